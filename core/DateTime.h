@@ -1,0 +1,41 @@
+#pragma once
+// The program's date-time: days since 1899-12-30 00:00 with the time of day as
+// the fraction. The Julian day conversions and the stored REAL columns are
+// defined on this count, so it is kept as a plain double.
+#include <QDate>
+#include <QDateTime>
+
+using TDateTime = double;
+
+namespace DateTime {
+
+inline const QDate Epoch{1899, 12, 30};
+
+// Whole days of a calendar date since the epoch.
+inline TDateTime FromDate(const QDate& d) { return static_cast<double>(Epoch.daysTo(d)); }
+
+// A local date-time as the day count with the time of day as fraction.
+inline TDateTime FromQDateTime(const QDateTime& dt)
+{
+  const QTime t = dt.time();
+  const double frac = (t.msecsSinceStartOfDay()) / 86400000.0;
+  return FromDate(dt.date()) + frac;
+}
+
+inline QDate ToDate(TDateTime d)
+{
+  long long days = static_cast<long long>(d);
+  // A negative count with a time of day still belongs to the truncated day.
+  return Epoch.addDays(days);
+}
+
+inline QDateTime ToQDateTime(TDateTime d)
+{
+  long long days = static_cast<long long>(d);
+  double frac = d - static_cast<double>(days);
+  if (frac < 0) frac = -frac;
+  const int ms = static_cast<int>(frac * 86400000.0 + 0.5);
+  return QDateTime(Epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(ms % 86400000));
+}
+
+} // namespace DateTime
