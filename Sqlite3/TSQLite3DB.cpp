@@ -1,0 +1,593 @@
+#include "TSQLite3DB.h"
+
+#include "SQLite3Utils.h"
+#include "TSQLite3Statement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kReadOnly = SQLITE_OPEN_READONLY;
+constexpr int kMemory = SQLITE_OPEN_MEMORY;
+constexpr int kNoMutex = SQLITE_OPEN_NOMUTEX;
+constexpr int kFullMutex = SQLITE_OPEN_FULLMUTEX;
+constexpr int kShared = SQLITE_OPEN_SHAREDCACHE;
+constexpr int kPrivate = SQLITE_OPEN_PRIVATECACHE;
+
+QString FullPath(const QString& name) { return QFileInfo(name).absoluteFilePath(); }
+
+// A statement prepared for one call and always finalized.
+struct StatementHandle {
+  sqlite3_stmt* stmt = nullptr;
+  ~StatementHandle() { sqlite3_finalize(stmt); }
+};
+
+bool RenameOver(const QString& from, const QString& to)
+{
+  std::error_code ec;
+  std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), ec);
+  return !ec;
+}
+
+} // namespace
+
+TSQLite3DB::TSQLite3DB() = default;
+
+TSQLite3DB::~TSQLite3DB()
+{
+  {
+    std::lock_guard guard(registryMutex_);
+    for (int i = statements_.size() - 1; i >= 0; --i) {
+      TSQLite3Statement* s = statements_[i];
+      s->Close();
+      s->DetachFromDatabase();
+    }
+    statements_.clear();
+  }
+  try {
+    SetConnected(false);
+  } catch (...) {
+    // A close that fails on the way out has nobody left to tell.
+  }
+}
+
+std::unique_ptr<TSQLite3DB> TSQLite3DB::CreateForFile(const QString& databaseName, const QString& password,
+                                                      int busyTimeout)
+{
+  auto db = std::make_unique<TSQLite3DB>();
+  db->databaseName_ = databaseName;
+  db->password_ = password;
+  db->busyTimeout_ = busyTimeout;
+  return db;
+}
+
+void TSQLite3DB::SetDatabaseName(const QString& name)
+{
+  CheckInactive();
+  databaseName_ = name;
+}
+
+void TSQLite3DB::SetPassword(const QString& password)
+{
+  const QString previous = password_;
+  password_ = password;
+  if (handle_) {
+    try {
+      ApplyKey(handle_);
+    } catch (...) {
+      password_ = previous;
+      throw;
+    }
+  }
+}
+
+TSQLite3AccessOption TSQLite3DB::Access() const
+{
+  if (flags_ & kReadOnly)
+    return TSQLite3AccessOption::aoReadOnly;
+  if (flags_ & kMemory)
+    return TSQLite3AccessOption::aoMemory;
+  return TSQLite3AccessOption::aoDefault;
+}
+
+void TSQLite3DB::SetAccess(TSQLite3AccessOption value)
+{
+  flags_ &= ~(kReadOnly | kMemory);
+  if (value == TSQLite3AccessOption::aoReadOnly)
+    flags_ |= kReadOnly;
+  else if (value == TSQLite3AccessOption::aoMemory)
+    flags_ |= kMemory;
+}
+
+TSQLite3MutexOption TSQLite3DB::Mutex() const
+{
+  if (flags_ & kNoMutex)
+    return TSQLite3MutexOption::moNoMutex;
+  if (flags_ & kFullMutex)
+    return TSQLite3MutexOption::moFullMutex;
+  return TSQLite3MutexOption::moDefault;
+}
+
+void TSQLite3DB::SetMutex(TSQLite3MutexOption value)
+{
+  flags_ &= ~(kNoMutex | kFullMutex);
+  if (value == TSQLite3MutexOption::moNoMutex)
+    flags_ |= kNoMutex;
+  else if (value == TSQLite3MutexOption::moFullMutex)
+    flags_ |= kFullMutex;
+}
+
+TSQLite3CacheOption TSQLite3DB::Cache() const
+{
+  if (flags_ & kShared)
+    return TSQLite3CacheOption::coSharedCache;
+  if (flags_ & kPrivate)
+    return TSQLite3CacheOption::coPrivateCache;
+  return TSQLite3CacheOption::coDefault;
+}
+
+void TSQLite3DB::SetCache(TSQLite3CacheOption value)
+{
+  flags_ &= ~(kShared | kPrivate);
+  if (value == TSQLite3CacheOption::coSharedCache)
+    flags_ |= kShared;
+  else if (value == TSQLite3CacheOption::coPrivateCache)
+    flags_ |= kPrivate;
+}
+
+void TSQLite3DB::SetBusyTimeout(int ms)
+{
+  if (ms == busyTimeout_)
+    return;
+  CheckActive();
+  Check(sqlite3_busy_timeout(handle_, ms));
+  busyTimeout_ = ms;
+}
+
+QString TSQLite3DB::SQLiteVersion() { return QString::fromUtf8(sqlite3_libversion()); }
+
+void TSQLite3DB::SetConnected(bool value)
+{
+  if (value == Connected())
+    return;
+  if (value) {
+    DoBeforeConnect();
+    DoConnect();
+    DoInitDatabase();
+    DoAfterConnect();
+  } else {
+    DoBeforeDisconnect();
+    DoDisconnect();
+    DoAfterDisconnect();
+  }
+}
+
+void TSQLite3DB::CheckActive() const
+{
+  if (!handle_)
+    throw ESQLite3(QStringLiteral("Cannot perform this operation on a closed database"));
+}
+
+void TSQLite3DB::CheckInactive() const
+{
+  if (handle_)
+    throw ESQLite3(QStringLiteral("Cannot perform this operation on an open database"));
+}
+
+void TSQLite3DB::CheckDatabaseName() const
+{
+  if (databaseName_.isEmpty())
+    return;
+  for (QChar c : databaseName_)
+    if (c.unicode() > ' ')
+      return;
+  throw ESQLite3(QStringLiteral("Invalid DatabaseName"));
+}
+
+QString TSQLite3DB::KeyText() const
+{
+  // 64 hexadecimal digits are a raw key: SQLCipher then skips the key derivation.
+  static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+  if (hex64.match(password_).hasMatch())
+    return QStringLiteral("x'") + password_ + QLatin1Char('\'');
+  return password_;
+}
+
+void TSQLite3DB::ApplyKey(sqlite3* handle)
+{
+  const QByteArray key = KeyText().toUtf8();
+  int rc = sqlite3_key(handle, key.constData(), static_cast<int>(key.size()));
+  if (rc != SQLITE_OK)
+    throw ESQLite3(rc, QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+int TSQLite3DB::OpenHandle(int flags)
+{
+  const QByteArray name = databaseName_.toUtf8();
+  const QByteArray vfs = vfs_.toUtf8();
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(name.constData(), &h, flags, vfs_.isEmpty() ? nullptr : vfs.constData());
+  if (rc != SQLITE_OK) {
+    QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+    sqlite3_close(h);
+    if ((rc & 0xFF) == SQLITE_CANTOPEN)
+      throw EFOpenError(FullPath(databaseName_));
+    if (msg.isEmpty())
+      throw ESQLite3(rc);
+    throw ESQLite3(rc, msg);
+  }
+  handle_ = h;
+  return rc;
+}
+
+void TSQLite3DB::CloseHandle()
+{
+  if (handle_) {
+    sqlite3* h = handle_;
+    handle_ = nullptr;
+    sqlite3_close_v2(h);
+  }
+}
+
+void TSQLite3DB::ExportTo(const QString& target, const QString& schemaName)
+{
+  // The target file and the key are bound, so neither ever stands in SQL text.
+  const QString attach = QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?;").arg(schemaName);
+  ExecSQL(attach, {target, KeyText()});
+  try {
+    GetTableString(QStringLiteral("SELECT sqlcipher_export('%1');").arg(schemaName));
+  } catch (...) {
+    try {
+      ExecSQL(QStringLiteral("DETACH DATABASE %1;").arg(schemaName));
+    } catch (...) {
+    }
+    throw;
+  }
+  ExecSQL(QStringLiteral("DETACH DATABASE %1;").arg(schemaName));
+}
+
+// A plain file opened with a key: copy it into an enciphered file beside it and
+// put that in its place. A file that is no plain database either is left as it is.
+void TSQLite3DB::EncipherPlainFile()
+{
+  CloseHandle();
+  int flags = flags_ | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (uriFileName_)
+    flags |= SQLITE_OPEN_URI;
+  OpenHandle(flags);
+  Check(ExecFirstStatement(handle_, QStringLiteral("SELECT count(*) FROM sqlite_master;")));
+  const QString temp = databaseName_ + QStringLiteral(".enc-tmp");
+  QFile::remove(temp);
+  try {
+    ExportTo(temp, QStringLiteral("veltrano_enc"));
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  CloseHandle();
+  if (!RenameOver(temp, databaseName_)) {
+    QFile::remove(temp);
+    throw EFCreateError(FullPath(databaseName_));
+  }
+  OpenHandle(flags);
+  ApplyKey(handle_);
+  Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
+}
+
+void TSQLite3DB::DoConnect()
+{
+  if (handle_)
+    return;
+  CheckDatabaseName();
+  int flags = flags_;
+  if (!(flags & SQLITE_OPEN_READONLY))
+    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (uriFileName_)
+    flags |= SQLITE_OPEN_URI;
+  OpenHandle(flags);
+  try {
+    if (busyTimeout_ != 0)
+      Check(sqlite3_busy_timeout(handle_, busyTimeout_));
+    if (!password_.isEmpty()) {
+      bool keyed = true;
+      try {
+        ApplyKey(handle_);
+        Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
+      } catch (const ESQLite3&) {
+        keyed = false;
+      }
+      if (!keyed) {
+        // Neither readable with the key nor as a plain file: the open fails.
+        EncipherPlainFile();
+        if (busyTimeout_ != 0)
+          Check(sqlite3_busy_timeout(handle_, busyTimeout_));
+      }
+    }
+    Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA temp_store = MEMORY;")));
+    Check(sqlite3_create_collation(handle_, "chinese_asc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),
+                                   CompareChineseAsc));
+    Check(sqlite3_create_collation(handle_, "chinese_desc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),
+                                   CompareChineseDesc));
+  } catch (...) {
+    CloseHandle();
+    throw;
+  }
+  nesting_ = 0;
+  doomed_ = false;
+}
+
+void TSQLite3DB::CloseAllStatements()
+{
+  std::lock_guard guard(registryMutex_);
+  for (int i = statements_.size() - 1; i >= 0; --i)
+    statements_[i]->Close();
+}
+
+void TSQLite3DB::DoDisconnect()
+{
+  if (!handle_)
+    return;
+  CloseAllStatements();
+  sqlite3* h = handle_;
+  handle_ = nullptr;
+  int rc = sqlite3_close(h);
+  if (rc != SQLITE_OK) {
+    // Something still holds the handle; let SQLite free it once that is done.
+    sqlite3_close_v2(h);
+    throw ESQLite3(rc);
+  }
+}
+
+void TSQLite3DB::ExecSQL(const QString& sql, const QVariantList& values)
+{
+  CheckActive();
+  const QByteArray utf8 = sql.toUtf8();
+  StatementHandle s;
+  int rc = sqlite3_prepare_v2(handle_, utf8.constData(), -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK)
+    throw ESQLite3(rc, QString::fromUtf8(sqlite3_errmsg(handle_)));
+  if (!s.stmt)
+    RaiseError(QStringLiteral("Could not prepare SQL statement"), sql);
+  rc = BindValues(s.stmt, values);
+  if (rc != SQLITE_OK)
+    throw ESQLite3(rc, QString::fromUtf8(sqlite3_errmsg(handle_)));
+  rc = sqlite3_step(s.stmt);
+  const int low = rc & 0xFF;
+  if (low != SQLITE_OK && low != SQLITE_ROW && low != SQLITE_DONE)
+    throw ESQLite3(rc, QString::fromUtf8(sqlite3_errmsg(handle_)));
+}
+
+void TSQLite3DB::ExecSQLLocked(const QString& sql, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*this);
+  ExecSQL(sql, values);
+}
+
+std::unique_ptr<TSQLiteTable> TSQLite3DB::GetTable(const QString& sql, const QVariantList& values)
+{
+  return std::make_unique<TSQLiteTable>(*this, sql, values);
+}
+
+std::unique_ptr<TSQLiteTable> TSQLite3DB::GetTableLocked(const QString& sql, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*this);
+  return GetTable(sql, values);
+}
+
+qint64 TSQLite3DB::GetTableValue(const QString& sql, const QVariantList& values)
+{
+  auto t = GetTable(sql, values);
+  return t->RowCount() > 0 ? t->FieldAsInteger(0) : 0;
+}
+
+double TSQLite3DB::GetTableDouble(const QString& sql, const QVariantList& values)
+{
+  auto t = GetTable(sql, values);
+  return t->RowCount() > 0 ? t->FieldAsDouble(0) : 0.0;
+}
+
+QString TSQLite3DB::GetTableString(const QString& sql, const QVariantList& values)
+{
+  auto t = GetTable(sql, values);
+  return t->RowCount() > 0 ? t->FieldAsString(0) : QString();
+}
+
+qint64 TSQLite3DB::GetTableValueLocked(const QString& sql, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*this);
+  return GetTableValue(sql, values);
+}
+
+double TSQLite3DB::GetTableDoubleLocked(const QString& sql, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*this);
+  return GetTableDouble(sql, values);
+}
+
+QString TSQLite3DB::GetTableStringLocked(const QString& sql, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*this);
+  return GetTableString(sql, values);
+}
+
+int TSQLite3DB::Changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
+
+void TSQLite3DB::Vacuum()
+{
+  CheckActive();
+  Check(ExecFirstStatement(handle_, QStringLiteral("VACUUM;")));
+}
+
+void TSQLite3DB::SetWalMode(bool enable)
+{
+  CheckActive();
+  Check(ExecFirstStatement(handle_, enable ? QStringLiteral("PRAGMA journal_mode=WAL;")
+                                           : QStringLiteral("PRAGMA journal_mode=DELETE;")));
+}
+
+QString TSQLite3DB::GetJournalMode()
+{
+  CheckActive();
+  QByteArray text;
+  Check(GetPragmaText(handle_, QStringLiteral("journal_mode"), QString(), text));
+  return QString::fromUtf8(text);
+}
+
+int TSQLite3DB::BackupTo(const QString& fileName, const TBackupProgress& progress, int, int)
+{
+  CheckActive();
+  // The copy is written beside its target and renamed over it only when complete,
+  // so a failed backup never leaves a truncated file behind under the chosen name.
+  const QString temp = fileName + QStringLiteral(".part");
+  QFile::remove(temp);
+  const qint64 pages = GetTableValue(QStringLiteral("PRAGMA page_count;"));
+  try {
+    ExportTo(temp, QStringLiteral("veltrano_backup"));
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  if (!RenameOver(temp, fileName)) {
+    QFile::remove(temp);
+    throw EFCreateError(FullPath(fileName));
+  }
+  if (progress)
+    progress(0, pages);
+  return 0;
+}
+
+void TSQLite3DB::BeginTransaction(int mode)
+{
+  if (nesting_ == 0) {
+    static const char* words[] = {"DEFERRED", "IMMEDIATE", "EXCLUSIVE"};
+    const char* word = words[(mode >= 0 && mode <= 2) ? mode : 0];
+    Check(ExecFirstStatement(handle_, QStringLiteral("BEGIN %1 TRANSACTION;").arg(QLatin1String(word))));
+    doomed_ = false;
+  }
+  ++nesting_;
+}
+
+void TSQLite3DB::Commit()
+{
+  if (nesting_ == 0)
+    return;
+  if (nesting_ > 1) {
+    --nesting_;
+    return;
+  }
+  if (doomed_) {
+    int rc = ExecFirstStatement(handle_, QStringLiteral("ROLLBACK TRANSACTION;"));
+    nesting_ = 0;
+    doomed_ = false;
+    if (rc != SQLITE_OK && handle_ && sqlite3_get_autocommit(handle_) == 0)
+      Check(rc);
+    throw ESQLite3(QStringLiteral("Transaction rolled back: an inner operation failed"));
+  }
+  Check(ExecFirstStatement(handle_, QStringLiteral("COMMIT TRANSACTION;")));
+  nesting_ = 0;
+}
+
+void TSQLite3DB::Rollback()
+{
+  if (nesting_ == 0)
+    return;
+  if (nesting_ > 1) {
+    doomed_ = true;
+    --nesting_;
+    return;
+  }
+  int rc = ExecFirstStatement(handle_, QStringLiteral("ROLLBACK TRANSACTION;"));
+  // A statement error may already have ended the transaction inside SQLite.
+  if (rc != SQLITE_OK && handle_ && sqlite3_get_autocommit(handle_) == 0)
+    Check(rc);
+  nesting_ = 0;
+  doomed_ = false;
+}
+
+void TSQLite3DB::SetLockName(const QString& name)
+{
+  if (name == lockName_)
+    return;
+  lockName_ = name;
+  if (name.isEmpty())
+    lock_.reset();
+  else if (!lock_)
+    lock_ = std::make_unique<std::recursive_mutex>();
+}
+
+void TSQLite3DB::Lock()
+{
+  if (lock_)
+    lock_->lock();
+}
+
+void TSQLite3DB::Unlock()
+{
+  if (lock_)
+    lock_->unlock();
+}
+
+void TSQLite3DB::Check(int code) const
+{
+  if (code == 0)
+    return;
+  if (!handle_)
+    throw ESQLite3(code);
+  throw ESQLite3(code, QString::fromUtf8(sqlite3_errmsg(handle_)));
+}
+
+void TSQLite3DB::RaiseError(const QString& msg, const QString& sql) const
+{
+  QString sqliteMsg = QStringLiteral("No message");
+  if (handle_ && sqlite3_errcode(handle_) != 0)
+    sqliteMsg = QString::fromUtf8(sqlite3_errmsg(handle_));
+  throw ESQLite3(msg + QStringLiteral(" \"%1\" : %2").arg(sql, sqliteMsg));
+}
+
+void TSQLite3DB::RegisterStatement(TSQLite3Statement* statement)
+{
+  if (!statement)
+    return;
+  std::lock_guard guard(registryMutex_);
+  if (!statements_.contains(statement))
+    statements_.append(statement);
+}
+
+void TSQLite3DB::UnregisterStatement(TSQLite3Statement* statement)
+{
+  if (!statement)
+    return;
+  std::lock_guard guard(registryMutex_);
+  statements_.removeAll(statement);
+}
+
+void TSQLite3DB::CreateDatabase()
+{
+  CheckInactive();
+  if (!uriFileName_) {
+    CheckDatabaseName();
+    if (!IsMemoryName(databaseName_) && QFile::exists(databaseName_) && !QFile::remove(databaseName_))
+      throw EFCreateError(FullPath(databaseName_));
+  }
+  DoBeforeConnect();
+  DoBeforeCreateDatabase();
+  int flags = flags_ | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (uriFileName_)
+    flags |= SQLITE_OPEN_URI;
+  OpenHandle(flags);
+  if (!password_.isEmpty()) {
+    try {
+      ApplyKey(handle_);
+    } catch (...) {
+      CloseHandle();
+      throw;
+    }
+  }
+  DoInitDatabase();
+  DoAfterCreateDatabase();
+  DoAfterConnect();
+}

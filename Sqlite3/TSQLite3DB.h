@@ -1,0 +1,166 @@
+#pragma once
+// One SQLite (SQLCipher) connection: open flags and key, the two Chinese
+// collations, single statements, nested transactions, an optional re-entrant
+// lock for callers on other threads, journal mode, enciphered backup.
+#include "ESQLite3.h"
+#include "TSQLiteTable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+class TSQLite3Statement;
+
+enum class TSQLite3AccessOption { aoDefault, aoReadOnly, aoMemory };
+enum class TSQLite3MutexOption { moDefault, moNoMutex, moFullMutex };
+enum class TSQLite3CacheOption { coDefault, coSharedCache, coPrivateCache };
+enum class TSQLite3Option { oUriFileName = 1 };
+
+class TSQLite3DB {
+public:
+  using TNotifyEvent = std::function<void(TSQLite3DB&)>;
+  using TBackupProgress = std::function<void(qint64 remaining, qint64 total)>;
+
+  TSQLite3DB();
+  virtual ~TSQLite3DB();
+  TSQLite3DB(const TSQLite3DB&) = delete;
+  TSQLite3DB& operator=(const TSQLite3DB&) = delete;
+
+  // Stores the three values; does not connect.
+  static std::unique_ptr<TSQLite3DB> CreateForFile(const QString& databaseName, const QString& password,
+                                                   int busyTimeout);
+
+  TNotifyEvent BeforeCreateDatabase, AfterCreateDatabase, InitDatabase, BeforeConnect, AfterConnect,
+      BeforeDisconnect, AfterDisconnect;
+
+  // Properties.
+  QString DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const QString& name);
+  QString VFS() const { return vfs_; }
+  void SetVFS(const QString& vfs) { vfs_ = vfs; }
+  bool UriFileName() const { return uriFileName_; }
+  void SetUriFileName(bool on) { uriFileName_ = on; }
+  QString Password() const { return password_; }
+  void SetPassword(const QString& password);
+  TSQLite3AccessOption Access() const;
+  void SetAccess(TSQLite3AccessOption value);
+  TSQLite3MutexOption Mutex() const;
+  void SetMutex(TSQLite3MutexOption value);
+  TSQLite3CacheOption Cache() const;
+  void SetCache(TSQLite3CacheOption value);
+  int OpenFlags() const { return flags_; }
+  int BusyTimeout() const { return busyTimeout_; }
+  void SetBusyTimeout(int ms);
+  static QString SQLiteVersion();
+
+  bool Connected() const { return handle_ != nullptr; }
+  void SetConnected(bool value);
+  void Open() { SetConnected(true); }
+  void Close() { SetConnected(false); }
+  sqlite3* Handle() const { return handle_; }
+
+  void CheckActive() const;
+  void CheckInactive() const;
+  void CheckDatabaseName() const;
+
+  // Statements: only the first statement of a text runs.
+  void ExecSQL(const QString& sql, const QVariantList& values = {});
+  void ExecSQLLocked(const QString& sql, const QVariantList& values = {});
+  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, const QVariantList& values = {});
+  std::unique_ptr<TSQLiteTable> GetTableLocked(const QString& sql, const QVariantList& values = {});
+  qint64 GetTableValue(const QString& sql, const QVariantList& values = {});
+  double GetTableDouble(const QString& sql, const QVariantList& values = {});
+  QString GetTableString(const QString& sql, const QVariantList& values = {});
+  qint64 GetTableValueLocked(const QString& sql, const QVariantList& values = {});
+  double GetTableDoubleLocked(const QString& sql, const QVariantList& values = {});
+  QString GetTableStringLocked(const QString& sql, const QVariantList& values = {});
+  int Changes() const;
+  void Vacuum();
+  void SetWalMode(bool enable);
+  QString GetJournalMode();
+  // Writes an enciphered copy (the connection's key) to fileName; answers 0 on
+  // success and raises on failure. The copy replaces fileName only when complete.
+  int BackupTo(const QString& fileName, const TBackupProgress& progress = {}, int pagesPerStep = 50,
+               int sleepMs = 50);
+
+  // Transactions nest; only the outermost level talks to SQLite. A rollback at
+  // any level dooms the whole transaction: the outermost Commit then rolls back
+  // and raises, so failed work is never committed.
+  enum TTransactionMode { tmDeferred = 0, tmImmediate = 1, tmExclusive = 2 };
+  bool InTransaction() const { return nesting_ > 0; }
+  int Nesting() const { return nesting_; }
+  void BeginTransaction(int mode = tmDeferred);
+  void Commit();
+  void Rollback();
+
+  // The re-entrant lock; exists while the lock name is not empty.
+  QString LockName() const { return lockName_; }
+  void SetLockName(const QString& name);
+  void Lock();
+  void Unlock();
+
+  void Check(int code) const;
+  [[noreturn]] void RaiseError(const QString& msg, const QString& sql) const;
+
+  void RegisterStatement(TSQLite3Statement* statement);
+  void UnregisterStatement(TSQLite3Statement* statement);
+
+  // Creates the file anew (an existing file is deleted first).
+  virtual void CreateDatabase();
+
+protected:
+  virtual void DoBeforeCreateDatabase() { Fire(BeforeCreateDatabase); }
+  virtual void DoAfterCreateDatabase() { Fire(AfterCreateDatabase); }
+  virtual void DoInitDatabase() { Fire(InitDatabase); }
+  virtual void DoBeforeConnect() { Fire(BeforeConnect); }
+  virtual void DoAfterConnect() { Fire(AfterConnect); }
+  virtual void DoBeforeDisconnect() { Fire(BeforeDisconnect); }
+  virtual void DoAfterDisconnect() { Fire(AfterDisconnect); }
+  virtual void DoConnect();
+  virtual void DoDisconnect();
+
+private:
+  void Fire(const TNotifyEvent& e)
+  {
+    if (e)
+      e(*this);
+  }
+  int OpenHandle(int flags);
+  void CloseHandle();
+  void ApplyKey(sqlite3* handle);
+  void EncipherPlainFile();
+  void ExportTo(const QString& target, const QString& schemaName);
+  void CloseAllStatements();
+  QString KeyText() const;
+
+  QString databaseName_;
+  QString vfs_;
+  bool uriFileName_ = false;
+  sqlite3* handle_ = nullptr;
+  int flags_ = 0;
+  QString password_;
+  QList<TSQLite3Statement*> statements_;
+  std::recursive_mutex registryMutex_;
+  int nesting_ = 0;
+  bool doomed_ = false;
+  int busyTimeout_ = 0;
+  QString lockName_;
+  std::unique_ptr<std::recursive_mutex> lock_;
+};
+
+// Holds the connection's lock for one operation (does nothing without a lock).
+class TSQLite3LockGuard {
+public:
+  explicit TSQLite3LockGuard(TSQLite3DB& db) : db_(db) { db_.Lock(); }
+  ~TSQLite3LockGuard() { db_.Unlock(); }
+  TSQLite3LockGuard(const TSQLite3LockGuard&) = delete;
+  TSQLite3LockGuard& operator=(const TSQLite3LockGuard&) = delete;
+
+private:
+  TSQLite3DB& db_;
+};

@@ -1,0 +1,242 @@
+#include "TSqliteDataBase.h"
+
+#include "DialogService.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "TLogFile.h"
+
+TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName,
+                                 int busyTimeout)
+    : fileName_(fileName)
+{
+  connection_ = TSQLite3DB::CreateForFile(fileName, key, busyTimeout);
+  connection_->Open();
+  if (!lockName.isEmpty()) {
+    lockName_ = lockName;
+    connection_->SetLockName(lockName);
+  }
+  AfterOpen();
+}
+
+TSqliteDataBase::~TSqliteDataBase()
+{
+  if (!lockName_.isEmpty())
+    connection_->SetLockName(QString());
+  try {
+    connection_->Close();
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+  }
+}
+
+void TSqliteDataBase::Log(const QString& text) const
+{
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log(text);
+}
+
+void TSqliteDataBase::Failed(const std::exception& e)
+{
+  Log(ExceptionMessage(e));
+  try {
+    connection_->Rollback();
+  } catch (const std::exception& r) {
+    Log(ExceptionMessage(r));
+  }
+}
+
+bool TSqliteDataBase::ExecSQL(const QString& sql, bool Locked, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    connection_->BeginTransaction(TSQLite3DB::tmDeferred);
+    connection_->ExecSQL(sql, values);
+    connection_->Commit();
+    return true;
+  } catch (const std::exception& e) {
+    Failed(e);
+    return false;
+  }
+}
+
+bool TSqliteDataBase::ExecSQLList(const QStringList& lines, bool LockAll)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    connection_->BeginTransaction(TSQLite3DB::tmDeferred);
+    for (const QString& line : lines) {
+      const QString text = line.trimmed();
+      if (text.isEmpty())
+        continue;
+      connection_->ExecSQL(text);
+    }
+    connection_->Commit();
+    return true;
+  } catch (const std::exception& e) {
+    Failed(e);
+    return false;
+  }
+}
+
+std::unique_ptr<TSQLiteTable> TSqliteDataBase::GetTable(const QString& sql, bool Locked, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    return connection_->GetTable(sql, values);
+  } catch (const std::exception& e) {
+    Failed(e);
+    return nullptr;
+  }
+}
+
+QString TSqliteDataBase::GetString(const QString& sql, bool Locked, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    return connection_->GetTableString(sql, values);
+  } catch (const std::exception& e) {
+    Failed(e);
+    return {};
+  }
+}
+
+qint64 TSqliteDataBase::GetInt64(const QString& sql, bool Locked, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    return connection_->GetTableValue(sql, values);
+  } catch (const std::exception& e) {
+    Failed(e);
+    return 0;
+  }
+}
+
+double TSqliteDataBase::GetDouble(const QString& sql, bool Locked, const QVariantList& values)
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    return connection_->GetTableDouble(sql, values);
+  } catch (const std::exception& e) {
+    Failed(e);
+    return 0.0;
+  }
+}
+
+bool TSqliteDataBase::ClearData()
+{
+  auto names = GetTable(QStringLiteral("select name from sqlite_master where type='table';"));
+  if (!names || names->RowCount() == 0)
+    return false;
+  QStringList lines;
+  for (names->MoveFirst(); !names->Eof(); names->Next())
+    lines << QStringLiteral("Delete From ") + QuoteIdentifier(names->FieldAsString(0)) + QLatin1Char(';');
+  lines << QStringLiteral("Delete From sqlite_sequence;");
+  return ExecSQLList(lines, false);
+}
+
+bool TSqliteDataBase::Compact()
+{
+  TSQLite3LockGuard guard(*connection_);
+  try {
+    connection_->Close();
+    connection_->Open();
+    const bool wal = connection_->GetJournalMode() == QLatin1String("wal");
+    if (wal)
+      connection_->SetWalMode(false);
+    connection_->Vacuum();
+    if (wal)
+      connection_->SetWalMode(true);
+    return true;
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+    return false;
+  }
+}
+
+bool TSqliteDataBase::Backup(const QString& fileName)
+{
+  ShowProgress(0, QString());
+  bool ok = false;
+  {
+    TSQLite3LockGuard guard(*connection_);
+    try {
+      connection_->Close();
+      connection_->Open();
+      const bool wal = connection_->GetJournalMode() == QLatin1String("wal");
+      if (wal)
+        connection_->SetWalMode(false);
+      connection_->BackupTo(fileName, {}, 50, 50);
+      if (wal)
+        connection_->SetWalMode(true);
+      ok = true;
+    } catch (const std::exception& e) {
+      Log(ExceptionMessage(e));
+    }
+  }
+  HideProgress(QString());
+  return ok;
+}
+
+bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& expectedName)
+{
+  // Read-only: a check must never create, convert or rewrite the file it looks at.
+  auto db = TSQLite3DB::CreateForFile(fileName, DataModule::DBKey, 1000);
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  QString name;
+  try {
+    db->Open();
+    name = db->GetTableString(QStringLiteral("Select Name From DBVersion Order By UpdateDate Desc Limit 1"));
+  } catch (const std::exception& e) {
+    const QString message = ExceptionMessage(e);
+    Log(message);
+    try {
+      db->Close();
+    } catch (...) {
+    }
+    MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法：\r\n%2").arg(fileName, message), TMsgDlgType::mtError,
+              TMsgDlgButtons::mbOK);
+    return false;
+  }
+  try {
+    db->Close();
+  } catch (...) {
+  }
+  if (name == expectedName)
+    return true;
+  MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法。").arg(fileName), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+  return false;
+}
+
+TProgressDialog* TSqliteDataBase::Progress() const
+{
+  TDialogService* d = Dialogs();
+  return d ? &d->Progress() : nullptr;
+}
+
+void TSqliteDataBase::ShowProgress(int max, const QString& text)
+{
+  TProgressDialog* p = Progress();
+  if (!p)
+    return;
+  p->SetMin(0);
+  p->SetMax(max);
+  p->SetPosition(0);
+  if (!text.isEmpty())
+    p->SetText(text);
+  if (max > 0) {
+    p->ProcessMessages();
+    p->Show();
+  }
+}
+
+void TSqliteDataBase::HideProgress(const QString& text)
+{
+  TProgressDialog* p = Progress();
+  if (!p)
+    return;
+  if (!text.isEmpty())
+    p->SetText(text);
+  p->Hide();
+  p->SetPosition(0);
+  p->SetText(QString());
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The base of the program's three databases. It owns one connection and is the
+// only way pages, dialogs, the web server and the database classes run SQL: a
+// failure never escapes to the caller. Each failure is written to the daily
+// log, the transaction is rolled back, and the caller gets a neutral answer
+// (false, no table, an empty text or 0) and shows its own message.
+#include "TSQLite3DB.h"
+#include "TSQLiteTable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+class TProgressDialog;
+
+class TSqliteDataBase {
+public:
+  // Opens the connection; an open that fails raises (start-up treats it as fatal).
+  TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout);
+  virtual ~TSqliteDataBase();
+  TSqliteDataBase(const TSqliteDataBase&) = delete;
+  TSqliteDataBase& operator=(const TSqliteDataBase&) = delete;
+
+  TSQLite3DB* Connection() const { return connection_.get(); }
+  QString FileName() const { return fileName_; }
+  QString LockName() const { return lockName_; }
+
+  // Values are bound in order to the statement's positional parameters ("?").
+  // A connection with a lock is held for the whole operation, transaction
+  // included, whatever Locked says, so the window's and the web server's
+  // threads never see each other's half-done transactions.
+  bool ExecSQL(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  bool ExecSQL(const QString& sql, const QVariantList& values) { return ExecSQL(sql, false, values); }
+  // One statement per line, all in one transaction; blank lines are skipped.
+  bool ExecSQLList(const QStringList& lines, bool LockAll = false);
+  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, const QVariantList& values)
+  {
+    return GetTable(sql, false, values);
+  }
+  QString GetString(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  QString GetString(const QString& sql, const QVariantList& values) { return GetString(sql, false, values); }
+  qint64 GetInt64(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  qint64 GetInt64(const QString& sql, const QVariantList& values) { return GetInt64(sql, false, values); }
+  double GetDouble(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  double GetDouble(const QString& sql, const QVariantList& values) { return GetDouble(sql, false, values); }
+
+  virtual bool ClearData();
+  bool Compact();
+  bool Backup(const QString& fileName);
+  bool CheckDatabaseFile(const QString& fileName, const QString& expectedName);
+
+  void ShowProgress(int max, const QString& text);
+  void HideProgress(const QString& text);
+
+protected:
+  virtual void AfterOpen() {}
+  // Logs the failure and ends the transaction it happened in.
+  void Failed(const std::exception& e);
+  void Log(const QString& text) const;
+
+private:
+  TProgressDialog* Progress() const;
+
+  QString fileName_;
+  QString lockName_;
+  std::unique_ptr<TSQLite3DB> connection_;
+};
