@@ -1,0 +1,327 @@
+// The connection: keys, enciphering, nested transactions, first-statement rule,
+// collations, journal mode, backup and the shared lock.
+#include "ESQLite3.h"
+#include "SQLite3Utils.h"
+#include "TSQLite3DB.h"
+#include "TempProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
+
+namespace {
+
+QByteArray Header(const QString& file)
+{
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return f.read(16);
+}
+
+std::unique_ptr<TSQLite3DB> OpenDB(const QString& file, const QString& key)
+{
+  auto db = TSQLite3DB::CreateForFile(file, key, 1000);
+  db->Open();
+  return db;
+}
+
+// Makes a plain (unenciphered) database with one row, through SQLite directly.
+void MakePlainFile(const QString& file)
+{
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "create table t(a text); insert into t values('平文');", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(h);
+}
+
+} // namespace
+
+class ConnectionTest : public ::testing::Test {
+protected:
+  TempProgramFolder folder;
+  QString File(const QString& name = "a.db") const { return folder.File(name); }
+};
+
+struct KeyCase {
+  const char* name;
+  QString key;
+};
+
+class KeyedFileTest : public ConnectionTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyedFileTest, CreatesAnEncipheredFileThatOnlyItsKeyOpens)
+{
+  const QString key = GetParam().key;
+  {
+    auto db = OpenDB(File(), key);
+    db->ExecSQL("create table t(a integer, b text)");
+    db->ExecSQL("insert into t values(?, ?)", {1, QStringLiteral("物理")});
+  }
+  EXPECT_NE(Header(File()), QByteArray("SQLite format 3\0", 16));
+  EXPECT_EQ(Header(File()).size(), 16);
+
+  auto again = OpenDB(File(), key);
+  EXPECT_EQ(again->GetTableString("select b from t"), QStringLiteral("物理"));
+
+  auto wrong = TSQLite3DB::CreateForFile(File(), key + "0", 1000);
+  try {
+    wrong->Open();
+    FAIL() << "a wrong key must not open the file";
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.ErrorCode() & 0xFF, SQLITE_NOTADB) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith("SQLite3 Error 26 - "));
+    EXPECT_FALSE(e.Message().contains(key)) << "a key never appears in an error";
+  }
+  EXPECT_FALSE(wrong->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyedFileTest,
+                         ::testing::Values(KeyCase{"RawHexKey", TempProgramFolder::RandomKey()},
+                                           KeyCase{"Passphrase", QStringLiteral("校园实验室 passphrase")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, APlainFileOpenedWithAKeyIsEncipheredInPlace)
+{
+  MakePlainFile(File());
+  ASSERT_EQ(Header(File()), QByteArray("SQLite format 3\0", 16));
+  {
+    auto db = OpenDB(File(), folder.Key());
+    EXPECT_EQ(db->GetTableString("select a from t"), QStringLiteral("平文"));
+  }
+  EXPECT_NE(Header(File()), QByteArray("SQLite format 3\0", 16));
+  EXPECT_FALSE(QFile::exists(File() + ".enc-tmp"));
+  auto db = OpenDB(File(), folder.Key());
+  EXPECT_EQ(db->GetTableString("select a from t"), QStringLiteral("平文"));
+}
+
+TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAndStaysAsItWas)
+{
+  QFile f(File());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, 'x'));
+  f.close();
+  auto db = TSQLite3DB::CreateForFile(File(), folder.Key(), 1000);
+  EXPECT_THROW(db->Open(), ESQLite3);
+  EXPECT_FALSE(db->Connected());
+  QFile g(File());
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST_F(ConnectionTest, ReadOnlyAccessDoesNotCreateAMissingFile)
+{
+  auto db = TSQLite3DB::CreateForFile(File("missing.db"), folder.Key(), 1000);
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  try {
+    db->Open();
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_TRUE(e.Message().startsWith("Cannot open file ")) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(File("missing.db")));
+}
+
+TEST_F(ConnectionTest, NameChecksAndClosedDatabaseMessages)
+{
+  auto db = TSQLite3DB::CreateForFile("   ", QString(), 0);
+  try {
+    db->Open();
+    FAIL();
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.Message(), "Invalid DatabaseName");
+  }
+  try {
+    db->ExecSQL("select 1");
+    FAIL();
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed database");
+  }
+  auto open = OpenDB(File(), folder.Key());
+  try {
+    open->SetDatabaseName(File("b.db"));
+    FAIL();
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.Message(), "Cannot perform this operation on an open database");
+  }
+  open->Open(); // connecting twice keeps the one handle
+  EXPECT_TRUE(open->Connected());
+}
+
+TEST_F(ConnectionTest, OnlyTheFirstStatementOfATextRuns)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a); create table u(a);");
+  EXPECT_EQ(db->GetTableValue("select count(*) from sqlite_master where name='t'"), 1);
+  EXPECT_EQ(db->GetTableValue("select count(*) from sqlite_master where name='u'"), 0);
+  try {
+    db->ExecSQL("  -- only a comment");
+    FAIL();
+  } catch (const ESQLite3& e) {
+    EXPECT_TRUE(e.Message().startsWith("Could not prepare SQL statement \"")) << e.Message().toStdString();
+  }
+}
+
+TEST_F(ConnectionTest, ScalarReadersAnswerZeroOrEmptyWithoutARow)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a integer, b text)");
+  db->ExecSQL("insert into t values(null, null)");
+  EXPECT_EQ(db->GetTableValue("select a from t where 0"), 0);
+  EXPECT_EQ(db->GetTableValue("select a from t"), 0);
+  EXPECT_EQ(db->GetTableString("select b from t where 0"), QString());
+  EXPECT_EQ(db->GetTableString("select b from t"), QString());
+}
+
+// Each step is one transaction call; the expected row count tells whether the
+// insert made inside the transaction survived.
+struct NestingCase {
+  const char* name;
+  std::vector<char> steps; // B begin, C commit, R rollback
+  bool throws;
+  int rows;
+};
+
+class NestingTest : public ConnectionTest, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(NestingTest, OnlyTheOutermostLevelEndsTheTransaction)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a)");
+  bool threw = false;
+  bool inserted = false;
+  try {
+    for (char s : GetParam().steps) {
+      if (s == 'B') {
+        db->BeginTransaction();
+        if (!inserted) {
+          db->ExecSQL("insert into t values(1)");
+          inserted = true;
+        }
+      } else if (s == 'C') {
+        db->Commit();
+      } else {
+        db->Rollback();
+      }
+    }
+  } catch (const ESQLite3&) {
+    threw = true;
+  }
+  EXPECT_EQ(threw, GetParam().throws);
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_EQ(db->GetTableValue("select count(*) from t"), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, NestingTest,
+    ::testing::Values(NestingCase{"CommitWithoutTransaction", {'C', 'R'}, false, 0},
+                      NestingCase{"SingleCommit", {'B', 'C'}, false, 1},
+                      NestingCase{"SingleRollback", {'B', 'R'}, false, 0},
+                      NestingCase{"NestedCommit", {'B', 'B', 'C', 'C'}, false, 1},
+                      // A failed inner level must not be committed by the outer one.
+                      NestingCase{"InnerRollbackDoomsOuterCommit", {'B', 'B', 'R', 'C'}, true, 0},
+                      NestingCase{"InnerRollbackThenOuterRollback", {'B', 'B', 'R', 'R'}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, ChineseCollationsOrderByPinyinAndReverse)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a text)");
+  for (const char* s : {"物理", "化学", "生物", "阿", "化学"})
+    db->ExecSQL("insert into t values(?)", {QString::fromUtf8(s)});
+  auto asc = db->GetTable("select a from t order by a collate chinese_asc");
+  QStringList order;
+  for (; !asc->Eof(); asc->Next())
+    order << asc->FieldAsString(0);
+  EXPECT_EQ(order, QStringList({"阿", "化学", "化学", "生物", "物理"}));
+  auto desc = db->GetTable("select a from t order by a collate chinese_desc");
+  QStringList reverse;
+  for (; !desc->Eof(); desc->Next())
+    reverse << desc->FieldAsString(0);
+  std::reverse(order.begin(), order.end());
+  EXPECT_EQ(reverse, order);
+  const QByteArray a = "化学";
+  EXPECT_EQ(CompareChineseAsc(nullptr, a.size(), a.constData(), a.size(), a.constData()), 0);
+}
+
+TEST_F(ConnectionTest, JournalModeSwitches)
+{
+  auto db = OpenDB(File(), folder.Key());
+  EXPECT_EQ(db->GetJournalMode(), "delete");
+  db->SetWalMode(true);
+  EXPECT_EQ(db->GetJournalMode(), "wal");
+  db->SetWalMode(false);
+  EXPECT_EQ(db->GetJournalMode(), "delete");
+}
+
+TEST_F(ConnectionTest, BackupIsEncipheredWithTheSameKeyAndReplacesTheTarget)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a text)");
+  db->ExecSQL("insert into t values('备份')");
+  QFile old(File("copy.bak"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("an older copy");
+  old.close();
+
+  EXPECT_EQ(db->BackupTo(File("copy.bak")), 0);
+  EXPECT_NE(Header(File("copy.bak")), QByteArray("SQLite format 3\0", 16));
+  auto copy = OpenDB(File("copy.bak"), folder.Key());
+  EXPECT_EQ(copy->GetTableString("select a from t"), QStringLiteral("备份"));
+  EXPECT_FALSE(QFile::exists(File("copy.bak.part")));
+}
+
+TEST_F(ConnectionTest, BackupIntoAnUnwritableFolderFailsAndLeavesNothing)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a text)");
+  EXPECT_THROW(db->BackupTo(File("no/such/folder/copy.bak")), ESQLite3);
+  EXPECT_FALSE(QFile::exists(File("no/such/folder/copy.bak")));
+  EXPECT_TRUE(db->Connected());
+  EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(ConnectionTest, LockIsReentrantAndAbsentWithoutAName)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->Lock(); // no lock name: nothing happens
+  db->Unlock();
+  db->SetLockName("MutexTest");
+  db->Lock();
+  db->Lock();
+  db->Unlock();
+  db->Unlock();
+  std::thread other([&] {
+    db->Lock();
+    db->Unlock();
+  });
+  other.join();
+  db->SetLockName(QString());
+}
+
+TEST_F(ConnectionTest, BindingEmptyAndBooleanValues)
+{
+  auto db = OpenDB(File(), folder.Key());
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db->Handle(), "select ?", -1, &stmt, nullptr), SQLITE_OK);
+  EXPECT_EQ(BindVariant(stmt, 1, QVariant()), SQLITE_MISMATCH);
+  EXPECT_EQ(BindVariant(stmt, 1, true), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), -1);
+  sqlite3_reset(stmt);
+  EXPECT_EQ(BindVariant(stmt, 1, SqlNull()), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_type(stmt, 0), SQLITE_NULL);
+  sqlite3_finalize(stmt);
+}
+
+TEST_F(ConnectionTest, ValuesThatLookLikeSqlStayValues)
+{
+  auto db = OpenDB(File(), folder.Key());
+  db->ExecSQL("create table t(a text)");
+  const QString hostile = QStringLiteral("x'); drop table t; --");
+  db->ExecSQL("insert into t values(?)", {hostile});
+  EXPECT_EQ(db->GetTableString("select a from t"), hostile);
+}

@@ -1,0 +1,110 @@
+// Float and text conversions with a fixed decimal point, quoting, and the
+// Julian day conversions under two time zones.
+#include "SQLite3Utils.h"
+#include "TSQLite3DB.h"
+#include "TempProgramFolder.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+struct FloatCase {
+  double value;
+  const char* text;
+};
+
+class FloatToSQLTextTest : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatToSQLTextTest, Formats) { EXPECT_EQ(FloatToSQLText(GetParam().value), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Values, FloatToSQLTextTest,
+                         ::testing::Values(FloatCase{2415018.5, "2415018.5"}, FloatCase{100, "100.0"},
+                                           FloatCase{-0.25, "-0.25"}, FloatCase{0, "0.0"}, FloatCase{123, "123.0"},
+                                           FloatCase{1.5, "1.5"}, FloatCase{0.5, "0.5"},
+                                           FloatCase{0.0001, "0.0001"}, FloatCase{1e20, "1E20"},
+                                           FloatCase{0.00001, "1E-5"}, FloatCase{1.5e-7, "1.5E-7"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct ParseCase {
+  const char* text;
+  double value;
+};
+
+class SQLTextToFloatTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(SQLTextToFloatTest, Parses) { EXPECT_DOUBLE_EQ(SQLTextToFloat(GetParam().text, -1), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(Values, SQLTextToFloatTest,
+                         ::testing::Values(ParseCase{" 12.5 ", 12.5}, ParseCase{"-3", -3}, ParseCase{"+2e3", 2000},
+                                           ParseCase{"1.5E-2", 0.015}, ParseCase{".5", -1}, ParseCase{"12x", -1},
+                                           ParseCase{"", -1}, ParseCase{"7.", 7}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Identifiers, QuotingAndSchemaKinds)
+{
+  EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(SchemaKind(""), 0);
+  EXPECT_EQ(SchemaKind("MAIN"), 0);
+  EXPECT_EQ(SchemaKind("\"temp\""), 1);
+  EXPECT_EQ(SchemaKind("aux"), 2);
+  EXPECT_EQ(PragmaPrefix("aux"), "PRAGMA \"aux\".");
+  EXPECT_EQ(DeclaredTypeAffinity("VARCHAR(20)"), 1);
+  EXPECT_EQ(DeclaredTypeAffinity("BIGINT"), 0);
+  EXPECT_EQ(DeclaredTypeAffinity("DOUBLE"), 3);
+  EXPECT_EQ(DeclaredTypeAffinity("DATE"), 4);
+  EXPECT_EQ(DeclaredTypeAffinity("IN"), 4);
+}
+
+TEST(Julian, EpochAndFractions)
+{
+  EXPECT_EQ(JulianDayToDate(2415018.5), 0);
+  EXPECT_EQ(DateToJulianDay(0.75), 2415018.5);
+  EXPECT_DOUBLE_EQ(JulianDayToTime(2415019.0), 0.5);
+  EXPECT_DOUBLE_EQ(TimeToJulianDay(0.25), 0.75);
+  EXPECT_DOUBLE_EQ(DateTimeToJulianDay(JulianDayToDateTime(2461389.75)), 2461389.75);
+}
+
+class JulianZoneTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override
+  {
+    const char* old = std::getenv("TZ");
+    saved = old ? old : "";
+    hadTz = old != nullptr;
+    setenv("TZ", GetParam(), 1);
+    tzset();
+  }
+  void TearDown() override
+  {
+    if (hadTz)
+      setenv("TZ", saved.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  std::string saved;
+  bool hadTz = false;
+};
+
+// The stored number of a date is SQLite's julianday of its text, in every zone.
+TEST_P(JulianZoneTest, DatesRoundTripThroughSQLite)
+{
+  TempProgramFolder folder;
+  auto db = TSQLite3DB::CreateForFile(folder.File("j.db"), folder.Key(), 1000);
+  db->Open();
+  for (QDate d : {QDate(2026, 12, 15), QDate(2027, 1, 1), QDate(2024, 2, 29), QDate(1999, 12, 31)}) {
+    const double stored = db->GetTableDouble("select julianday(?)", {d.toString("yyyy-MM-dd")});
+    EXPECT_DOUBLE_EQ(QDateToJulianDay(d), stored) << d.toString().toStdString();
+    EXPECT_EQ(JulianDayToQDate(stored), d);
+    EXPECT_EQ(db->GetTableString("select date(?)", {QDateToJulianDay(d)}), d.toString("yyyy-MM-dd"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           for (char& c : s)
+                             if (c == '/')
+                               c = '_';
+                           return s;
+                         });
