@@ -30,21 +30,29 @@ public:
   // A connection with a lock is held for the whole operation, transaction
   // included, whatever Locked says, so the window's and the web server's
   // threads never see each other's half-done transactions.
-  bool ExecSQL(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  // Forms: (sql), (sql, values) and (sql, Locked, values). There is deliberately
+  // no (sql, Locked) form: a braced value list such as {1} would silently bind
+  // to the bool instead of the values.
+  bool ExecSQL(const QString& sql) { return ExecSQL(sql, false, QVariantList()); }
   bool ExecSQL(const QString& sql, const QVariantList& values) { return ExecSQL(sql, false, values); }
+  bool ExecSQL(const QString& sql, bool Locked, const QVariantList& values);
   // One statement per line, all in one transaction; blank lines are skipped.
   bool ExecSQLList(const QStringList& lines, bool LockAll = false);
-  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql) { return GetTable(sql, false, QVariantList()); }
   std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, const QVariantList& values)
   {
     return GetTable(sql, false, values);
   }
-  QString GetString(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, bool Locked, const QVariantList& values);
+  QString GetString(const QString& sql) { return GetString(sql, false, QVariantList()); }
   QString GetString(const QString& sql, const QVariantList& values) { return GetString(sql, false, values); }
-  qint64 GetInt64(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  QString GetString(const QString& sql, bool Locked, const QVariantList& values);
+  qint64 GetInt64(const QString& sql) { return GetInt64(sql, false, QVariantList()); }
   qint64 GetInt64(const QString& sql, const QVariantList& values) { return GetInt64(sql, false, values); }
-  double GetDouble(const QString& sql, bool Locked = false, const QVariantList& values = {});
+  qint64 GetInt64(const QString& sql, bool Locked, const QVariantList& values);
+  double GetDouble(const QString& sql) { return GetDouble(sql, false, QVariantList()); }
   double GetDouble(const QString& sql, const QVariantList& values) { return GetDouble(sql, false, values); }
+  double GetDouble(const QString& sql, bool Locked, const QVariantList& values);
 
   virtual bool ClearData();
   bool Compact();

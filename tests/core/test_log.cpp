@@ -1,0 +1,88 @@
+// The daily log: file names, line layout, the day switch, literal percent
+// signs, an unwritable file and writers on several threads.
+#include "Clock.h"
+#include "TLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+class LogTest : public ::testing::Test {
+protected:
+  void TearDown() override { Clock::Reset(); }
+  QString Folder() const { return dir.path() + "/deep/Log/"; }
+  QStringList Lines(const QString& name) const
+  {
+    QFile f(Folder() + name);
+    if (!f.open(QIODevice::ReadOnly))
+      return {};
+    return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(LogTest, AnEmptyTextWritesNothingAndCreatesNoFolder)
+{
+  TLogFile log(Folder());
+  log.Log(QString());
+  EXPECT_FALSE(QDir(Folder()).exists());
+}
+
+TEST_F(LogTest, LinesCarryDateTimeAndTextWithLeadingZeros)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(8, 7, 9)));
+  TLogFile log(Folder());
+  log.Log("abc");
+  log.Log(QStringLiteral("百分号 %s %d 100%"));
+  EXPECT_EQ(Lines("20260503.txt"),
+            QStringList({"2026-05-03 08:07:09  abc", QStringLiteral("2026-05-03 08:07:09  百分号 %s %d 100%")}));
+}
+
+TEST_F(LogTest, TheFirstLineAfterMidnightStartsANewFile)
+{
+  TLogFile log(Folder());
+  Clock::SetFixed(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  log.Log("last");
+  Clock::SetFixed(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0)));
+  log.Log("first");
+  EXPECT_EQ(Lines("20261231.txt"), QStringList({"2026-12-31 23:59:59  last"}));
+  EXPECT_EQ(Lines("20270101.txt"), QStringList({"2027-01-01 00:00:00  first"}));
+}
+
+TEST_F(LogTest, AnUnopenableFileLosesTheLineAndIsTriedAgain)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+  QDir().mkpath(Folder());
+  // A folder where the day's file should be: it cannot be opened as a file.
+  QDir().mkpath(Folder() + "20261215.txt");
+  TLogFile log(Folder());
+  EXPECT_FALSE(log.LogFmt("lost"));
+  QDir(Folder() + "20261215.txt").removeRecursively();
+  EXPECT_TRUE(log.LogFmt("kept"));
+  EXPECT_EQ(Lines("20261215.txt"), QStringList({"2026-12-15 10:00:00  kept"}));
+}
+
+TEST_F(LogTest, WritersOnSeveralThreadsNeverInterleave)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+  TLogFile log(Folder());
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&log, t] {
+      for (int i = 0; i < 250; ++i)
+        log.Log(QStringLiteral("线程%1-%2-").arg(t).arg(i) + QString(40, QChar('x' + t)));
+    });
+  for (auto& w : writers)
+    w.join();
+  const QStringList lines = Lines("20261215.txt");
+  ASSERT_EQ(lines.size(), 1000);
+  for (const QString& line : lines) {
+    ASSERT_TRUE(line.startsWith("2026-12-15 10:00:00  ")) << line.toStdString();
+    const QString tail = line.right(40);
+    EXPECT_EQ(tail, QString(40, tail[0])) << line.toStdString();
+  }
+}
+
+TEST_F(LogTest, DailyNames) { EXPECT_EQ(TLogFile::FileNameFor(QDate(2026, 1, 2)), "20260102.txt"); }
