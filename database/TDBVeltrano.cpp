@@ -1,0 +1,67 @@
+#include "TDBVeltrano.h"
+
+TDBVeltrano::TDBVeltrano(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
+    : TSqliteDataBase(fileName, key, lockName, busyTimeout)
+{
+}
+
+// The declarations are kept exactly as every main database file has them: the
+// restore of a backup and the first-run copy rely on these columns and defaults.
+const std::vector<std::pair<QString, QString>>& TDBVeltrano::TableStatements()
+{
+  static const std::vector<std::pair<QString, QString>> statements = {
+      {QStringLiteral("DBVersion"),
+       QStringLiteral("CREATE TABLE [DBVersion] ([DBVersionID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[Name] VARCHAR(20) NOT NULL,[MainVersion] INTEGER NOT NULL,[SubVersion] INTEGER NOT NULL,[SubjectID] INTEGER NOT NULL DEFAULT 0,[SchoolTypeID] INTEGER NOT NULL DEFAULT 0,[UpdateDate] REAL NOT NULL);")},
+      {QStringLiteral("Annual"),
+       QStringLiteral("CREATE TABLE [Annual] ([AnnualID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[SchoolYear] INTEGER NOT NULL,[Term1StartDate] REAL NOT NULL,[Term1EndDate] REAL NOT NULL,[Term2StartDate] REAL NOT NULL,[Term2EndDate] REAL NOT NULL,[Term1AM] VARCHAR(200) NOT NULL,[Term1PM] VARCHAR(200) NOT NULL,[Term2AM] VARCHAR(200) NOT NULL,[Term2PM] VARCHAR(200) NOT NULL);")},
+      {QStringLiteral("ArrangeExperiment"),
+       QStringLiteral("CREATE TABLE [ArrangeExperiment] ([ArrangeExperimentID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[GroupID] INTEGER NULL DEFAULT 0,[TypeID] INTEGER NOT NULL DEFAULT 0,[ExperimentID] INTEGER NOT NULL,[GradeID] INTEGER NOT NULL,[TermID] INTEGER NOT NULL,[ClassID] INTEGER NOT NULL DEFAULT 0,[ExperimentDate] REAL NOT NULL,[Session] INTEGER NOT NULL DEFAULT 0,[LabID] INTEGER NOT NULL DEFAULT 0,[SubjectTeacherID] INTEGER NOT NULL DEFAULT 0,[AssistantID] INTEGER NOT NULL DEFAULT 0,[ProposerID] INTEGER NOT NULL DEFAULT 0,[StatusID] INTEGER NOT NULL DEFAULT 0,[ArrangeDate] REAL NOT NULL);")},
+      {QStringLiteral("Book"),
+       QStringLiteral("CREATE TABLE [Book] ([BookID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[GradeID] INTEGER NOT NULL DEFAULT 0,[SubjectID] INTEGER NOT NULL DEFAULT 0,[Name] VARCHAR(100) NOT NULL,[Publisher] VARCHAR(40) NOT NULL,[PublishNo] VARCHAR(30) NULL,[ISBN] VARCHAR(30) NULL,[Protected] INTEGER NOT NULL DEFAULT 0,[Abandon] INTEGER NOT NULL DEFAULT 0);")},
+      {QStringLiteral("Topic"),
+       QStringLiteral("CREATE TABLE [Topic] ([TopicID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[BookID] INTEGER NOT NULL DEFAULT 0,[Name] VARCHAR(100) NOT NULL,[KeyWord] VARCHAR(50) NULL,[Protected] INTEGER NOT NULL DEFAULT 0,[Abandon] INTEGER NOT NULL DEFAULT 0);")},
+      {QStringLiteral("Experiment"),
+       QStringLiteral("CREATE TABLE [Experiment] ([ExperimentID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[KeyWord] VARCHAR(50) NULL,[ExperimentIndex] INTEGER NOT NULL DEFAULT 0,[TypeID] INTEGER NOT NULL DEFAULT 0,[TermID] INTEGER NOT NULL DEFAULT 0,[BookID] INTEGER NOT NULL DEFAULT 0,[TopicID] INTEGER NULL DEFAULT 0,[Title] VARCHAR(200) NOT NULL,[Content] TEXT NULL,[Instrument] TEXT NULL,[Chemical] TEXT NULL,[Protected] INTEGER NOT NULL DEFAULT 0,[Abandon] INTEGER NOT NULL DEFAULT 0);")},
+      {QStringLiteral("Classes"),
+       QStringLiteral("CREATE TABLE [Classes] ([ClassID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[KeyWord] VARCHAR(20) NULL,[NO] VARCHAR(20) NULL,[Name] VARCHAR(20) NULL,[Alias] VARCHAR(20) NOT NULL,[StudentNumber] INTEGER NULL DEFAULT 0,[ClassTeacherID] INTEGER NULL DEFAULT 0,[SubjectTeacherID] INTEGER NOT NULL DEFAULT 0,[Seat] TEXT NULL,[Misc] TEXT NULL);")},
+      {QStringLiteral("Labs"),
+       QStringLiteral("CREATE TABLE [Labs] ([LabID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[LabType] INTEGER NOT NULL DEFAULT 0,[Name] VARCHAR(20) NOT NULL,[Address] VARCHAR(40) NULL,[Misc] Text NULL);")},
+      {QStringLiteral("Staff"),
+       QStringLiteral("CREATE TABLE [Staff] ([StaffID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[KeyWord] VARCHAR(20) NULL,[StaffType] INTEGER NOT NULL DEFAULT 0,[Username] VARCHAR(20) NOT NULL,[Password] VARCHAR(20) NOT NULL,[Name] VARCHAR(20) NOT NULL,[Unit] VARCHAR(40) NULL,[EMail] VARCHAR(40) NULL,[Phone] VARCHAR(40) NULL,[QQ] VARCHAR(40) NULL,[Photo] VARCHAR(20) NULL,[IP] VARCHAR(40) NULL,[Misc] TEXT NULL);")},
+      {QStringLiteral("InstrumentInOut"),
+       QStringLiteral("CREATE TABLE [InstrumentInOut] ([InstrumentInOutID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[KeyWord] VARCHAR(20) NULL,[GradeID] INTEGER NOT NULL,[NO] NVARCHAR(20) NULL,[Name] NVARCHAR(50) NOT NULL,[CategoryID] INTEGER NOT NULL,[Spec] TEXT NULL,[Unit] NVARCHAR(50) NULL,[ExecutionStandardCode] NVARCHAR(50) NULL,[Remark] TEXT NULL,[ClassificationCode] NVARCHAR(50) NULL,[QuantityCurrent] REAL NULL DEFAULT 0,[Quantity] REAL NULL DEFAULT 0,[QuantityMin] INTEGER NULL DEFAULT 0,[QuantityMax] INTEGER NULL DEFAULT 0,[QuantityAlarm] REAL NULL DEFAULT 0,[Location] VARCHAR(20) NULL,[Protected] INTEGER NOT NULL DEFAULT 0,[Abandon] INTEGER NOT NULL DEFAULT 0);")},
+      {QStringLiteral("InstrumentAddScrap"),
+       QStringLiteral("CREATE TABLE [InstrumentAddScrap] ([InstrumentAddScrapID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[InstrumentID] INTEGER NOT NULL DEFAULT 0,[OperateType] INTEGER NOT NULL DEFAULT 0,[CreateDate] REAL NULL,[ScrapDate] REAL NULL,[Quantity] REAL NOT NULL DEFAULT 0,[Unit] NVARCHAR(10) NULL,[Price] REAL NULL DEFAULT 0,[Desc] Text NULL,[DisposalID] INTEGER NOT NULL DEFAULT 0,[DisposalDate] REAL NULL,[DisposalStaffID] INTEGER NOT NULL DEFAULT 0,[ReaultID] INTEGER NOT NULL DEFAULT 0,[ResultDate] REAL NULL,[ResultStaffID] INTEGER NOT NULL DEFAULT 0);")},
+      {QStringLiteral("InstrumentIndemnity"),
+       QStringLiteral("CREATE TABLE [InstrumentIndemnity] ([InstrumentIndemnityID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[InstrumentID] INTEGER NOT NULL DEFAULT 0,[StaffID] INTEGER NOT NULL DEFAULT 0,[Quantity] REAL NOT NULL DEFAULT 0,[Unit] NVARCHAR(10) NULL,[Price] REAL NULL DEFAULT 0,[Desc] TEXT NULL,[IndemnityDate] REAL NULL);")},
+  };
+  return statements;
+}
+
+QString TDBVeltrano::VersionRowSQL()
+{
+  // "localtime" belongs with "now" only: the row records the local moment of writing.
+  return QStringLiteral("Insert Into [DBVersion]([Name],[MainVersion],[SubVersion],[UpdateDate]) "
+                        "values('Veltrano',1,0,julianday(datetime('now','localtime')));");
+}
+
+void TDBVeltrano::CreateTables()
+{
+  QStringList lines;
+  for (const auto& [table, create] : TableStatements()) {
+    lines << QStringLiteral("drop table if exists ") + table + QLatin1Char(';');
+    lines << create;
+  }
+  ExecSQLList(lines, false);
+  lines.clear();
+  lines << VersionRowSQL();
+  ExecSQLList(lines, false);
+}
+
+bool TDBVeltrano::ClearData()
+{
+  const bool cleared = TSqliteDataBase::ClearData();
+  if (cleared)
+    ExecSQL(VersionRowSQL(), false, QVariantList());
+  return cleared;
+}

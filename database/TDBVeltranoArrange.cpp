@@ -1,0 +1,370 @@
+// The arrangement operations of the main database: the conflict test, lesson
+// times and weeks, item-list texts, and the loaders with their display texts.
+#include "TDBVeltrano.h"
+
+#include "DialogService.h"
+#include "Global.h"
+#include "ItemList.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "TDBStandard.h"
+#include "VeltranoClass.h"
+
+namespace {
+
+const QString TwoBlanks = QStringLiteral("  ");
+
+QString DateText(double julian)
+{
+  const QDate d = JulianDayToQDate(julian);
+  return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+QString MonthDayText(double julian)
+{
+  const QDate d = JulianDayToQDate(julian);
+  return QStringLiteral("%1月%2日").arg(d.month()).arg(d.day());
+}
+
+// Sunday 0 .. Saturday 6, the index of the weekday tables.
+int WeekdayIndex(double julian) { return JulianDayToQDate(julian).dayOfWeek() % 7; }
+
+// The catalogue tables of the standard database are named after the subject;
+// only the three known suffixes ever become part of a statement.
+bool IsSubjectTable(const QString& subjectTable)
+{
+  for (int i = 1; i <= 3; ++i)
+    if (subjectTable == SubjectName(i))
+      return true;
+  return false;
+}
+
+// Labels at every blank of the trimmed text; two blanks in a row leave an empty
+// label, which still counts as a lesson.
+QStringList SessionLabels(const QString& text)
+{
+  const QString t = TrimBlanks(text);
+  if (t.isEmpty())
+    return {};
+  return t.split(QLatin1Char(' '));
+}
+
+} // namespace
+
+TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int ClassID, int ExperimentID,
+                                                             int Session, int LabID, double ExperimentDate)
+{
+  QString sql = QStringLiteral("select count(*) from ArrangeExperiment where ClassID=? and ExperimentID=? and "
+                               "ExperimentDate=? and Session=? and LabID=?");
+  QVariantList values{ClassID, ExperimentID, ExperimentDate, Session, LabID};
+  if (ExcludeID > 0) {
+    sql += QStringLiteral(" and ArrangeExperimentID<>?");
+    values << ExcludeID;
+  }
+  // A count that could not be read must not pass for "no conflict".
+  auto table = GetTable(sql, false, values);
+  if (!table || table->RowCount() == 0)
+    return TArrangementCheck::acFailed;
+  table->MoveFirst();
+  return table->FieldAsInteger(0) > 0 ? TArrangementCheck::acTaken : TArrangementCheck::acFree;
+}
+
+bool TDBVeltrano::CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
+                                       double ExperimentDate, bool Silent)
+{
+  switch (CheckArrangement(ExcludeID, ClassID, ExperimentID, Session, LabID, ExperimentDate)) {
+  case TArrangementCheck::acFree:
+    return true;
+  case TArrangementCheck::acTaken:
+    if (!Silent)
+      MsgDialog(QStringLiteral("实验已经安排。"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbOK);
+    return false;
+  case TArrangementCheck::acFailed:
+    if (!Silent)
+      MsgDialog(QStringLiteral("无法检查实验安排是否冲突，未保存。"), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    return false;
+  }
+  return false;
+}
+
+QString TDBVeltrano::GetSessionTime(int Session, double Date)
+{
+  auto table = GetTable(QStringLiteral("select Term1AM,Term1PM from Annual where Term1StartDate<=? and "
+                                       "?<=Term1EndDate limit 1;"),
+                        false, {Date, Date});
+  if (!table || table->RowCount() == 0)
+    table = GetTable(QStringLiteral("select Term2AM,Term2PM from Annual where Term2StartDate<=? and "
+                                    "?<=Term2EndDate limit 1;"),
+                     false, {Date, Date});
+  if (!table || table->RowCount() == 0)
+    return {};
+  table->MoveFirst();
+  const QStringList am = SessionLabels(table->FieldAsString(0));
+  const QStringList pm = SessionLabels(table->FieldAsString(1));
+  if (Session >= 1 && Session <= am.size())
+    return am[Session - 1] + QStringLiteral(" AM");
+  if (Session > am.size() && Session <= am.size() + pm.size())
+    return pm[Session - am.size() - 1] + QStringLiteral(" PM");
+  return {};
+}
+
+int TDBVeltrano::GetWeekOfTerm(double Date)
+{
+  double start = GetDouble(
+      QStringLiteral("select Term1StartDate from Annual where (Term1StartDate<=?) and (?<=Term1EndDate);"), false,
+      {Date, Date});
+  if (!(start > 0))
+    start = GetDouble(
+        QStringLiteral("select Term2StartDate from Annual where (Term2StartDate<=?) and (?<=Term2EndDate);"), false,
+        {Date, Date});
+  if (!(start > 0))
+    return 0;
+  return WeekOfTerm(JulianDayToQDate(Date), JulianDayToQDate(start));
+}
+
+QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QString& SubjectTable)
+{
+  const bool catalogue = !SubjectTable.isEmpty();
+  TSqliteDataBase* source = this;
+  if (catalogue)
+    source = IsSubjectTable(SubjectTable) ? static_cast<TSqliteDataBase*>(DataModule::StandardDB) : nullptr;
+
+  QString result;
+  int count = 0;
+  for (const TItemListEntry& item : ParseItemList(List)) {
+    bool ok = false;
+    const qint64 key = IsItemKey(item.Key) ? item.Key.toLongLong(&ok) : 0;
+    if (!ok || !source)
+      continue;
+    QString text;
+    if (Detailed) {
+      auto row = catalogue ? source->GetTable(QStringLiteral("select Name,Spec from Instrument_") + SubjectTable +
+                                                  QStringLiteral(" where InstrumentID=?"),
+                                              false, {key})
+                           : source->GetTable(QStringLiteral("select Location,QuantityCurrent,Name,Spec from "
+                                                             "InstrumentInOut where InstrumentInOutID=?"),
+                                              false, {key});
+      if (!row || row->RowCount() == 0)
+        continue;
+      row->MoveFirst();
+      if (!catalogue) {
+        QString place = TrimBlanks(row->FieldAsString(QStringLiteral("Location")));
+        const double current = row->FieldAsDouble(QStringLiteral("QuantityCurrent"));
+        if (current > 0) {
+          if (!place.isEmpty())
+            place += QLatin1Char(',');
+          place += FloatToGeneralText(current);
+        }
+        if (!place.isEmpty())
+          text += QLatin1Char('[') + place + QLatin1Char(']');
+      }
+      text += row->FieldAsString(QStringLiteral("Name"));
+      const QString spec = TrimBlanks(row->FieldAsString(QStringLiteral("Spec")));
+      if (!spec.isEmpty())
+        text += QLatin1Char('(') + spec + QLatin1Char(')');
+      text += QLatin1Char(' ');
+    } else {
+      const QString name =
+          catalogue ? source->GetString(QStringLiteral("select Name from Instrument_") + SubjectTable +
+                                            QStringLiteral(" where InstrumentID=?"),
+                                        false, {key})
+                    : source->GetString(QStringLiteral("select Name from InstrumentInOut where InstrumentInOutID=?"),
+                                        false, {key});
+      if (name.isEmpty())
+        continue;
+      text = name + QLatin1Char(' ');
+    }
+    text += ItemQuantityText(item.Quantity) + QLatin1Char(' ') + item.Unit;
+    if (Detailed && !item.Extra.isEmpty())
+      text += QLatin1Char('(') + item.Extra + QLatin1Char(')');
+    ++count;
+    result += QStringLiteral("、") + TrimBlanks(text);
+  }
+  if (result.isEmpty())
+    return QStringLiteral("[0]");
+  return QStringLiteral("[%1] ").arg(count) + result.mid(1);
+}
+
+void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
+{
+  Data.ArrangeExperimentID = 0;
+  auto row = GetTable(
+      QStringLiteral(
+          "select ArrangeExperimentID,ExperimentID,TypeID,GradeID,TermID,ClassID,Session,LabID,StatusID,"
+          "SubjectTeacherID,AssistantID,ProposerID,ExperimentDate,ArrangeDate,"
+          "(select BookID from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as BookID,"
+          "(select TopicID from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as TopicID,"
+          "(select Title from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
+          "ExperimentTitle,"
+          "(select Content from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
+          "ExperimentContent,"
+          "(select Instrument from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
+          "ExperimentInstrument,"
+          "(select Chemical from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
+          "ExperimentChemical,"
+          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.SubjectTeacherID) as SubjectTeacher,"
+          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.AssistantID) as Assistant,"
+          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.ProposerID) as Proposer "
+          "from ArrangeExperiment where ArrangeExperimentID=?"),
+      false, {ID});
+  if (!row || row->RowCount() == 0)
+    return;
+  row->MoveFirst();
+  auto integer = [&](const char* name) { return int(row->FieldAsInteger(QString::fromLatin1(name))); };
+  auto text = [&](const char* name) { return row->FieldAsString(QString::fromLatin1(name)); };
+
+  Data.ArrangeExperimentID = integer("ArrangeExperimentID");
+  Data.ExperimentID = integer("ExperimentID");
+  Data.BookID = integer("BookID");
+  Data.TopicID = integer("TopicID");
+  Data.TypeID = integer("TypeID");
+  Data.GradeID = integer("GradeID");
+  Data.TermID = integer("TermID");
+  Data.ClassID = integer("ClassID");
+  Data.Session = integer("Session");
+  Data.LabID = integer("LabID");
+  Data.StatusID = integer("StatusID");
+  Data.SubjectTeacherID = integer("SubjectTeacherID");
+  Data.AssistantID = integer("AssistantID");
+  Data.ProposerID = integer("ProposerID");
+  Data.ExperimentDate = row->FieldAsDouble(QStringLiteral("ExperimentDate"));
+  Data.ArrangeDate = row->FieldAsDouble(QStringLiteral("ArrangeDate"));
+  Data.Title = text("ExperimentTitle");
+  Data.Content = text("ExperimentContent");
+  if (Data.Content.isEmpty())
+    Data.Content = QStringLiteral("详见教材");
+  Data.Instrument = text("ExperimentInstrument");
+  Data.Chemical = text("ExperimentChemical");
+  Data.SubjectTeacher = text("SubjectTeacher");
+  Data.Assistant = text("Assistant");
+  Data.Proposer = text("Proposer");
+
+  Data.Week = GetWeekOfTerm(Data.ExperimentDate);
+
+  Data.BookName = GetString(QStringLiteral("select Name from Book where BookID=?"), false, {Data.BookID});
+  Data.BookText = TermName(Data.TermID) + TwoBlanks + Data.BookName + TwoBlanks +
+                  GetString(QStringLiteral("select Name from Topic where TopicID=?"), false, {Data.TopicID});
+
+  Data.TypeText = ExperimentTypeName(Data.TypeID);
+
+  Data.ClassName = GetString(QStringLiteral("select Name from Classes where ClassID=?"), false, {Data.ClassID});
+  const qint64 students =
+      GetInt64(QStringLiteral("select StudentNumber from Classes where ClassID=?"), false, {Data.ClassID});
+  const QString classTeacher = GetString(
+      QStringLiteral("select (select Name from Staff where Staff.StaffID=Classes.ClassTeacherID) from Classes "
+                     "where ClassID=?"),
+      false, {Data.ClassID});
+  Data.ClassText = TrimBlanks(Data.ClassName + TwoBlanks +
+                              TrimBlanks(QStringLiteral("共%1人  ").arg(students) + classTeacher));
+
+  QString time;
+  if (Data.Week > 0)
+    time = QStringLiteral("第%1周").arg(Data.Week) + TwoBlanks;
+  time += WeekdayName(WeekdayIndex(Data.ExperimentDate)) + TwoBlanks + DateText(Data.ExperimentDate);
+  const QString lesson = GetSessionTime(Data.Session, Data.ExperimentDate);
+  if (!lesson.isEmpty())
+    time += QLatin1Char(' ') + lesson;
+  time += QStringLiteral("  第%1节").arg(Data.Session);
+  Data.TimeText = time;
+
+  if (Data.LabID <= 0)
+    Data.PlaceText = QStringLiteral("教室");
+  else
+    Data.PlaceText =
+        TrimBlanks(GetString(QStringLiteral("select Name from Labs where LabID=?"), false, {Data.LabID}) + TwoBlanks +
+                   GetString(QStringLiteral("select Address from Labs where LabID=?"), false, {Data.LabID}));
+
+  Data.ProgressText = DateText(Data.ArrangeDate) + TwoBlanks + StatusName(Data.StatusID);
+
+  Data.InstrumentBrief = FormatItemList(Data.Instrument, false, QString());
+  Data.ChemicalBrief = FormatItemList(Data.Chemical, false, QString());
+  Data.InstrumentDetail = FormatItemList(Data.Instrument, true, QString());
+  Data.ChemicalDetail = FormatItemList(Data.Chemical, true, QString());
+}
+
+QString TDBVeltrano::ArrangementCaption(const TArrangeExperimentData& Data, int Kind)
+{
+  switch (Kind) {
+  case 1:
+    return QStringLiteral("ID:%1  ").arg(Data.ArrangeExperimentID) + QStringLiteral("【") +
+           StatusName(Data.StatusID) + QStringLiteral("】【") + MonthDayText(Data.ExperimentDate) + TwoBlanks +
+           WeekdayShortName(WeekdayIndex(Data.ExperimentDate)) + QStringLiteral("  第%1节").arg(Data.Session) +
+           QStringLiteral("】【") + Data.PlaceText + QStringLiteral("】《") + Data.BookName + QStringLiteral("》") +
+           Data.Title;
+  case 2:
+    return QStringLiteral("【") + StatusName(Data.StatusID) + QStringLiteral("】") + Data.Title;
+  default:
+    return {};
+  }
+}
+
+QStringList TDBVeltrano::ArrangementInfoLines(const TArrangeExperimentData& Data)
+{
+  QString teachers;
+  if (!Data.SubjectTeacher.isEmpty())
+    teachers += QStringLiteral("[科任教师] ") + Data.SubjectTeacher;
+  if (!Data.Assistant.isEmpty())
+    teachers += QStringLiteral("  [实验员] ") + Data.Assistant;
+  if (!Data.Proposer.isEmpty())
+    teachers += QStringLiteral("  [申请人] ") + Data.Proposer;
+  return {QStringLiteral("【实验名称】") + Data.Title,
+          QStringLiteral("【实验分类】") + Data.TypeText,
+          QStringLiteral("【实验教材】") + Data.BookText,
+          QStringLiteral("【实验班级】") + Data.ClassText,
+          QStringLiteral("【实验时间】") + Data.TimeText,
+          QStringLiteral("【实验地点】") + Data.PlaceText,
+          QStringLiteral("【实验进度】") + Data.ProgressText,
+          QStringLiteral("【实验内容】") + Data.Content,
+          QStringLiteral("【仪器用品】") + Data.InstrumentDetail,
+          QStringLiteral("【药品材料】") + Data.ChemicalDetail,
+          QStringLiteral("【负责教师】") + TrimBlanks(teachers)};
+}
+
+void TDBVeltrano::LoadExperiment(int ID, const QString& SubjectTable, TArrangeExperimentData& Data)
+{
+  Data.ExperimentID = 0;
+  TSqliteDataBase* source = this;
+  QString table = QStringLiteral("Experiment");
+  if (!SubjectTable.isEmpty()) {
+    if (!IsSubjectTable(SubjectTable) || !DataModule::StandardDB)
+      return;
+    source = DataModule::StandardDB;
+    table = QStringLiteral("Experiment_") + SubjectTable;
+  }
+  auto row = source->GetTable(QStringLiteral("select * from ") + table + QStringLiteral(" where ExperimentID=?"),
+                              false, {ID});
+  if (!row || row->RowCount() == 0)
+    return;
+  row->MoveFirst();
+  Data.ExperimentID = int(row->FieldAsInteger(QStringLiteral("ExperimentID")));
+  Data.BookID = int(row->FieldAsInteger(QStringLiteral("BookID")));
+  Data.TopicID = int(row->FieldAsInteger(QStringLiteral("TopicID")));
+  Data.TypeID = int(row->FieldAsInteger(QStringLiteral("TypeID")));
+  Data.TermID = int(row->FieldAsInteger(QStringLiteral("TermID")));
+  Data.Title = TrimBlanks(row->FieldAsString(QStringLiteral("Title")));
+  Data.Content = TrimBlanks(row->FieldAsString(QStringLiteral("Content")));
+  if (Data.Content.isEmpty())
+    Data.Content = QStringLiteral("详见教材");
+  Data.Instrument = TrimBlanks(row->FieldAsString(QStringLiteral("Instrument")));
+  Data.Chemical = TrimBlanks(row->FieldAsString(QStringLiteral("Chemical")));
+  Data.BookName =
+      TrimBlanks(source->GetString(QStringLiteral("select Name from Book where BookID=?"), false, {Data.BookID}));
+  Data.BookText =
+      TrimBlanks(source->GetString(QStringLiteral("select Name from Topic where TopicID=?"), false, {Data.TopicID}));
+  Data.InstrumentDetail = FormatItemList(Data.Instrument, true, SubjectTable);
+  Data.ChemicalDetail = FormatItemList(Data.Chemical, true, SubjectTable);
+}
+
+QStringList TDBVeltrano::ExperimentInfoLines(const TArrangeExperimentData& Data)
+{
+  QStringList lines;
+  lines << QStringLiteral("【实验名称】") + Data.Title;
+  lines << QStringLiteral("【实验类型】") + ExperimentTypeName(Data.TypeID);
+  lines << QStringLiteral("【实验教材】") + Data.BookName + TwoBlanks + Data.BookText;
+  if (Data.TermID > 0)
+    lines << QStringLiteral("【实验安排】") + TermName(Data.TermID);
+  lines << QStringLiteral("【实验内容】") + Data.Content;
+  lines << QStringLiteral("【仪器用品】") + Data.InstrumentDetail;
+  lines << QStringLiteral("【药品材料】") + Data.ChemicalDetail;
+  return lines;
+}

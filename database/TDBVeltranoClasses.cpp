@@ -1,0 +1,177 @@
+// The list fillers of the calendar and the progress page, and the class and
+// stock records with their detail lines.
+#include "TDBVeltrano.h"
+
+#include "Clock.h"
+#include "Global.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "TDBStandard.h"
+#include "VeltranoClass.h"
+
+void TDBVeltrano::FillSchoolYears(TListFiller& Box, bool KeepFirst)
+{
+  if (KeepFirst)
+    Box.RemoveFrom(1);
+  else
+    Box.Clear();
+  const double today = QDateToJulianDay(Clock::Today());
+  int current = 0;
+  auto table = GetTable(QStringLiteral("select SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate "
+                                       "from Annual order by SchoolYear desc;"));
+  if (table) {
+    for (table->MoveFirst(); !table->Eof(); table->Next()) {
+      const qint64 year = table->FieldAsInteger(0);
+      Box.Add(QString::number(year), year);
+      const bool inTerm1 = table->FieldAsDouble(1) <= today && today <= table->FieldAsDouble(2);
+      const bool inTerm2 = table->FieldAsDouble(3) <= today && today <= table->FieldAsDouble(4);
+      if (inTerm1 || inTerm2)
+        current = Box.Count() - 1;
+    }
+  }
+  if (Box.Count() > 0)
+    Box.SetItemIndex(current);
+}
+
+void TDBVeltrano::FillLabs(TListFiller& Box)
+{
+  Box.RemoveFrom(1);
+  Box.Add(QStringLiteral("教室"), 0);
+  // Biology also holds its lessons in culture rooms and the biology garden.
+  const QString sql = DataModule::SubjectID == 3
+                          ? QStringLiteral("select LabID,Name from Labs where LabType=1 or LabType=2 or LabType=3")
+                          : QStringLiteral("select LabID,Name from Labs where LabType=1");
+  auto table = GetTable(sql);
+  if (table)
+    for (table->MoveFirst(); !table->Eof(); table->Next())
+      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
+  Box.SetItemIndex(0);
+}
+
+QString TDBVeltrano::StaffContactText(int StaffID)
+{
+  auto row = GetTable(QStringLiteral("select * from Staff where StaffID=?"), false, {StaffID});
+  if (!row || row->RowCount() == 0)
+    return {};
+  row->MoveFirst();
+  QString text = row->FieldAsString(QStringLiteral("Name")) + QStringLiteral("  ") +
+                 row->FieldAsString(QStringLiteral("Phone"));
+  const QString qq = row->FieldAsString(QStringLiteral("QQ"));
+  if (!qq.isEmpty())
+    text += QStringLiteral("  ") + qq;
+  const QString mail = row->FieldAsString(QStringLiteral("EMail"));
+  if (!mail.isEmpty())
+    text += QStringLiteral("  ") + mail;
+  return TrimBlanks(text);
+}
+
+void TDBVeltrano::LoadClass(int ID, TClassData& Data)
+{
+  Data.ClassID = 0;
+  auto row = GetTable(QStringLiteral("select * from Classes where ClassID=?"), false, {ID});
+  if (row && row->RowCount() > 0) {
+    row->MoveFirst();
+    Data.ClassID = int(row->FieldAsInteger(QStringLiteral("ClassID")));
+    Data.NO = TrimBlanks(row->FieldAsString(QStringLiteral("NO")));
+    Data.Name = TrimBlanks(row->FieldAsString(QStringLiteral("Name")));
+    Data.Alias = TrimBlanks(row->FieldAsString(QStringLiteral("Alias")));
+    Data.StudentNumber = int(row->FieldAsInteger(QStringLiteral("StudentNumber")));
+    Data.ClassTeacherID = int(row->FieldAsInteger(QStringLiteral("ClassTeacherID")));
+    Data.SubjectTeacherID = int(row->FieldAsInteger(QStringLiteral("SubjectTeacherID")));
+    Data.Misc = TrimBlanks(row->FieldAsString(QStringLiteral("Misc")));
+  }
+  Data.ClassTeacherText = StaffContactText(Data.ClassTeacherID);
+  Data.SubjectTeacherText = StaffContactText(Data.SubjectTeacherID);
+}
+
+QStringList TDBVeltrano::ClassInfoLines(const TClassData& Data)
+{
+  QStringList lines;
+  if (!Data.NO.isEmpty())
+    lines << QStringLiteral("【班级编号】") + Data.NO;
+  if (!Data.Name.isEmpty())
+    lines << QStringLiteral("【班级名称】") + Data.Name;
+  lines << QStringLiteral("【班级别名】") + Data.Alias;
+  if (Data.StudentNumber > 0)
+    lines << QStringLiteral("【班级人数】") + QString::number(Data.StudentNumber);
+  if (!Data.ClassTeacherText.isEmpty())
+    lines << QStringLiteral("【班 主 任】") + Data.ClassTeacherText;
+  if (!Data.SubjectTeacherText.isEmpty())
+    lines << QStringLiteral("【科任教师】") + Data.SubjectTeacherText;
+  if (!Data.Misc.isEmpty())
+    lines << QStringLiteral("【班级备注】") + Data.Misc;
+  return lines;
+}
+
+QString TDBVeltrano::StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit)
+{
+  QString text;
+  if (QuantityMin == 0 && QuantityMax == 0)
+    text = QStringLiteral("适量 ") + Unit;
+  else if (QuantityMin > 0 && QuantityMin == QuantityMax)
+    text = QString::number(QuantityMin) + QLatin1Char(' ') + Unit;
+  else if (QuantityMin > 0)
+    text = QStringLiteral("%1~%2 ").arg(QuantityMin).arg(QuantityMax) + Unit;
+  else
+    return {};
+  return TrimBlanks(text);
+}
+
+void TDBVeltrano::LoadInstrumentInOut(int ID, TInstrumentInOutData& Data)
+{
+  Data.InstrumentInOutID = 0;
+  auto row = GetTable(QStringLiteral("select * from InstrumentInOut where InstrumentInOutID=?"), false, {ID});
+  if (!row || row->RowCount() == 0)
+    return;
+  row->MoveFirst();
+  auto text = [&](const char* name) { return row->FieldAsString(QString::fromLatin1(name)); };
+  auto trimmed = [&](const char* name) { return TrimBlanks(text(name)); };
+  auto integer = [&](const char* name) { return int(row->FieldAsInteger(QString::fromLatin1(name))); };
+  auto number = [&](const char* name) { return row->FieldAsDouble(QString::fromLatin1(name)); };
+  Data.InstrumentInOutID = integer("InstrumentInOutID");
+  Data.GradeID = integer("GradeID");
+  Data.NO = text("NO");
+  Data.Name = text("Name");
+  Data.CategoryID = integer("CategoryID");
+  Data.Spec = trimmed("Spec");
+  Data.Unit = trimmed("Unit");
+  Data.ExecutionStandardCode = trimmed("ExecutionStandardCode");
+  Data.Remark = trimmed("Remark");
+  Data.ClassificationCode = trimmed("ClassificationCode");
+  Data.QuantityMin = integer("QuantityMin");
+  Data.QuantityMax = integer("QuantityMax");
+  Data.QuantityCurrent = number("QuantityCurrent");
+  Data.Quantity = number("Quantity");
+  Data.QuantityAlarm = number("QuantityAlarm");
+  Data.Location = trimmed("Location");
+  if (DataModule::StandardDB)
+    Data.CategoryText = TrimBlanks(DataModule::StandardDB->GetCategoryPath(Data.CategoryID));
+  Data.StandardQuantityText = StandardQuantityText(Data.QuantityMin, Data.QuantityMax, Data.Unit);
+}
+
+QStringList TDBVeltrano::InstrumentInOutInfoLines(const TInstrumentInOutData& Data)
+{
+  QStringList lines;
+  if (DataModule::SchoolTypeID == CombinedSchoolTypeID)
+    lines << QStringLiteral("【所属年级】") + SchoolTypeName(Data.GradeID);
+  lines << QStringLiteral("【物品编号】") + Data.NO;
+  lines << QStringLiteral("【物品名称】") + Data.Name;
+  if (!Data.CategoryText.isEmpty())
+    lines << QStringLiteral("【物品类别】") + Data.CategoryText;
+  if (!Data.StandardQuantityText.isEmpty())
+    lines << QStringLiteral("【标准数量】") + Data.StandardQuantityText;
+  lines << QStringLiteral("【库存数量】[当前] ") + FloatToGeneralText(Data.QuantityCurrent) +
+               QStringLiteral("  [库存] ") + FloatToGeneralText(Data.Quantity) + QStringLiteral("  [警戒] ") +
+               FloatToGeneralText(Data.QuantityAlarm);
+  if (!Data.Location.isEmpty())
+    lines << QStringLiteral("【存放位置】") + Data.Location;
+  if (!Data.Spec.isEmpty())
+    lines << QStringLiteral("【规格功能】") + Data.Spec;
+  if (!Data.Remark.isEmpty())
+    lines << QStringLiteral("【物品备注】") + Data.Remark;
+  if (!Data.ExecutionStandardCode.isEmpty())
+    lines << QStringLiteral("【标准代号】") + Data.ExecutionStandardCode;
+  if (!Data.ClassificationCode.isEmpty())
+    lines << QStringLiteral("【分类代码】") + Data.ClassificationCode;
+  return lines;
+}
