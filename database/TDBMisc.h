@@ -1,0 +1,28 @@
+#pragma once
+// The web-template database "Database/Misc.db": the HTML templates of the five
+// pages of the built-in web site, with the placeholders that the page
+// generator fills in. Written once, when the file is created.
+#include "TSqliteDataBase.h"
+
+class TDBMisc : public TSqliteDataBase {
+public:
+  using TSqliteDataBase::TSqliteDataBase;
+
+  // Creates DBVersion and WebPage (one transaction), then stores the version
+  // row and the five templates (a second transaction). False when either list
+  // fails or a built-in template is missing; the failure is in the log. A file
+  // left by a failed creation is not usable: start-up must close and delete it.
+  bool CreateTables();
+
+  // The stored template of a page of the "Default" set ("Default.htm", ...);
+  // empty when there is none. The file name comes from a browser: it is bound,
+  // never written into the statement. Takes the connection's lock.
+  QString LoadTemplate(const QString& fileName);
+
+  // The five pages in the order of their keys.
+  static QStringList PageFileNames();
+  // The built-in text of a page, lines ended by CR LF; empty for an unknown page.
+  static QString BuiltInTemplate(const QString& fileName);
+  // The four statements of the schema list, in order.
+  static QStringList SchemaList();
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The standard database "Database/Standard.db": the built-in catalogue of
+// category trees, instruments and chemicals, textbooks, topics and textbook
+// experiments for junior and senior secondary physics, chemistry and biology.
+// Written once, when the file is created; only read afterwards (by the user
+// interface and by the web server's threads).
+#include "TSqliteDataBase.h"
+
+class TDBStandard : public TSqliteDataBase {
+public:
+  using TSqliteDataBase::TSqliteDataBase;
+
+  // Creates the twelve tables (schema list, one transaction), then writes the
+  // version row and the whole catalogue (data list, a second transaction).
+  // False when the catalogue data cannot be read or either list fails; the
+  // failure is in the log. A file left by a failed creation is not usable:
+  // start-up must close and delete it, so that the next start creates it anew.
+  bool CreateTables();
+  // The same with a data list of the caller's (tests: a list that fails part-way).
+  bool CreateTables(const QStringList& dataList);
+
+  // The name of a category of the current subject (DataModule::SubjectID)
+  // after its ancestors' names, root first, joined by "┄"; empty for an
+  // unknown key or subject. Takes the connection's lock.
+  QString GetCategoryPath(int CategoryID);
+
+  // The twenty-four statements of the schema list, in order.
+  static QStringList SchemaList();
+  // The version row statement, stamped with the program clock's local time.
+  static QString VersionRowSQL();
+  // The version row followed by the catalogue in build order; false (problems
+  // named) when a data file is missing or malformed.
+  static bool BuildDataList(QStringList& statements, QStringList& problems);
+
+private:
+  void PrependCategoryAncestors(const QString& table, qint64 parent, QString& text);
+};
