@@ -1,0 +1,86 @@
+#pragma once
+// A fresh main database in a temporary program folder, with the log, the
+// dialog service and the clock of the test, and a small standard database that
+// holds only the catalogue tables the record texts read.
+#include "Clock.h"
+#include "SQLite3Utils.h"
+#include "ScriptedDialogService.h"
+#include "SharedState.h"
+#include "TDBStandard.h"
+#include "TDBVeltrano.h"
+#include "TLogFile.h"
+#include "TempProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline double J(int y, int m, int d) { return QDateToJulianDay(QDate(y, m, d)); }
+
+class MainDbTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    log = std::make_unique<TLogFile>(folder.File("Log"));
+    DataModule::LogFile = log.get();
+    db = std::make_unique<TDBVeltrano>(folder.File("Database/Veltrano.db"), folder.Key());
+    db->CreateTables();
+    DataModule::MainDB = db.get();
+    savedSubject = DataModule::SubjectID;
+    savedSchoolType = DataModule::SchoolTypeID;
+  }
+  void TearDown() override
+  {
+    Clock::Reset();
+    DataModule::SubjectID = savedSubject;
+    DataModule::SchoolTypeID = savedSchoolType;
+    DataModule::MainDB = nullptr;
+    DataModule::StandardDB = nullptr;
+    standard.reset();
+    db.reset();
+    DataModule::LogFile = nullptr;
+  }
+
+  // The catalogue tables of one subject with just the columns the texts read.
+  void MakeStandard(const QString& subject = QStringLiteral("Chemistry"))
+  {
+    standard = std::make_unique<TDBStandard>(folder.File("Database/Standard.db"), folder.Key(), "MutexStandard", 1000);
+    ASSERT_TRUE(standard->ExecSQLList({
+        "create table Instrument_Category_" + subject +
+            " (CategoryID INTEGER PRIMARY KEY, ParentID INTEGER, NO TEXT, Name TEXT)",
+        "create table Instrument_" + subject + " (InstrumentID INTEGER PRIMARY KEY, Name TEXT, Spec TEXT)",
+        "create table Experiment_" + subject +
+            " (ExperimentID INTEGER PRIMARY KEY, TypeID INTEGER, TermID INTEGER, BookID INTEGER, TopicID INTEGER, "
+            "Title TEXT, Content TEXT, Instrument TEXT, Chemical TEXT)",
+        "create table Book (BookID INTEGER PRIMARY KEY, Name TEXT)",
+        "create table Topic (TopicID INTEGER PRIMARY KEY, BookID INTEGER, Name TEXT)",
+    }));
+    DataModule::StandardDB = standard.get();
+  }
+
+  void Exec(TSqliteDataBase& target, const QString& sql, const QVariantList& values = {})
+  {
+    ASSERT_TRUE(target.ExecSQL(sql, values)) << sql.toStdString();
+  }
+  void Exec(const QString& sql, const QVariantList& values = {}) { Exec(*db, sql, values); }
+
+  QStringList LogLines() const
+  {
+    QStringList lines;
+    for (const QString& name : QDir(folder.File("Log")).entryList({"*.txt"})) {
+      QFile f(folder.File("Log/" + name));
+      if (f.open(QIODevice::ReadOnly))
+        lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+    return lines;
+  }
+
+  TempProgramFolder folder;
+  ScriptedDialogService dialogs;
+  std::unique_ptr<TLogFile> log;
+  std::unique_ptr<TDBVeltrano> db;
+  std::unique_ptr<TDBStandard> standard;
+  int savedSubject = 0;
+  int savedSchoolType = 0;
+};
