@@ -1,0 +1,52 @@
+#pragma once
+// One running copy per user session. The first copy holds an exclusive lock and
+// listens on a local socket, both named "Veltrano.T.M.V" in the user's runtime
+// folder; a second copy finds the lock taken, asks the first copy through the
+// socket to bring its window back, and ends without touching anything.
+//
+// The lock is a kernel file lock, so the system drops it when a copy dies: the
+// lock of a killed copy never keeps the next start out.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+namespace MultInst {
+inline const QString Name = QStringLiteral("Veltrano.T.M.V");
+// The one request a peer may make. The running copy never ends itself on a
+// peer's word: any local process could otherwise stop it in the middle of a write.
+inline const QByteArray RestoreRequest = QByteArrayLiteral("restore\n");
+} // namespace MultInst
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+public:
+  // folder: where the lock and the socket live; empty means the user's runtime folder.
+  explicit TSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
+  ~TSingleInstance() override;
+  TSingleInstance(const TSingleInstance&) = delete;
+  TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+  // True when another copy held the lock when this one was made.
+  bool SecondInstance() const { return secondInstance_; }
+  QString LockFileName() const { return folder_ + MultInst::Name + QStringLiteral(".lock"); }
+  QString SocketName() const { return folder_ + MultInst::Name; }
+
+  // In a second copy: asks the running copy to restore its main window. Answers
+  // whether the request was delivered; a copy still starting up may miss it.
+  bool AskFirstToRestore(int timeoutMs = 2000) const;
+
+signals:
+  // In the first copy: a second start asked for the main window.
+  void RestoreRequested();
+
+private:
+  void Listen();
+  void AcceptConnections();
+
+  QString folder_;
+  int lockFd_ = -1;
+  bool secondInstance_ = false;
+  QLocalServer* server_ = nullptr;
+};

@@ -1,0 +1,174 @@
+// Pinyin keywords: the modes, the symbol tables, the character index and the
+// keyword forms the catalogue and the record pages store.
+#include "GbkCodec.h"
+#include "IMCode.h"
+
+#include <set>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct PinyinCase {
+  const char* name;
+  QString text;
+  int flags;
+  int maxLength;
+  QString pinyin;
+};
+
+class GetPinyinTest : public ::testing::TestWithParam<PinyinCase> {};
+
+TEST_P(GetPinyinTest, Gives)
+{
+  const PinyinCase& c = GetParam();
+  EXPECT_EQ(GetPinyin(c.text, c.flags, c.maxLength), c.pinyin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GetPinyinTest,
+    ::testing::Values(PinyinCase{"Initials", u"书写投影器"_s, 4, 20, u"sxtyq"_s},
+                      PinyinCase{"Syllables", u"书写投影器"_s, 1, 50, u"shuxietouyingqi"_s},
+                      PinyinCase{"NoSyllable", u"给"_s, 4, 20, QString()},
+                      PinyinCase{"NoSyllableMarked", u"给"_s, 6, 20, u"?"_s},
+                      PinyinCase{"FullWidthDigit", u"１"_s, 0, 20, u"1"_s},
+                      PinyinCase{"FullWidthParenDropped", u"（"_s, 0, 20, QString()},
+                      PinyinCase{"FullWidthParenKept", u"（"_s, 4, 20, u"("_s},
+                      PinyinCase{"FullWidthLetter", u"Ａｂ"_s, 0, 20, u"ab"_s},
+                      PinyinCase{"AsciiDropsBlank", u"ABC 12"_s, 0, 20, u"abc12"_s},
+                      PinyinCase{"AsciiKeepsBlank", u"ABC 12"_s, 4, 20, u"abc 12"_s},
+                      PinyinCase{"CircledTwo", u"②"_s, 0, 20, u"2"_s},
+                      PinyinCase{"RomanTwelve", u"Ⅻ"_s, 0, 20, u"12"_s},
+                      PinyinCase{"ParenthesisedTwenty", u"⒇"_s, 1, 20, u"20"_s},
+                      PinyinCase{"GreekBeta", u"β"_s, 0, 20, u"b"_s},
+                      PinyinCase{"GreekCapitalBeta", u"Β"_s, 0, 20, u"b"_s},
+                      PinyinCase{"GreekThetaWhole", u"θ"_s, 0, 20, u"th"_s},
+                      PinyinCase{"GreekOmega", u"Ω"_s, 1, 20, u"o"_s},
+                      PinyinCase{"SymbolRowUnknown", u"、"_s, 2, 20, u"?"_s},
+                      PinyinCase{"OutsideGbkDropped", u"书😀写"_s, 0, 20, u"sx"_s},
+                      PinyinCase{"OutsideGbkMarked", u"书😀写"_s, 2, 20, u"s?x"_s},
+                      PinyinCase{"LowerCased", u"DNA分子"_s, 0, 20, u"dnafz"_s},
+                      PinyinCase{"CutToMaxLength", u"书写投影器"_s, 1, 7, u"shuxiet"_s},
+                      PinyinCase{"ZeroLength", u"书"_s, 0, 0, QString()},
+                      PinyinCase{"Empty", QString(), 4, 20, QString()},
+                      PinyinCase{"NegativeFlags", u"书写 ABC"_s, -1, 20, QString()},
+                      PinyinCase{"PolyphoneKept", u"银行长乐"_s, 1, 50, u"yinhangzhangle"_s},
+                      PinyinCase{"Umlaut", u"驴女"_s, 1, 20, u"lvnv"_s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetPinyin, LongNameIsCut)
+{
+  const QString name = QString(u"物理实验仪器"_s).repeated(5); // 30 characters
+  ASSERT_EQ(name.size(), 30);
+  const QString keyword = GetPinyin(name, 4, 20);
+  EXPECT_EQ(keyword.size(), 20);
+  EXPECT_EQ(keyword, u"wlsyyqwlsyyqwlsyyqwl"_s);
+}
+
+struct KeywordCase {
+  const char* name;
+  QString text;
+  QString keyword;
+};
+
+// Topics and experiments: GetPinyin(text, 4, 50); instruments: InstrumentKeyword.
+class StoredKeywordTest : public ::testing::TestWithParam<KeywordCase> {};
+
+TEST_P(StoredKeywordTest, MatchesCatalogue) { EXPECT_EQ(GetPinyin(GetParam().text, 4, 50), GetParam().keyword); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, StoredKeywordTest,
+    ::testing::Values(KeywordCase{"ChemistryExperiment", u"[实验1-1-1] 水的沸腾"_s, u"[sy1-1-1] sdft"_s},
+                      KeywordCase{"BiologyExperiment", u"观察蚯蚓"_s, u"gcqy"_s},
+                      KeywordCase{"PhysicsExperiment", u"影响扩散快慢的主要因素"_s, u"yxkskmdzyys"_s},
+                      KeywordCase{"Topic", u"1.1 物质的变化和性质"_s, u"1.1 wzdbhhxz"_s},
+                      KeywordCase{"TopicWater", u"4.1 爱护水资源"_s, u"4.1 ahszy"_s},
+                      KeywordCase{"TopicFormula", u"4.4 化学式与化学价"_s, u"4.4 hxsyhxj"_s},
+                      KeywordCase{"TopicZero", u"0 科学之旅"_s, u"0 kxzl"_s},
+                      KeywordCase{"TopicLetterNumber", u"A1 课题研究"_s, u"a1 ktyj"_s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class InstrumentKeywordTest : public ::testing::TestWithParam<KeywordCase> {};
+
+TEST_P(InstrumentKeywordTest, LeavesAdditionOut) { EXPECT_EQ(InstrumentKeyword(GetParam().text), GetParam().keyword); }
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, InstrumentKeywordTest,
+                         ::testing::Values(KeywordCase{"AsciiParentheses", u"铁架台(带铁夹、铁圈)"_s, u"tjt"_s},
+                                           KeywordCase{"FullWidthParentheses", u"试管夹（木制）"_s, u"sgj"_s},
+                                           KeywordCase{"Plain", u"书写投影器"_s, u"sxtyq"_s},
+                                           KeywordCase{"AdditionInside", u"烧杯(玻璃)架"_s, u"sbj"_s},
+                                           KeywordCase{"LeftOpen", u"酒精灯(带"_s, u"jjd"_s}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct IndexCase {
+  const char* name;
+  QString character;
+  QByteArray gbk;
+  int syllable;
+  const char* text;
+};
+
+class PinyinIndexTest : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(PinyinIndexTest, TellingEntry)
+{
+  const IndexCase& c = GetParam();
+  const QByteArray bytes = Gbk::Encode(c.character);
+  ASSERT_EQ(bytes, c.gbk);
+  EXPECT_EQ(PinyinIndexEntry(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1])), c.syllable);
+  EXPECT_EQ(PinyinSyllable(c.syllable), QString::fromLatin1(c.text));
+  EXPECT_EQ(GetPinyin(c.character, 1, 10), QString::fromLatin1(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Telling, PinyinIndexTest,
+    ::testing::Values(IndexCase{"A", u"啊"_s, "\xB0\xA1", 1, "a"}, IndexCase{"Zhong", u"中"_s, "\xD6\xD0", 376, "zhong"},
+                      IndexCase{"Guo", u"国"_s, "\xB9\xFA", 104, "guo"}, IndexCase{"Yi", u"一"_s, "\xD2\xBB", 348, "yi"},
+                      IndexCase{"Hang", u"行"_s, "\xD0\xD0", 108, "hang"},
+                      IndexCase{"Zhang", u"长"_s, "\xB3\xA4", 370, "zhang"},
+                      IndexCase{"ZhongHeavy", u"重"_s, "\xD6\xD8", 376, "zhong"},
+                      IndexCase{"Le", u"乐"_s, "\xC0\xD6", 161, "le"}, IndexCase{"Qiao", u"桥"_s, "\xC7\xC5", 127, "qiao"},
+                      IndexCase{"Yao", u"药"_s, "\xD2\xA9", 220, "yao"}, IndexCase{"Lv", u"驴"_s, "\xC2\xBF", 404, "lv"},
+                      IndexCase{"Nv", u"女"_s, "\xC5\xAE", 405, "nv"}, IndexCase{"Yu", u"丂"_s, "\x81\x40", 354, "yu"},
+                      IndexCase{"Zha", u"齄"_s, "\xF7\xFE", 367, "zha"}, IndexCase{"Gei", u"给"_s, "\xB8\xF8", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PinyinIndex, Layout)
+{
+  int nonZero = 0;
+  std::set<int> used;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const int n = PinyinIndexEntry(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      ASSERT_GE(n, 0);
+      ASSERT_LE(n, 405);
+      if ((lead >= 0xA1 && lead <= 0xA9) || lead == 0xFE || trail == 0x7F) {
+        EXPECT_EQ(n, 0) << std::hex << lead << ' ' << trail;
+      }
+      if (n) {
+        ++nonZero;
+        used.insert(n);
+      }
+    }
+  }
+  EXPECT_GT(nonZero, 20000);
+  EXPECT_EQ(used.count(394), 0u);
+  EXPECT_EQ(PinyinIndexEntry(0xFF, 0x40), 0);
+  EXPECT_EQ(PinyinIndexEntry(0x81, 0xFF), 0);
+  EXPECT_EQ(PinyinIndexEntry(0x80, 0x80), 0);
+}
+
+TEST(PinyinSyllables, NumberedOutOfOrder)
+{
+  EXPECT_EQ(PinyinSyllable(92), u"ji"_s);
+  EXPECT_EQ(PinyinSyllable(394), QString());
+  EXPECT_EQ(PinyinSyllable(398), u"dia"_s);
+  EXPECT_EQ(PinyinSyllable(401), u"jv"_s);
+  EXPECT_EQ(PinyinSyllable(0), QString());
+  EXPECT_EQ(PinyinSyllable(406), QString());
+  for (int n = 1; n <= 405; ++n)
+    EXPECT_LE(PinyinSyllable(n).size(), 6) << n;
+}
+
+} // namespace
