@@ -1,0 +1,117 @@
+#include "QtDialogService.h"
+
+#include "ShowModal.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+QtDialogService::QtDialogService(QWidget* owner) { SetOwner(owner); }
+
+QtDialogService::~QtDialogService() = default;
+
+void QtDialogService::SetOwner(QWidget* owner)
+{
+  owner_ = owner;
+  progress_.SetOwner(owner);
+  if (owner)
+    progress_.SetPicture(owner->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
+}
+
+TModalResult QtDialogService::MessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+  QMessageBox box(owner_);
+  box.setObjectName(QStringLiteral("msgDialog"));
+  switch (kind) {
+  case TMsgDlgType::mtWarning:
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("警告"));
+    break;
+  case TMsgDlgType::mtError:
+    box.setIcon(QMessageBox::Critical);
+    box.setWindowTitle(QStringLiteral("错误"));
+    break;
+  case TMsgDlgType::mtInformation:
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("信息"));
+    break;
+  case TMsgDlgType::mtConfirmation:
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("确认"));
+    break;
+  }
+  box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  if (buttons == TMsgDlgButtons::mbYesNo) {
+    QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    Modal::Show(box);
+    return box.clickedButton() == yes ? TModalResult::mrYes : TModalResult::mrNo;
+  }
+  QPushButton* ok = box.addButton(QStringLiteral("确定(&O)"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  Modal::Show(box);
+  return TModalResult::mrOk;
+}
+
+bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+  QInputDialog dialog(owner_);
+  dialog.setObjectName(QStringLiteral("InputDialog"));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setTextValue(value);
+  dialog.setOkButtonText(QStringLiteral("确定(&O)"));
+  dialog.setCancelButtonText(QStringLiteral("取消"));
+  if (Modal::Show(dialog) != QDialog::Accepted)
+    return false;
+  value = dialog.textValue();
+  return true;
+}
+
+QString QtDialogService::FileDialogFilter(const QString& filter)
+{
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString label = parts[i].trimmed();
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // The dialog reads the patterns from the brackets of the text.
+    if (label.contains(QLatin1Char('(')))
+      label = label.left(label.indexOf(QLatin1Char('('))).trimmed();
+    entries << QStringLiteral("%1 (%2)").arg(label, patterns.simplified());
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+QString QtDialogService::OpenFileName(const QString& title, const QString& filter, const QString& initialDir)
+{
+  QFileDialog dialog(owner_, title, initialDir, FileDialogFilter(filter));
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (Modal::Show(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().first();
+}
+
+QString QtDialogService::SaveFileName(const QString& title, const QString& filter, const QString& proposed)
+{
+  QFileDialog dialog(owner_, title, QString(), FileDialogFilter(filter));
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Overwriting a backup is the caller's decision, made without a second question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!proposed.isEmpty())
+    dialog.selectFile(proposed);
+  if (Modal::Show(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().first();
+}
