@@ -311,6 +311,27 @@ const std::vector<TBuildStep>& BuildOrder()
   return order;
 }
 
+QStringList SeedFile(const QString& name, QStringList* problems)
+{
+  QString subject;
+  for (const QString& s : {QStringLiteral("Chemistry"), QStringLiteral("Biology"), QStringLiteral("Physics")})
+    if (name.contains(QLatin1Char('_') + s.toLower()))
+      subject = s;
+  if (name == QLatin1String("books.tsv"))
+    return SeedBooks(problems);
+  if (FileEntry(name).Name.isEmpty() || subject.isEmpty()) {
+    Report(problems, QStringLiteral("%1: not a catalogue file").arg(name));
+    return {};
+  }
+  if (name.startsWith(QLatin1String("categories_")))
+    return Categories(subject, problems);
+  if (name.startsWith(QLatin1String("topics_")))
+    return Topics(name, problems);
+  if (name.startsWith(QLatin1String("experiments_")))
+    return Experiments(subject, problems);
+  return Instruments(subject, name, problems);
+}
+
 bool BuildCatalogue(QStringList& statements, QStringList& problems)
 {
   const qsizetype before = problems.size();

@@ -57,6 +57,9 @@ std::vector<TDataFile> DataFiles();
 QString DataFilePath(const QString& name);
 bool DataFileExists(const QString& name);
 
+// The statements of one data file alone (as its builder writes them).
+QStringList SeedFile(const QString& name, QStringList* problems = nullptr);
+
 // The whole catalogue, every block in build order. False (with the problems
 // named) when any data file is missing or malformed.
 bool BuildCatalogue(QStringList& statements, QStringList& problems);

@@ -1,0 +1,415 @@
+// The arrangement records of the main database: the conflict test, lesson
+// times and term weeks, the item-list texts, and the loaders with their
+// display texts, captions and detail lines.
+#include "ItemList.h"
+#include "MainDbFixture.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// One school year whose first term opens on a Wednesday and whose second term
+// opens on a Sunday. The dates are written as the school-year page writes them.
+void SeedYear(TDBVeltrano& db)
+{
+  ASSERT_TRUE(db.ExecSQL(
+      "insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
+      "Term2AM,Term2PM) values(2015,julianday(?),julianday(?),julianday(?),julianday(?),?,?,?,?)",
+      {"2015-09-02", "2016-01-20", "2016-02-21", "2016-07-10", "08:00-08:45 09:00-09:45 10:00-10:45",
+       "14:00-14:45 15:00-15:45", " 07:50-08:35  09:45-10:30 ", "14:30-15:15"}));
+}
+
+void SeedRecords(TDBVeltrano& db)
+{
+  SeedYear(db);
+  ASSERT_TRUE(db.ExecSQLList({
+      "insert into Staff(StaffID,Username,Password,Name) values(1,'z','h','张老师')",
+      "insert into Staff(StaffID,Username,Password,Name) values(2,'l','h','李实验员')",
+      "insert into Staff(StaffID,Username,Password,Name) values(3,'w','h','王班主任')",
+      "insert into Classes(ClassID,NO,Name,Alias,StudentNumber,ClassTeacherID,SubjectTeacherID) "
+      "values(1,'0801','初二(1)班','八1',45,3,1)",
+      "insert into Classes(ClassID,Name,Alias,StudentNumber,ClassTeacherID) values(2,'初二(2)班','',NULL,0)",
+      "insert into Labs(LabID,LabType,Name,Address) values(1,1,'物理实验室1','实验楼201')",
+      "insert into Book(BookID,Name,Publisher) values(1,'物理八年级上册','人教版')",
+      "insert into Topic(TopicID,BookID,Name) values(1,1,'1.4 测量平均速度')",
+      "insert into InstrumentInOut(InstrumentInOutID,GradeID,Name,CategoryID,Unit) values(192,2,'试管',1,'支')",
+      "insert into InstrumentInOut(InstrumentInOutID,GradeID,Name,CategoryID,Spec,Location,QuantityCurrent) "
+      "values(200,2,'酒精灯',1,'150ml','A柜',12)",
+      "insert into InstrumentInOut(InstrumentInOutID,GradeID,Name,CategoryID,Spec,QuantityCurrent) "
+      "values(201,2,'硫酸铜',1,' 分析纯 ',2.5)",
+      "insert into InstrumentInOut(InstrumentInOutID,GradeID,Name,CategoryID) values(202,2,'',1)",
+      "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical) "
+      "values(1,2,3,1,1,'测量平均速度','P23','200 2 个 `192 0 支 ','201 5 g 加热用')",
+      "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical) "
+      "values(2,1,0,0,0,'观察水的沸腾',NULL,'',NULL)",
+  }));
+  ASSERT_TRUE(db.ExecSQL(
+      "insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+      "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+      "values(1,2,1,2,3,1,?,1,1,1,2,1,1,?)",
+      {J(2015, 9, 6), J(2015, 9, 1)}));
+  ASSERT_TRUE(db.ExecSQL(
+      "insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+      "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+      "values(2,1,2,2,4,2,?,3,0,0,9,2,0,?)",
+      {J(2016, 2, 1), J(2016, 1, 30)}));
+}
+
+// Runs a check under several zones: nothing here may depend on the machine's.
+template <typename F> void InZones(F check)
+{
+  const QByteArray saved = qgetenv("TZ");
+  for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    qputenv("TZ", zone);
+    tzset();
+    check();
+  }
+  if (saved.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", saved);
+  tzset();
+}
+
+} // namespace
+
+class ArrangeRecordsTest : public MainDbTest {
+protected:
+  void SetUp() override
+  {
+    MainDbTest::SetUp();
+    SeedRecords(*db);
+  }
+};
+
+// ---- Conflict test ----------------------------------------------------------
+
+struct ConflictCase {
+  const char* name;
+  int excludeID, classID, experimentID, session, labID;
+  double date;
+  bool free;
+};
+
+class ConflictTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflicts)
+{
+  const ConflictCase& c = GetParam();
+  EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true),
+            c.free);
+  EXPECT_TRUE(dialogs.messages.isEmpty()); // silent
+  EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, false),
+            c.free);
+  if (c.free) {
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+  } else {
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, "实验已经安排。");
+    EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConflictTest,
+    ::testing::Values(ConflictCase{"Identical", 0, 1, 1, 1, 1, J(2015, 9, 6), false},
+                      ConflictCase{"IdenticalWhileEditingItself", 1, 1, 1, 1, 1, J(2015, 9, 6), true},
+                      ConflictCase{"IdenticalWhileEditingAnother", 2, 1, 1, 1, 1, J(2015, 9, 6), false},
+                      ConflictCase{"OtherClass", 0, 2, 1, 1, 1, J(2015, 9, 6), true},
+                      ConflictCase{"OtherExperiment", 0, 1, 2, 1, 1, J(2015, 9, 6), true},
+                      ConflictCase{"OtherDate", 0, 1, 1, 1, 1, J(2015, 9, 7), true},
+                      ConflictCase{"OtherSession", 0, 1, 1, 2, 1, J(2015, 9, 6), true},
+                      ConflictCase{"OtherLab", 0, 1, 1, 1, 0, J(2015, 9, 6), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArrangeRecordsTest, AConflictTestThatCannotReadIsNeverFree)
+{
+  Exec("alter table ArrangeExperiment rename to Gone");
+  EXPECT_EQ(db->CheckArrangement(0, 3, 3, 3, 3, J(2015, 9, 6)), TDBVeltrano::TArrangementCheck::acFailed);
+  EXPECT_FALSE(db->CheckArrangementFree(0, 3, 3, 3, 3, J(2015, 9, 6), true));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_FALSE(db->CheckArrangementFree(0, 3, 3, 3, 3, J(2015, 9, 6), false));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+  EXPECT_NE(dialogs.messages[0].text, "实验已经安排。");
+  EXPECT_FALSE(LogLines().isEmpty());
+}
+
+// ---- Lesson times and weeks ------------------------------------------------
+
+struct SessionCase {
+  const char* name;
+  QDate date;
+  int session;
+  const char* text;
+};
+
+class SessionTimeTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(SessionTimeTest, MorningThenAfternoonLabels)
+{
+  const SessionCase& c = GetParam();
+  EXPECT_EQ(db->GetSessionTime(c.session, QDateToJulianDay(c.date)), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionTimeTest,
+    ::testing::Values(SessionCase{"FirstMorning", {2015, 9, 2}, 1, "08:00-08:45 AM"},
+                      SessionCase{"LastMorning", {2015, 10, 8}, 3, "10:00-10:45 AM"},
+                      SessionCase{"FirstAfternoon", {2016, 1, 20}, 4, "14:00-14:45 PM"},
+                      SessionCase{"LastAfternoon", {2015, 12, 1}, 5, "15:00-15:45 PM"},
+                      SessionCase{"PastTheLastLesson", {2015, 12, 1}, 6, ""},
+                      SessionCase{"SessionZero", {2015, 12, 1}, 0, ""},
+                      SessionCase{"NegativeSession", {2015, 12, 1}, -1, ""},
+                      SessionCase{"SecondTermFirst", {2016, 2, 21}, 1, "07:50-08:35 AM"},
+                      SessionCase{"SecondTermEmptyLabelCounts", {2016, 3, 9}, 2, " AM"},
+                      SessionCase{"SecondTermAfterTheEmptyLabel", {2016, 3, 9}, 3, "09:45-10:30 AM"},
+                      SessionCase{"SecondTermAfternoon", {2016, 7, 10}, 4, "14:30-15:15 PM"},
+                      SessionCase{"BetweenTerms", {2016, 2, 1}, 1, ""},
+                      SessionCase{"BeforeTheYear", {2015, 9, 1}, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArrangeRecordsTest, WeeksRunSundayToSaturdayFromTheSundayBeforeTheTerm)
+{
+  struct Case {
+    QDate date;
+    int week;
+  };
+  const std::vector<Case> cases = {
+      {{2015, 9, 2}, 1},  // a Wednesday start
+      {{2015, 9, 5}, 1},  // its Saturday
+      {{2015, 9, 6}, 2},  // the next Sunday
+      {{2016, 1, 20}, 21}, // the last day of the term
+      {{2016, 2, 21}, 2}, // a term that starts on a Sunday begins in week 2
+      {{2016, 2, 27}, 2},
+      {{2016, 2, 28}, 3},
+      {{2016, 7, 10}, 22},
+      {{2016, 2, 1}, 0}, // between the terms
+      {{2015, 9, 1}, 0},
+      {{2016, 7, 11}, 0},
+  };
+  InZones([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+      EXPECT_EQ(db->GetWeekOfTerm(QDateToJulianDay(c.date)), c.week);
+    }
+  });
+}
+
+// ---- Item lists --------------------------------------------------------------
+
+struct ItemListCase {
+  const char* name;
+  const char* list;
+  const char* subject; // empty: the stock of the main database
+  const char* brief;
+  const char* detailed;
+};
+
+class ItemListTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ItemListCase> {
+protected:
+  void SetUp() override
+  {
+    ArrangeRecordsTest::SetUp();
+    MakeStandard("Chemistry");
+    Exec(*standard, "insert into Instrument_Chemistry(InstrumentID,Name,Spec) values(957,'小灯泡','')");
+    Exec(*standard, "insert into Instrument_Chemistry(InstrumentID,Name,Spec) values(958,'烧杯','250mL')");
+    Exec(*standard, "insert into Instrument_Chemistry(InstrumentID,Name,Spec) values(192,'量筒',NULL)");
+  }
+};
+
+TEST_P(ItemListTest, BriefAndDetailedTexts)
+{
+  const ItemListCase& c = GetParam();
+  const QString list = QString::fromUtf8(c.list);
+  const QString subject = QString::fromUtf8(c.subject);
+  EXPECT_EQ(db->FormatItemList(list, false, subject), QString::fromUtf8(c.brief));
+  EXPECT_EQ(db->FormatItemList(list, true, subject), QString::fromUtf8(c.detailed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemListTest,
+    ::testing::Values(
+        ItemListCase{"Empty", "", "", "[0]", "[0]"},
+        ItemListCase{"OnlyBackquotes", "``", "", "[0]", "[0]"},
+        ItemListCase{"KeyAndUnitOnly", "192 支", "", "[1] 试管 支", "[1] 试管 支"},
+        ItemListCase{"ZeroReadsAdequate", "192 0 支 ", "", "[1] 试管 适量 支", "[1] 试管 适量 支"},
+        ItemListCase{"PlaceAndQuantityAtHand", "200 2 个 ", "", "[1] 酒精灯 2 个", "[1] [A柜,12]酒精灯(150ml) 2 个"},
+        ItemListCase{"SameChemicalToldApartByItsExtraText", "201 5 g 加热 用`201 10 g 配溶液", "",
+                     "[2] 硫酸铜 5 g、硫酸铜 10 g", "[2] [2.5]硫酸铜(分析纯) 5 g(加热 用)、[2.5]硫酸铜(分析纯) 10 g(配溶液)"},
+        ItemListCase{"AKeyWithoutARowIsDroppedAndNotCounted", "192 1 支`999 1 个`200 1 个", "",
+                     "[2] 试管 1 支、酒精灯 1 个", "[2] 试管 1 支、[A柜,12]酒精灯(150ml) 1 个"},
+        ItemListCase{"EmptyItemsAreSkipped", "`192 1 支``200 1 个`", "", "[2] 试管 1 支、酒精灯 1 个",
+                     "[2] 试管 1 支、[A柜,12]酒精灯(150ml) 1 个"},
+        ItemListCase{"AnEmptyNameIsDroppedOnlyInTheBriefForm", "202 1 个", "", "[0]", "[1] 1 个"},
+        ItemListCase{"AKeyThatIsNotDigitsNeverReachesTheStatement", "0+192 1 支`192;drop 1 支`-192 1 支", "", "[0]",
+                     "[0]"},
+        ItemListCase{"CatalogueExtraTextWithBlanks", "957 1 个 36V 25W`958 2 个", "Chemistry", "[2] 小灯泡 1 个、烧杯 2 个",
+                     "[2] 小灯泡 1 个(36V 25W)、烧杯(250mL) 2 个"},
+        ItemListCase{"CatalogueLooksUpTheCatalogueNotTheStock", "192 3 支 ", "Chemistry", "[1] 量筒 3 支",
+                     "[1] 量筒 3 支"},
+        ItemListCase{"AnUnknownSubjectTableIsNeverQueried", "957 1 个", "Chemistry where 1=1;--", "[0]", "[0]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ItemListFormat, ItemsSplitIntoKeyQuantityUnitAndTheRest)
+{
+  const QList<TItemListEntry> items = ParseItemList("957 1 个 36V 25W ``192 支`200 2 个 ");
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0].Key, "957");
+  EXPECT_EQ(items[0].Quantity, "1");
+  EXPECT_EQ(items[0].Unit, "个");
+  EXPECT_EQ(items[0].Extra, "36V 25W");
+  EXPECT_EQ(items[1].Key, "192");
+  EXPECT_EQ(items[1].Quantity, "支");
+  EXPECT_EQ(items[1].Unit, "");
+  EXPECT_EQ(items[2].Unit, "个");
+  EXPECT_EQ(items[2].Extra, "");
+  EXPECT_EQ(ItemQuantityText("0"), "适量");
+  EXPECT_EQ(ItemQuantityText("00"), "00");
+  EXPECT_EQ(ItemQuantityText("10"), "10");
+}
+
+// ---- Loaders and texts -----------------------------------------------------
+
+TEST_F(ArrangeRecordsTest, AnArrangementWithAllItsTexts)
+{
+  InZones([&] {
+    TArrangeExperimentData d;
+    db->LoadArrangement(1, d);
+    EXPECT_EQ(d.ArrangeExperimentID, 1);
+    EXPECT_EQ(d.ExperimentID, 1);
+    EXPECT_EQ(d.BookID, 1);
+    EXPECT_EQ(d.TopicID, 1);
+    EXPECT_EQ(d.TypeID, 2);
+    EXPECT_EQ(d.GradeID, 2);
+    EXPECT_EQ(d.TermID, 3);
+    EXPECT_EQ(d.ClassID, 1);
+    EXPECT_EQ(d.Session, 1);
+    EXPECT_EQ(d.LabID, 1);
+    EXPECT_EQ(d.StatusID, 1);
+    EXPECT_EQ(d.SubjectTeacherID, 1);
+    EXPECT_EQ(d.AssistantID, 2);
+    EXPECT_EQ(d.ProposerID, 1);
+    EXPECT_EQ(d.Week, 2);
+    EXPECT_EQ(d.ExperimentDate, J(2015, 9, 6));
+    EXPECT_EQ(d.ArrangeDate, J(2015, 9, 1));
+    EXPECT_EQ(d.Title, "测量平均速度");
+    EXPECT_EQ(d.Content, "P23");
+    EXPECT_EQ(d.Instrument, "200 2 个 `192 0 支 ");
+    EXPECT_EQ(d.InstrumentBrief, "[2] 酒精灯 2 个、试管 适量 支");
+    EXPECT_EQ(d.InstrumentDetail, "[2] [A柜,12]酒精灯(150ml) 2 个、试管 适量 支");
+    EXPECT_EQ(d.Chemical, "201 5 g 加热用");
+    EXPECT_EQ(d.ChemicalBrief, "[1] 硫酸铜 5 g");
+    EXPECT_EQ(d.ChemicalDetail, "[1] [2.5]硫酸铜(分析纯) 5 g(加热用)");
+    EXPECT_EQ(d.BookName, "物理八年级上册");
+    EXPECT_EQ(d.BookText, "初二第一学期  物理八年级上册  1.4 测量平均速度");
+    EXPECT_EQ(d.TypeText, "分组实验");
+    EXPECT_EQ(d.ClassName, "初二(1)班");
+    EXPECT_EQ(d.ClassText, "初二(1)班  共45人  王班主任");
+    EXPECT_EQ(d.TimeText, "第2周  星期日  2015年9月6日 08:00-08:45 AM  第1节");
+    EXPECT_EQ(d.PlaceText, "物理实验室1  实验楼201");
+    EXPECT_EQ(d.ProgressText, "2015年9月1日  已申请");
+    EXPECT_EQ(d.SubjectTeacher, "张老师");
+    EXPECT_EQ(d.Assistant, "李实验员");
+    EXPECT_EQ(d.Proposer, "张老师");
+
+    EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 1),
+              "ID:1  【已申请】【9月6日  周日  第1节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度");
+    EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 2), "【已申请】测量平均速度");
+    EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 3), "");
+    EXPECT_EQ(TDBVeltrano::ArrangementInfoLines(d),
+              QStringList({"【实验名称】测量平均速度", "【实验分类】分组实验",
+                           "【实验教材】初二第一学期  物理八年级上册  1.4 测量平均速度",
+                           "【实验班级】初二(1)班  共45人  王班主任",
+                           "【实验时间】第2周  星期日  2015年9月6日 08:00-08:45 AM  第1节",
+                           "【实验地点】物理实验室1  实验楼201", "【实验进度】2015年9月1日  已申请", "【实验内容】P23",
+                           "【仪器用品】[2] [A柜,12]酒精灯(150ml) 2 个、试管 适量 支",
+                           "【药品材料】[1] [2.5]硫酸铜(分析纯) 5 g(加热用)",
+                           "【负责教师】[科任教师] 张老师  [实验员] 李实验员  [申请人] 张老师"}));
+  });
+}
+
+TEST_F(ArrangeRecordsTest, AClassroomArrangementOutsideTheTermsWithMissingStaff)
+{
+  TArrangeExperimentData d;
+  db->LoadArrangement(2, d);
+  EXPECT_EQ(d.ArrangeExperimentID, 2);
+  EXPECT_EQ(d.Week, 0);
+  EXPECT_EQ(d.TimeText, "星期一  2016年2月1日  第3节");
+  EXPECT_EQ(d.PlaceText, "教室");
+  EXPECT_EQ(d.Content, "详见教材");
+  EXPECT_EQ(d.ClassText, "初二(2)班  共0人");
+  EXPECT_EQ(d.BookText, "初二第二学期    ");
+  EXPECT_EQ(d.TypeText, "演示实验");
+  EXPECT_EQ(d.InstrumentBrief, "[0]");
+  EXPECT_EQ(d.ChemicalDetail, "[0]");
+  EXPECT_EQ(d.SubjectTeacher, "");
+  EXPECT_EQ(d.Assistant, "");
+  EXPECT_EQ(d.ProgressText, "2016年1月30日  申请中");
+  EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 1), "ID:2  【申请中】【2月1日  周一  第3节】【教室】《》观察水的沸腾");
+  const QStringList lines = TDBVeltrano::ArrangementInfoLines(d);
+  ASSERT_EQ(lines.size(), 11);
+  EXPECT_EQ(lines[7], "【实验内容】详见教材");
+  EXPECT_EQ(lines[10], "【负责教师】[申请人] 李实验员");
+}
+
+TEST_F(ArrangeRecordsTest, AKeyWithoutARowLeavesTheKeyAtZero)
+{
+  TArrangeExperimentData d;
+  d.Title = "kept";
+  db->LoadArrangement(999, d);
+  EXPECT_EQ(d.ArrangeExperimentID, 0);
+  EXPECT_EQ(d.Title, "kept");
+  db->LoadExperiment(999, QString(), d);
+  EXPECT_EQ(d.ExperimentID, 0);
+}
+
+TEST_F(ArrangeRecordsTest, ExperimentsOfTheMainDatabase)
+{
+  TArrangeExperimentData d;
+  d.ArrangeExperimentID = 77;
+  db->LoadExperiment(1, QString(), d);
+  EXPECT_EQ(d.ArrangeExperimentID, 77);
+  EXPECT_EQ(d.ExperimentID, 1);
+  EXPECT_EQ(TDBVeltrano::ExperimentInfoLines(d),
+            QStringList({"【实验名称】测量平均速度", "【实验类型】分组实验", "【实验教材】物理八年级上册  1.4 测量平均速度",
+                         "【实验安排】初二第一学期", "【实验内容】P23",
+                         "【仪器用品】[2] [A柜,12]酒精灯(150ml) 2 个、试管 适量 支",
+                         "【药品材料】[1] [2.5]硫酸铜(分析纯) 5 g(加热用)"}));
+  EXPECT_TRUE(d.InstrumentBrief.isEmpty()); // the experiment loader fills only the detailed texts
+
+  TArrangeExperimentData e;
+  db->LoadExperiment(2, QString(), e);
+  EXPECT_EQ(e.ExperimentID, 2);
+  EXPECT_EQ(TDBVeltrano::ExperimentInfoLines(e),
+            QStringList({"【实验名称】观察水的沸腾", "【实验类型】演示实验", "【实验教材】  ", "【实验内容】详见教材",
+                         "【仪器用品】[0]", "【药品材料】[0]"}));
+}
+
+TEST_F(ArrangeRecordsTest, ExperimentsOfTheCatalogue)
+{
+  MakeStandard("Chemistry");
+  ASSERT_TRUE(standard->ExecSQLList({
+      "insert into Instrument_Chemistry(InstrumentID,Name,Spec) values(957,'小灯泡','')",
+      "insert into Book(BookID,Name) values(7,' 化学必修1 ')",
+      "insert into Topic(TopicID,BookID,Name) values(8,7,'1.1 物质')",
+      "insert into Experiment_Chemistry(ExperimentID,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical) "
+      "values(5,1,7,7,8,' 灯泡发光 ','',' 957 1 个 36V 25W ','')",
+  }));
+  TArrangeExperimentData d;
+  db->LoadExperiment(5, "Chemistry", d);
+  EXPECT_EQ(d.ExperimentID, 5);
+  EXPECT_EQ(d.Title, "灯泡发光");
+  EXPECT_EQ(d.Instrument, "957 1 个 36V 25W");
+  EXPECT_EQ(TDBVeltrano::ExperimentInfoLines(d),
+            QStringList({"【实验名称】灯泡发光", "【实验类型】演示实验", "【实验教材】化学必修1  1.1 物质",
+                         "【实验安排】高一第一学期", "【实验内容】详见教材", "【仪器用品】[1] 小灯泡 1 个(36V 25W)",
+                         "【药品材料】[0]"}));
+
+  TArrangeExperimentData none;
+  db->LoadExperiment(5, "Chemistry where 1=1", none);
+  EXPECT_EQ(none.ExperimentID, 0);
+}
