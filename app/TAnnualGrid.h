@@ -1,0 +1,93 @@
+#pragma once
+// Works for the calendar page: loads one school year's term dates and lesson
+// timetable, lays out the grid's frame and the week tabs, and fills the grid
+// for one week. The counts of a whole term are read with one query when a week
+// is first shown and kept, so switching weeks costs no query at all.
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <array>
+
+class HomeGridModel;
+class TWeekTabBar;
+
+// The text of a data cell: without a type filter "演示[n]" and/or "分组[m]"
+// joined by a blank, with one the first two characters of that type's name and
+// its count; empty when nothing is counted, else behind the today flag.
+QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups, bool Today);
+
+// Lesson labels of a timetable text: trimmed, then every blank ends one label
+// (two blanks in a row give an empty label).
+QStringList SplitLessonLabels(const QString& Text);
+
+class TAnnualGrid {
+public:
+  TAnnualGrid(HomeGridModel* Grid, TWeekTabBar* Tabs);
+  virtual ~TAnnualGrid();
+  TAnnualGrid(const TAnnualGrid&) = delete;
+  TAnnualGrid& operator=(const TAnnualGrid&) = delete;
+
+  // SchoolYear 0: the newest year. Term 0: the term that contains today, else
+  // the first. GradeID 0, TypeID 0 and LabID -1 filter nothing.
+  void Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID);
+  void ShowWeek(int Week);
+  // Counts one cell of a date and session again, after an arrangement left it.
+  void RecountCell(const QDate& Date, int Session);
+
+  int SchoolYear() const { return FSchoolYear; }
+  int Term() const { return FTerm; }
+  int GradeID() const { return FGradeID; }
+  int TypeID() const { return FTypeID; }
+  int LabID() const { return FLabID; }
+  int WeekCount() const { return FWeekCount; }
+  int CurrentWeek() const { return FCurrentWeek; }
+  int AMCount() const { return FAMCount; }
+  int SessionCount() const { return FSessionCount; }
+  // Of term 1 or 2; an invalid date before a load.
+  QDate TermStart(int term) const { return term == 1 || term == 2 ? FTermStart[term] : QDate(); }
+  QDate TermEnd(int term) const { return term == 1 || term == 2 ? FTermEnd[term] : QDate(); }
+  QStringList AMLessons(int term) const { return term == 1 || term == 2 ? FAMLessons[term] : QStringList(); }
+  QStringList PMLessons(int term) const { return term == 1 || term == 2 ? FPMLessons[term] : QStringList(); }
+  // The Sunday that opens a week of the loaded term; invalid without a year.
+  QDate WeekStart(int Week) const;
+  // The week whose cells the grid shows; 0 for none.
+  int ShownWeek() const { return FShownWeek; }
+
+  // The loaded filters as an SQL condition (" and GradeID=? ...") with the
+  // values for its parameters; the grade counts only at a combined school.
+  QString FilterText(QVariantList& values) const;
+
+private:
+  struct Counts {
+    qint64 Demonstrations = 0;
+    qint64 Groups = 0;
+  };
+  using CellKey = std::pair<qint64, int>; // Julian day number of the date, session
+
+  void LoadCounts();
+  // Adds the counts of the dates in [From, To] (and one session, when above 0).
+  void ReadCounts(const QDate& From, const QDate& To, int Session);
+  QString CellText(const QDate& Date, int Session) const;
+
+  HomeGridModel* FGrid;
+  TWeekTabBar* FTabs;
+  std::array<QDate, 3> FTermStart;
+  std::array<QDate, 3> FTermEnd;
+  std::array<QStringList, 3> FAMLessons;
+  std::array<QStringList, 3> FPMLessons;
+  int FSchoolYear = 0;
+  int FTerm = 0;
+  int FGradeID = 0;
+  int FTypeID = 0;
+  int FLabID = -1;
+  int FWeekCount = 0;
+  int FCurrentWeek = -1;
+  int FAMCount = 0;
+  int FSessionCount = 0;
+
+  int FShownWeek = 0;
+  bool FCountsLoaded = false;
+  QHash<CellKey, Counts> FCounts;
+};

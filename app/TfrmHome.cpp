@@ -1,0 +1,622 @@
+#include "TfrmHome.h"
+
+#include "Clock.h"
+#include "DialogService.h"
+#include "Global.h"
+#include "HomeGridDelegate.h"
+#include "HomeGridModel.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "TAnnualGrid.h"
+#include "TComboBoxFiller.h"
+#include "TDBVeltrano.h"
+#include "TImageList.h"
+#include "TWeekTabBar.h"
+#include "VeltranoClass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+enum DetailColumn {
+  colStatus,
+  colDate,
+  colWeek,
+  colWeekday,
+  colSession,
+  colPlace,
+  colGrade,
+  colClass,
+  colType,
+  colTitle,
+  colSubjectTeacher,
+  colClassTeacher,
+  colAssistant,
+  colUpdated,
+  DetailColumns
+};
+
+struct DetailColumnDef {
+  const char* caption;
+  int width;
+};
+
+const DetailColumnDef DetailColumnDefs[DetailColumns] = {
+    {"进度", 60},     {"实验日期", 72}, {"周次", 64},   {"星期", 64},     {"节次", 64},
+    {"地点", 80},     {"年级", 64},     {"班级", 72},   {"类型", 64},     {"实验", 280},
+    {"科任教师", 70}, {"班主任", 64},   {"实验员", 64}, {"更新日期", 72},
+};
+
+// Row data kept in the list's cells, beside what they show.
+constexpr int KeyRole = Qt::UserRole + 1;   // on colDate: ArrangeExperimentID
+constexpr int DateRole = Qt::UserRole + 2;  // on colDate: the arrangement's date
+constexpr int ValueRole = Qt::UserRole + 3; // on colStatus: status; on colSession: session
+
+constexpr int DayColumns = 7;
+
+// Stand-in pictures while no shared image list is handed over: a dot in the
+// status colour, and a sign for new, edit and delete.
+QIcon DrawnStatusIcon(int index)
+{
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  static const QColor dots[] = {QColor("#bbbbbb"), QColor("#3070d0"), QColor("#cc6600"), QColor("#2e9a2e"),
+                                QColor("#808080")};
+  if (index >= 0 && index < 5) {
+    p.setPen(dots[index].darker(130));
+    p.setBrush(dots[index]);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  } else {
+    static const char* const signs[] = {"+", "✎", "×"};
+    p.setPen(index == 7 ? QColor("#c03030") : QColor("#303030"));
+    QFont f = p.font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(signs[qBound(0, index - 5, 2)]));
+  }
+  return QIcon(pixmap);
+}
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignCenter)
+{
+  auto* item = new QTableWidgetItem(text);
+  item->setTextAlignment(align);
+  return item;
+}
+
+} // namespace
+
+TfrmHome::TfrmHome(QWidget* parent) : QWidget(parent)
+{
+  setObjectName("frmHome");
+  CreateComponents();
+}
+
+TfrmHome::~TfrmHome() = default;
+
+void TfrmHome::CreateComponents()
+{
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  tbHome = new QToolBar(this);
+  tbHome->setObjectName("tbHome");
+  tbHome->setMovable(false);
+  auto label = [this](const char* name, const QString& text) {
+    auto* l = new QLabel(text, tbHome);
+    l->setObjectName(name);
+    l->setContentsMargins(6, 0, 3, 0);
+    tbHome->addWidget(l);
+    return l;
+  };
+  auto combo = [this](const char* name, int width) {
+    auto* c = new QComboBox(tbHome);
+    c->setObjectName(name);
+    c->setMinimumWidth(width);
+    tbHome->addWidget(c);
+    return c;
+  };
+  lblSchoolYear = label("lblSchoolYear", QStringLiteral("学年"));
+  selSchoolYear = combo("selSchoolYear", 70);
+  lblTerm = label("lblTerm", QStringLiteral("学期"));
+  selTerm = combo("selTerm", 90);
+  selTerm->addItems({QStringLiteral("第一学期"), QStringLiteral("第二学期")});
+  lblGrade = label("lblGrade", QStringLiteral("年级"));
+  selGrade = combo("selGrade", 70);
+  lblType = label("lblType", QStringLiteral("类型"));
+  selType = combo("selType", 90);
+  lblLabs = label("lblLabs", QStringLiteral("地点"));
+  selLabs = combo("selLabs", 100);
+  selLabs->addItem(QStringLiteral("不限"), -1);
+  selLabs->setCurrentIndex(0);
+  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbHome);
+  btnSearch->setObjectName("btnSearch");
+  tbHome->addWidget(btnSearch);
+  layout->addWidget(tbHome);
+
+  tcWeeks = new TWeekTabBar(this);
+  tcWeeks->setObjectName("tcWeeks");
+  layout->addWidget(tcWeeks);
+
+  Splitter = new QSplitter(Qt::Vertical, this);
+  Splitter->setObjectName("Splitter");
+  Splitter->setChildrenCollapsible(false);
+
+  gridModel_ = new HomeGridModel(this);
+  sgAnnual = new QTableView(Splitter);
+  sgAnnual->setObjectName("sgAnnual");
+  sgAnnual->setModel(gridModel_);
+  sgAnnual->setItemDelegate(new HomeGridDelegate(sgAnnual));
+  sgAnnual->horizontalHeader()->hide();
+  sgAnnual->verticalHeader()->hide();
+  sgAnnual->horizontalHeader()->setDefaultSectionSize(120);
+  sgAnnual->verticalHeader()->setDefaultSectionSize(60);
+  sgAnnual->horizontalHeader()->setMinimumSectionSize(20);
+  sgAnnual->verticalHeader()->setMinimumSectionSize(20);
+  sgAnnual->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgAnnual->setSelectionMode(QAbstractItemView::SingleSelection);
+  sgAnnual->setSelectionBehavior(QAbstractItemView::SelectItems);
+  sgAnnual->setShowGrid(true);
+  sgAnnual->setWordWrap(true);
+  Splitter->addWidget(sgAnnual);
+
+  pnlDetail = new QWidget(Splitter);
+  pnlDetail->setObjectName("pnlDetail");
+  auto* detailLayout = new QVBoxLayout(pnlDetail);
+  detailLayout->setContentsMargins(0, 0, 0, 0);
+  lvDetail = new QTableWidget(0, DetailColumns, pnlDetail);
+  lvDetail->setObjectName("lvDetail");
+  QStringList captions;
+  for (const DetailColumnDef& def : DetailColumnDefs)
+    captions << QString::fromUtf8(def.caption);
+  lvDetail->setHorizontalHeaderLabels(captions);
+  for (int c = 0; c < DetailColumns; ++c)
+    lvDetail->setColumnWidth(c, DetailColumnDefs[c].width);
+  lvDetail->verticalHeader()->hide();
+  lvDetail->verticalHeader()->setDefaultSectionSize(20);
+  lvDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvDetail->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvDetail->setShowGrid(true);
+  lvDetail->setWordWrap(false);
+  lvDetail->setIconSize(QSize(16, 16));
+  lvDetail->setContextMenuPolicy(Qt::CustomContextMenu);
+  detailLayout->addWidget(lvDetail);
+  Splitter->addWidget(pnlDetail);
+  Splitter->setStretchFactor(0, 1);
+  Splitter->setStretchFactor(1, 0);
+  Splitter->setSizes({400, 210});
+  layout->addWidget(Splitter, 1);
+
+  // alHome.
+  auto action = [this](QAction*& target, const char* name, const QString& caption) {
+    target = new QAction(caption, this);
+    target->setObjectName(name);
+    return target;
+  };
+  connect(action(acApply, "acApply", QStringLiteral("已申请")), &QAction::triggered, this, &TfrmHome::acApplyExecute);
+  connect(action(acPreparing, "acPreparing", QStringLiteral("准备中")), &QAction::triggered, this,
+          &TfrmHome::acPreparingExecute);
+  connect(action(acPrepared, "acPrepared", QStringLiteral("已准备")), &QAction::triggered, this,
+          &TfrmHome::acPreparedExecute);
+  connect(action(acFinish, "acFinish", QStringLiteral("已结束")), &QAction::triggered, this, &TfrmHome::acFinishExecute);
+  connect(action(acAdd, "acAdd", QStringLiteral("新建实验")), &QAction::triggered, this, &TfrmHome::acAddExecute);
+  connect(action(acEdit, "acEdit", QStringLiteral("编辑实验")), &QAction::triggered, this, &TfrmHome::acEditExecute);
+  connect(action(acDelete, "acDelete", QStringLiteral("删除实验")), &QAction::triggered, this, &TfrmHome::acDeleteExecute);
+  ApplyImages();
+
+  // The page's own popup, until the main window hands over its one.
+  ownDetailMenu_ = new QMenu(this);
+  ownDetailMenu_->setObjectName("mnuDetail");
+  ownDetailMenu_->addActions(DetailActions());
+  connect(ownDetailMenu_, &QMenu::aboutToShow, this, [this] {
+    const bool row = HasDetailSelection();
+    for (QAction* a : DetailActions())
+      a->setVisible(a == acAdd || row);
+  });
+  connect(ownDetailMenu_, &QMenu::aboutToHide, this, [this] {
+    for (QAction* a : DetailActions())
+      a->setVisible(true);
+  });
+  detailMenu_ = ownDetailMenu_;
+  connect(lvDetail, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (detailMenu_)
+      detailMenu_->popup(lvDetail->viewport()->mapToGlobal(pos));
+  });
+
+  connect(btnSearch, &QPushButton::clicked, this, &TfrmHome::btnSearchClick);
+  connect(tcWeeks, &TWeekTabBar::CurrentChanged, this, &TfrmHome::tcWeeksChange);
+  // A click lists its day; so does moving the current cell by keyboard. A
+  // mouse press that moves the cell lists it at once, and its click then
+  // does not list it twice.
+  connect(sgAnnual->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (FBusy)
+      return;
+    clickHandled_ = QApplication::mouseButtons() != Qt::NoButton;
+    sgAnnualClick();
+  });
+  connect(sgAnnual, &QAbstractItemView::clicked, this, [this] {
+    if (clickHandled_) {
+      clickHandled_ = false;
+      return;
+    }
+    sgAnnualClick();
+  });
+  connect(sgAnnual, &QAbstractItemView::doubleClicked, this, &TfrmHome::sgAnnualDblClick);
+  connect(lvDetail, &QTableWidget::itemDoubleClicked, this, &TfrmHome::lvDetailDblClick);
+
+  FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
+  FAnnualGrid->Load(-1, 0, 0, 0, -1); // the bare frame until the first showing
+}
+
+QList<QAction*> TfrmHome::DetailActions() const
+{
+  return {acApply, acPreparing, acPrepared, acFinish, acAdd, acEdit, acDelete};
+}
+
+bool TfrmHome::HasDetailSelection() const { return SelectedDetailRow() >= 0; }
+
+void TfrmHome::SetDetailMenu(QMenu* menu) { detailMenu_ = menu ? menu : ownDetailMenu_; }
+
+void TfrmHome::SetStatusImages(const TImageList* images)
+{
+  statusImages_ = images;
+  ApplyImages();
+}
+
+QIcon TfrmHome::StatusIcon(int index) const
+{
+  if (statusImages_ && index < statusImages_->Count())
+    return statusImages_->Icon(index);
+  return DrawnStatusIcon(index);
+}
+
+void TfrmHome::ApplyImages()
+{
+  const QList<QAction*> actions = DetailActions();
+  for (int i = 0; i < actions.size(); ++i)
+    actions[i]->setIcon(StatusIcon(i + 1));
+}
+
+void TfrmHome::showEvent(QShowEvent* event)
+{
+  QWidget::showEvent(event);
+  // Restoring a minimised window shows the page again without it becoming the shown page.
+  if (!event->spontaneous())
+    FormShow();
+}
+
+void TfrmHome::FormShow() { Reload(); }
+
+void TfrmHome::LoadSchoolYears()
+{
+  selSchoolYear->clear();
+  if (!DataModule::MainDB)
+    return;
+  TComboBoxFiller filler(*selSchoolYear);
+  DataModule::MainDB->FillSchoolYears(filler, false);
+}
+
+void TfrmHome::LoadLabs()
+{
+  if (selLabs->count() == 0)
+    selLabs->addItem(QStringLiteral("不限"), -1);
+  if (!DataModule::MainDB) {
+    while (selLabs->count() > 1)
+      selLabs->removeItem(selLabs->count() - 1);
+    selLabs->setCurrentIndex(0);
+    return;
+  }
+  TComboBoxFiller filler(*selLabs);
+  DataModule::MainDB->FillLabs(filler);
+}
+
+void TfrmHome::Reload()
+{
+  // Setting the lists and the current cell below must not list a day of its own.
+  FBusy = true;
+
+  // 1.
+  FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
+
+  // 2.
+  LoadSchoolYears();
+  selTerm->setCurrentIndex(0);
+
+  // 3.
+  selGrade->clear();
+  const int schoolType = DataModule::SchoolTypeID;
+  if (schoolType == CombinedSchoolTypeID) {
+    selGrade->addItem(QStringLiteral("不限"), 0);
+    selGrade->addItem(SchoolTypeName(2), 2);
+    selGrade->addItem(SchoolTypeName(3), 3);
+  } else if (schoolType > 0) {
+    selGrade->addItem(SchoolTypeName(schoolType), schoolType);
+  }
+  selGrade->setCurrentIndex(selGrade->count() > 0 ? 0 : -1);
+
+  // 4.
+  selType->clear();
+  selType->addItem(QStringLiteral("不限"), 0);
+  selType->addItem(ExperimentTypeName(1), 1);
+  selType->addItem(ExperimentTypeName(2), 2);
+  selType->setCurrentIndex(0);
+
+  // 5.
+  LoadLabs();
+
+  // 6.
+  const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt() : 0;
+  FAnnualGrid->Load(year, 0, 0, 0, -1);
+
+  // 7.
+  const int yearIndex = selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
+  if (yearIndex >= 0)
+    selSchoolYear->setCurrentIndex(yearIndex);
+  selTerm->setCurrentIndex(FAnnualGrid->Term() == 2 ? 1 : 0);
+
+  // 8.
+  const QDate today = Clock::Today();
+  const int todayColumn = today.dayOfWeek() % 7 + 1;
+  const int row = qBound(0, sgAnnual->currentIndex().isValid() ? sgAnnual->currentIndex().row() : 0,
+                         gridModel_->rowCount() - 1);
+  sgAnnual->setCurrentIndex(gridModel_->index(row, todayColumn));
+  ClearDayList();
+
+  // 9.
+  if (FAnnualGrid->SchoolYear() > 0 && FAnnualGrid->SessionCount() > 0) {
+    auto within = [&](int term) {
+      const QDate start = FAnnualGrid->TermStart(term), end = FAnnualGrid->TermEnd(term);
+      return start.isValid() && end.isValid() && start <= today && today <= end;
+    };
+    if (within(1) || within(2))
+      ShowDayList(0, today);
+  }
+
+  // 10.
+  FBusy = false;
+}
+
+void TfrmHome::btnSearchClick()
+{
+  if (selSchoolYear->count() == 0)
+    return;
+  // Loading repaints nothing until the new term stands.
+  setUpdatesEnabled(false);
+  const bool wasBusy = FBusy;
+  FBusy = true;
+  const int year = selSchoolYear->currentText().toInt();
+  const int term = selTerm->currentText() == QStringLiteral("第二学期") ? 2 : 1;
+  const int grade = selGrade->currentData().isValid() ? selGrade->currentData().toInt() : 0;
+  const int type = selType->currentData().isValid() ? selType->currentData().toInt() : 0;
+  const int lab = selLabs->currentIndex() <= 0 ? -1 : selLabs->currentData().toInt();
+  FBusy = wasBusy;
+  FAnnualGrid->Load(year, term, grade, type, lab);
+  setUpdatesEnabled(true);
+}
+
+void TfrmHome::tcWeeksChange(int index)
+{
+  ClearDayList();
+  FAnnualGrid->ShowWeek(index + 1);
+}
+
+QDate TfrmHome::ColumnDate(int column) const
+{
+  if (FAnnualGrid->SchoolYear() <= 0 || tcWeeks->Count() == 0 || tcWeeks->CurrentIndex() < 0)
+    return {};
+  const QDate weekStart = FAnnualGrid->WeekStart(tcWeeks->CurrentIndex() + 1);
+  return weekStart.isValid() ? weekStart.addDays(column - 1) : QDate();
+}
+
+void TfrmHome::sgAnnualClick()
+{
+  if (FBusy)
+    return;
+  FBusy = true;
+  const QModelIndex current = sgAnnual->currentIndex();
+  if (current.isValid() && current.column() > 0) {
+    // Without a shown week the grid has no dates to list.
+    const QDate date = ColumnDate(current.column());
+    if (date.isValid())
+      ShowDayList(current.row() > 0 ? current.row() : 0, date);
+  }
+  FBusy = false;
+}
+
+void TfrmHome::sgAnnualDblClick()
+{
+  const QModelIndex current = sgAnnual->currentIndex();
+  if (current.isValid() && current.row() > 0 && current.column() > 0)
+    OpenArrangeDialog(false, 0);
+}
+
+void TfrmHome::lvDetailDblClick() { acEditExecute(); }
+
+void TfrmHome::acAddExecute() { OpenArrangeDialog(false, 0); }
+
+void TfrmHome::acEditExecute()
+{
+  const int id = SelectedArrangementID();
+  if (id > 0)
+    OpenArrangeDialog(true, id);
+}
+
+void TfrmHome::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
+{
+  if (FAnnualGrid->SchoolYear() <= 0 || FAnnualGrid->SessionCount() <= 0)
+    return;
+  TArrangeDialogRequest request;
+  request.IsEdit = IsEdit;
+  request.ArrangeExperimentID = ArrangeExperimentID;
+  request.SessionCount = FAnnualGrid->SessionCount();
+  const QModelIndex current = sgAnnual->currentIndex();
+  if (current.isValid()) {
+    request.Date = ColumnDate(current.column());
+    if (request.Date.isValid())
+      request.Session = current.row();
+  }
+  if (!arrangeDialog_)
+    return;
+  const bool saved = arrangeDialog_(request);
+  QApplication::processEvents();
+  if (saved) {
+    btnSearchClick();
+    emit ArrangementsChanged();
+  }
+}
+
+void TfrmHome::ClearDayList() { lvDetail->setRowCount(0); }
+
+int TfrmHome::SelectedDetailRow() const
+{
+  const QList<QTableWidgetItem*> items = lvDetail->selectedItems();
+  return items.isEmpty() ? -1 : items.first()->row();
+}
+
+int TfrmHome::SelectedArrangementID() const
+{
+  const int row = SelectedDetailRow();
+  if (row < 0 || !lvDetail->item(row, colDate))
+    return 0;
+  return lvDetail->item(row, colDate)->data(KeyRole).toInt();
+}
+
+void TfrmHome::ShowDayList(int Session, const QDate& Date)
+{
+  ClearDayList();
+  TDBVeltrano* db = DataModule::MainDB;
+  if (!db || !Date.isValid())
+    return;
+  // The names come with the rows: a key without its row gives an empty name.
+  QString sql = QStringLiteral(
+      "select a.ArrangeExperimentID,a.StatusID,a.Session,a.LabID,a.GradeID,b.Name as ClassName,a.TypeID,c.Title,"
+      "a.SubjectTeacherID,b.ClassTeacherID,a.AssistantID,a.ArrangeDate,a.ExperimentDate,"
+      "(select Name from Labs where Labs.LabID=a.LabID) as LabName,"
+      "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
+      "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
+      "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant "
+      "from ArrangeExperiment as a,Classes as b,Experiment as c "
+      "where a.ClassID=b.ClassID and a.ExperimentID=c.ExperimentID and a.ExperimentDate>=? and a.ExperimentDate<?");
+  QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
+  if (Session > 0) {
+    sql += QStringLiteral(" and a.Session=?");
+    values << Session;
+  }
+  sql += QStringLiteral(" and a.StatusID>0 order by a.Session,a.TypeID,a.GradeID,a.ClassID");
+  std::unique_ptr<TSQLiteTable> table = db->GetTable(sql, false, values);
+  if (!table)
+    return;
+
+  const TAnnualGrid& grid = *FAnnualGrid;
+  const QDate termStart = grid.TermStart(grid.Term());
+  const bool showWeek = grid.WeekCount() > 0 && grid.CurrentWeek() >= 0 && grid.CurrentWeek() <= grid.WeekCount() &&
+                        termStart.isValid();
+  QString weekText, weekdayText;
+  if (showWeek) {
+    const int week = WeekOfTerm(Date, termStart);
+    weekText = QStringLiteral("第") + QString::number(week) + QStringLiteral("周");
+    weekdayText = WeekdayName(int(WeekStartDate(week, termStart).daysTo(Date)));
+  }
+
+  lvDetail->setUpdatesEnabled(false);
+  lvDetail->setRowCount(table->RowCount());
+  int row = 0;
+  for (table->MoveFirst(); !table->Eof(); table->Next(), ++row) {
+    const int status = int(table->FieldAsInteger("StatusID"));
+    const int session = int(table->FieldAsInteger("Session"));
+    const int labID = int(table->FieldAsInteger("LabID"));
+    auto* statusItem = Cell(StatusName(status), Qt::AlignLeft | Qt::AlignVCenter);
+    statusItem->setIcon(StatusIcon(status));
+    statusItem->setData(ValueRole, status);
+    lvDetail->setItem(row, colStatus, statusItem);
+    auto* dateItem = Cell(DateToStr(Date));
+    dateItem->setData(KeyRole, table->FieldAsInteger("ArrangeExperimentID"));
+    dateItem->setData(DateRole, JulianDayToQDate(table->FieldAsDouble("ExperimentDate")));
+    lvDetail->setItem(row, colDate, dateItem);
+    lvDetail->setItem(row, colWeek, Cell(weekText));
+    lvDetail->setItem(row, colWeekday, Cell(weekdayText));
+    auto* sessionItem = Cell(QStringLiteral("第") + QString::number(session) + QStringLiteral("节"));
+    sessionItem->setData(ValueRole, session);
+    lvDetail->setItem(row, colSession, sessionItem);
+    lvDetail->setItem(row, colPlace, Cell(labID <= 0 ? QStringLiteral("教室") : table->FieldAsString("LabName")));
+    lvDetail->setItem(row, colGrade, Cell(SchoolTypeName(int(table->FieldAsInteger("GradeID")))));
+    lvDetail->setItem(row, colClass, Cell(table->FieldAsString("ClassName")));
+    lvDetail->setItem(row, colType, Cell(ExperimentTypeName(int(table->FieldAsInteger("TypeID")))));
+    lvDetail->setItem(row, colTitle, Cell(table->FieldAsString("Title"), Qt::AlignLeft | Qt::AlignVCenter));
+    lvDetail->setItem(row, colSubjectTeacher, Cell(table->FieldAsString("SubjectTeacher")));
+    lvDetail->setItem(row, colClassTeacher, Cell(table->FieldAsString("ClassTeacher")));
+    lvDetail->setItem(row, colAssistant, Cell(table->FieldAsString("Assistant")));
+    lvDetail->setItem(row, colUpdated, Cell(DateToStr(JulianDayToQDate(table->FieldAsDouble("ArrangeDate")))));
+  }
+  lvDetail->setUpdatesEnabled(true);
+}
+
+void TfrmHome::SetStatus(int StatusID)
+{
+  const int row = SelectedDetailRow();
+  const int id = SelectedArrangementID();
+  TDBVeltrano* db = DataModule::MainDB;
+  if (row < 0 || id <= 0 || !db || StatusID < 1 || StatusID > 4)
+    return;
+  std::unique_ptr<TSQLiteTable> table =
+      db->GetTable(QStringLiteral("select * from ArrangeExperiment where ArrangeExperimentID=?"), false, {id});
+  if (!table || table->RowCount() == 0)
+    return;
+  table->MoveFirst();
+  if (!db->CheckArrangementFree(id, int(table->FieldAsInteger("ClassID")), int(table->FieldAsInteger("ExperimentID")),
+                                int(table->FieldAsInteger("Session")), int(table->FieldAsInteger("LabID")),
+                                table->FieldAsDouble("ExperimentDate"), false))
+    return;
+  const QDate today = Clock::Today();
+  if (!db->ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=?,ArrangeDate=? where ArrangeExperimentID=?"),
+                   false, {StatusID, QDateToJulianDay(today), id}))
+    return;
+  if (QTableWidgetItem* statusItem = lvDetail->item(row, colStatus)) {
+    statusItem->setText(StatusName(StatusID));
+    statusItem->setIcon(StatusIcon(StatusID));
+    statusItem->setData(ValueRole, StatusID);
+  }
+  if (QTableWidgetItem* updated = lvDetail->item(row, colUpdated))
+    updated->setText(DateToStr(today));
+}
+
+void TfrmHome::acDeleteExecute()
+{
+  const int row = SelectedDetailRow();
+  const int id = SelectedArrangementID();
+  TDBVeltrano* db = DataModule::MainDB;
+  if (row < 0 || id <= 0 || !db)
+    return;
+  auto text = [&](int column) { return lvDetail->item(row, column) ? lvDetail->item(row, column)->text() : QString(); };
+  const QString question = QStringLiteral("确定删除") + text(colClass) + QStringLiteral("安排于") + text(colDate) +
+                           QStringLiteral("的实验【") + text(colTitle) + QStringLiteral("】？");
+  if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
+    return;
+  if (!db->ExecSQL(QStringLiteral("delete from ArrangeExperiment where ArrangeExperimentID=?"), false, {id}))
+    return;
+  // The cell the arrangement was counted in, whether the list shows its
+  // session or the whole day.
+  const QDate date = lvDetail->item(row, colDate)->data(DateRole).toDate();
+  const int session = lvDetail->item(row, colSession) ? lvDetail->item(row, colSession)->data(ValueRole).toInt() : 0;
+  lvDetail->removeRow(row);
+  FAnnualGrid->RecountCell(date, session);
+  emit ArrangementsChanged();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The year calendar: for one school year and term a week at a time, a grid of
+// the days Sunday to Saturday by lesson session counting the demonstration and
+// group experiments arranged there, one tab per week, and below it the list of
+// one day's (or one session's) arrangements, whose status can be advanced, and
+// which can be edited or deleted. Only arrangements past "申请中" appear.
+#include <QDate>
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class HomeGridModel;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+class QToolBar;
+class TAnnualGrid;
+class TImageList;
+class TWeekTabBar;
+
+// What the arrangement dialog is opened with: a new arrangement for the chosen
+// cell, or an existing one to edit. Session and Date are 0 and invalid when no
+// week is shown.
+struct TArrangeDialogRequest {
+  bool IsEdit = false;
+  int ArrangeExperimentID = 0;
+  int Session = 0;
+  int SessionCount = 0;
+  QDate Date;
+};
+
+class TfrmHome : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TfrmHome(QWidget* parent = nullptr);
+  ~TfrmHome() override;
+
+  // Builds the page from scratch: lists, filters, today's term, week and day.
+  void Reload();
+  void LoadSchoolYears();
+  void LoadLabs();
+  // The arrangements of Date, of one session when Session is above 0.
+  void ShowDayList(int Session, const QDate& Date);
+  void OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID);
+  // Moves the selected listed arrangement to StatusID (1 to 4), after the conflict test.
+  void SetStatus(int StatusID);
+
+  // Handlers.
+  void FormShow();
+  void btnSearchClick();
+  void tcWeeksChange(int index);
+  void sgAnnualClick();
+  void sgAnnualDblClick();
+  void lvDetailDblClick();
+  void acApplyExecute() { SetStatus(1); }
+  void acPreparingExecute() { SetStatus(2); }
+  void acPreparedExecute() { SetStatus(3); }
+  void acFinishExecute() { SetStatus(4); }
+  void acAddExecute();
+  void acEditExecute();
+  void acDeleteExecute();
+
+  // For the main window: its list popup binds its items to these actions, in
+  // this order, and shows the row items only while a row is selected.
+  QList<QAction*> DetailActions() const;
+  bool HasDetailSelection() const;
+  // The main window's popup for the day list; without one the page shows its own.
+  void SetDetailMenu(QMenu* menu);
+  // The shared status pictures (0..4 statuses, 5 new, 6 edit, 7 delete).
+  void SetStatusImages(const TImageList* images);
+  // The arrangement dialog: answers whether it saved. Until one is installed a
+  // new or edited arrangement opens nothing.
+  using TArrangeDialogRunner = std::function<bool(const TArrangeDialogRequest&)>;
+  void SetArrangeDialog(TArrangeDialogRunner runner) { arrangeDialog_ = std::move(runner); }
+
+  const TAnnualGrid* AnnualGrid() const { return FAnnualGrid.get(); }
+  HomeGridModel* GridModel() const { return gridModel_; }
+
+  QAction* acApply = nullptr;
+  QAction* acPreparing = nullptr;
+  QAction* acPrepared = nullptr;
+  QAction* acFinish = nullptr;
+  QAction* acAdd = nullptr;
+  QAction* acEdit = nullptr;
+  QAction* acDelete = nullptr;
+
+signals:
+  // Arrangements were deleted or saved here: the progress list refreshes.
+  void ArrangementsChanged();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void CreateComponents();
+  void ClearDayList();
+  int SelectedDetailRow() const;
+  int SelectedArrangementID() const;
+  // The date of a grid column in the shown week; invalid without a shown week.
+  QDate ColumnDate(int column) const;
+  QIcon StatusIcon(int index) const;
+  void ApplyImages();
+
+  QToolBar* tbHome = nullptr;
+  QLabel* lblSchoolYear = nullptr;
+  QComboBox* selSchoolYear = nullptr;
+  QLabel* lblTerm = nullptr;
+  QComboBox* selTerm = nullptr;
+  QLabel* lblGrade = nullptr;
+  QComboBox* selGrade = nullptr;
+  QLabel* lblType = nullptr;
+  QComboBox* selType = nullptr;
+  QLabel* lblLabs = nullptr;
+  QComboBox* selLabs = nullptr;
+  QPushButton* btnSearch = nullptr;
+  TWeekTabBar* tcWeeks = nullptr;
+  QSplitter* Splitter = nullptr;
+  QTableView* sgAnnual = nullptr;
+  QWidget* pnlDetail = nullptr;
+  QTableWidget* lvDetail = nullptr;
+  QMenu* ownDetailMenu_ = nullptr;
+  QMenu* detailMenu_ = nullptr;
+
+  HomeGridModel* gridModel_ = nullptr;
+  std::unique_ptr<TAnnualGrid> FAnnualGrid;
+  bool FBusy = false;
+  // A mouse press that moved the current cell already listed its day.
+  bool clickHandled_ = false;
+  const TImageList* statusImages_ = nullptr;
+  TArrangeDialogRunner arrangeDialog_;
+};
