@@ -1,0 +1,99 @@
+#include "MainImages.h"
+
+#include "VeltranoClass.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+namespace {
+
+QPixmap Canvas(int size = 16)
+{
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+QIcon Dot(const QColor& fill, const QColor& ring)
+{
+  QPixmap pixmap = Canvas();
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ring, 1.2));
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return QIcon(pixmap);
+}
+
+QIcon Glyph(const QColor& colour, const std::function<void(QPainter&)>& draw)
+{
+  QPixmap pixmap = Canvas();
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  draw(p);
+  return QIcon(pixmap);
+}
+
+} // namespace
+
+TImageList MakeMainImages(const QStyle& style)
+{
+  TImageList list;
+  list.Add(style.standardIcon(QStyle::SP_FileDialogDetailedView));         // 0 record page
+  list.Add(style.standardIcon(QStyle::SP_FileIcon));                       // 1
+  list.Add(Dot(QColor(60, 190, 80), QColor(20, 110, 40)));                 // 2 running
+  list.Add(Dot(QColor(200, 200, 200), QColor(120, 120, 120)));             // 3 stopped
+  list.Add(style.standardIcon(QStyle::SP_DialogHelpButton));               // 4
+  list.Add(style.standardIcon(QStyle::SP_MediaPlay));                      // 5 start
+  list.Add(style.standardIcon(QStyle::SP_MediaStop));                      // 6 stop
+  list.Add(style.standardIcon(QStyle::SP_ArrowDown));                      // 7 compact
+  list.Add(style.standardIcon(QStyle::SP_TrashIcon));                      // 8 clear
+  list.Add(style.standardIcon(QStyle::SP_DialogSaveButton));               // 9 backup
+  list.Add(style.standardIcon(QStyle::SP_BrowserReload));                  // 10 restore
+  list.Add(style.standardIcon(QStyle::SP_DriveNetIcon));                   // 11 web site
+  list.Add(style.standardIcon(QStyle::SP_FileDialogContentsView));         // 12 calendar
+  list.Add(style.standardIcon(QStyle::SP_FileDialogInfoView));             // 13 progress
+  return list;
+}
+
+TImageList MakeStatusImages()
+{
+  TImageList list;
+  // From an open application to a finished experiment; the later colours follow the status texts.
+  const QColor fills[5] = {QColor(255, 255, 255), QColor(61, 106, 179), QColor(StatusTextColor(2)),
+                           QColor(StatusTextColor(3)), QColor(StatusTextColor(4))};
+  for (const QColor& fill : fills)
+    list.Add(Dot(fill.isValid() ? fill : QColor(Qt::lightGray), QColor(60, 60, 60)));
+  list.Add(Glyph(QColor(30, 130, 50), [](QPainter& p) {
+    p.drawLine(8, 3, 8, 13);
+    p.drawLine(3, 8, 13, 8);
+  }));
+  list.Add(Glyph(QColor(40, 90, 180), [](QPainter& p) {
+    p.drawLine(4, 12, 12, 4);
+    p.drawLine(3, 13, 5, 13);
+  }));
+  list.Add(Glyph(QColor(200, 40, 40), [](QPainter& p) {
+    p.drawLine(4, 4, 12, 12);
+    p.drawLine(12, 4, 4, 12);
+  }));
+  return list;
+}
+
+TImageList MakeTrayImages()
+{
+  TImageList list;
+  for (int frame = 0; frame < 4; ++frame) {
+    QPixmap pixmap = Canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(61, 106, 179));
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPie(QRectF(3, 3, 10, 10), (90 - frame * 90) * 16, -90 * 16);
+    list.Add(QIcon(pixmap));
+  }
+  return list;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The pictures of the main window's image lists, drawn by the program itself.
+#include "TImageList.h"
+
+class QStyle;
+
+// 14 action pictures: 0 record page, 2 server running, 3 server stopped, 5 start,
+// 6 stop, 7 compact, 8 clear, 9 backup, 10 restore, 11 web site, 12 calendar, 13 progress.
+TImageList MakeMainImages(const QStyle& style);
+// 8 pictures: 0..4 the arrangement statuses, 5 new, 6 edit, 7 delete.
+TImageList MakeStatusImages();
+// 4 frames of the tray animation.
+TImageList MakeTrayImages();
