@@ -11,12 +11,32 @@
 #include "TLogFile.h"
 #include "TempProgramFolder.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 inline double J(int y, int m, int d) { return QDateToJulianDay(QDate(y, m, d)); }
+
+// Runs a check under several zones: nothing here may depend on the machine's.
+template <typename F> inline void InZones(F check)
+{
+  const QByteArray saved = qgetenv("TZ");
+  for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    qputenv("TZ", zone);
+    tzset();
+    check();
+  }
+  if (saved.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", saved);
+  tzset();
+}
 
 class MainDbTest : public ::testing::Test {
 protected:

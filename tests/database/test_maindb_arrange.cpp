@@ -4,9 +4,6 @@
 #include "ItemList.h"
 #include "MainDbFixture.h"
 
-#include <cstdlib>
-#include <ctime>
-
 namespace {
 
 // One school year whose first term opens on a Wednesday and whose second term
@@ -56,23 +53,6 @@ void SeedRecords(TDBVeltrano& db)
       {J(2016, 2, 1), J(2016, 1, 30)}));
 }
 
-// Runs a check under several zones: nothing here may depend on the machine's.
-template <typename F> void InZones(F check)
-{
-  const QByteArray saved = qgetenv("TZ");
-  for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
-    SCOPED_TRACE(zone);
-    qputenv("TZ", zone);
-    tzset();
-    check();
-  }
-  if (saved.isNull())
-    qunsetenv("TZ");
-  else
-    qputenv("TZ", saved);
-  tzset();
-}
-
 } // namespace
 
 class ArrangeRecordsTest : public MainDbTest {
@@ -86,57 +66,81 @@ protected:
 
 // ---- Conflict test ----------------------------------------------------------
 
+using Outcome = TDBVeltrano::TArrangementCheck;
+
 struct ConflictCase {
   const char* name;
   int excludeID, classID, experimentID, session, labID;
   double date;
-  bool free;
+  Outcome outcome;
+  const char* breakage = nullptr; // run first: makes the count unreadable
 };
 
-class ConflictTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ConflictCase> {};
+class ConflictTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ConflictCase> {
+protected:
+  void SetUp() override
+  {
+    ArrangeRecordsTest::SetUp();
+    // Written the way the arrangement dialog writes a date: from its text.
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,"
+         "Session,LabID,ArrangeDate) values(3,2,2,3,2,julianday('2015-10-08'),4,1,julianday('2015-10-01'))");
+    if (GetParam().breakage)
+      Exec(GetParam().breakage);
+  }
+};
 
-TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflicts)
+TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflictsAndAFailedCountIsNeverFree)
 {
   const ConflictCase& c = GetParam();
-  EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true),
-            c.free);
-  EXPECT_TRUE(dialogs.messages.isEmpty()); // silent
-  EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, false),
-            c.free);
-  if (c.free) {
-    EXPECT_TRUE(dialogs.messages.isEmpty());
-  } else {
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0].text, "实验已经安排。");
-    EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
-    EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
-  }
+  InZones([&] {
+    dialogs.messages.clear();
+    EXPECT_EQ(db->CheckArrangement(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date), c.outcome);
+    const bool free = c.outcome == Outcome::acFree;
+    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true),
+              free);
+    EXPECT_TRUE(dialogs.messages.isEmpty()); // silent
+    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, false),
+              free);
+    switch (c.outcome) {
+    case Outcome::acFree:
+      EXPECT_TRUE(dialogs.messages.isEmpty());
+      break;
+    case Outcome::acTaken:
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, "实验已经安排。");
+      EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+      EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
+      break;
+    case Outcome::acFailed:
+      // The caller must show a failure, never go on to save.
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+      EXPECT_NE(dialogs.messages[0].text, "实验已经安排。");
+      EXPECT_FALSE(LogLines().isEmpty());
+      break;
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConflictTest,
-    ::testing::Values(ConflictCase{"Identical", 0, 1, 1, 1, 1, J(2015, 9, 6), false},
-                      ConflictCase{"IdenticalWhileEditingItself", 1, 1, 1, 1, 1, J(2015, 9, 6), true},
-                      ConflictCase{"IdenticalWhileEditingAnother", 2, 1, 1, 1, 1, J(2015, 9, 6), false},
-                      ConflictCase{"OtherClass", 0, 2, 1, 1, 1, J(2015, 9, 6), true},
-                      ConflictCase{"OtherExperiment", 0, 1, 2, 1, 1, J(2015, 9, 6), true},
-                      ConflictCase{"OtherDate", 0, 1, 1, 1, 1, J(2015, 9, 7), true},
-                      ConflictCase{"OtherSession", 0, 1, 1, 2, 1, J(2015, 9, 6), true},
-                      ConflictCase{"OtherLab", 0, 1, 1, 1, 0, J(2015, 9, 6), true}),
+    ::testing::Values(
+        ConflictCase{"Identical", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
+        ConflictCase{"IdenticalToADateWrittenAsText", 0, 2, 2, 4, 1, J(2015, 10, 8), Outcome::acTaken},
+        ConflictCase{"IdenticalWhileEditingItself", 1, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"IdenticalWhileEditingAnother", 2, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
+        ConflictCase{"OtherClass", 0, 2, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"OtherExperiment", 0, 1, 2, 1, 1, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"OtherDate", 0, 1, 1, 1, 1, J(2015, 9, 7), Outcome::acFree},
+        ConflictCase{"OtherSession", 0, 1, 1, 2, 1, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"OtherLab", 0, 1, 1, 1, 0, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"SameLabAndSessionForAnotherClass", 0, 1, 2, 4, 1, J(2015, 10, 8), Outcome::acFree},
+        ConflictCase{"NoArrangementAtAll", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFree},
+        ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
+                     "alter table ArrangeExperiment rename to Gone"},
+        ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
+                     "alter table ArrangeExperiment drop column LabID"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ArrangeRecordsTest, AConflictTestThatCannotReadIsNeverFree)
-{
-  Exec("alter table ArrangeExperiment rename to Gone");
-  EXPECT_EQ(db->CheckArrangement(0, 3, 3, 3, 3, J(2015, 9, 6)), TDBVeltrano::TArrangementCheck::acFailed);
-  EXPECT_FALSE(db->CheckArrangementFree(0, 3, 3, 3, 3, J(2015, 9, 6), true));
-  EXPECT_TRUE(dialogs.messages.isEmpty());
-  EXPECT_FALSE(db->CheckArrangementFree(0, 3, 3, 3, 3, J(2015, 9, 6), false));
-  ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
-  EXPECT_NE(dialogs.messages[0].text, "实验已经安排。");
-  EXPECT_FALSE(LogLines().isEmpty());
-}
 
 // ---- Lesson times and weeks ------------------------------------------------
 
@@ -152,7 +156,7 @@ class SessionTimeTest : public ArrangeRecordsTest, public ::testing::WithParamIn
 TEST_P(SessionTimeTest, MorningThenAfternoonLabels)
 {
   const SessionCase& c = GetParam();
-  EXPECT_EQ(db->GetSessionTime(c.session, QDateToJulianDay(c.date)), QString::fromUtf8(c.text));
+  InZones([&] { EXPECT_EQ(db->GetSessionTime(c.session, QDateToJulianDay(c.date)), QString::fromUtf8(c.text)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
