@@ -1,2 +1,55 @@
-#include <QCoreApplication>
-int main(int argc, char** argv) { QCoreApplication app(argc, argv); return 0; }
+// The program block: one running copy per user session, then the data module,
+// the main window (whose creation runs the whole start-up) and its pages, then
+// the message loop.
+#include "DataModule.h"
+#include "DialogService.h"
+#include "MultInst.h"
+#include "QtDialogService.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QFont>
+
+int main(int argc, char** argv)
+{
+  QApplication app(argc, argv);
+
+  // Before any setting, log or database is touched: a second start only asks
+  // the running copy to bring its window back and ends.
+  TSingleInstance guard;
+  if (guard.SecondInstance()) {
+    guard.AskFirstToRestore();
+    return 0;
+  }
+
+  QApplication::setApplicationName(QStringLiteral("veltrano"));
+  QApplication::setApplicationDisplayName(QStringLiteral("澜栖实验室管理系统"));
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                    font.family()});
+  font.setPixelSize(12);
+  QApplication::setFont(font);
+
+  QtDialogService dialogs;
+  SetDialogs(&dialogs);
+
+  int exitCode = 0;
+  {
+    TdmMain dm;
+    TfrmMain window(&dm);
+    dialogs.SetOwner(&window);
+    if (!window.FormCreate()) {
+      exitCode = dm.ExitCode() != 0 ? dm.ExitCode() : 1;
+    } else {
+      window.CreatePages();
+      QObject::connect(&guard, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromPeer);
+      window.show();
+      exitCode = QApplication::exec();
+      if (exitCode == 0 && dm.ExitCode() != 0)
+        exitCode = dm.ExitCode();
+    }
+    dialogs.SetOwner(nullptr);
+  }
+  SetDialogs(nullptr);
+  return exitCode;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The data module: brings the program up (settings, log, database key, the
+// three database files, first-run set-up, port) and down again in order, and
+// owns the objects of the shared state for the whole run.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QTranslator;
+class TfrmMain;
+
+// The stored values of "Config.ini", section "Global".
+struct TConfig {
+  int Port = 80;
+  int SessionTimeout = 60;
+  QString Template = QStringLiteral("Default");
+  int ActiveServer = 0;
+};
+
+class TdmMain : public QObject {
+  Q_OBJECT
+public:
+  explicit TdmMain(QObject* parent = nullptr);
+  ~TdmMain() override;
+
+  // The program folder; the folder of the program file unless set before Startup.
+  void SetAppPath(const QString& path) { appPath_ = path; }
+  // True when the port can be bound on every address. The program binds a test
+  // server; tests script busy and free ports.
+  std::function<bool(int port)> PortCheck;
+
+  // The whole start-up. False after a fatal error: the message has been shown,
+  // the shutdown has run without saving and ExitCode() tells how to end.
+  bool Startup(TfrmMain* frmMain);
+  // Saves the settings when save is true, then frees everything in order. Runs
+  // once; a later call does nothing, so a fatal exit never saves afterwards.
+  void Shutdown(bool save);
+  // The first-run set-up: asks for school type and subject and seeds the main
+  // database from the catalogue. False when it failed fatally (see FatalExit).
+  bool InitializeDatabase();
+  // The orderly end after a fatal error: shutdown without saving, then the
+  // program ends with a non-zero code (at once when the message loop runs).
+  void FatalExit();
+
+  bool Finished() const { return finished_; }
+  int ExitCode() const { return exitCode_; }
+  // The settings as read at start-up (after the range checks).
+  const TConfig& Config() const { return config_; }
+  QString ConfigFileName() const;
+  // The database files this start created, in the order it made them.
+  const QStringList& CreatedFiles() const { return createdFiles_; }
+
+  // The database key: VELTRANO_DB_KEY when set, else "Database/db.key" under
+  // appPath, made at the first start with 64 random hexadecimal digits and
+  // readable by the owner only. Empty with error set when neither works.
+  static QString ReadDBKey(const QString& appPath, QString* error);
+  static bool PortBindable(int port);
+  static inline const QString DefaultTitleFormat = QStringLiteral("澜栖实验室管理系统 v1.0 [%s] - %s");
+
+private:
+  void ReadSettings();
+  void WriteSettings();
+  bool CreateMissingDatabases();
+  bool OpenDatabases();
+  bool CheckPort();
+
+  QString appPath_;
+  TfrmMain* frmMain_ = nullptr;
+  TConfig config_;
+  QStringList createdFiles_;
+  std::unique_ptr<QTranslator> Intl;
+  bool started_ = false;
+  bool finished_ = false;
+  int exitCode_ = 0;
+};
+
+// Finishes every arrangement in status 1 to 3 whose date lies before today
+// (status 4, today as its status date); applications (status 0) stay.
+void UpdateArrangeStatus();
+
+// The program's one data module, while it exists.
+extern TdmMain* dmMain;

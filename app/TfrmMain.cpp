@@ -1,0 +1,550 @@
+#include "TfrmMain.h"
+
+#include "ActionItem.h"
+#include "DataModule.h"
+#include "DialogService.h"
+#include "Global.h"
+#include "MainImages.h"
+#include "SharedState.h"
+#include "TEmbeddedFormPanel.h"
+#include "TNumericEdit.h"
+#include "TTrayIcon.h"
+#include "TXPBar.h"
+#include "TXPContainer.h"
+#include "TfrmHome.h"
+#include "VeltranoClass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr int CopyBlockSize = 2048;
+
+// The title format has two text places: the subject's initial, then the page.
+QString FormatTitle(const QString& format, const QString& first, const QString& second)
+{
+  QString out;
+  int place = 0;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == 's') {
+        out += place == 0 ? first : place == 1 ? second : QString();
+        ++place;
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+// A menu item with a caption of its own that follows an action's state and runs it.
+QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, QAction* action, const QIcon& icon)
+{
+  QAction* item = menu->addAction(icon, caption);
+  item->setObjectName(QLatin1String(name));
+  item->setEnabled(action->isEnabled());
+  QObject::connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+  return item;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TdmMain* dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
+{
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("澜栖实验室管理系统"));
+  frmMain = this;
+  ilMain = MakeMainImages(*style());
+  ilStatus = MakeStatusImages();
+  ilTray = MakeTrayImages();
+  CreateActions();
+  CreateComponents();
+  CreateMenus();
+}
+
+TfrmMain::~TfrmMain()
+{
+  if (frmMain == this)
+    frmMain = nullptr;
+}
+
+QAction* TfrmMain::NewAction(const char* name, const QString& caption, int picture)
+{
+  auto* action = new QAction(ilMain.Icon(picture), caption, this);
+  action->setObjectName(QLatin1String(name));
+  return action;
+}
+
+void TfrmMain::CreateActions()
+{
+  acHome = NewAction("acHome", QStringLiteral("实验室年历表"), 12);
+  acPending = NewAction("acPending", QStringLiteral("实验进度跟踪"), 13);
+  acWebsite = NewAction("acWebsite", QStringLiteral("实验室网站"), 11);
+  acService = NewAction("acService", QStringLiteral("开始服务"), 5);
+  acZipData = NewAction("acZipData", QStringLiteral("压缩数据"), 7);
+  acClearData = NewAction("acClearData", QStringLiteral("清除数据"), 8);
+  acBackupData = NewAction("acBackupData", QStringLiteral("备份数据"), 9);
+  acRestoreData = NewAction("acRestoreData", QStringLiteral("还原数据"), 10);
+  acAdminArrangeExperiment = NewAction("acAdminArrangeExperiment", QStringLiteral("实验安排"), 0);
+  acAdminInstrumentInOut = NewAction("acAdminInstrumentInOut", QStringLiteral("仪器药品管理"), 0);
+  acAdminAnnual = NewAction("acAdminAnnual", QStringLiteral("学年管理"), 0);
+  acAdminLab = NewAction("acAdminLab", QStringLiteral("实验室管理"), 0);
+  acAdminStaff = NewAction("acAdminStaff", QStringLiteral("教职工管理"), 0);
+  acAdminClass = NewAction("acAdminClass", QStringLiteral("班级管理"), 0);
+  acAdminBookEx = NewAction("acAdminBookEx", QStringLiteral("教材管理"), 0);
+  acAdminTopicEx = NewAction("acAdminTopicEx", QStringLiteral("课题管理"), 0);
+  acAdminExperimentEx = NewAction("acAdminExperimentEx", QStringLiteral("实验管理"), 0);
+
+  recordActions_ = {acAdminArrangeExperiment, acAdminBookEx, acAdminTopicEx, acAdminExperimentEx,
+                    acAdminInstrumentInOut,   acAdminLab,    acAdminStaff,   acAdminClass,
+                    acAdminAnnual};
+
+  // What these need (the progress page, the web server, the maintenance
+  // commands, the record pages) arrives with later parts of the program; until
+  // then they stay visible with their captions and cannot be chosen.
+  for (QAction* a : {acPending, acWebsite, acService, acZipData, acClearData, acBackupData, acRestoreData})
+    a->setEnabled(false);
+  for (QAction* a : recordActions_)
+    a->setEnabled(false);
+
+  connect(acHome, &QAction::triggered, this, &TfrmMain::acHomeExecute);
+  for (size_t i = 0; i < recordActions_.size(); ++i)
+    connect(recordActions_[i], &QAction::triggered, this, [this, i] { ShowRecordPage(TRecordPageKind(i)); });
+}
+
+void TfrmMain::CreateComponents()
+{
+  nsCenter = new QSplitter(Qt::Horizontal, this);
+  nsCenter->setObjectName(QStringLiteral("nsCenter"));
+  nsCenter->setChildrenCollapsible(true);
+  nsCenter->setHandleWidth(6);
+  setCentralWidget(nsCenter);
+
+  // Left column: the two navigation bars.
+  WinXPBar = new QFrame(nsCenter);
+  WinXPBar->setObjectName(QStringLiteral("WinXPBar"));
+  WinXPBar->setMinimumWidth(150);
+  WinXPBar->setStyleSheet(QStringLiteral("#WinXPBar{background:#d6dff7;}"));
+  auto* columnLayout = new QVBoxLayout(WinXPBar);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  XPContainer = new TXPContainer(WinXPBar);
+  columnLayout->addWidget(XPContainer);
+  Bar1 = new TXPBar(QStringLiteral("系统功能"));
+  Bar1->setObjectName(QStringLiteral("Bar1"));
+  Bar1->SetGrouped(true);
+  Bar2 = new TXPBar(QStringLiteral("管理后台"));
+  Bar2->setObjectName(QStringLiteral("Bar2"));
+  Bar2->SetGrouped(true);
+  for (QAction* a : {acHome, acPending, acWebsite})
+    Bar1->AddAction(a);
+  for (QAction* a : {acAdminArrangeExperiment, acAdminInstrumentInOut, acAdminAnnual, acAdminLab, acAdminStaff,
+                     acAdminClass, acAdminBookEx, acAdminTopicEx, acAdminExperimentEx})
+    Bar2->AddAction(a);
+  XPContainer->AddBar(Bar1);
+  XPContainer->AddBar(Bar2);
+
+  // Right part: tool bar, page area, status bar.
+  pnlMain = new QWidget(nsCenter);
+  pnlMain->setObjectName(QStringLiteral("pnlMain"));
+  auto* mainLayout = new QVBoxLayout(pnlMain);
+  mainLayout->setContentsMargins(0, 0, 0, 0);
+  mainLayout->setSpacing(0);
+
+  ToolBar = new QToolBar(pnlMain);
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  ToolBar->setMovable(false);
+  ToolBar->setFloatable(false);
+  ToolBar->setIconSize(QSize(16, 16));
+  ToolBar->setMinimumHeight(25);
+  lblPort = new QLabel(QStringLiteral("端口"), ToolBar);
+  lblPort->setObjectName(QStringLiteral("lblPort"));
+  edtPort = new TNumericEdit(1, 65535, ToolBar);
+  edtPort->setObjectName(QStringLiteral("edtPort"));
+  edtPort->setText(QStringLiteral("80"));
+  edtPort->setFixedWidth(48);
+  lblTimeout = new QLabel(QStringLiteral("超时"), ToolBar);
+  lblTimeout->setObjectName(QStringLiteral("lblTimeout"));
+  edtSessionTimeout = new TNumericEdit(0, 2880, ToolBar);
+  edtSessionTimeout->setObjectName(QStringLiteral("edtSessionTimeout"));
+  edtSessionTimeout->setText(QStringLiteral("60"));
+  edtSessionTimeout->setFixedWidth(40);
+  lblTemplate = new QLabel(QStringLiteral("模板"), ToolBar);
+  lblTemplate->setObjectName(QStringLiteral("lblTemplate"));
+  selTemplate = new QComboBox(ToolBar);
+  selTemplate->setObjectName(QStringLiteral("selTemplate"));
+  selTemplate->addItem(QStringLiteral("Default"));
+  selTemplate->model()->sort(0);
+  btnService = new QToolButton(ToolBar);
+  btnService->setObjectName(QStringLiteral("btnService"));
+  btnService->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btnService->setMinimumWidth(80);
+  btnService->setDefaultAction(acService);
+  btnQuick = new QToolButton(ToolBar);
+  btnQuick->setObjectName(QStringLiteral("btnQuick"));
+  btnQuick->setIcon(ilMain.Icon(7));
+  btnQuick->setPopupMode(QToolButton::InstantPopup);
+  btnQuick->setEnabled(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblPort, edtPort, lblTimeout, edtSessionTimeout, lblTemplate,
+                                                    selTemplate}) {
+    ToolBar->addWidget(w);
+    if (qobject_cast<QLabel*>(w))
+      w->setContentsMargins(6, 0, 3, 0);
+  }
+  ToolBar->addSeparator();
+  ToolBar->addWidget(btnService);
+  ToolBar->addWidget(btnQuick);
+  mainLayout->addWidget(ToolBar);
+
+  EmbeddedFormPanel = new TEmbeddedFormPanel(pnlMain);
+  EmbeddedFormPanel->setObjectName(QStringLiteral("EmbeddedFormPanel"));
+  mainLayout->addWidget(EmbeddedFormPanel, 1);
+
+  StatusBar = new QStatusBar(pnlMain);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setMinimumHeight(21);
+  imgActive = new QLabel(StatusBar);
+  imgActive->setObjectName(QStringLiteral("imgActive"));
+  imgActive->setFixedSize(21, 21);
+  imgActive->setAlignment(Qt::AlignCenter);
+  imgActive->setCursor(Qt::PointingHandCursor);
+  gauConnetcions = new QProgressBar(StatusBar);
+  gauConnetcions->setObjectName(QStringLiteral("gauConnetcions"));
+  gauConnetcions->setFixedWidth(40);
+  gauConnetcions->setRange(0, 100);
+  gauConnetcions->setValue(0);
+  gauConnetcions->setTextVisible(true);
+  gauConnetcions->setFormat(QStringLiteral("%v"));
+  gauConnetcions->setAlignment(Qt::AlignCenter);
+  StatusBar->addWidget(imgActive);
+  StatusBar->addWidget(gauConnetcions);
+  mainLayout->addWidget(StatusBar);
+
+  nsCenter->addWidget(WinXPBar);
+  nsCenter->addWidget(pnlMain);
+  nsCenter->setStretchFactor(0, 0);
+  nsCenter->setStretchFactor(1, 1);
+  nsCenter->setSizes({150, 850});
+
+  TrayIcon = new TTrayIcon(this);
+  TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+  QList<QIcon> frames;
+  for (int i = 0; i < ilTray.Count(); ++i)
+    frames << ilTray.Icon(i);
+  TrayIcon->SetFrames(frames);
+  TrayIcon->SetHint(windowTitle());
+  connect(TrayIcon, &TTrayIcon::Click, this, &TfrmMain::TrayIconClick);
+
+  connect(edtPort, &QLineEdit::textChanged, this, &TfrmMain::edtPortChange);
+  connect(edtSessionTimeout, &QLineEdit::textChanged, this, &TfrmMain::edtSessionTimeoutChange);
+}
+
+void TfrmMain::CreateMenus()
+{
+  mnuQuick = new QMenu(this);
+  mnuQuick->setObjectName(QStringLiteral("mnuQuick"));
+  MenuItem(mnuQuick, "mnuZipdata", QStringLiteral("压缩数据库"), acZipData, ilMain.Icon(7));
+  MenuItem(mnuQuick, "mnuCleardata", QStringLiteral("清空数据库"), acClearData, ilMain.Icon(8));
+  MenuItem(mnuQuick, "mnuBackup", QStringLiteral("备份数据库"), acBackupData, ilMain.Icon(9));
+  MenuItem(mnuQuick, "mnuRetore", QStringLiteral("还原数据库"), acRestoreData, ilMain.Icon(10));
+  btnQuick->setMenu(mnuQuick);
+
+  // The calendar's day list: bound to the calendar page's actions once it exists.
+  mnuDetail = new QMenu(this);
+  mnuDetail->setObjectName(QStringLiteral("mnuDetail"));
+  for (const char* name : {"mnuApply", "mnuPreparing", "mnuPrepared", "mnuFinish", "mnuAdd", "mnuEdit", "mnuDelete"}) {
+    QAction* item = mnuDetail->addAction(QString());
+    item->setObjectName(QLatin1String(name));
+    item->setEnabled(false);
+  }
+  connect(mnuDetail, &QMenu::aboutToShow, this, &TfrmMain::mnuDetailPopup);
+
+  // The progress list's popup; its page comes later, so its items cannot be chosen yet.
+  mnuPending = new QMenu(this);
+  mnuPending->setObjectName(QStringLiteral("mnuPending"));
+  const std::pair<const char*, int> pending[] = {{"mnuApplyP", 1}, {"mnuPreparingP", 2}, {"mnuPreparedP", 3},
+                                                 {"mnuFinishP", 4}, {"mnuAddP", 5},      {"mnuEditP", 6},
+                                                 {"mnuDeleteP", 7}};
+  const QStringList pendingCaptions = {StatusName(1), StatusName(2), StatusName(3), StatusName(4),
+                                       QStringLiteral("新建实验"), QStringLiteral("编辑实验"),
+                                       QStringLiteral("删除实验")};
+  for (int i = 0; i < 7; ++i) {
+    QAction* item = mnuPending->addAction(ilStatus.Icon(pending[i].second), pendingCaptions[i]);
+    item->setObjectName(QLatin1String(pending[i].first));
+    item->setEnabled(false);
+  }
+  connect(mnuPending, &QMenu::aboutToShow, this, &TfrmMain::mnuPendingPopup);
+
+  // The record pages' grid popup: each page binds the items to its own actions.
+  mnuDBAdmin = new QMenu(this);
+  mnuDBAdmin->setObjectName(QStringLiteral("mnuDBAdmin"));
+  for (const char* name : {"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
+                           "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"}) {
+    QAction* item = mnuDBAdmin->addAction(QString());
+    item->setObjectName(QLatin1String(name));
+  }
+}
+
+bool TfrmMain::FormCreate()
+{
+  SetDateFormats();
+  if (!dm_ || !dm_->Startup(this))
+    return false;
+  gauConnetcions->setMaximum(20);
+  OpenDialogInitialDir = DataModule::AppPath + QStringLiteral("Database/");
+  SaveDialogInitialDir = OpenDialogInitialDir;
+  return true;
+}
+
+void TfrmMain::CreatePages()
+{
+  if (frmHome_)
+    return;
+  frmHome_ = new TfrmHome(EmbeddedFormPanel);
+  frmHome_->setObjectName(QStringLiteral("frmHome"));
+  // Kept in the page area but not shown: it rebuilds itself when it becomes the shown page.
+  EmbeddedFormPanel->addWidget(frmHome_);
+  frmHome_->SetStatusImages(&ilStatus);
+  const QList<QAction*> actions = frmHome_->DetailActions();
+  const QList<QAction*> items = mnuDetail->actions();
+  for (int i = 0; i < items.size() && i < actions.size(); ++i)
+    LinkToAction(items[i], actions[i]);
+  frmHome_->SetDetailMenu(mnuDetail);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous() && !shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+}
+
+void TfrmMain::FormShow()
+{
+  if (QScreen* s = screen())
+    setGeometry(s->availableGeometry());
+  Bar1->SetCollapsed(false);
+  acHome->trigger();
+}
+
+void TfrmMain::ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar)
+{
+  const int subject = DataModule::SubjectID;
+  const QString initial = subject > 0 ? SubjectCaption(subject).left(1) : QString();
+  setWindowTitle(FormatTitle(DataModule::TitleFormat, initial, Caption));
+  EmbeddedFormPanel->SetFormLink(FormLink);
+  ToolBar->setVisible(ShowToolBar);
+}
+
+void TfrmMain::acHomeExecute()
+{
+  if (frmHome_)
+    ShowPage(acHome->text().trimmed(), frmHome_, true);
+}
+
+void TfrmMain::SetRecordPage(TRecordPageKind kind, const TRecordPage& page)
+{
+  const size_t i = size_t(kind);
+  recordPages_[i] = page;
+  recordActions_[i]->setEnabled(page.Page != nullptr);
+}
+
+void TfrmMain::ShowRecordPage(TRecordPageKind kind)
+{
+  const TRecordPage& page = recordPages_[size_t(kind)];
+  if (!page.Page)
+    return;
+  if (page.OpenData)
+    page.OpenData(false);
+  ShowPage(recordActions_[size_t(kind)]->text(), page.Page, false);
+}
+
+bool TfrmMain::ShowUnsavedPage()
+{
+  for (size_t i = 0; i < recordPages_.size(); ++i) {
+    const TRecordPage& page = recordPages_[i];
+    if (!page.Page || !page.CheckBrowse || page.CheckBrowse())
+      continue;
+    ShowPage(recordActions_[i]->text(), page.Page, false);
+    return false;
+  }
+  return true;
+}
+
+void TfrmMain::RefreshAll()
+{
+  UpdateArrangeStatus();
+  if (frmHome_)
+    frmHome_->Reload();
+  QCoreApplication::processEvents();
+}
+
+void TfrmMain::SetServerState(bool Stopped, const QStringList& Bindings)
+{
+  for (QWidget* w : std::initializer_list<QWidget*>{edtPort, edtSessionTimeout, selTemplate, btnQuick})
+    w->setEnabled(Stopped);
+  if (Stopped) {
+    imgActive->setPixmap(ilMain.Pixmap(3));
+    imgActive->setToolTip(QStringLiteral("已断开"));
+    acService->setText(QStringLiteral("开始服务"));
+    acService->setIcon(ilMain.Icon(5));
+  } else {
+    imgActive->setPixmap(ilMain.Pixmap(2));
+    imgActive->setToolTip(Bindings.join(QStringLiteral(" ; ")));
+    acService->setText(QStringLiteral("停止服务"));
+    acService->setIcon(ilMain.Icon(6));
+  }
+  imgActive->update();
+  btnService->setDefaultAction(acService);
+  TrayIcon->SetActive(!Stopped);
+}
+
+void TfrmMain::edtPortChange(const QString& text)
+{
+  if (text.isEmpty())
+    edtPort->SetValue(80);
+}
+
+void TfrmMain::edtSessionTimeoutChange(const QString& text)
+{
+  if (text.isEmpty())
+    edtSessionTimeout->SetValue(0);
+}
+
+void TfrmMain::mnuDetailPopup()
+{
+  const bool row = frmHome_ && frmHome_->HasDetailSelection();
+  for (QAction* item : mnuDetail->actions())
+    item->setVisible(item->objectName() == QLatin1String("mnuAdd") || row);
+}
+
+void TfrmMain::mnuPendingPopup()
+{
+  // No progress list yet, so no selected row: only the item for a new arrangement stays.
+  for (QAction* item : mnuPending->actions())
+    item->setVisible(item->objectName() == QLatin1String("mnuAddP"));
+}
+
+void TfrmMain::TrayIconClick()
+{
+  if (isMinimized() || !isVisible()) {
+    showNormal();
+    raise();
+    activateWindow();
+  } else {
+    showMinimized();
+  }
+}
+
+void TfrmMain::RestoreFromPeer()
+{
+  if (isMinimized())
+    showNormal();
+  else if (!isVisible())
+    show();
+  raise();
+  activateWindow();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+  if (ShowUnsavedPage())
+    return true;
+  MsgDialog(QStringLiteral("请点击【提交】或【取消】按钮以完成数据更新。"), TMsgDlgType::mtWarning);
+  return false;
+}
+
+void TfrmMain::FormClose()
+{
+  if (closed_)
+    return;
+  closed_ = true;
+  if (dm_)
+    dm_->Shutdown(true);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+  if (!closed_ && !FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::CopyFileWithProgress(const QString& Source, const QString& Dest)
+{
+  TDialogService* dialogs = Dialogs();
+  TProgressDialog* progress = dialogs ? &dialogs->Progress() : nullptr;
+  struct THide {
+    TProgressDialog* p;
+    ~THide()
+    {
+      if (p) {
+        p->Hide();
+        p->ProcessMessages();
+      }
+    }
+  } hide{progress};
+  if (progress) {
+    progress->SetMin(1);
+    progress->SetMax(CopyBlockSize);
+    progress->Show();
+    progress->ProcessMessages();
+  }
+
+  // Read-only, so a backup on read-only media can be restored.
+  QFile source(Source);
+  if (!source.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("无法打开文件 \"%1\"").arg(Source).toStdString());
+  QFile dest(Dest);
+  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(Dest).toStdString());
+  char buffer[CopyBlockSize];
+  for (;;) {
+    const qint64 read = source.read(buffer, CopyBlockSize);
+    if (read < 0)
+      throw EInOutError(QStringLiteral("无法读取文件 \"%1\"").arg(Source).toStdString());
+    if (read == 0)
+      break;
+    // A short write is a failure, never a finished copy.
+    if (dest.write(buffer, read) != read)
+      throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
+    if (progress) {
+      const int position = progress->Position();
+      progress->SetPosition(position >= progress->Max() ? progress->Min() : position + 1);
+      progress->ProcessMessages();
+    }
+  }
+  if (!dest.flush())
+    throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The main window: two navigation bars on the left, the page area with the tool
+// bar (web server port, session time-out, template, service and maintenance
+// buttons) above and the status bar (server state, connection gauge) below. It
+// owns the menus and picture lists the pages share, runs the start-up when it
+// is created and the orderly shutdown when it closes.
+#include "TImageList.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TEmbeddedFormPanel;
+class TNumericEdit;
+class TTrayIcon;
+class TXPBar;
+class TXPContainer;
+class TdmMain;
+class TfrmHome;
+
+// A record page as the main window reaches it: the page itself, the reopening
+// of its data and its browse check (true when it holds no unsaved edits).
+struct TRecordPage {
+  QWidget* Page = nullptr;
+  std::function<void(bool ReadOnly)> OpenData;
+  std::function<bool()> CheckBrowse;
+};
+
+// A file of CopyFileWithProgress could not be opened, read or written.
+class EInOutError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The record pages in the order the program makes them; the close guard asks
+// them in this order.
+enum class TRecordPageKind {
+  ArrangeExperiment,
+  BookEx,
+  TopicEx,
+  ExperimentEx,
+  InstrumentInOut,
+  Lab,
+  Staff,
+  Class,
+  Annual,
+};
+constexpr int RecordPageCount = 9;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TfrmMain(TdmMain* dm, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The creation work: date formats, the whole start-up, the gauge's range and
+  // the folders of the file dialogs. False after a fatal start-up error (its
+  // message shown, the shutdown done without saving): the program ends with
+  // the data module's exit code.
+  bool FormCreate();
+  // The pages that read the open databases as they are made; after FormCreate.
+  void CreatePages();
+
+  void ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar);
+  // Bindings: "address:port" of each binding of the running server.
+  void SetServerState(bool Stopped, const QStringList& Bindings = QStringList());
+  void RefreshAll();
+  // True when no record page holds unsaved edits; else shows the first such page.
+  bool ShowUnsavedPage();
+  // Attaches a record page: its action becomes usable and shows it.
+  void SetRecordPage(TRecordPageKind kind, const TRecordPage& page);
+  QAction* RecordPageAction(TRecordPageKind kind) const { return recordActions_[size_t(kind)]; }
+
+  // A second start asked for the window: back from the task bar when minimised,
+  // then in front. The running copy never ends on such a request.
+  void RestoreFromPeer();
+
+  // Copies Source to Dest 2,048 bytes per step of the shared progress dialog;
+  // throws EInOutError when a file cannot be opened, read or written.
+  // The dialog is hidden on every path; a partly written Dest stays.
+  static void CopyFileWithProgress(const QString& Source, const QString& Dest);
+
+  TfrmHome* frmHome() const { return frmHome_; }
+  TdmMain* DataModule() const { return dm_; }
+
+  // Handlers.
+  void FormShow();
+  void edtPortChange(const QString& text);
+  void edtSessionTimeoutChange(const QString& text);
+  void mnuDetailPopup();
+  void mnuPendingPopup();
+  void acHomeExecute();
+  void TrayIconClick();
+
+  // Left column.
+  QFrame* WinXPBar;
+  TXPContainer* XPContainer;
+  TXPBar* Bar1;
+  TXPBar* Bar2;
+  QSplitter* nsCenter;
+  // Right part.
+  QWidget* pnlMain;
+  QToolBar* ToolBar;
+  TEmbeddedFormPanel* EmbeddedFormPanel;
+  QStatusBar* StatusBar;
+  QLabel* lblPort;
+  TNumericEdit* edtPort;
+  QLabel* lblTimeout;
+  TNumericEdit* edtSessionTimeout;
+  QLabel* lblTemplate;
+  QComboBox* selTemplate;
+  QToolButton* btnService;
+  QToolButton* btnQuick;
+  QLabel* imgActive;
+  QProgressBar* gauConnetcions;
+  TTrayIcon* TrayIcon;
+
+  // Actions.
+  QAction* acHome;
+  QAction* acPending;
+  QAction* acWebsite;
+  QAction* acService;
+  QAction* acZipData;
+  QAction* acClearData;
+  QAction* acBackupData;
+  QAction* acRestoreData;
+  QAction* acAdminArrangeExperiment;
+  QAction* acAdminInstrumentInOut;
+  QAction* acAdminAnnual;
+  QAction* acAdminLab;
+  QAction* acAdminStaff;
+  QAction* acAdminClass;
+  QAction* acAdminBookEx;
+  QAction* acAdminTopicEx;
+  QAction* acAdminExperimentEx;
+
+  // Menus.
+  QMenu* mnuQuick;
+  QMenu* mnuDetail;
+  QMenu* mnuPending;
+  QMenu* mnuDBAdmin;
+
+  // Picture lists.
+  TImageList ilMain;
+  TImageList ilStatus{QSize(16, 16)};
+  TImageList ilTray{QSize(16, 16)};
+
+  // The folder the restore and backup dialogs open in.
+  QString OpenDialogInitialDir;
+  QString SaveDialogInitialDir;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override; // FormCloseQuery, then FormClose
+
+private:
+  void CreateActions();
+  void CreateComponents();
+  void CreateMenus();
+  QAction* NewAction(const char* name, const QString& caption, int picture);
+  bool FormCloseQuery();
+  void FormClose();
+  void ShowRecordPage(TRecordPageKind kind);
+
+  TdmMain* dm_;
+  TfrmHome* frmHome_ = nullptr; // a child of the page area
+  std::array<QAction*, RecordPageCount> recordActions_{};
+  std::array<TRecordPage, RecordPageCount> recordPages_{};
+  bool shownOnce_ = false;
+  bool closed_ = false;
+};
+
+// The program's one main window, while it exists.
+extern TfrmMain* frmMain;
