@@ -39,13 +39,16 @@ int HexDigit(QChar c)
   return -1;
 }
 
-// The search-text screen's entries, matched as substrings of the lower-cased text.
-const char* const SqlFilterWords[] = {
+} // namespace
+
+// Matched as substrings of the lower-cased text.
+const char* const SqlFilterWords[42] = {
     "~",   "!",    "@",      "#",      "$",      "%",     "^",   "&",   "*",      "(",        ")",
     "_",   "+",    "=",      "-",      "`",      ";",     ":",   "|",   "/",      "\\",       "?",
     ".",   ">",    ",",      "<",      "\"",     "'",     "and", "or",  "exec",   "insert",   "select",
     "delete", "update", "count", "chr", "mid", "master", "truncate", "char", "declare"};
-static_assert(sizeof SqlFilterWords / sizeof SqlFilterWords[0] == 42);
+
+namespace {
 
 // Making whole: nearest integer, halves to the even neighbour (the default
 // rounding mode), keeping the low eight bits.

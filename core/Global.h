@@ -35,8 +35,13 @@ void StringReplaceAll(QString& Text, const QString& FindText, const QString& Rep
 // CaseSensitive false compares ASCII letters regardless of case.
 void SplitFirst(QString& Text, const QString& Delimiter, bool Remove, bool CaseSensitive, QString& Head);
 
-// False when the text holds a sign or word that could change an SQL statement
-// it is pasted into ("-", "'", "or", "select", ...), even inside other words.
+// The signs and words the search-text screen refuses, in the order it tries them.
+extern const char* const SqlFilterWords[42];
+
+// False when the text holds one of SqlFilterWords ("-", "'", "or", "select",
+// ...), even inside other words (Motor holds "or"). Compared byte by byte over
+// the GBK form with ASCII letters lower-cased, so a trail byte that equals a
+// sign counts too.
 bool IsSafeSqlText(const QString& Text);
 
 // Every double quote doubled, for a double-quoted SQL literal.

@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,6 +49,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"Chinese", u"中,文"_s, u',', {u"中"_s, u"文"_s}},
                       SplitCase{"NoticeLine", u"#学科#`0`物理"_s, u'`', {u"#学科#"_s, u"0"_s, u"物理"_s}},
                       SplitCase{"NoticeLineEmptyValue", u"#备注#`1`"_s, u'`', {u"#备注#"_s, u"1"_s, QString()}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExtractCase {
+  const char* name;
+  const char16_t* separators;
+  const char16_t* whiteSpace;
+  QString content;
+  QStringList fields;
+};
+
+class ExtractFieldsTest : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractFieldsTest, AddsAndCounts)
+{
+  const ExtractCase& c = GetParam();
+  QStringList list;
+  EXPECT_EQ(ExtractFields(c.separators, c.whiteSpace, c.content, &list), c.fields.size());
+  EXPECT_EQ(list, c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractFieldsTest,
+    ::testing::Values(ExtractCase{"OnlySeparator", u",", u"", u","_s, {QString(), QString()}},
+                      ExtractCase{"TwoSeparators", u",", u"", u",,"_s, {QString(), QString(), QString()}},
+                      ExtractCase{"EmptyLinesGiveNoField", u",", u"", u"a\n\nb"_s, {u"a"_s, u"b"_s}},
+                      ExtractCase{"SeparatorThenLineBreak", u",", u"", u"a,\n"_s, {u"a"_s}},
+                      ExtractCase{"LineBreakInsideQuotes", u",", u"", u"'a\nb',c"_s, {u"'a\nb'"_s, u"c"_s}},
+                      ExtractCase{"QuoteInsideField", u",", u"", u"a'b,c'd,e"_s, {u"a'b,c'd"_s, u"e"_s}},
+                      ExtractCase{"DoubleQuoteRunsToEnd", u",", u"", u"\"a,b"_s, {u"\"a,b"_s}},
+                      ExtractCase{"ClosedQuoteThenSeparatorAtEnd", u",", u"", u"'a',"_s, {u"'a'"_s, QString()}},
+                      ExtractCase{"LeadingWhiteSpaceOnly", u",", u" \t", u" \ta ,\t b"_s, {u"a "_s, u"b"_s}},
+                      ExtractCase{"WhiteSpaceBeforeEmptyField", u",", u" ", u"a, ,b"_s, {u"a"_s, QString(), u"b"_s}},
+                      ExtractCase{"SeveralSeparators", u",;", u"", u"a;b,c"_s, {u"a"_s, u"b"_s, u"c"_s}},
+                      ExtractCase{"ChineseBetweenBackquotes", u"`", u"", u"烧杯`量筒`"_s, {u"烧杯"_s, u"量筒"_s, QString()}},
+                      ExtractCase{"BlankContent", u",", u"", u" \r\n "_s, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractFields, SkipsWhiteSpaceAndCountsWhatItAdds)
@@ -138,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BoolCase{"BlankAllowed", u"烧杯 100"_s, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IsSafeSqlText, EveryFilterWordRefuses)
+{
+  const QStringList words{u"~"_s,      u"!"_s,      u"@"_s,      u"#"_s,      u"$"_s,     u"%"_s,     u"^"_s,
+                          u"&"_s,      u"*"_s,      u"("_s,      u")"_s,      u"_"_s,     u"+"_s,     u"="_s,
+                          u"-"_s,      u"`"_s,      u";"_s,      u":"_s,      u"|"_s,     u"/"_s,     u"\\"_s,
+                          u"?"_s,      u"."_s,      u">"_s,      u","_s,      u"<"_s,     u"\""_s,    u"'"_s,
+                          u"and"_s,    u"or"_s,     u"exec"_s,   u"insert"_s, u"select"_s, u"delete"_s, u"update"_s,
+                          u"count"_s,  u"chr"_s,    u"mid"_s,    u"master"_s, u"truncate"_s, u"char"_s, u"declare"_s};
+  ASSERT_EQ(words.size(), 42);
+  for (int i = 0; i < 42; ++i) {
+    EXPECT_EQ(QString::fromLatin1(SqlFilterWords[i]), words.at(i)) << i;
+    // Anywhere in the text, in either case of its letters, beside Chinese too.
+    EXPECT_FALSE(IsSafeSqlText(u"仪器"_s + words.at(i).toUpper() + u"烧杯"_s)) << i;
+  }
+  EXPECT_TRUE(IsSafeSqlText(u"烧杯 100 ml 玻璃棒"_s));
+}
+
 class IsIntegerTest : public ::testing::TestWithParam<BoolCase> {};
 
 TEST_P(IsIntegerTest, Reads) { EXPECT_EQ(IsInteger(GetParam().text), GetParam().expected); }
@@ -191,7 +247,20 @@ TEST(DeleteFiles, TakesEveryFileOfTheRecord)
 
 TEST(DateFormats, ProgramFormatsAndLocale)
 {
+  const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+  const QString systemLocale = QLocale::system().name();
+  const QByteArray lang = qgetenv("LANG"), lcAll = qgetenv("LC_ALL"), lcTime = qgetenv("LC_TIME");
   SetDateFormats();
+  // The program's own formats only: the process's C locale, the environment and
+  // the system's locale stay as they were.
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), cLocale);
+  EXPECT_EQ(QLocale::system().name(), systemLocale);
+  EXPECT_EQ(qgetenv("LANG"), lang);
+  EXPECT_EQ(qgetenv("LC_ALL"), lcAll);
+  EXPECT_EQ(qgetenv("LC_TIME"), lcTime);
+  EXPECT_EQ(DateFormats().LongDateFormat, u"yyyy-MM-dd"_s);
+  EXPECT_EQ(DateFormats().ShortTimeFormat, u"HH:mm:ss"_s);
+  EXPECT_EQ(DateFormats().LongTimeFormat, u"HH:mm:ss"_s);
   EXPECT_EQ(DateFormats().ShortDateFormat, u"yyyy-MM-dd"_s);
   EXPECT_EQ(DateFormats().DateSeparator, u'-');
   EXPECT_EQ(DateFormats().TimeSeparator, u':');
@@ -280,6 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WeekCase{"YearEndSecondWeek", NewYearThursday, QDate(2026, 1, 4), 2},
                       WeekCase{"MonthEndLeapDay", QDate(2024, 2, 26), QDate(2024, 2, 29), 1},
                       WeekCase{"MonthEndMarch", QDate(2024, 2, 26), QDate(2024, 3, 3), 2},
+                      WeekCase{"SundayStartAtYearEndDayBefore", QDate(2023, 1, 1), QDate(2022, 12, 31), 1},
+                      WeekCase{"SundayStartAtYearEndWeekOneOpens", QDate(2023, 1, 1), QDate(2022, 12, 25), 1},
+                      WeekCase{"SundayStartAtYearEndItself", QDate(2023, 1, 1), QDate(2023, 1, 1), 2},
+                      WeekCase{"SundayStartAtYearEndThirdWeek", QDate(2023, 1, 1), QDate(2023, 1, 8), 3},
+                      WeekCase{"SundayStartAtMonthEnd", QDate(2024, 3, 31), QDate(2024, 4, 1), 2},
+                      WeekCase{"SundayStartAtMonthEndSaturdayBefore", QDate(2024, 3, 31), QDate(2024, 3, 30), 1},
+                      WeekCase{"SaturdayStartNextDay", QDate(2024, 8, 31), QDate(2024, 9, 1), 2},
+                      WeekCase{"SaturdayStartItself", QDate(2024, 8, 31), QDate(2024, 8, 31), 1},
                       WeekCase{"TermOfTwentyWeeks", Monday, QDate(2025, 1, 18), 20},
                       WeekCase{"AcrossYearInTerm", Monday, QDate(2025, 1, 5), 19}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -311,6 +388,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WeekStartCase{"YearEndWeekOne", NewYearThursday, 1, QDate(2025, 12, 28)},
                       WeekStartCase{"YearEndWeekTwo", NewYearThursday, 2, QDate(2026, 1, 4)},
                       WeekStartCase{"MonthEnd", QDate(2024, 2, 26), 2, QDate(2024, 3, 3)},
+                      WeekStartCase{"SundayStartAtYearEndWeekOne", QDate(2023, 1, 1), 1, QDate(2022, 12, 25)},
+                      WeekStartCase{"SundayStartAtYearEndWeekTwo", QDate(2023, 1, 1), 2, QDate(2023, 1, 1)},
+                      WeekStartCase{"SundayStartAtMonthEnd", QDate(2024, 3, 31), 2, QDate(2024, 3, 31)},
+                      WeekStartCase{"AcrossYearEndInTerm", Monday, 18, QDate(2024, 12, 29)},
                       WeekStartCase{"WeekZero", Monday, 0, QDate(2024, 8, 25)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -323,5 +404,81 @@ TEST(Weeks, StartOfEveryWeekBelongsToIt)
       EXPECT_EQ(WeekOfTerm(sunday.addDays(6), start), week);
     }
 }
+
+// The weeks are a matter of calendar dates: a date-time made from a local
+// date-time (as the Julian conversions give them) answers the same in any zone,
+// daylight-saving changes included.
+class WeeksInZoneTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override
+  {
+    const char* old = std::getenv("TZ");
+    hadZone_ = old != nullptr;
+    if (hadZone_)
+      oldZone_ = old;
+    ::setenv("TZ", GetParam(), 1);
+    ::tzset();
+  }
+  void TearDown() override
+  {
+    if (hadZone_)
+      ::setenv("TZ", oldZone_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+private:
+  bool hadZone_ = false;
+  std::string oldZone_;
+};
+
+TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
+{
+  // The zone really is in force: noon of a summer day lies 8 hours east of
+  // UTC in Shanghai and 4 hours west of it in New York.
+  const int offset = QDateTime(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc();
+  EXPECT_EQ(offset, std::string(GetParam()) == "Asia/Shanghai" ? 8 * 3600 : -4 * 3600);
+
+  struct Case {
+    QDate termStart, date;
+    int week;
+    QDate weekStart;
+  };
+  const Case cases[] = {
+      {QDate(2024, 9, 2), QDate(2024, 9, 8), 2, QDate(2024, 9, 8)},        // Monday start, next Sunday
+      {QDate(2024, 9, 1), QDate(2024, 9, 1), 2, QDate(2024, 9, 1)},        // Sunday start
+      {QDate(2023, 1, 1), QDate(2022, 12, 31), 1, QDate(2022, 12, 25)},    // Sunday start at a year end
+      {QDate(2026, 1, 1), QDate(2026, 1, 4), 2, QDate(2026, 1, 4)},        // across a year end
+      {QDate(2024, 2, 26), QDate(2024, 3, 3), 2, QDate(2024, 3, 3)},       // across a month end
+      {QDate(2024, 9, 2), QDate(2024, 11, 3), 10, QDate(2024, 11, 3)},     // the autumn clock change
+      {QDate(2024, 9, 2), QDate(2024, 11, 2), 9, QDate(2024, 10, 27)},     // the day before it
+      {QDate(2025, 2, 17), QDate(2025, 3, 9), 4, QDate(2025, 3, 9)},       // the spring clock change
+      {QDate(2025, 3, 9), QDate(2025, 3, 15), 2, QDate(2025, 3, 9)},       // a term starting on it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(WeekOfTerm(c.date, c.termStart), c.week);
+    EXPECT_EQ(WeekStartDate(c.week, c.termStart), c.weekStart);
+    for (const QTime& time : {QTime(0, 0), QTime(0, 30), QTime(12, 0), QTime(23, 59, 59)}) {
+      const TDateTime date = DateTime::FromQDateTime(QDateTime(c.date, time));
+      const TDateTime start = DateTime::FromQDateTime(QDateTime(c.termStart, time));
+      EXPECT_EQ(WeekOfTerm(date, start), c.week) << time.toString().toStdString();
+      EXPECT_EQ(DateToStr(WeekStartDate(c.week, start)), DateToStr(c.weekStart));
+    }
+    // A local date-time that went through UTC and back is the same day.
+    const QDateTime viaUtc = QDateTime(c.date, QTime(23, 30)).toUTC().toLocalTime();
+    EXPECT_EQ(WeekOfTerm(DateTime::FromQDateTime(viaUtc), DateTime::FromDate(c.termStart)), c.week);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, WeeksInZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '/')
+                               ch = '_';
+                           return name;
+                         });
 
 } // namespace
