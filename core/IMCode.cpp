@@ -91,8 +91,12 @@ QString DoubleBytePiece(int lead, int trail, int flags, bool& known)
 {
   known = true;
   if (lead == 0xA2) {
-    if (const int n = NumberedSymbol(trail))
-      return QString::number(n);
+    // From trail 0xA1 on the row is the numbered symbols'; a gap between
+    // their runs gives nothing, not an unknown character.
+    if (trail >= 0xA1) {
+      const int n = NumberedSymbol(trail);
+      return n ? QString::number(n) : QString();
+    }
   } else if (lead == 0xA3) {
     // Full-width ASCII: the sign it stands for.
     const int c = (trail - 128) & 0xFF;

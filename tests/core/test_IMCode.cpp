@@ -3,6 +3,8 @@
 #include "GbkCodec.h"
 #include "IMCode.h"
 
+#include <QStringList>
+#include <cctype>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -54,7 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PinyinCase{"Empty", QString(), 4, 20, QString()},
                       PinyinCase{"NegativeFlags", u"书写 ABC"_s, -1, 20, QString()},
                       PinyinCase{"PolyphoneKept", u"银行长乐"_s, 1, 50, u"yinhangzhangle"_s},
-                      PinyinCase{"Umlaut", u"驴女"_s, 1, 20, u"lvnv"_s}),
+                      PinyinCase{"Umlaut", u"驴女"_s, 1, 20, u"lvnv"_s},
+                      // Full-width signs stand for the ASCII sign 128 below their trail byte.
+                      PinyinCase{"FullWidthYuanIsDollar", u"￥"_s, 4, 20, u"$"_s},
+                      PinyinCase{"FullWidthYuanDropped", u"￥"_s, 2, 20, QString()},
+                      PinyinCase{"FullWidthOverline", u"￣"_s, 4, 20, u"~"_s},
+                      PinyinCase{"FullWidthBlankWithText", u"Ａ（１）"_s, 4, 20, u"a(1)"_s},
+                      // Chinese punctuation lies in the symbol rows: no syllable, never kept.
+                      PinyinCase{"ChinesePunctuationDropped", u"烧杯、量筒。"_s, 4, 20, u"sblt"_s},
+                      PinyinCase{"ChinesePunctuationMarked", u"烧杯、量筒"_s, 2, 20, u"sb?lt"_s},
+                      // Lead byte 0xA6 beyond the Greek letters: the vertical forms.
+                      PinyinCase{"VerticalFormMarked", u"︵"_s, 2, 20, u"?"_s},
+                      PinyinCase{"VerticalFormDropped", u"︵"_s, 4, 20, QString()},
+                      // The last lead byte's row holds no syllable.
+                      PinyinCase{"LastLeadRowMarked", u"\uFA0C"_s, 3, 20, u"?"_s},
+                      // Numbered symbols are known characters: never "?".
+                      PinyinCase{"NumberedSymbolNotMarked", u"⑩㈢"_s, 2, 20, u"103"_s},
+                      PinyinCase{"GreekWholeWithInitials", u"ψ粒子"_s, 0, 20, u"pslz"_s},
+                      // Every flag at once.
+                      PinyinCase{"AllFlags", u"A 给①β中"_s, 7, 20, u"a ?1bzhong"_s},
+                      PinyinCase{"FullSyllablesCut", u"中国"_s, 1, 6, u"zhongg"_s},
+                      // Only ASCII reaches a keyword, even with the other signs kept.
+                      PinyinCase{"NonAsciiSignDropped", u"5°C"_s, 4, 20, u"5c"_s},
+                      PinyinCase{"Euro", u"€1"_s, 4, 20, u"1"_s},
+                      PinyinCase{"ControlKept", u"a\tb"_s, 4, 20, u"a\tb"_s},
+                      PinyinCase{"NegativeMaxLength", u"书"_s, 4, -1, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetPinyin, LongNameIsCut)
@@ -157,6 +183,117 @@ TEST(PinyinIndex, Layout)
   EXPECT_EQ(PinyinIndexEntry(0xFF, 0x40), 0);
   EXPECT_EQ(PinyinIndexEntry(0x81, 0xFF), 0);
   EXPECT_EQ(PinyinIndexEntry(0x80, 0x80), 0);
+}
+
+TEST(PinyinSyllables, WholeListInNumberOrder)
+{
+  // Ten syllables a row, "-" for the empty entry 394.
+  const char* const rows[] = {
+      "a ai an ang ao ba bai ban bang bao",
+      "bei ben beng bi bian biao bie bin bing bo",
+      "bu ca cai can cang cao ce ceng cha chai",
+      "chan chang chao che chen cheng chi chong chou chu",
+      "chuai chuan chuang chui chun chuo ci cong cou cu",
+      "cuan cui cun cuo da dai dan dang dao de",
+      "deng di dian diao die ding diu dong dou du",
+      "duan dui dun duo e en er fa fan fang",
+      "fei fen feng fu fou ga gai gan gang gao",
+      "ge ji gen geng gong gou gu gua guai guan",
+      "guang gui gun guo ha hai han hang hao he",
+      "hei hen heng hong hou hu hua huai huan huang",
+      "hui hun huo jia jian jiang qiao jiao jie jin",
+      "jing jiong jiu ju juan jue jun ka kai kan",
+      "kang kao ke ken keng kong kou ku kua kuai",
+      "kuan kuang kui kun kuo la lai lan lang lao",
+      "le lei leng li lia lian liang liao lie lin",
+      "ling liu long lou lu luan lue lun luo ma",
+      "mai man mang mao me mei men meng mi mian",
+      "miao mie min ming miu mo mou mu na nai",
+      "nan nang nao ne nei nen neng ni nian niang",
+      "niao nie nin ning niu nong nu nuan nue yao",
+      "nuo o ou pa pai pan pang pao pei pen",
+      "peng pi pian piao pie pin ping po pou pu",
+      "qi qia qian qiang qie qin qing qiong qiu qu",
+      "quan que qun ran rang rao re ren reng ri",
+      "rong rou ru ruan rui run ruo sa sai san",
+      "sang sao se sen seng sha shai shan shang shao",
+      "she shen sheng shi shou shu shua shuai shuan shuang",
+      "shui shun shuo si song sou su suan sui sun",
+      "suo ta tai tan tang tao te teng ti tian",
+      "tiao tie ting tong tou tu tuan tui tun tuo",
+      "wa wai wan wang wei wen weng wo wu xi",
+      "xia xian xiang xiao xie xin xing xiong xiu xu",
+      "xuan xue xun ya yan yang ye yi yin ying",
+      "yo yong you yu yuan yue yun za zai zan",
+      "zang zao ze zei zen zeng zha zhai zhan zhang",
+      "zhao zhe zhen zheng zhi zhong zhou zhu zhua zhuai",
+      "zhuan zhuang zhui zhun zhuo zi zong zou zu zuan",
+      "zui zun zuo - ei m n dia cen nou",
+      "jv qv xv lv nv",
+  };
+  int number = 1;
+  for (const char* row : rows)
+    for (const QString& syllable : QString::fromLatin1(row).split(u' ')) {
+      EXPECT_EQ(PinyinSyllable(number), syllable == u"-" ? QString() : syllable) << number;
+      ++number;
+    }
+  EXPECT_EQ(number, 406);
+}
+
+TEST(PinyinSymbols, GreekLettersCapitalAndSmall)
+{
+  const QStringList latin = u"a b g d e z e th i k l m n x o p r s t u ph kh ps o"_s.split(u' ');
+  // Unicode's Greek runs skip U+03A2 (no capital final sigma); GBK's skip it too.
+  QString capitals, smalls;
+  for (char16_t c = 0x391; c <= 0x3A9; ++c)
+    if (c != 0x3A2)
+      capitals += QChar(c);
+  for (char16_t c = 0x3B1; c <= 0x3C9; ++c)
+    if (c != 0x3C2)
+      smalls += QChar(c);
+  ASSERT_EQ(capitals.size(), 24);
+  ASSERT_EQ(smalls.size(), 24);
+  for (int i = 0; i < 24; ++i) {
+    const QByteArray capital = Gbk::Encode(capitals.mid(i, 1)), small = Gbk::Encode(smalls.mid(i, 1));
+    EXPECT_EQ(capital, QByteArray("\xA6") + char(0xA1 + i)) << i;
+    EXPECT_EQ(small, QByteArray("\xA6") + char(0xC1 + i)) << i;
+    // Whole in either mode.
+    EXPECT_EQ(GetPinyin(capitals.mid(i, 1), 0, 20), latin.at(i)) << i;
+    EXPECT_EQ(GetPinyin(smalls.mid(i, 1), 1, 20), latin.at(i)) << i;
+  }
+}
+
+TEST(PinyinSymbols, NumberedSymbolRuns)
+{
+  struct Run {
+    char16_t first;
+    int count;
+    unsigned char trail;
+  };
+  // Small Roman, dotted, parenthesised, circled, parenthesised ideographic and Roman numerals.
+  const Run runs[] = {{0x2170, 10, 0xA1}, {0x2488, 20, 0xB1}, {0x2474, 20, 0xC5},
+                      {0x2460, 10, 0xD9}, {0x3220, 10, 0xE5}, {0x2160, 12, 0xF1}};
+  for (const Run& run : runs)
+    for (int i = 0; i < run.count; ++i) {
+      const QString symbol(QChar(char16_t(run.first + i)));
+      ASSERT_EQ(Gbk::Encode(symbol), QByteArray("\xA2") + char(run.trail + i));
+      EXPECT_EQ(GetPinyin(symbol, 0, 20), QString::number(i + 1)) << std::hex << run.first + i;
+      EXPECT_EQ(GetPinyin(symbol, 3, 20), QString::number(i + 1)) << std::hex << run.first + i;
+    }
+}
+
+TEST(PinyinSymbols, FullWidthAsciiWithAndWithoutOtherSigns)
+{
+  for (char16_t c = 0xFF01; c <= 0xFF5D; ++c) {
+    // GBK holds the yuan sign (U+FFE5) where the full-width dollar would be.
+    const QString sign(QChar{c == 0xFF04 ? char16_t(0xFFE5) : c});
+    ASSERT_EQ(Gbk::Encode(sign), QByteArray("\xA3") + char(c - 0xFF01 + 0xA1)) << std::hex << int(c);
+    const char ascii = static_cast<char>(c - 0xFF01 + 0x21);
+    const bool alnum = std::isalnum(static_cast<unsigned char>(ascii));
+    const QString expected = QString(QChar(ascii)).toLower();
+    EXPECT_EQ(GetPinyin(sign, 4, 20), expected) << std::hex << int(c);
+    EXPECT_EQ(GetPinyin(sign, 2, 20), alnum ? expected : QString()) << std::hex << int(c);
+  }
 }
 
 TEST(PinyinSyllables, NumberedOutOfOrder)
