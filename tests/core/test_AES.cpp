@@ -22,6 +22,24 @@ const QByteArray OpensslPlain = QByteArray("Laboratory key 17") + QByteArray(15,
 //   openssl enc -aes-256-ecb -nopad -K 412032342d627974652070617373207068726173652121210000000000000000
 const QString Openssl256Text = u"0500000000000000bac451401fb395650345a7899922bb24"_s;
 
+// AES-192 with the UTF-8 bytes of a Chinese pass phrase, and openssl's own
+// PKCS#7 padding left on (13 bytes of 0x0D behind "abc"):
+//   printf 'abc' | openssl enc -aes-192-ecb -K e5ae9ee9aa8ce5aea4000000000000000000000000000000
+const QString Openssl192PaddedText = u"0300000000000000d166fd1870ea1bfece54a67cf7942d4e"_s;
+
+TEST(DecryptHexText, PaddingIsNeverTakenOff)
+{
+  // Whatever fills the last block comes back; callers trim blanks and control
+  // characters, which takes the zero fill and, here, the padding bytes away.
+  EXPECT_EQ(DecryptHexBytes(Openssl192PaddedText, u"实验室"_s, 1), QByteArray("abc") + QByteArray(13, '\x0D'));
+  QString text;
+  DecryptHexText(Openssl192PaddedText, u"实验室"_s, 1, text);
+  EXPECT_EQ(text.size(), 16);
+  EXPECT_EQ(TrimBlanks(text), u"abc"_s);
+  // The stored length (3) does not cut the text.
+  EXPECT_EQ(DecryptHexBytes(u"0000000000000000"_s + Openssl192PaddedText.mid(16), u"实验室"_s, 1).size(), 16);
+}
+
 TEST(DecryptHexText, OpensslText)
 {
   EXPECT_EQ(DecryptHexBytes(OpensslText, u"secret-pass"_s, 0), OpensslPlain);
@@ -102,6 +120,8 @@ TEST_P(DecryptErrorTest, Raises)
   } catch (const EConvertError&) {
     EXPECT_STREQ(c.kind, "convert");
   }
+  // Text is emptied before anything is read.
+  EXPECT_TRUE(text.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
