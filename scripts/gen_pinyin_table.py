@@ -119,6 +119,11 @@ def readings():
 
 
 def main():
+    check = "--check" in sys.argv[1:]
+    if not os.path.exists(UNIHAN):
+        # 77: the test runner's "skipped"; the readings are needed only to regenerate.
+        print("%s missing (Debian package unicode-data)" % UNIHAN)
+        sys.exit(77 if check else 1)
     names = syllables()
     number = {name: i for i, name in enumerate(names) if name}
     # Unihan writes lüe and nüe; the list holds them as lue and nue.
@@ -154,7 +159,7 @@ def main():
         lines.append("/* %02X */ %s,\n" % (lead, ",".join(str(n) for n in row)))
     text = "".join(lines)
     out = os.path.join(CORE, "PinyinTable.inc")
-    if "--check" in sys.argv[1:]:
+    if check:
         # The build uses the committed table; this only confirms it is what the readings give.
         with open(out, encoding="ascii") as f:
             same = f.read() == text
