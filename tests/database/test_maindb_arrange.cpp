@@ -360,6 +360,112 @@ TEST_F(ArrangeRecordsTest, AClassroomArrangementOutsideTheTermsWithMissingStaff)
   EXPECT_EQ(lines[10], "【负责教师】[申请人] 李实验员");
 }
 
+// The time, place and progress texts and the page's one-line caption of one
+// arrangement of experiment 1 for class 1.
+struct ArrangementTextCase {
+  const char* name;
+  QDate date;
+  int session;
+  int labID;
+  int statusID;
+  QDate arrangeDate;
+  const char* time;
+  const char* place;
+  const char* progress;
+  const char* caption;
+};
+
+class ArrangementTextTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ArrangementTextCase> {
+protected:
+  void SetUp() override
+  {
+    ArrangeRecordsTest::SetUp();
+    Exec("insert into Labs(LabID,LabType,Name,Address) values(2,1,' 化学实验室 ',NULL)");
+    const ArrangementTextCase& c = GetParam();
+    // Dates written from their text, as the arrangement dialog writes them.
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+         "ExperimentDate,Session,LabID,StatusID,ArrangeDate) values(50,2,1,2,3,1,julianday(?),?,?,?,julianday(?))",
+         {c.date.toString(Qt::ISODate), c.session, c.labID, c.statusID, c.arrangeDate.toString(Qt::ISODate)});
+  }
+};
+
+TEST_P(ArrangementTextTest, TimePlaceProgressAndCaption)
+{
+  const ArrangementTextCase& c = GetParam();
+  InZones([&] {
+    TArrangeExperimentData d;
+    db->LoadArrangement(50, d);
+    ASSERT_EQ(d.ArrangeExperimentID, 50);
+    EXPECT_EQ(d.TimeText, QString::fromUtf8(c.time));
+    EXPECT_EQ(d.PlaceText, QString::fromUtf8(c.place));
+    EXPECT_EQ(d.ProgressText, QString::fromUtf8(c.progress));
+    EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 1), QString::fromUtf8(c.caption));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrangementTextTest,
+    ::testing::Values(
+        ArrangementTextCase{"MorningLesson", {2015, 9, 6}, 1, 1, 1, {2015, 9, 1},
+                            "第2周  星期日  2015年9月6日 08:00-08:45 AM  第1节", "物理实验室1  实验楼201",
+                            "2015年9月1日  已申请",
+                            "ID:50  【已申请】【9月6日  周日  第1节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"AfternoonLessonOnTheLastDay", {2016, 1, 20}, 4, 1, 4, {2016, 1, 5},
+                            "第21周  星期三  2016年1月20日 14:00-14:45 PM  第4节", "物理实验室1  实验楼201",
+                            "2016年1月5日  已结束",
+                            "ID:50  【已结束】【1月20日  周三  第4节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"ASessionTheDayDoesNotHave", {2015, 12, 1}, 7, 1, 2, {2015, 11, 30},
+                            "第14周  星期二  2015年12月1日  第7节", "物理实验室1  实验楼201", "2015年11月30日  准备中",
+                            "ID:50  【准备中】【12月1日  周二  第7节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"SecondTermOpeningOnASunday", {2016, 2, 21}, 1, 2, 3, {2016, 2, 20},
+                            "第2周  星期日  2016年2月21日 07:50-08:35 AM  第1节", "化学实验室", "2016年2月20日  已准备",
+                            "ID:50  【已准备】【2月21日  周日  第1节】【化学实验室】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"OutsideTheTermsTheTimeBeginsWithTheWeekday", {2016, 8, 1}, 2, 0, 0, {2016, 7, 30},
+                            "星期一  2016年8月1日  第2节", "教室", "2016年7月30日  申请中",
+                            "ID:50  【申请中】【8月1日  周一  第2节】【教室】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"ANegativeLabIsTheClassroom", {2015, 9, 7}, 2, -1, 1, {2015, 9, 1},
+                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节", "教室", "2015年9月1日  已申请",
+                            "ID:50  【已申请】【9月7日  周一  第2节】【教室】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"ALabWithoutARowHasNoPlace", {2015, 9, 7}, 2, 99, 1, {2015, 9, 1},
+                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节", "", "2015年9月1日  已申请",
+                            "ID:50  【已申请】【9月7日  周一  第2节】【】《物理八年级上册》测量平均速度"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArrangementTeachersLine, OnlyTheNamesThatAreThere)
+{
+  struct Case {
+    const char *subjectTeacher, *assistant, *proposer, *line;
+  };
+  const std::vector<Case> cases = {
+      {"张", "李", "王", "【负责教师】[科任教师] 张  [实验员] 李  [申请人] 王"},
+      {"张", "", "", "【负责教师】[科任教师] 张"},
+      {"", "李", "", "【负责教师】[实验员] 李"},
+      {"", "", "王", "【负责教师】[申请人] 王"},
+      {"张", "", "王", "【负责教师】[科任教师] 张  [申请人] 王"},
+      {"", "李", "王", "【负责教师】[实验员] 李  [申请人] 王"},
+      {"", "", "", "【负责教师】"},
+  };
+  for (const Case& c : cases) {
+    TArrangeExperimentData d;
+    d.SubjectTeacher = QString::fromUtf8(c.subjectTeacher);
+    d.Assistant = QString::fromUtf8(c.assistant);
+    d.Proposer = QString::fromUtf8(c.proposer);
+    const QStringList lines = TDBVeltrano::ArrangementInfoLines(d);
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.last(), QString::fromUtf8(c.line));
+  }
+}
+
+TEST(ArrangementCaptionKinds, ThePreviewLineAndUnknownKinds)
+{
+  TArrangeExperimentData d;
+  d.StatusID = 2;
+  d.Title = "观察水的沸腾";
+  EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 2), "【准备中】观察水的沸腾");
+  EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, 0), "");
+  EXPECT_EQ(TDBVeltrano::ArrangementCaption(d, -1), "");
+}
+
 TEST_F(ArrangeRecordsTest, AKeyWithoutARowLeavesTheKeyAtZero)
 {
   TArrangeExperimentData d;
