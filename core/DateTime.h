@@ -34,8 +34,14 @@ inline QDateTime ToQDateTime(TDateTime d)
   long long days = static_cast<long long>(d);
   double frac = d - static_cast<double>(days);
   if (frac < 0) frac = -frac;
-  const int ms = static_cast<int>(frac * 86400000.0 + 0.5);
-  return QDateTime(Epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(ms % 86400000));
+  int ms = static_cast<int>(frac * 86400000.0 + 0.5);
+  // A time a hair below midnight rounds to the next day's midnight, not to
+  // midnight of the same day.
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    days += d < 0 ? -1 : 1;
+  }
+  return QDateTime(Epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 } // namespace DateTime

@@ -269,6 +269,9 @@ TEST(DateFormats, ProgramFormatsAndLocale)
   EXPECT_EQ(TimeToStr(QTime(8, 5, 0)), u"08:05:00"_s);
   EXPECT_EQ(TimeToStr(QTime(23, 59, 59)), u"23:59:59"_s);
   EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2024, 2, 29), QTime(14, 0, 9))), u"2024-02-29 14:00:09"_s);
+  EXPECT_EQ(DateTimeToStr(DateTime::FromDate(QDate(2024, 2, 29)) + 0.5), u"2024-02-29 12:00:00"_s);
+  // Less than half a millisecond before midnight is the next day's midnight.
+  EXPECT_EQ(DateTimeToStr(DateTime::FromDate(QDate(2025, 12, 31)) + 1 - 1e-9), u"2026-01-01 00:00:00"_s);
   EXPECT_EQ(StrToDate(u"2024-09-01"_s), QDate(2024, 9, 1));
   EXPECT_EQ(StrToDate(u" 2024-9-1 "_s), QDate(2024, 9, 1));
   EXPECT_FALSE(StrToDate(u"2024/09/01"_s).isValid());
