@@ -174,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 丂 is 81 40 in GBK: its trail byte is "@".
                       BoolCase{"TrailByteCounts", u"丂"_s, false}, BoolCase{"Plain", u"abc"_s, true},
                       BoolCase{"Chinese", u"仪器"_s, true}, BoolCase{"Empty", QString(), true},
-                      BoolCase{"BlankAllowed", u"烧杯 100"_s, true}),
+                      BoolCase{"BlankAllowed", u"烧杯 100"_s, true},
+                      // A character GBK cannot hold stands as "?" in the screened bytes.
+                      BoolCase{"OutsideGbkRefused", u"烧杯😀"_s, false},
+                      BoolCase{"FullWidthSignsPass", u"烧杯（５０ｍｌ）"_s, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IsSafeSqlText, EveryFilterWordRefuses)
