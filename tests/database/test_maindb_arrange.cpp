@@ -75,6 +75,7 @@ struct ConflictCase {
   Outcome outcome;
   const char* breakage = nullptr; // run first: makes the count unreadable
 };
+inline void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
 
 class ConflictTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ConflictCase> {
 protected:
@@ -150,6 +151,7 @@ struct SessionCase {
   int session;
   const char* text;
 };
+inline void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionTimeTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<SessionCase> {};
 
@@ -212,6 +214,7 @@ struct ItemListCase {
   const char* brief;
   const char* detailed;
 };
+inline void PrintTo(const ItemListCase& c, std::ostream* os) { *os << c.name; }
 
 class ItemListTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ItemListCase> {
 protected:
@@ -378,6 +381,7 @@ struct ArrangementTextCase {
   const char* progress;
   const char* caption;
 };
+inline void PrintTo(const ArrangementTextCase& c, std::ostream* os) { *os << c.name; }
 
 class ArrangementTextTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ArrangementTextCase> {
 protected:

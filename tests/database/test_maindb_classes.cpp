@@ -73,6 +73,7 @@ struct SchoolYearCase {
   QStringList texts;
   int index;
 };
+inline void PrintTo(const SchoolYearCase& c, std::ostream* os) { *os << c.name; }
 
 class SchoolYearListTest : public MainDbTest, public ::testing::WithParamInterface<SchoolYearCase> {
 protected:
@@ -169,6 +170,7 @@ struct LabListCase {
   QStringList texts;
   QVariantList values;
 };
+inline void PrintTo(const LabListCase& c, std::ostream* os) { *os << c.name; }
 
 class LabListTest : public MainDbTest, public ::testing::WithParamInterface<LabListCase> {
 protected:
@@ -227,6 +229,7 @@ struct ClassCase {
   int classID;
   QStringList lines;
 };
+inline void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassRecordTest : public MainDbTest, public ::testing::WithParamInterface<ClassCase> {
 protected:
@@ -314,6 +317,7 @@ struct StandardQuantityCase {
   const char* unit;
   const char* text; // empty: not set, no "【标准数量】" line
 };
+inline void PrintTo(const StandardQuantityCase& c, std::ostream* os) { *os << c.name; }
 
 class StandardQuantityTest : public ::testing::TestWithParam<StandardQuantityCase> {};
 
@@ -389,6 +393,7 @@ struct StockLinesCase {
   int schoolType;
   QStringList lines;
 };
+inline void PrintTo(const StockLinesCase& c, std::ostream* os) { *os << c.name; }
 
 class StockLinesTest : public StockRecordTest, public ::testing::WithParamInterface<StockLinesCase> {};
 
