@@ -73,6 +73,8 @@ struct TCopyColumn {
 void AppendInserts(QStringList& lines, const QString& table, const std::vector<TCopyColumn>& columns,
                    TSQLiteTable& rows)
 {
+  if (rows.RowCount() == 0)
+    return; // an empty result has no columns to look up
   QStringList names;
   std::vector<int> indexes;
   for (const TCopyColumn& c : columns) {

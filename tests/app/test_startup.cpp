@@ -1,0 +1,567 @@
+// Start-up of a program folder: the database key, the three files and their
+// order, the first-run set-up and its copy of the catalogue, the settings file,
+// the port dialog, the fatal paths and the finishing of past arrangements.
+#include "test_startup_fixture.h"
+
+#include "Clock.h"
+#include "SQLite3Utils.h"
+#include "TDBVeltrano.h"
+#include "TNumericEdit.h"
+#include "VeltranoClass.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+using namespace startup_test;
+
+namespace {
+
+QString MainFile(const TempProgramFolder& f) { return f.File(QStringLiteral("Database/Veltrano.db")); }
+
+} // namespace
+
+// ---- A fresh program folder ------------------------------------------------
+
+TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
+{
+  if (!StandardTemplate().complete)
+    GTEST_SKIP() << "catalogue data incomplete: " << StandardTemplate().problems.join("; ").toStdString();
+  QDir(folder.Path()).removeRecursively();
+  QDir().mkpath(folder.Path());
+  answer.schoolTypeIndex = 1; // 初中
+  answer.subjectIndex = 1;    // 化学
+
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(dm->CreatedFiles(), QStringList({Path("Database/Misc.db"), Path("Database/Standard.db"),
+                                             Path("Database/Veltrano.db")}));
+  EXPECT_TRUE(QFileInfo(Path("Log")).isDir());
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(DataModule::SchoolTypeID, 2);
+  EXPECT_EQ(DataModule::SubjectID, 2);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+
+  const QString key = QString::fromLatin1(ReadFile(Path("Database/db.key")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch());
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("Database/db.key")).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(DataModule::DBKey, key);
+  // The key is a secret: the log never holds it.
+  for (const QFileInfo& log : QDir(Path("Log")).entryInfoList(QDir::Files))
+    EXPECT_FALSE(ReadFile(log.filePath()).contains(key.toLatin1()));
+}
+
+TEST_F(StartupTest, KeyFromEnvironmentMakesNoKeyFile)
+{
+  UseStandardTemplate();
+  QFile::remove(Path("Database/db.key"));
+  qputenv("VELTRANO_DB_KEY", ("  " + StandardTemplate().key + " ").toLatin1());
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(QFile::exists(Path("Database/db.key")));
+  EXPECT_EQ(DataModule::DBKey, StandardTemplate().key);
+}
+
+TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
+{
+  UseStandardTemplate();
+  answer.schoolTypeIndex = 2;
+  answer.subjectIndex = 2; // 生物
+  ASSERT_TRUE(Start());
+  CloseWindow();
+  ASSERT_EQ(answer.shown, 1);
+  DataModule::SubjectID = 0;
+  DataModule::SchoolTypeID = 0;
+
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_TRUE(dm->CreatedFiles().isEmpty());
+  EXPECT_EQ(DataModule::SubjectID, 3);
+  EXPECT_EQ(DataModule::SchoolTypeID, 3);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+}
+
+// ---- The first-run dialog ----------------------------------------------------
+
+TEST(FirstRunDialog, ListsDefaultsAndResults)
+{
+  TfrmInit dialog;
+  EXPECT_EQ(dialog.objectName(), "frmInit");
+  EXPECT_EQ(dialog.windowTitle(), "初始化数据库");
+  EXPECT_EQ(dialog.lblType->text(), "学校类型");
+  EXPECT_EQ(dialog.lblGrade->text(), "学科");
+  EXPECT_EQ(dialog.btnOK->text(), " 确定");
+  const std::vector<std::pair<QString, int>> types = {{"小学", 1},     {"初中", 2}, {"高中", 3},
+                                                      {"完全中学", 100}, {"大学", 4}, {"职业学校", 5}};
+  ASSERT_EQ(dialog.selSchoolType->count(), int(types.size()));
+  for (int i = 0; i < int(types.size()); ++i) {
+    EXPECT_EQ(dialog.selSchoolType->itemText(i), types[i].first);
+    EXPECT_EQ(dialog.selSchoolType->itemData(i).toInt(), types[i].second);
+  }
+  const std::vector<std::pair<QString, int>> subjects = {{"物理", 1}, {"化学", 2}, {"生物", 3}};
+  ASSERT_EQ(dialog.selSubject->count(), int(subjects.size()));
+  for (int i = 0; i < int(subjects.size()); ++i) {
+    EXPECT_EQ(dialog.selSubject->itemText(i), subjects[i].first);
+    EXPECT_EQ(dialog.selSubject->itemData(i).toInt(), subjects[i].second);
+  }
+  EXPECT_EQ(dialog.selSchoolType->currentText(), "高中");
+  EXPECT_EQ(dialog.selSubject->currentText(), "物理");
+  EXPECT_EQ(dialog.SchoolTypeID, 0);
+  EXPECT_EQ(dialog.SubjectID, 0);
+
+  // No cancel: even an Esc takes what is selected.
+  dialog.selSchoolType->setCurrentIndex(3);
+  dialog.reject();
+  EXPECT_EQ(dialog.SchoolTypeID, 100);
+  EXPECT_EQ(dialog.SubjectID, 1);
+}
+
+// ---- The copy of the catalogue -------------------------------------------------
+
+struct CopyCase {
+  const char* name;
+  int schoolTypeIndex;
+  int schoolType;
+  int subject;
+};
+
+class CatalogueCopyTest : public StartupTest, public ::testing::WithParamInterface<CopyCase> {};
+
+namespace {
+
+// The rows of a query as texts, for comparing a copied table with its source.
+QStringList Rows(TSqliteDataBase& db, const QString& sql)
+{
+  QStringList rows;
+  auto table = db.GetTable(sql);
+  if (!table)
+    return {QStringLiteral("<query failed> ") + sql};
+  for (table->MoveFirst(); !table->Eof(); table->Next()) {
+    QStringList cells;
+    for (int c = 0; c < table->ColumnCount(); ++c)
+      cells << (table->FieldIsNull(c) ? QStringLiteral("<null>") : table->FieldAsString(c));
+    rows << cells.join('|');
+  }
+  return rows;
+}
+
+} // namespace
+
+TEST_P(CatalogueCopyTest, CopiesTheStageOfTheSubjectAndSetsTheCounters)
+{
+  const CopyCase& c = GetParam();
+  if (c.subject == 1 && PhysicsMissing())
+    GTEST_SKIP() << "physics catalogue data not there yet";
+  UseStandardTemplate();
+  answer.schoolTypeIndex = c.schoolTypeIndex;
+  answer.subjectIndex = c.subject - 1;
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(DataModule::SchoolTypeID, c.schoolType);
+  ASSERT_EQ(DataModule::SubjectID, c.subject);
+
+  TDBVeltrano& main = *DataModule::MainDB;
+  TDBStandard& standard = *DataModule::StandardDB;
+  EXPECT_EQ(main.GetInt64("select SubjectID from DBVersion"), c.subject);
+  EXPECT_EQ(main.GetInt64("select SchoolTypeID from DBVersion"), c.schoolType);
+
+  const QString suffix = SubjectName(c.subject);
+  const QString grade = c.schoolType == 100 ? QString("(GradeID=2 or GradeID=3)") : QString("GradeID=%1").arg(c.schoolType);
+  QString term = "1=1";
+  if (c.schoolType == 100)
+    term = "TermID>=1 and TermID<=12";
+  else if (c.schoolType == 2)
+    term = "TermID>=1 and TermID<=6";
+  else if (c.schoolType == 3)
+    term = "TermID>=7 and TermID<=12";
+  const QString books = QString("select BookID from Book where %1 and SubjectID=%2").arg(grade).arg(c.subject);
+
+  struct Table {
+    QString name;
+    QString source;
+    QString target;
+  };
+  const std::vector<Table> tables = {
+      {"Book", QString("select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book where %1 and SubjectID=%2 order by 1")
+                   .arg(grade).arg(c.subject),
+       "select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book order by 1"},
+      {"Topic", QString("select TopicID,BookID,Name,KeyWord,Abandon from Topic where BookID in (%1) order by 1").arg(books),
+       "select TopicID,BookID,Name,KeyWord,Abandon from Topic order by 1"},
+      {"InstrumentInOut",
+       QString("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,ifnull(Spec,''),ifnull(Unit,''),"
+               "ifnull(ExecutionStandardCode,''),ifnull(Remark,''),ifnull(ClassificationCode,''),QuantityMin,QuantityMax "
+               "from Instrument_%1 where %2 order by 1").arg(suffix, grade),
+       "select InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
+       "ClassificationCode,QuantityMin,QuantityMax from InstrumentInOut order by 1"},
+      {"Experiment",
+       QString("select ExperimentID,KeyWord,ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,ifnull(Content,''),"
+               "ifnull(Instrument,''),ifnull(Chemical,''),Abandon from Experiment_%1 where %2 order by 1").arg(suffix, term),
+       "select ExperimentID,KeyWord,ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical,"
+       "Abandon from Experiment order by 1"},
+  };
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.name.toStdString());
+    const QStringList expected = Rows(standard, t.source);
+    const QStringList copied = Rows(main, t.target);
+    EXPECT_EQ(copied.size(), expected.size());
+    EXPECT_EQ(copied, expected);
+    const qint64 counter = main.GetInt64("select count(*) from sqlite_sequence where name=? and seq=8000", {t.name});
+    // A table without copied rows has no counter, so its keys start at 1.
+    EXPECT_EQ(counter, expected.isEmpty() ? 0 : 1);
+  }
+  // Stock rows take their column defaults.
+  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where Quantity<>0 or QuantityCurrent<>0 or Abandon<>0"), 0);
+  // What the user adds next gets a key past the catalogue's.
+  if (main.GetInt64("select count(*) from Book") > 0) {
+    ASSERT_TRUE(main.ExecSQL("insert into Book(GradeID,SubjectID,Name,Publisher) values(?,?,?,?)",
+                             {c.schoolType, c.subject, "新教材", "出版社"}));
+    EXPECT_EQ(main.GetInt64("select max(BookID) from Book"), 8001);
+  }
+}
+
+// Every school type of the dialog with every subject.
+INSTANTIATE_TEST_SUITE_P(
+    SchoolTypesAndSubjects, CatalogueCopyTest,
+    ::testing::Values(CopyCase{"Primary_Physics", 0, 1, 1}, CopyCase{"Primary_Chemistry", 0, 1, 2},
+                      CopyCase{"Primary_Biology", 0, 1, 3}, CopyCase{"Junior_Physics", 1, 2, 1},
+                      CopyCase{"Junior_Chemistry", 1, 2, 2}, CopyCase{"Junior_Biology", 1, 2, 3},
+                      CopyCase{"Senior_Physics", 2, 3, 1}, CopyCase{"Senior_Chemistry", 2, 3, 2},
+                      CopyCase{"Senior_Biology", 2, 3, 3}, CopyCase{"Combined_Physics", 3, 100, 1},
+                      CopyCase{"Combined_Chemistry", 3, 100, 2}, CopyCase{"Combined_Biology", 3, 100, 3},
+                      CopyCase{"University_Physics", 4, 4, 1}, CopyCase{"University_Chemistry", 4, 4, 2},
+                      CopyCase{"University_Biology", 4, 4, 3}, CopyCase{"Vocational_Physics", 5, 5, 1},
+                      CopyCase{"Vocational_Chemistry", 5, 5, 2}, CopyCase{"Vocational_Biology", 5, 5, 3}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, CopyKeepsWithdrawnRowsAndNonEmptyStagesDiffer)
+{
+  UseStandardTemplate();
+  answer.schoolTypeIndex = 3; // 完全中学
+  answer.subjectIndex = 1;    // 化学
+  ASSERT_TRUE(Start());
+  TDBVeltrano& main = *DataModule::MainDB;
+  EXPECT_GT(main.GetInt64("select count(*) from Book where GradeID=2"), 0);
+  EXPECT_GT(main.GetInt64("select count(*) from Book where GradeID=3"), 0);
+  EXPECT_EQ(main.GetInt64("select count(*) from Topic where Abandon=1"),
+            DataModule::StandardDB->GetInt64("select count(*) from Topic where Abandon=1 and BookID in "
+                                             "(select BookID from Book where SubjectID=2)"));
+  // Item lists point at the copied stock rows.
+  auto experiments = main.GetTable("select Instrument from Experiment where Instrument<>''");
+  ASSERT_TRUE(experiments);
+  ASSERT_GT(experiments->RowCount(), 0);
+  const QString first = experiments->FieldAsString(0).split('`').first();
+  const qint64 key = first.split(' ').first().toLongLong();
+  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where InstrumentInOutID=?", {key}), 1) << first.toStdString();
+}
+
+// ---- Config.ini ----------------------------------------------------------------
+
+struct ConfigCase {
+  const char* name;
+  const char* ini; // section "Global"; nullptr: no file
+  int port;
+  int timeout;
+  const char* templateName;
+  int activeServer;
+};
+
+class ConfigTest : public StartupTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigTest, ReadAtStartUpAndWrittenAtOrderlyExit)
+{
+  const ConfigCase& c = GetParam();
+  UseStandardTemplate();
+  const QString ini = Path("Config.ini");
+  if (c.ini)
+    WriteFile(ini, QByteArray("[Global]\n") + c.ini);
+  answer.subjectIndex = 1;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(dm->Config().Port, c.port);
+  EXPECT_EQ(dm->Config().SessionTimeout, c.timeout);
+  EXPECT_EQ(dm->Config().Template, QString::fromUtf8(c.templateName));
+  EXPECT_EQ(dm->Config().ActiveServer, c.activeServer);
+  EXPECT_EQ(window->edtPort->text(), QString::number(c.port));
+  EXPECT_EQ(window->edtSessionTimeout->text(), QString::number(c.timeout));
+  EXPECT_EQ(window->selTemplate->currentText(), "Default");
+  // The web server is stopped whatever ActiveServer said.
+  EXPECT_TRUE(window->edtPort->isEnabled());
+  EXPECT_EQ(window->imgActive->toolTip(), "已断开");
+
+  CloseWindow();
+  QSettings written(ini, QSettings::IniFormat);
+  written.beginGroup("Global");
+  EXPECT_EQ(written.value("Port").toInt(), c.port);
+  EXPECT_EQ(written.value("SessionTimeout").toInt(), c.timeout);
+  EXPECT_EQ(written.value("Template").toString(), "Default");
+  EXPECT_EQ(written.value("ActiveServer").toInt(), c.activeServer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfigTest,
+    ::testing::Values(ConfigCase{"NoFile", nullptr, 80, 60, "Default", 0},
+                      ConfigCase{"AllSet", "Port=8080\nSessionTimeout=30\nTemplate=Default\nActiveServer=0\n", 8080, 30,
+                                 "Default", 0},
+                      ConfigCase{"PortZero", "Port=0\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortTooLarge", "Port=70000\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortNotANumber", "Port=http\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortHighest", "Port=65535\n", 65535, 60, "Default", 0},
+                      ConfigCase{"TimeoutTooLarge", "SessionTimeout=3000\n", 80, 60, "Default", 0},
+                      ConfigCase{"TimeoutNegative", "SessionTimeout=-1\n", 80, 60, "Default", 0},
+                      ConfigCase{"TimeoutZeroKept", "SessionTimeout=0\n", 80, 0, "Default", 0},
+                      ConfigCase{"TimeoutHighest", "SessionTimeout=2880\n", 80, 2880, "Default", 0},
+                      ConfigCase{"UnknownTemplate", "Template=Blue\n", 80, 60, "Blue", 0},
+                      ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2},
+                      ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1}),
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
+{
+  UseStandardTemplate();
+  ASSERT_TRUE(Start());
+  window->edtPort->setText("8081");
+  window->edtSessionTimeout->setText("15");
+  CloseWindow();
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  written.beginGroup("Global");
+  EXPECT_EQ(written.value("Port").toInt(), 8081);
+  EXPECT_EQ(written.value("SessionTimeout").toInt(), 15);
+  EXPECT_EQ(written.value("Template").toString(), "Default");
+  EXPECT_EQ(written.value("ActiveServer").toInt(), 0);
+  EXPECT_EQ(QStringList(written.childKeys()).size(), 4);
+}
+
+// ---- The port dialog ---------------------------------------------------------------
+
+namespace {
+
+// Keeps what the port dialog was opened with.
+class PortDialogs : public ScriptedDialogService {
+public:
+  bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+  {
+    captions << caption;
+    presets << value;
+    return ScriptedDialogService::InputQuery(caption, prompt, value);
+  }
+  QStringList captions;
+  QStringList presets;
+};
+
+} // namespace
+
+class PortDialogTest : public StartupTest {
+protected:
+  PortDialogs ports; // installed over the fixture's service for the test
+};
+
+TEST_F(PortDialogTest, ANumberIsCheckedAndKeptAtExit)
+{
+  UseStandardTemplate();
+  busyPorts = {80};
+  ports.inputs = {{true, " 8080 "}};
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(ports.captions.size(), 1);
+  EXPECT_EQ(ports.captions[0], "端口 80 已被占用，请尝试使用新端口");
+  EXPECT_EQ(ports.inputPrompts[0], "推荐端口 (1024-65535)");
+  const int suggestion = ports.presets[0].toInt();
+  EXPECT_GE(suggestion, 1024);
+  EXPECT_LE(suggestion, 65535);
+  EXPECT_EQ(checkedPorts, QList<int>({80, 8080}));
+  EXPECT_EQ(window->edtPort->text(), "8080");
+  CloseWindow();
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  EXPECT_EQ(written.value("Global/Port").toInt(), 8080);
+}
+
+TEST_F(PortDialogTest, EmptyTextAsksAgainWhileThePortStaysBusy)
+{
+  UseStandardTemplate();
+  busyPorts = {80, 8080};
+  ports.inputs = {{true, "  "}, {true, "8080"}, {true, "9090"}};
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(ports.captions, QStringList({"端口 80 已被占用，请尝试使用新端口", "端口 80 已被占用，请尝试使用新端口",
+                                         "端口 8080 已被占用，请尝试使用新端口"}));
+  EXPECT_EQ(checkedPorts, QList<int>({80, 80, 8080, 9090}));
+  EXPECT_EQ(window->edtPort->text(), "9090");
+}
+
+TEST_F(PortDialogTest, OtherTextTakesAFreeRandomPortWithoutAskingAgain)
+{
+  for (const char* text : {"abc", "70000", "0"}) {
+    SCOPED_TRACE(text);
+    UseStandardTemplate();
+    QFile::remove(Path("Database/Veltrano.db"));
+    QFile::remove(Path("Database/Misc.db"));
+    busyPorts = {80};
+    checkedPorts.clear();
+    ports.captions.clear();
+    ports.inputs = {{true, text}};
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ports.captions.size(), 1);
+    ASSERT_EQ(checkedPorts.size(), 2);
+    const int chosen = checkedPorts[1];
+    EXPECT_GE(chosen, 1024);
+    EXPECT_LE(chosen, 65535);
+    EXPECT_EQ(window->edtPort->text(), QString::number(chosen));
+  }
+}
+
+TEST_F(PortDialogTest, CancelEndsTheProgramWithoutAMessageOrSettings)
+{
+  UseStandardTemplate();
+  WriteFile(Path("Config.ini"), "[Global]\nPort=80\nActiveServer=1\n");
+  busyPorts = {80};
+  ports.inputs = {{false, "1234"}};
+  EXPECT_FALSE(Start());
+  EXPECT_NE(dm->ExitCode(), 0);
+  EXPECT_TRUE(ports.messages.isEmpty());
+  EXPECT_EQ(ReadFile(Path("Config.ini")), "[Global]\nPort=80\nActiveServer=1\n");
+  EXPECT_EQ(DataModule::MainDB, nullptr);
+}
+
+// ---- Fatal paths ---------------------------------------------------------------------
+
+struct FatalCase {
+  const char* name;
+  std::function<void(StartupTest&, const TempProgramFolder&)> prepare;
+  QString message; // empty: no message; a trailing "*": the message begins with this
+};
+
+class FatalPathTest : public StartupTest, public ::testing::WithParamInterface<FatalCase> {
+public:
+  using StartupTest::folder;
+  using StartupTest::UseStandardTemplate;
+};
+
+TEST_P(FatalPathTest, EndsNonZeroAfterItsMessageAndLeavesTheSettings)
+{
+  const FatalCase& c = GetParam();
+  const QByteArray settings = "[Global]\nPort=8080\nSessionTimeout=5\nTemplate=Default\nActiveServer=1\n";
+  WriteFile(Path("Config.ini"), settings);
+  c.prepare(*this, folder);
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(dm->Finished());
+  EXPECT_NE(dm->ExitCode(), 0);
+  if (c.message.isEmpty()) {
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  } else {
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+    EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
+    if (c.message.endsWith('*'))
+      EXPECT_TRUE(dialogs.messages[0].text.startsWith(c.message.chopped(1))) << dialogs.LastText().toStdString();
+    else
+      EXPECT_EQ(dialogs.messages[0].text, c.message);
+    EXPECT_FALSE(dialogs.messages[0].text.contains(DataModule::DBKey.isEmpty() ? "<none>" : DataModule::DBKey));
+  }
+  EXPECT_EQ(ReadFile(Path("Config.ini")), settings);
+  EXPECT_EQ(DataModule::MainDB, nullptr);
+  EXPECT_EQ(DataModule::StandardDB, nullptr);
+  EXPECT_EQ(DataModule::MiscDB, nullptr);
+  EXPECT_EQ(DataModule::LogFile, nullptr);
+}
+
+namespace {
+
+QString FolderFile(const TempProgramFolder& f, const char* name) { return f.File(QString::fromLatin1(name)); }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FatalPathTest,
+    ::testing::Values(
+        FatalCase{"DatabaseFolderIsAFile",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    QDir(f.File("Database")).removeRecursively();
+                    WriteFile(f.File("Database"), "not a folder");
+                    qputenv("VELTRANO_DB_KEY", TempProgramFolder::RandomKey().toLatin1());
+                  },
+                  "*"},
+        FatalCase{"KeyFileCannotBeMade",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    QDir(f.File("Database")).removeRecursively();
+                    WriteFile(f.File("Database"), "not a folder");
+                  },
+                  "数据库密钥文件 *"},
+        FatalCase{"EmptyKeyFile",
+                  [](StartupTest&, const TempProgramFolder& f) { WriteFile(f.File("Database/db.key"), "  \n"); },
+                  "数据库密钥文件 *"},
+        FatalCase{"MainFileIsNoDatabase",
+                  [](StartupTest& t, const TempProgramFolder& f) {
+                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                    WriteFile(FolderFile(f, "Database/Veltrano.db"), QByteArray(4096, 'x'));
+                  },
+                  "非法数据库 \"*"},
+        FatalCase{"WrongKey",
+                  [](StartupTest& t, const TempProgramFolder& f) {
+                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                    WriteFile(FolderFile(f, "Database/db.key"), TempProgramFolder::RandomKey().toLatin1());
+                  },
+                  "非法数据库 \"*"},
+        FatalCase{"CatalogueUnreadable",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    const QString key = TempProgramFolder::RandomKey();
+                    WriteFile(f.File("Database/db.key"), key.toLatin1());
+                    TDBStandard empty(f.File("Database/Standard.db"), key, "MutexStandard", 1000);
+                    empty.ExecSQL("create table Other(a integer)");
+                  },
+                  QString()}),
+    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, IllegalDatabaseMessageNamesTheFile)
+{
+  UseStandardTemplate();
+  WriteFile(Path("Database/Veltrano.db"), QByteArray(4096, 'x'));
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QString("非法数据库 \"%1\" ").arg(Path("Database/Veltrano.db")));
+  // The file the user had is left as it was.
+  EXPECT_EQ(ReadFile(Path("Database/Veltrano.db")), QByteArray(4096, 'x'));
+}
+
+// ---- Finishing past arrangements -----------------------------------------------------------
+
+TEST(UpdateArrangeStatus, FinishesPastArrangementsInStatusOneToThree)
+{
+  TempProgramFolder folder;
+  Clock::SetFixed(QDateTime(QDate(2026, 5, 13), QTime(10, 0)));
+  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
+  db.CreateTables();
+  DataModule::MainDB = &db;
+  DataModule::AutoFinishPast = true;
+  const double today = QDateToJulianDay(QDate(2026, 5, 13));
+  const double yesterday = today - 1;
+  const double statusDate = QDateToJulianDay(QDate(2026, 4, 1));
+  struct Row {
+    int status;
+    double date;
+    int expected;
+    bool restamped;
+  };
+  const std::vector<Row> rows = {{0, yesterday, 0, false}, {1, yesterday, 4, true}, {2, yesterday, 4, true},
+                                 {3, yesterday, 4, true},  {4, yesterday, 4, false}, {2, today, 2, false},
+                                 {3, today + 1, 3, false}};
+  for (const Row& r : rows)
+    ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
+                           "values(1,3,7,?,?,?)",
+                           {r.date, r.status, statusDate}));
+  UpdateArrangeStatus();
+  auto table = db.GetTable("select StatusID,ArrangeDate from ArrangeExperiment order by ArrangeExperimentID");
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->RowCount(), int(rows.size()));
+  int i = 0;
+  for (table->MoveFirst(); !table->Eof(); table->Next(), ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table->FieldAsInteger(0), rows[i].expected);
+    EXPECT_DOUBLE_EQ(table->FieldAsDouble(1), rows[i].restamped ? today : statusDate);
+  }
+
+  // Switched off, nothing moves.
+  ASSERT_TRUE(db.ExecSQL("update ArrangeExperiment set StatusID=1"));
+  DataModule::AutoFinishPast = false;
+  UpdateArrangeStatus();
+  EXPECT_EQ(db.GetInt64("select count(*) from ArrangeExperiment where StatusID=4"), 0);
+  DataModule::MainDB = nullptr;
+  Clock::Reset();
+}

@@ -1,0 +1,153 @@
+#pragma once
+// What the start-up tests share: a program folder, the scripted dialogs, a
+// standard database made once per test run and copied into each folder, and a
+// start-up run with the first-run dialog answered by the test.
+#include "DataModule.h"
+#include "ScriptedDialogService.h"
+#include "SharedState.h"
+#include "ShowModal.h"
+#include "TDBStandard.h"
+#include "TempProgramFolder.h"
+#include "TfrmInit.h"
+#include "TfrmMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace startup_test {
+
+// The catalogue as far as its data files are there, built once.
+struct TStandardTemplate {
+  QString file;
+  QString key;
+  bool complete = false;
+  QStringList problems;
+};
+
+inline const TStandardTemplate& StandardTemplate()
+{
+  static QTemporaryDir dir;
+  static TStandardTemplate made = [] {
+    TStandardTemplate t;
+    t.key = TempProgramFolder::RandomKey();
+    t.file = dir.path() + QStringLiteral("/Standard.db");
+    QStringList data;
+    t.complete = TDBStandard::BuildDataList(data, t.problems);
+    TDBStandard db(t.file, t.key, QStringLiteral("MutexStandard"), 1000);
+    db.CreateTables(data);
+    return t;
+  }();
+  return made;
+}
+
+inline bool PhysicsMissing()
+{
+  for (const QString& problem : StandardTemplate().problems)
+    if (problem.contains(QStringLiteral("physics")))
+      return true;
+  return false;
+}
+
+inline void WriteFile(const QString& name, const QByteArray& content)
+{
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+  file.write(content);
+}
+
+inline QByteArray ReadFile(const QString& name)
+{
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first-run dialog's answers and what the test saw of it.
+struct TInitAnswer {
+  int schoolTypeIndex = -1; // -1 keeps the dialog's selection
+  int subjectIndex = -1;
+  int shown = 0;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    qunsetenv("VELTRANO_DB_KEY");
+    Modal::SetHook([this](QDialog& dialog) {
+      if (auto* init = qobject_cast<TfrmInit*>(&dialog)) {
+        ++answer.shown;
+        if (answer.schoolTypeIndex >= 0)
+          init->selSchoolType->setCurrentIndex(answer.schoolTypeIndex);
+        if (answer.subjectIndex >= 0)
+          init->selSubject->setCurrentIndex(answer.subjectIndex);
+        init->btnOK->click();
+        return init->result();
+      }
+      ADD_FAILURE() << "unexpected modal dialog " << dialog.objectName().toStdString();
+      return 0;
+    });
+  }
+
+  void TearDown() override
+  {
+    window.reset();
+    dm.reset();
+    Modal::SetHook({});
+    qunsetenv("VELTRANO_DB_KEY");
+  }
+
+  QString Path(const QString& relative) const { return folder.File(relative); }
+
+  // The standard database of the template, with its key as the folder's key file.
+  void UseStandardTemplate()
+  {
+    const TStandardTemplate& t = StandardTemplate();
+    QDir(folder.Path()).mkpath(QStringLiteral("Database"));
+    WriteFile(Path(QStringLiteral("Database/db.key")), t.key.toLatin1());
+    QFile::setPermissions(Path(QStringLiteral("Database/db.key")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(Path(QStringLiteral("Database/Standard.db")));
+    ASSERT_TRUE(QFile::copy(t.file, Path(QStringLiteral("Database/Standard.db"))));
+    QFile::setPermissions(Path(QStringLiteral("Database/Standard.db")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // A fresh data module and main window over the folder; the start-up runs.
+  bool Start()
+  {
+    window.reset();
+    dm.reset();
+    dm = std::make_unique<TdmMain>();
+    dm->SetAppPath(folder.Path());
+    dm->PortCheck = [this](int port) {
+      checkedPorts << port;
+      return !busyPorts.contains(port);
+    };
+    window = std::make_unique<TfrmMain>(dm.get());
+    return window->FormCreate();
+  }
+
+  // The orderly end: the window closes, the shutdown saves.
+  void CloseWindow()
+  {
+    ASSERT_TRUE(window);
+    window->close();
+  }
+
+  TempProgramFolder folder;
+  ScriptedDialogService dialogs;
+  TInitAnswer answer;
+  QSet<int> busyPorts;
+  QList<int> checkedPorts;
+  std::unique_ptr<TdmMain> dm;
+  std::unique_ptr<TfrmMain> window;
+};
+
+} // namespace startup_test
