@@ -137,75 +137,50 @@ void SignificantDigits(double value, QString& digits, int& exponent)
   digits = mantissa;
 }
 
+// Shortest round-trip digits in SQLite's fixed or exponent form; whole numbers
+// keep ".0" only in SQL text, where it keeps the value a REAL.
+QString FormatFloat(double value, bool realSuffix)
+{
+  if (std::isnan(value))
+    return QStringLiteral("NAN");
+  if (std::isinf(value))
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  if (value == 0.0)
+    return realSuffix ? QStringLiteral("0.0") : QStringLiteral("0");
+  QString sign;
+  if (value < 0) {
+    sign = QStringLiteral("-");
+    value = -value;
+  }
+  QString d;
+  int e = 0;
+  SignificantDigits(value, d, e);
+  QString out;
+  if (e >= 1 && e <= 15) {
+    QString whole = d.left(e);
+    while (whole.size() < e)
+      whole += QLatin1Char('0');
+    QString rest = d.mid(e);
+    if (rest.isEmpty())
+      out = realSuffix ? whole + QStringLiteral(".0") : whole;
+    else
+      out = whole + QLatin1Char('.') + rest;
+  } else if (e >= -3 && e <= 0) {
+    out = QStringLiteral("0.") + QString(-e, QLatin1Char('0')) + d;
+  } else {
+    out = d.left(1);
+    if (d.size() > 1)
+      out += QLatin1Char('.') + d.mid(1);
+    out += QLatin1Char('E') + QString::number(e - 1);
+  }
+  return sign + out;
+}
+
 } // namespace
 
-QString FloatToSQLText(double value)
-{
-  if (std::isnan(value))
-    return QStringLiteral("NAN");
-  if (std::isinf(value))
-    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  if (value == 0.0)
-    return QStringLiteral("0.0");
-  QString sign;
-  if (value < 0) {
-    sign = QStringLiteral("-");
-    value = -value;
-  }
-  QString d;
-  int e = 0;
-  SignificantDigits(value, d, e);
-  QString out;
-  if (e >= 1 && e <= 15) {
-    QString whole = d.left(e);
-    while (whole.size() < e)
-      whole += QLatin1Char('0');
-    QString rest = d.mid(e);
-    out = whole + QLatin1Char('.') + (rest.isEmpty() ? QStringLiteral("0") : rest);
-  } else if (e >= -3 && e <= 0) {
-    out = QStringLiteral("0.") + QString(-e, QLatin1Char('0')) + d;
-  } else {
-    out = d.left(1);
-    if (d.size() > 1)
-      out += QLatin1Char('.') + d.mid(1);
-    out += QLatin1Char('E') + QString::number(e - 1);
-  }
-  return sign + out;
-}
+QString FloatToSQLText(double value) { return FormatFloat(value, true); }
 
-QString FloatToGeneralText(double value)
-{
-  if (std::isnan(value))
-    return QStringLiteral("NAN");
-  if (std::isinf(value))
-    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  if (value == 0.0)
-    return QStringLiteral("0");
-  QString sign;
-  if (value < 0) {
-    sign = QStringLiteral("-");
-    value = -value;
-  }
-  QString d;
-  int e = 0;
-  SignificantDigits(value, d, e);
-  QString out;
-  if (e >= 1 && e <= 15) {
-    QString whole = d.left(e);
-    while (whole.size() < e)
-      whole += QLatin1Char('0');
-    QString rest = d.mid(e);
-    out = rest.isEmpty() ? whole : whole + QLatin1Char('.') + rest;
-  } else if (e >= -3 && e <= 0) {
-    out = QStringLiteral("0.") + QString(-e, QLatin1Char('0')) + d;
-  } else {
-    out = d.left(1);
-    if (d.size() > 1)
-      out += QLatin1Char('.') + d.mid(1);
-    out += QLatin1Char('E') + QString::number(e - 1);
-  }
-  return sign + out;
-}
+QString FloatToGeneralText(double value) { return FormatFloat(value, false); }
 
 double SQLTextToFloat(const QString& text, double defaultValue)
 {
