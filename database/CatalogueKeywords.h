@@ -1,21 +1,23 @@
 #pragma once
 // The search keywords of the built-in catalogue, made with the program's pinyin
-// function exactly as the record pages make them for new rows, so that a
-// catalogue row and a row typed in by the user are found the same way.
+// function and the flags the record pages use for new rows (blanks and ASCII
+// signs kept), so that a catalogue row and a row typed in by the user are found
+// the same way.
 #include <QString>
 
 namespace CatalogueKeywords {
 
-// False while the pinyin function is not part of the build: every keyword is then empty.
-bool Available();
+// The pinyin flags of every catalogue keyword.
+constexpr int KeyWordFlags = 4;
 
 // Instrument or chemical: initials of the name, a parenthesised addition such as
 // "(带铁夹、铁圈)" left out, at most 20 characters ("铁架台(带铁夹、铁圈)" -> "tjt").
 QString InstrumentKeyWord(const QString& name);
 
 // Topic: the section number (letters lower-cased), a blank and the initials of
-// the title ("1.1 物质的变化和性质" -> "1.1 wzdbhhxz", "A1 课题研究" -> "a1 ktyj");
-// empty when the name does not begin with an ASCII section number.
+// the title ("1.1 物质的变化和性质" -> "1.1 wzdbhhxz", "A1 课题研究" -> "a1 ktyj"),
+// at most 50 characters; empty when the name does not begin with an ASCII
+// section number followed by a blank ("实验活动3 燃烧的条件").
 QString TopicKeyWord(const QString& name);
 
 // Chemistry experiment: the whole title with its bracketed experiment number

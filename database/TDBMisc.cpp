@@ -45,25 +45,47 @@ QStringList TDBMisc::SchemaList()
                          "[Content] TEXT NULL,[CreateDate] REAL NOT NULL);")};
 }
 
-bool TDBMisc::CreateTables()
+QString TDBMisc::VersionRowSQL()
 {
-  const bool schema = ExecSQLList(SchemaList());
-
   const double julian = DateTimeToJulianDay(DateTime::FromQDateTime(Clock::Now()));
-  QStringList data;
-  data << QStringLiteral("insert into DBVersion(Name,MainVersion,SubVersion,UpdateDate) values('Misc',1,0,%1);")
-              .arg(QString::number(julian, 'f', 8));
+  return QStringLiteral("insert into DBVersion(Name,MainVersion,SubVersion,UpdateDate) values('Misc',1,0,%1);")
+      .arg(QString::number(julian, 'f', 8));
+}
+
+bool TDBMisc::BuildDataList(QStringList& statements, QStringList& problems)
+{
+  const qsizetype before = problems.size();
+  statements << VersionRowSQL();
   for (const QString& page : PageFileNames()) {
     const QString content = BuiltInTemplate(page);
     if (content.isEmpty()) {
-      Log(QStringLiteral("网页模板缺失：") + page);
-      return false;
+      problems << page;
+      continue;
     }
-    data << QStringLiteral("insert into WebPage(TemplateName,Filename,Content,CreateDate) values(") +
-                DBData::SqlText(QStringLiteral("Default")) + QLatin1Char(',') + DBData::SqlText(page) +
-                QLatin1Char(',') + DBData::SqlText(content) + QLatin1Char(',') + TemplateDate + QStringLiteral(");");
+    statements << QStringLiteral("insert into WebPage(TemplateName,Filename,Content,CreateDate) values(") +
+                      DBData::SqlText(QStringLiteral("Default")) + QLatin1Char(',') + DBData::SqlText(page) +
+                      QLatin1Char(',') + DBData::SqlText(content) + QLatin1Char(',') + TemplateDate +
+                      QStringLiteral(");");
   }
-  const bool rows = ExecSQLList(data);
+  return problems.size() == before;
+}
+
+bool TDBMisc::CreateTables()
+{
+  QStringList data;
+  QStringList problems;
+  if (!BuildDataList(data, problems)) {
+    // A page without its template would go out empty; the file must be made anew.
+    Log(QStringLiteral("网页模板缺失：") + problems.join(QStringLiteral(", ")));
+    return false;
+  }
+  return CreateTables(data);
+}
+
+bool TDBMisc::CreateTables(const QStringList& dataList)
+{
+  const bool schema = ExecSQLList(SchemaList());
+  const bool rows = ExecSQLList(dataList);
   return schema && rows;
 }
 

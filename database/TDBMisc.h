@@ -13,6 +13,8 @@ public:
   // fails or a built-in template is missing; the failure is in the log. A file
   // left by a failed creation is not usable: start-up must close and delete it.
   bool CreateTables();
+  // The same with a data list of the caller's (tests: a list that fails part-way).
+  bool CreateTables(const QStringList& dataList);
 
   // The stored template of a page of the "Default" set ("Default.htm", ...);
   // empty when there is none. The file name comes from a browser: it is bound,
@@ -25,4 +27,9 @@ public:
   static QString BuiltInTemplate(const QString& fileName);
   // The four statements of the schema list, in order.
   static QStringList SchemaList();
+  // The version row, stamped with the program clock's local time.
+  static QString VersionRowSQL();
+  // The version row and the five template rows in key order; false (the
+  // missing pages named) when a built-in template cannot be read.
+  static bool BuildDataList(QStringList& statements, QStringList& problems);
 };

@@ -42,6 +42,22 @@ bool EncodesInGbk(const QString& text)
   return rc != size_t(-1) && inLeft == 0;
 }
 
+// The statement with its single-quoted literals taken out: what is left is SQL
+// of the program's own, in which a double quote would be a string literal that
+// SQLite only guesses at.
+QString OutsideLiterals(const QString& sql)
+{
+  QString out;
+  bool inside = false;
+  for (const QChar c : sql) {
+    if (c == u'\'')
+      inside = !inside; // a doubled quote leaves and re-enters at once
+    else if (!inside)
+      out += c;
+  }
+  return out;
+}
+
 } // namespace
 
 class MiscDatabaseTest : public ::testing::Test {
@@ -136,6 +152,41 @@ TEST_F(MiscDatabaseTest, CreatingAgainReplacesTheRows)
   EXPECT_EQ(db->GetInt64("select count(*) from WebPage"), 5);
   EXPECT_EQ(db->GetInt64("select min(WebPageID) from WebPage"), 1);
   EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 1);
+}
+
+TEST_F(MiscDatabaseTest, DataListHoldsSingleQuotedLiteralsOnly)
+{
+  QStringList list, problems;
+  ASSERT_TRUE(TDBMisc::BuildDataList(list, problems)) << problems.join(", ").toStdString();
+  EXPECT_TRUE(problems.isEmpty());
+  ASSERT_EQ(list.size(), 6);
+  for (const QString& sql : list + TDBMisc::SchemaList()) {
+    SCOPED_TRACE(sql.left(80).toStdString());
+    EXPECT_FALSE(OutsideLiterals(sql).contains(u'"'));
+  }
+}
+
+// Either list failing fails the creation, so that start-up removes the half-made
+// file and the next start makes it anew.
+TEST_F(MiscDatabaseTest, AFailingDataListFailsTheCreationAndLeavesNoRow)
+{
+  QStringList list, problems;
+  ASSERT_TRUE(TDBMisc::BuildDataList(list, problems));
+  list.insert(3, "insert into WebPage(NoSuchColumn) values(1);");
+  EXPECT_FALSE(db->CreateTables(list));
+  EXPECT_EQ(db->GetInt64("select count(*) from WebPage"), 0);
+  EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 0);
+  EXPECT_FALSE(LogLines(folder).isEmpty());
+}
+
+TEST_F(MiscDatabaseTest, AFailingSchemaListFailsTheCreation)
+{
+  auto other = std::make_unique<TDBMisc>(folder.File("Database/Other.db"), folder.Key(), "MutexOther", 1000);
+  // "drop table" refuses a view of the same name, so the schema list breaks off.
+  ASSERT_TRUE(other->ExecSQL("create view WebPage as select 1 as WebPageID;"));
+  EXPECT_FALSE(other->CreateTables());
+  EXPECT_EQ(other->GetInt64("select count(*) from sqlite_master where type='table' and name='DBVersion'"), 0);
+  EXPECT_FALSE(LogLines(folder).isEmpty());
 }
 
 // What the page generator fills in and what the browser script finds by id.

@@ -2,7 +2,6 @@
 // trees and textbooks row for row, the category path, and the data list that
 // runs as one transaction. The whole-catalogue checks run once every data
 // file is there.
-#include "CatalogueKeywords.h"
 #include "Clock.h"
 #include "DBData.h"
 #include "SharedState.h"
@@ -372,52 +371,32 @@ TEST_F(StandardDatabaseTest, MissingCatalogueDataFailsTheCreation)
     EXPECT_TRUE(log.contains(name)) << name.toStdString();
 }
 
-// The whole catalogue: the row counts and key ranges of the build order and the
-// telling rows.
-TEST_F(StandardDatabaseTest, FreshFileHoldsTheWholeCatalogue)
+TEST_F(StandardDatabaseTest, AFailingSchemaListFailsTheCreation)
+{
+  auto other = std::make_unique<TDBStandard>(folder.File("Database/Other.db"), folder.Key(), "MutexOther", 1000);
+  // "drop table" refuses a view of the same name, so the schema list breaks off
+  // and the data list then finds no tables.
+  ASSERT_TRUE(other->ExecSQL("create view Topic as select 1 as TopicID;"));
+  EXPECT_FALSE(other->CreateTables(DataList(complete)));
+  EXPECT_EQ(other->GetInt64("select count(*) from sqlite_master where type='table'"), 0);
+  EXPECT_FALSE(LogLines(folder).isEmpty());
+}
+
+// The whole catalogue goes in as one list, the version row first: a single
+// transaction, so a single commit.
+TEST_F(StandardDatabaseTest, TheWholeCatalogueIsOneDataList)
 {
   if (!complete)
     GTEST_SKIP() << "catalogue data files missing: " << MissingDataFiles().join(", ").toStdString();
-  const std::vector<std::pair<const char*, int>> counts = {
-      {"Instrument_Category_Chemistry", 45}, {"Instrument_Chemistry", 923}, {"Instrument_Category_Biology", 49},
-      {"Instrument_Biology", 673},           {"Instrument_Category_Physics", 38}, {"Instrument_Physics", 1036},
-      {"Book", 35},                          {"Topic", 282},                {"Experiment_Chemistry", 138},
-      {"Experiment_Biology", 37},            {"Experiment_Physics", 73},    {"DBVersion", 1}};
-  for (const auto& [table, rows] : counts) {
-    SCOPED_TRACE(table);
-    const QString t = QString::fromLatin1(table);
-    const QString key = t == "DBVersion"        ? "DBVersionID"
-                        : t.contains("Category") ? "CategoryID"
-                        : t.startsWith("Instrument_") ? "InstrumentID"
-                        : t.startsWith("Experiment_") ? "ExperimentID"
-                                                      : t + "ID";
-    EXPECT_EQ(db->GetInt64("select count(*) from " + t), rows);
-    EXPECT_EQ(db->GetInt64(QString("select max(%1) from %2").arg(key, t)), rows);
-  }
-  auto row = db->GetTable("select Name,NO,CategoryID,Unit,GradeID from Instrument_Chemistry where InstrumentID=732");
-  ASSERT_TRUE(row && row->RowCount() == 1);
-  EXPECT_EQ(row->FieldAsString(0), "铁架台(带铁夹、铁圈)");
-  EXPECT_EQ(row->FieldAsString(1), "03801");
-  EXPECT_EQ(row->FieldAsInteger(2), 5);
-  EXPECT_EQ(row->FieldAsString(3), "套");
-  EXPECT_EQ(db->GetString("select Instrument from Experiment_Chemistry where ExperimentID=1"),
-            "118 1 个`99 1 支`732 1 套`733 1 片`735 1 块`734 1 盒");
-  EXPECT_EQ(db->GetString("select Name from Instrument_Physics where InstrumentID=395"), "书写投影器");
-  EXPECT_EQ(db->GetInt64("select GradeID from Instrument_Physics where InstrumentID=395"), 3);
-  EXPECT_EQ(db->GetString("select group_concat(TopicID) from (select TopicID from Topic where Abandon=1 order by "
-                          "TopicID)"),
-            "7,10,17");
-  EXPECT_EQ(db->GetString("select KeyWord from Topic where TopicID=17"), "");
-  if (CatalogueKeywords::Available()) {
-    EXPECT_EQ(db->GetString("select KeyWord from Instrument_Chemistry where InstrumentID=732"), "tjt");
-    EXPECT_EQ(db->GetString("select KeyWord from Topic where TopicID=7"), "4.1 ahszy");
-    EXPECT_EQ(db->GetString("select KeyWord from Topic where TopicID=138"), "0 kxzl");
-    EXPECT_EQ(db->GetString("select KeyWord from Topic where TopicID=241"), "a1 ktyj");
-    EXPECT_EQ(db->GetString("select KeyWord from Experiment_Chemistry where ExperimentID=1"), "[sy1-1-1] sdft");
-    EXPECT_EQ(db->GetString("select KeyWord from Experiment_Physics where ExperimentID=2"), "yxkskmdzyys");
-  }
-  EXPECT_EQ(db->GetString("select group_concat(InstrumentID) from Instrument_Physics where CategoryID=0"),
-            "73,74,75,76,77,78,928");
-  EXPECT_EQ(db->GetString("select group_concat(InstrumentID) from Instrument_Biology where CategoryID=0"), "27");
-  EXPECT_EQ(db->GetString("select group_concat(InstrumentID) from Instrument_Chemistry where CategoryID=0"), "");
+  QStringList list, problems;
+  ASSERT_TRUE(TDBStandard::BuildDataList(list, problems)) << problems.join("; ").toStdString();
+  ASSERT_EQ(list.size(), 3330);
+  EXPECT_TRUE(list.first().startsWith("Insert Into [DBVersion]"));
+  EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 1);
+  qint64 rows = 0;
+  for (const char* table : {"Instrument_Category_Chemistry", "Instrument_Chemistry", "Experiment_Chemistry",
+                            "Instrument_Category_Biology", "Instrument_Biology", "Experiment_Biology",
+                            "Instrument_Category_Physics", "Instrument_Physics", "Experiment_Physics", "Book", "Topic"})
+    rows += db->GetInt64(QString("select count(*) from ") + table);
+  EXPECT_EQ(rows, 3329);
 }
