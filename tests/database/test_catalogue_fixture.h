@@ -1,0 +1,207 @@
+#pragma once
+// One freshly created standard database per test program, shared by its tests:
+// the catalogue blocks of every data file that is there, in build order. A
+// physics data file that is not there yet makes the physics tests skip (with
+// the files named); a missing or malformed chemistry, biology or textbook file
+// fails the tests that need it.
+#include "DBData.h"
+#include "GbkCodec.h"
+#include "SharedState.h"
+#include "TDBStandard.h"
+#include "TLogFile.h"
+#include "TempProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+// Texts in failure messages as text, not as code units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace catalogue {
+
+class CatalogueFile {
+public:
+  static CatalogueFile*& Instance()
+  {
+    static CatalogueFile* instance = nullptr;
+    return instance;
+  }
+
+  CatalogueFile()
+  {
+    log_ = std::make_unique<TLogFile>(folder_.File("Log"));
+    DataModule::LogFile = log_.get();
+    QStringList list{TDBStandard::VersionRowSQL()};
+    for (const DBData::TBuildStep& step : DBData::BuildOrder())
+      for (const DBData::TDataFile& file : step.Files) {
+        if (!DBData::DataFileExists(file.Name)) {
+          missing_ << file.Name;
+          continue;
+        }
+        QStringList problems;
+        list += DBData::SeedFile(file.Name, &problems);
+        if (!problems.isEmpty())
+          problems_ << problems;
+      }
+    statements_ = list;
+    db_ = std::make_unique<TDBStandard>(folder_.File("Database/Standard.db"), folder_.Key(), "MutexStandard", 1000);
+    created_ = db_->CreateTables(list);
+  }
+  ~CatalogueFile()
+  {
+    db_.reset();
+    DataModule::LogFile = nullptr;
+  }
+
+  TDBStandard& DB() { return *db_; }
+  bool Created() const { return created_; }
+  const QStringList& Statements() const { return statements_; }
+
+  // The data files of a subject ("chemistry", "biology", "physics") or of the
+  // textbooks ("books") that are not there.
+  QStringList Missing(const QString& part) const
+  {
+    QStringList out;
+    for (const QString& name : missing_)
+      if (name.contains(part))
+        out << name;
+    return out;
+  }
+  // What the builders found wrong in the present files of a subject.
+  QStringList Problems(const QString& part) const
+  {
+    QStringList out;
+    for (const QString& p : problems_)
+      if (p.contains(part))
+        out << p;
+    return out;
+  }
+  QString LogText() const
+  {
+    QString text;
+    for (const QString& name : QDir(folder_.File("Log")).entryList({"*.txt"})) {
+      QFile f(folder_.File("Log/" + name));
+      if (f.open(QIODevice::ReadOnly))
+        text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  }
+
+private:
+  TempProgramFolder folder_;
+  std::unique_ptr<TLogFile> log_;
+  std::unique_ptr<TDBStandard> db_;
+  QStringList statements_;
+  QStringList missing_;
+  QStringList problems_;
+  bool created_ = false;
+};
+
+class CatalogueEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { CatalogueFile::Instance() = new CatalogueFile; }
+  void TearDown() override
+  {
+    delete CatalogueFile::Instance();
+    CatalogueFile::Instance() = nullptr;
+  }
+};
+
+inline CatalogueFile& Catalogue() { return *CatalogueFile::Instance(); }
+inline TDBStandard& DB() { return Catalogue().DB(); }
+
+// The subjects: table-name word, SubjectID, data-file word.
+struct Subject {
+  const char* Table; // "Chemistry"
+  int SubjectID;
+  const char* Files; // "chemistry"
+};
+inline void PrintTo(const Subject& s, std::ostream* os) { *os << s.Table; }
+inline const Subject Chemistry{"Chemistry", 2, "chemistry"};
+inline const Subject Biology{"Biology", 3, "biology"};
+inline const Subject Physics{"Physics", 1, "physics"};
+
+// Stops the test when its subject's data is not there: physics (still being
+// written) skips with the files named, chemistry and biology fail; a present
+// file that the builders refuse fails in every subject.
+#define REQUIRE_CATALOGUE(part)                                                                                  \
+  do {                                                                                                           \
+    ASSERT_TRUE(::catalogue::Catalogue().Created()) << ::catalogue::Catalogue().LogText().toStdString();         \
+    const QString part_ = QString::fromLatin1(part);                                                             \
+    const QStringList missing_ = ::catalogue::Catalogue().Missing(part_);                                        \
+    if (!missing_.isEmpty() && part_ == QLatin1String("physics"))                                                \
+      GTEST_SKIP() << "physics catalogue data not there yet: " << missing_.join(", ").toStdString();             \
+    ASSERT_TRUE(missing_.isEmpty()) << "catalogue data missing: " << missing_.join(", ").toStdString();          \
+    const QStringList problems_ = ::catalogue::Catalogue().Problems(part_);                                      \
+    ASSERT_TRUE(problems_.isEmpty()) << problems_.join("\n").toStdString();                                      \
+  } while (false)
+
+// Every row of a query as texts, for field-by-field comparisons.
+inline std::vector<QStringList> Rows(const QString& sql, const QVariantList& values = {})
+{
+  std::vector<QStringList> rows;
+  auto t = DB().GetTable(sql, values);
+  if (!t)
+    return rows;
+  for (; !t->Eof(); t->Next()) {
+    QStringList row;
+    for (int c = 0; c < t->ColumnCount(); ++c)
+      row << (t->FieldIsNull(c) ? QStringLiteral("<NULL>") : t->FieldAsString(c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+inline qint64 Scalar(const QString& sql, const QVariantList& values = {}) { return DB().GetInt64(sql, values); }
+
+// True when GBK holds every character of the text (the web answers and the
+// pinyin keywords are made from GBK).
+inline bool EncodesInGbk(const QString& text)
+{
+  for (const char32_t ch : text.toUcs4())
+    if (Gbk::EncodeChar(ch).isEmpty())
+      return false;
+  return true;
+}
+
+// One item of an item list: key, quantity, unit, extra text (which may hold blanks).
+struct Item {
+  qint64 Key = 0;
+  std::optional<qint64> Quantity; // none: the item names a key and a unit only
+  QString Unit;
+  QString Extra;
+};
+
+// Splits an item list; false when an item is not "key quantity unit [extra]" or
+// "key unit".
+inline bool ParseItems(const QString& list, std::vector<Item>& items)
+{
+  items.clear();
+  if (list.isEmpty())
+    return true;
+  static const QRegularExpression full(QStringLiteral("^([1-9][0-9]*) ([0-9]+) ([^ ]+)(?: (.+))?$"));
+  static const QRegularExpression unitOnly(QStringLiteral("^([1-9][0-9]*) ([^ 0-9][^ ]*)$"));
+  for (const QString& text : list.split(QLatin1Char('`'))) {
+    Item item;
+    if (const auto m = full.match(text); m.hasMatch()) {
+      item.Key = m.captured(1).toLongLong();
+      item.Quantity = m.captured(2).toLongLong();
+      item.Unit = m.captured(3);
+      item.Extra = m.captured(4);
+    } else if (const auto u = unitOnly.match(text); u.hasMatch()) {
+      item.Key = u.captured(1).toLongLong();
+      item.Unit = u.captured(2);
+    } else {
+      return false;
+    }
+    items.push_back(item);
+  }
+  return true;
+}
+
+} // namespace catalogue
