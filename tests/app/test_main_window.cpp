@@ -1,0 +1,372 @@
+// The main window after a start-up: its components, actions and bars, page
+// switching with captions and tool bar, the server controls, the edits' empty
+// texts, the list popup, the close guard, the file copy with progress and the
+// restore on a second start's request.
+#include "test_startup_fixture.h"
+
+#include "TAnnualGrid.h"
+#include "TEmbeddedFormPanel.h"
+#include "TNumericEdit.h"
+#include "TTrayIcon.h"
+#include "TXPBar.h"
+#include "TfrmHome.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace startup_test;
+
+class MainWindowTest : public StartupTest {
+protected:
+  void SetUp() override
+  {
+    StartupTest::SetUp();
+    UseStandardTemplate();
+    answer.subjectIndex = 1; // 化学
+    ASSERT_TRUE(Start());
+    window->CreatePages();
+  }
+
+  template <class T>
+  T* Find(const char* name) const
+  {
+    return window->findChild<T*>(QString::fromLatin1(name));
+  }
+};
+
+TEST_F(MainWindowTest, ComponentsCarryTheirNames)
+{
+  const std::vector<std::pair<const char*, const char*>> widgets = {
+      {"WinXPBar", "QFrame"},           {"Bar1", "TXPBar"},          {"Bar2", "TXPBar"},
+      {"nsCenter", "QSplitter"},        {"pnlMain", "QWidget"},      {"ToolBar", "QToolBar"},
+      {"EmbeddedFormPanel", "TEmbeddedFormPanel"}, {"StatusBar", "QStatusBar"}, {"lblPort", "QLabel"},
+      {"edtPort", "TNumericEdit"},      {"lblTimeout", "QLabel"},    {"edtSessionTimeout", "TNumericEdit"},
+      {"lblTemplate", "QLabel"},        {"selTemplate", "QComboBox"}, {"btnService", "QToolButton"},
+      {"btnQuick", "QToolButton"},      {"imgActive", "QLabel"},     {"gauConnetcions", "QProgressBar"},
+      {"frmHome", "TfrmHome"}};
+  for (const auto& [name, kind] : widgets) {
+    SCOPED_TRACE(name);
+    QObject* found = window->findChild<QObject*>(QString::fromLatin1(name));
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->inherits(kind));
+  }
+  EXPECT_EQ(Find<QLabel>("lblPort")->text(), "端口");
+  EXPECT_EQ(Find<QLabel>("lblTimeout")->text(), "超时");
+  EXPECT_EQ(Find<QLabel>("lblTemplate")->text(), "模板");
+  EXPECT_EQ(window->selTemplate->count(), 1);
+  EXPECT_EQ(window->selTemplate->itemText(0), "Default");
+  EXPECT_EQ(window->edtPort->MinValue(), 1);
+  EXPECT_EQ(window->edtPort->MaxValue(), 65535);
+  EXPECT_EQ(window->edtSessionTimeout->MinValue(), 0);
+  EXPECT_EQ(window->edtSessionTimeout->MaxValue(), 2880);
+  EXPECT_EQ(window->gauConnetcions->maximum(), 20);
+  EXPECT_EQ(window->gauConnetcions->text(), "0");
+  EXPECT_EQ(window->OpenDialogInitialDir, Path("Database/"));
+  EXPECT_EQ(window->ilMain.Count(), 14);
+  EXPECT_EQ(window->ilStatus.Count(), 8);
+  EXPECT_EQ(window->ilTray.Count(), 4);
+}
+
+struct ActionCase {
+  const char* name;
+  const char* caption;
+  bool enabled;
+};
+
+TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
+{
+  const std::vector<ActionCase> actions = {
+      {"acHome", "实验室年历表", true},      {"acPending", "实验进度跟踪", false},
+      {"acWebsite", "实验室网站", false},     {"acService", "开始服务", false},
+      {"acZipData", "压缩数据", false},       {"acClearData", "清除数据", false},
+      {"acBackupData", "备份数据", false},    {"acRestoreData", "还原数据", false},
+      {"acAdminArrangeExperiment", "实验安排", false}, {"acAdminInstrumentInOut", "仪器药品管理", false},
+      {"acAdminAnnual", "学年管理", false},   {"acAdminLab", "实验室管理", false},
+      {"acAdminStaff", "教职工管理", false},  {"acAdminClass", "班级管理", false},
+      {"acAdminBookEx", "教材管理", false},   {"acAdminTopicEx", "课题管理", false},
+      {"acAdminExperimentEx", "实验管理", false}};
+  for (const ActionCase& c : actions) {
+    SCOPED_TRACE(c.name);
+    auto* action = Find<QAction>(c.name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(action->isEnabled(), c.enabled);
+    EXPECT_FALSE(action->icon().isNull());
+  }
+  const std::vector<std::pair<const char*, const char*>> quick = {
+      {"mnuZipdata", "压缩数据库"}, {"mnuCleardata", "清空数据库"}, {"mnuBackup", "备份数据库"}, {"mnuRetore", "还原数据库"}};
+  ASSERT_EQ(window->mnuQuick->actions().size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(window->mnuQuick->actions()[i]->objectName(), quick[i].first);
+    EXPECT_EQ(window->mnuQuick->actions()[i]->text(), QString::fromUtf8(quick[i].second));
+    EXPECT_FALSE(window->mnuQuick->actions()[i]->isEnabled());
+  }
+  EXPECT_EQ(window->btnQuick->menu(), window->mnuQuick);
+  QStringList dbAdmin;
+  for (QAction* a : window->mnuDBAdmin->actions())
+    dbAdmin << a->objectName();
+  EXPECT_EQ(dbAdmin, QStringList({"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
+                                  "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"}));
+}
+
+TEST_F(MainWindowTest, BarsListTheirActionsAndAreGrouped)
+{
+  EXPECT_EQ(window->Bar1->Caption(), "系统功能");
+  EXPECT_EQ(window->Bar2->Caption(), "管理后台");
+  EXPECT_EQ(window->Bar1->Items(), QList<QAction*>({window->acHome, window->acPending, window->acWebsite}));
+  EXPECT_EQ(window->Bar2->Items(),
+            QList<QAction*>({window->acAdminArrangeExperiment, window->acAdminInstrumentInOut, window->acAdminAnnual,
+                             window->acAdminLab, window->acAdminStaff, window->acAdminClass, window->acAdminBookEx,
+                             window->acAdminTopicEx, window->acAdminExperimentEx}));
+  EXPECT_TRUE(window->Bar1->Collapsed());
+  EXPECT_TRUE(window->Bar2->Collapsed());
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The first showing opens the first bar and the calendar.
+  EXPECT_FALSE(window->Bar1->Collapsed());
+  EXPECT_TRUE(window->Bar2->Collapsed());
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmHome());
+  window->Bar2->SetCollapsed(false);
+  EXPECT_TRUE(window->Bar1->Collapsed());
+  window->Bar1->SetCollapsed(false);
+  EXPECT_TRUE(window->Bar2->Collapsed());
+}
+
+TEST_F(MainWindowTest, FirstShowingShowsTheCalendarOnceWithCaptionAndToolBar)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [化] - 实验室年历表");
+  EXPECT_TRUE(window->ToolBar->isVisible());
+  const TAnnualGrid* built = window->frmHome()->AnnualGrid();
+  ASSERT_NE(built, nullptr);
+
+  // Choosing the calendar again while it is shown does not rebuild it.
+  window->acHome->trigger();
+  EXPECT_EQ(window->frmHome()->AnnualGrid(), built);
+
+  // Hiding and showing the window again is no new showing of the page.
+  window->showMinimized();
+  window->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->frmHome()->AnnualGrid(), built);
+}
+
+TEST_F(MainWindowTest, PageSwitchingCaptionsAndToolBar)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QWidget page;
+  int opened = 0;
+  bool openedReadOnly = true;
+  window->SetRecordPage(TRecordPageKind::Staff, {&page, [&](bool readOnly) {
+                                                   ++opened;
+                                                   openedReadOnly = readOnly;
+                                                 },
+                                                 [] { return true; }});
+  EXPECT_TRUE(window->acAdminStaff->isEnabled());
+  window->acAdminStaff->trigger();
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(openedReadOnly);
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), &page);
+  EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [化] - 教职工管理");
+  EXPECT_FALSE(window->ToolBar->isVisible());
+
+  // Back on the calendar it rebuilds itself.
+  const TAnnualGrid* before = window->frmHome()->AnnualGrid();
+  window->acHome->trigger();
+  EXPECT_NE(window->frmHome()->AnnualGrid(), before);
+  EXPECT_TRUE(window->ToolBar->isVisible());
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmHome());
+
+  // Before the subject is set, its bracket stays empty.
+  DataModule::SubjectID = 0;
+  window->ShowPage(" 某页 ", &page, false);
+  EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [] -  某页 ");
+  for (int subject : {1, 2, 3}) {
+    DataModule::SubjectID = subject;
+    window->ShowPage("P", &page, true);
+    EXPECT_EQ(window->windowTitle(), QString("澜栖实验室管理系统 v1.0 [%1] - P").arg(QString("物化生")[subject - 1]));
+  }
+  window->EmbeddedFormPanel->SetFormLink(nullptr);
+  window->SetRecordPage(TRecordPageKind::Staff, {});
+  EXPECT_FALSE(window->acAdminStaff->isEnabled());
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileARecordPageHoldsEdits)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QWidget topics, classes;
+  bool topicsEditing = true;
+  int classesAsked = 0;
+  window->SetRecordPage(TRecordPageKind::TopicEx, {&topics, {}, [&] { return !topicsEditing; }});
+  window->SetRecordPage(TRecordPageKind::Class, {&classes, {}, [&] {
+                                                   ++classesAsked;
+                                                   return false;
+                                                 }});
+  window->edtPort->setText("8088");
+
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "请点击【提交】或【取消】按钮以完成数据更新。");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), &topics);
+  EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [化] - 课题管理");
+  EXPECT_FALSE(window->ToolBar->isVisible());
+  // The guard stops at the first page in the program's order.
+  EXPECT_EQ(classesAsked, 0);
+  EXPECT_FALSE(QFile::exists(Path("Config.ini")));
+  EXPECT_NE(DataModule::MainDB, nullptr);
+
+  topicsEditing = false;
+  window->SetRecordPage(TRecordPageKind::Class, {&classes, {}, [] { return true; }});
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(DataModule::MainDB, nullptr);
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  EXPECT_EQ(written.value("Global/Port").toInt(), 8088);
+  window->EmbeddedFormPanel->SetFormLink(nullptr);
+}
+
+TEST_F(MainWindowTest, EmptyEditsTakeEightyAndZero)
+{
+  window->edtPort->setText("8080");
+  QTest::keyClick(window->edtPort, Qt::Key_End);
+  for (int i = 0; i < 4; ++i)
+    QTest::keyClick(window->edtPort, Qt::Key_Backspace);
+  EXPECT_EQ(window->edtPort->text(), "80");
+  window->edtSessionTimeout->setText("45");
+  window->edtSessionTimeout->clear();
+  EXPECT_EQ(window->edtSessionTimeout->text(), "0");
+  // Only digits go in.
+  window->edtSessionTimeout->selectAll();
+  QTest::keyClicks(window->edtSessionTimeout, "1a2");
+  EXPECT_EQ(window->edtSessionTimeout->text(), "12");
+}
+
+TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
+{
+  // After the start-up: stopped.
+  EXPECT_TRUE(window->btnQuick->isEnabled());
+  EXPECT_EQ(window->imgActive->toolTip(), "已断开");
+  EXPECT_EQ(window->acService->text(), "开始服务");
+  EXPECT_FALSE(window->TrayIcon->Active());
+
+  window->SetServerState(false, {"0.0.0.0:8080", "[::]:8080"});
+  for (QWidget* w : std::initializer_list<QWidget*>{window->edtPort, window->edtSessionTimeout, window->selTemplate,
+                                                    window->btnQuick})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_EQ(window->imgActive->toolTip(), "0.0.0.0:8080 ; [::]:8080");
+  EXPECT_EQ(window->acService->text(), "停止服务");
+  EXPECT_EQ(window->btnService->text(), "停止服务");
+  EXPECT_TRUE(window->TrayIcon->Active());
+  EXPECT_TRUE(window->TrayIcon->Animating());
+  EXPECT_EQ(window->TrayIcon->Interval(), 300);
+
+  window->SetServerState(true);
+  EXPECT_TRUE(window->edtPort->isEnabled());
+  EXPECT_TRUE(window->btnQuick->isEnabled());
+  EXPECT_EQ(window->btnService->text(), "开始服务");
+  EXPECT_FALSE(window->TrayIcon->Active());
+  EXPECT_FALSE(window->TrayIcon->Animating());
+}
+
+TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
+{
+  const QList<QAction*> items = window->mnuDetail->actions();
+  const QList<QAction*> actions = window->frmHome()->DetailActions();
+  ASSERT_EQ(items.size(), 7);
+  ASSERT_EQ(actions.size(), 7);
+  const QStringList names = {"mnuApply", "mnuPreparing", "mnuPrepared", "mnuFinish", "mnuAdd", "mnuEdit", "mnuDelete"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(items[i]->objectName(), names[i]);
+    EXPECT_EQ(items[i]->text(), actions[i]->text());
+  }
+  // Without a selected row only the item for a new arrangement shows.
+  ASSERT_FALSE(window->frmHome()->HasDetailSelection());
+  emit window->mnuDetail->aboutToShow();
+  for (QAction* item : items)
+    EXPECT_EQ(item->isVisible(), item->objectName() == "mnuAdd") << item->objectName().toStdString();
+}
+
+// ---- The copy with progress ------------------------------------------------------
+
+struct CopyCase {
+  const char* name;
+  int size;
+  int steps;
+};
+
+class CopyFileTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
+{
+  const CopyCase& c = GetParam();
+  QTemporaryDir dir;
+  ScriptedDialogService dialogs;
+  QByteArray content(c.size, '\0');
+  for (int i = 0; i < c.size; ++i)
+    content[i] = char(i * 7 + 3);
+  const QString source = dir.filePath("source.bin");
+  const QString dest = dir.filePath("dest.bin");
+  WriteFile(source, content);
+  WriteFile(dest, QByteArray(9000, 'x')); // overwritten, not appended to
+  dialogs.progress.position = 5;
+  TfrmMain::CopyFileWithProgress(source, dest);
+  EXPECT_EQ(ReadFile(dest), content);
+  EXPECT_EQ(dialogs.progress.shows, 1);
+  EXPECT_FALSE(dialogs.progress.visible);
+  EXPECT_EQ(dialogs.progress.min, 1);
+  EXPECT_EQ(dialogs.progress.max, 2048);
+  EXPECT_EQ(dialogs.progress.position, 5 + c.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
+                         ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"OneBlock", 2048, 1},
+                                           CopyCase{"FiveThousand", 5000, 3}),
+                         [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
+{
+  QTemporaryDir dir;
+  ScriptedDialogService dialogs;
+  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("missing.bin"), dir.filePath("dest.bin")), EInOutError);
+  EXPECT_FALSE(dialogs.progress.visible);
+  EXPECT_FALSE(QFile::exists(dir.filePath("dest.bin")));
+
+  // A folder opens but cannot be read as a file.
+  QDir(dir.path()).mkdir("folder");
+  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("folder"), dir.filePath("dest.bin")), EInOutError);
+  EXPECT_FALSE(dialogs.progress.visible);
+
+  WriteFile(dir.filePath("source.bin"), "abc");
+  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("source.bin"), dir.filePath("no/such/dest.bin")), EInOutError);
+  EXPECT_FALSE(dialogs.progress.visible);
+  EXPECT_EQ(dialogs.progress.shows, 3);
+  EXPECT_EQ(dialogs.progress.hides, 3);
+}
+
+TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->showMinimized();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window->isMinimized());
+  window->RestoreFromPeer();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+  window->RestoreFromPeer();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_NE(DataModule::MainDB, nullptr);
+}
