@@ -25,6 +25,16 @@ INSTANTIATE_TEST_SUITE_P(Values, FloatToSQLTextTest,
                                            FloatCase{0.00001, "1E-5"}, FloatCase{1.5e-7, "1.5E-7"}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// The general form drops the ".0" that keeps a whole number a REAL in SQL text.
+class FloatToGeneralTextTest : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatToGeneralTextTest, Formats) { EXPECT_EQ(FloatToGeneralText(GetParam().value), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Values, FloatToGeneralTextTest,
+                         ::testing::Values(FloatCase{100, "100"}, FloatCase{0, "0"}, FloatCase{-3, "-3"},
+                                           FloatCase{2.5, "2.5"}, FloatCase{0.001, "0.001"}, FloatCase{1e20, "1E20"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 struct ParseCase {
   const char* text;
   double value;
