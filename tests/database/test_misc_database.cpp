@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -196,6 +197,8 @@ struct PageCase {
   std::vector<const char*> Absent;
 };
 
+inline void PrintTo(const PageCase& c, std::ostream* os) { *os << c.Name; }
+
 class TemplateContentTest : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(TemplateContentTest, HoldsItsPlaceholdersAndElements)
@@ -209,10 +212,60 @@ TEST_P(TemplateContentTest, HoldsItsPlaceholdersAndElements)
                                            "background=\"top.png\""};
   for (const char* s : common)
     EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s;
+  // One spelling of the icon on every page: the web folder's file system tells
+  // the letter cases apart.
+  EXPECT_FALSE(page.contains("Logo.ico"));
   for (const char* s : c.Present)
     EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s;
   for (const char* s : c.Absent)
     EXPECT_FALSE(page.contains(QString::fromUtf8(s))) << s;
+}
+
+// The browser script finds its elements by id: an id used twice would leave the
+// second element unreachable.
+TEST_P(TemplateContentTest, EveryIdIsUnique)
+{
+  const QString page = TDBMisc::BuiltInTemplate(GetParam().Name);
+  static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+  QStringList seen;
+  for (auto it = id.globalMatch(page); it.hasNext();) {
+    const QString name = it.next().captured(1);
+    EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+    seen << name;
+  }
+  EXPECT_FALSE(seen.isEmpty());
+}
+
+// Every element that needs an end tag has one, properly nested (script and
+// style bodies are not markup).
+TEST_P(TemplateContentTest, ElementsAreNested)
+{
+  QString page = TDBMisc::BuiltInTemplate(GetParam().Name);
+  static const QRegularExpression body(QStringLiteral("(<(script|style)\\b[^>]*>).*?(</\\2>)"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  page.replace(body, QStringLiteral("\\1\\3"));
+  static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z]+)\\b[^>]*>"));
+  static const QStringList empty = {"meta", "link", "img", "input", "br", "hr"};
+  static const QStringList optionalEnd = {"option", "p"};
+  QStringList open;
+  for (auto it = tag.globalMatch(page); it.hasNext();) {
+    const auto m = it.next();
+    const QString name = m.captured(2).toLower();
+    if (empty.contains(name))
+      continue;
+    if (m.captured(1).isEmpty()) {
+      if (optionalEnd.contains(name) && !open.isEmpty() && open.last() == name)
+        open.removeLast();
+      open << name;
+      continue;
+    }
+    while (!open.isEmpty() && open.last() != name && optionalEnd.contains(open.last()))
+      open.removeLast();
+    ASSERT_FALSE(open.isEmpty()) << "</" << name.toStdString() << "> without a start";
+    ASSERT_EQ(open.last(), name) << "</" << name.toStdString() << "> closes <" << open.last().toStdString() << ">";
+    open.removeLast();
+  }
+  EXPECT_TRUE(open.isEmpty()) << open.join(",").toStdString();
 }
 
 const std::vector<const char*> Overlays = {"id=\"divBG\"", "id=\"divDetail\"", "id=\"txtDetail\""};
@@ -281,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "SearchClass()",
                             "id=\"divResultClass\"",
                             "id=\"divSelectClass\" style=\"display:none\"",
-                            "id=\"btnApplyExperiment\"",
+                            "type=\"image\" id=\"btnApplyExperiment\"",
                             "save-over.gif",
                             "ApplyExperiment();",
                             "id=\"btnClearExperiment\"",
