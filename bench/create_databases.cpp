@@ -80,6 +80,17 @@ int main(int argc, char** argv)
     DataModule::LogFile = nullptr;
   }
 
+  // The standard file's share that is only assembling its statements.
+  std::vector<double> building;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    QStringList statements, problems;
+    TDBStandard::BuildDataList(statements, problems);
+    building.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(building.begin(), building.end());
+
   std::printf("Creating the database files, %d round(s), each in a fresh program folder with its own key\n", rounds);
   std::printf("%-26s %10s %10s %10s %8s %10s %s\n", "file", "min ms", "median ms", "max ms", "rows", "bytes", "");
   bool allComplete = true;
@@ -96,6 +107,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(last.Rows), static_cast<long long>(last.Bytes),
                 complete ? "" : "(creation failed: catalogue data incomplete?)");
     allComplete = allComplete && complete;
+    if (&row == &rows[1])
+      std::printf("%-26s %10.1f %10.1f %10.1f\n", "  of which statement texts", building.front(),
+                  building[building.size() / 2], building.back());
   }
   return allComplete ? 0 : 1;
 }
