@@ -241,19 +241,26 @@ QString TdmMain::ReadDBKey(const QString& appPath, QString* error)
     return fromEnvironment;
 
   const QString fileName = appPath + KeyFileName;
-  const QByteArray path = QFile::encodeName(fileName);
-  // O_EXCL: of two first starts only one writes the key, the other reads it.
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    QByteArray key;
-    for (int i = 0; i < 8; ++i)
-      key += QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
-    key = key.left(64);
-    bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size();
-    written = ::fsync(fd) == 0 && written;
-    ::close(fd);
+  if (!QFile::exists(fileName)) {
+    // Written whole under a name of its own, then linked into place: a start
+    // killed while writing leaves no empty key behind, and of two first starts
+    // only one key wins (link never replaces a file); the other start reads it.
+    const QString partName = fileName + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    const QByteArray part = QFile::encodeName(partName);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    if (written) {
+      QByteArray key;
+      for (int i = 0; i < 4; ++i)
+        key += QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+      written = ::write(fd, key.constData(), size_t(key.size())) == key.size();
+      written = ::fsync(fd) == 0 && written;
+      ::close(fd);
+    }
+    if (written && ::link(part.constData(), QFile::encodeName(fileName).constData()) != 0 && errno != EEXIST)
+      written = false;
+    ::unlink(part.constData());
     if (!written) {
-      QFile::remove(fileName);
       if (error)
         *error = QStringLiteral("数据库密钥文件 \"%1\" 无法写入").arg(fileName);
       return {};
@@ -276,34 +283,38 @@ QString TdmMain::ReadDBKey(const QString& appPath, QString* error)
 bool TdmMain::CreateMissingDatabases()
 {
   using namespace DataModule;
-  // A file this start could not finish is removed again, so the next start
-  // makes it anew instead of opening a half-made database.
-  auto failed = [this](const QString& fileName, const QString& message) {
+  // Each file is made under a name of its own and put in place only when it is
+  // complete, so a start that fails or is killed part-way never leaves a
+  // half-made database that the next start would open as if it were whole.
+  auto create = [&](auto* typed, const QString& fileName, const QString& lockName) {
+    using TDB = std::remove_pointer_t<decltype(typed)>;
+    if (QFile::exists(fileName))
+      return true;
+    const QString partName = fileName + QStringLiteral(".part");
+    QFile::remove(partName);
+    QFile::remove(partName + QStringLiteral("-journal"));
+    createdFiles_ << fileName;
+    QString message;
+    try {
+      TDB made(partName, DBKey, lockName, BusyTimeout);
+      if (!RunCreateTables(made) || made.GetInt64(QStringLiteral("select count(*) from DBVersion;")) < 1)
+        message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
+    } catch (const std::exception& e) {
+      message = ExceptionMessage(e);
+    }
+    if (message.isEmpty() && !QFile::rename(partName, fileName))
+      message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
+    if (message.isEmpty())
+      return true;
+    QFile::remove(partName);
     Log(message);
     MsgDialog(message, TMsgDlgType::mtError);
     FatalExit();
-    QFile::remove(fileName);
     return false;
   };
-  auto create = [&](auto*& db, const QString& fileName, const QString& lockName) {
-    using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
-    if (QFile::exists(fileName))
-      return true;
-    try {
-      auto made = std::make_unique<TDB>(fileName, DBKey, lockName, BusyTimeout);
-      createdFiles_ << fileName;
-      const bool complete = RunCreateTables(*made);
-      db = made.release();
-      if (!complete)
-        return failed(fileName, QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName));
-    } catch (const std::exception& e) {
-      return failed(fileName, ExceptionMessage(e));
-    }
-    return true;
-  };
-  return create(MiscDB, MiscDBFile, QStringLiteral("MutexMisc")) &&
-         create(StandardDB, StandardDBFile, QStringLiteral("MutexStandard")) &&
-         create(MainDB, MainDBFile, QStringLiteral("MutexVeltrano"));
+  return create(static_cast<TDBMisc*>(nullptr), MiscDBFile, QStringLiteral("MutexMisc")) &&
+         create(static_cast<TDBStandard*>(nullptr), StandardDBFile, QStringLiteral("MutexStandard")) &&
+         create(static_cast<TDBVeltrano*>(nullptr), MainDBFile, QStringLiteral("MutexVeltrano"));
 }
 
 bool TdmMain::OpenDatabases()

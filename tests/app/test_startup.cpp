@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "SQLite3Utils.h"
+#include "TDBMisc.h"
 #include "TDBVeltrano.h"
 #include "TNumericEdit.h"
 #include "VeltranoClass.h"
@@ -81,6 +82,20 @@ TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
   EXPECT_EQ(DataModule::SubjectID, 3);
   EXPECT_EQ(DataModule::SchoolTypeID, 3);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+}
+
+TEST_F(StartupTest, LeftoversOfAnInterruptedCreationAreMadeAnew)
+{
+  if (!StandardTemplate().complete)
+    GTEST_SKIP() << "catalogue data incomplete";
+  WriteFile(Path("Database/Misc.db.part"), QByteArray(4096, 'x'));
+  WriteFile(Path("Database/Standard.db.part"), "half made");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(dm->CreatedFiles().size(), 3);
+  EXPECT_FALSE(QFile::exists(Path("Database/Misc.db.part")));
+  EXPECT_FALSE(QFile::exists(Path("Database/Standard.db.part")));
+  EXPECT_GT(DataModule::StandardDB->GetInt64("select count(*) from Book"), 0);
+  EXPECT_GT(DataModule::MiscDB->GetInt64("select count(*) from WebPage"), 0);
 }
 
 // ---- The first-run dialog ----------------------------------------------------
