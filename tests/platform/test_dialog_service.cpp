@@ -1,0 +1,130 @@
+// The widget dialog service: the buttons of the message box and what they
+// answer, the input box's answers, the file filters, and a cancelled file choice.
+#include "QtDialogService.h"
+#include "ShowModal.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses the button with the given caption in the next message box.
+struct Press {
+  explicit Press(const QString& caption)
+  {
+    Modal::SetHook([this, caption](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      if (!box)
+        return 0;
+      title = box->windowTitle();
+      text = box->text();
+      for (QAbstractButton* b : box->buttons()) {
+        captions << b->text();
+        if (b->text() == caption)
+          b->click();
+      }
+      return 0;
+    });
+  }
+  ~Press() { Modal::SetHook({}); }
+  QString title, text;
+  QStringList captions;
+};
+
+} // namespace
+
+struct MessageCase {
+  const char* name;
+  TMsgDlgType kind;
+  TMsgDlgButtons buttons;
+  const char* press;
+  TModalResult expected;
+  const char* title;
+};
+
+class MessageBoxTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageBoxTest, AnswersTheButtonPressed)
+{
+  const MessageCase& c = GetParam();
+  QtDialogService service;
+  Press press(QString::fromUtf8(c.press));
+  EXPECT_EQ(service.MessageDlg("第一行\r\n第二行", c.kind, c.buttons), c.expected);
+  EXPECT_EQ(press.title, QString::fromUtf8(c.title));
+  EXPECT_EQ(press.text, "第一行\n第二行");
+  if (c.buttons == TMsgDlgButtons::mbYesNo)
+    EXPECT_EQ(press.captions, QStringList({"是(&Y)", "否(&N)"}));
+  else
+    EXPECT_EQ(press.captions, QStringList({"确定(&O)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageBoxTest,
+    ::testing::Values(
+        MessageCase{"WarningYes", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo, "是(&Y)", TModalResult::mrYes, "警告"},
+        MessageCase{"WarningNo", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo, "否(&N)", TModalResult::mrNo, "警告"},
+        MessageCase{"ConfirmationClosed", TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo, "", TModalResult::mrNo,
+                    "确认"},
+        MessageCase{"ErrorOk", TMsgDlgType::mtError, TMsgDlgButtons::mbOK, "确定(&O)", TModalResult::mrOk, "错误"},
+        MessageCase{"InformationOk", TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK, "", TModalResult::mrOk, "信息"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(InputBox, CancelAnswersFalseAndAnEmptyOkAnswersTheEmptyText)
+{
+  QtDialogService service;
+  QString seenCaption, seenPrompt, seenPreset;
+  bool accept = false;
+  QString typed;
+  Modal::SetHook([&](QDialog& dialog) {
+    auto* input = qobject_cast<QInputDialog*>(&dialog);
+    if (!input)
+      return 0;
+    seenCaption = input->windowTitle();
+    seenPrompt = input->labelText();
+    seenPreset = input->textValue();
+    input->setTextValue(typed);
+    if (accept)
+      input->accept();
+    else
+      input->reject();
+    return input->result();
+  });
+  QString value = "4321";
+  typed = "9999";
+  EXPECT_FALSE(service.InputQuery("端口", "推荐端口 (1024-65535)", value));
+  EXPECT_EQ(value, "4321");
+  EXPECT_EQ(seenCaption, "端口");
+  EXPECT_EQ(seenPrompt, "推荐端口 (1024-65535)");
+  EXPECT_EQ(seenPreset, "4321");
+
+  accept = true;
+  typed = "";
+  EXPECT_TRUE(service.InputQuery("端口", "推荐端口 (1024-65535)", value));
+  EXPECT_EQ(value, "");
+  Modal::SetHook({});
+}
+
+TEST(FileDialogs, FiltersAndCancel)
+{
+  EXPECT_EQ(QtDialogService::FileDialogFilter(
+                "JPEG (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|GIF (*.gif)|*.gif|PNG  (*.png)|*.png"),
+            "JPEG (*.jpg *.jpeg *.jpe);;GIF (*.gif);;PNG (*.png)");
+  EXPECT_EQ(QtDialogService::FileDialogFilter("数据库备份|*.bak"), "数据库备份 (*.bak)");
+
+  QtDialogService service;
+  QString title;
+  Modal::SetHook([&](QDialog& dialog) {
+    title = dialog.windowTitle();
+    dialog.reject();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(service.OpenFileName("选择照片", "JPEG (*.jpg)|*.jpg", QString()), QString());
+  EXPECT_EQ(title, "选择照片");
+  EXPECT_EQ(service.SaveFileName("备份数据库", "备份|*.bak", "/tmp/x.bak"), QString());
+  EXPECT_EQ(title, "备份数据库");
+  Modal::SetHook({});
+}

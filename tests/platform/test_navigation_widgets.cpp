@@ -1,0 +1,221 @@
+// The main window's stand-in widgets: grouped navigation bars, the page area
+// and when a page hears that it is shown, the tray icon's animation, the
+// numeric edit, menu items bound to actions, the combo box filler and the
+// modal hook.
+#include "ActionItem.h"
+#include "ShowModal.h"
+#include "TComboBoxFiller.h"
+#include "TEmbeddedFormPanel.h"
+#include "TNumericEdit.h"
+#include "TTrayIcon.h"
+#include "TXPBar.h"
+#include "TXPContainer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QShowEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+TEST(NavigationBars, GroupedBarsAreExclusiveAndOthersStay)
+{
+  TXPContainer container;
+  auto* a = new TXPBar("系统功能");
+  auto* b = new TXPBar("管理后台");
+  auto* loose = new TXPBar("其它");
+  a->SetGrouped(true);
+  b->SetGrouped(true);
+  container.AddBar(a);
+  container.AddBar(b);
+  container.AddBar(loose);
+  QAction first("实验室年历表"), second("实验进度跟踪");
+  a->AddAction(&first);
+  a->AddAction(&second);
+  EXPECT_EQ(a->Items(), QList<QAction*>({&first, &second}));
+  EXPECT_EQ(a->ItemButton(1)->defaultAction(), &second);
+  EXPECT_EQ(container.Bars(), QList<TXPBar*>({a, b, loose}));
+  EXPECT_TRUE(a->Collapsed());
+
+  loose->SetCollapsed(false);
+  a->SetCollapsed(false);
+  EXPECT_FALSE(a->Collapsed());
+  EXPECT_FALSE(loose->Collapsed());
+  b->SetCollapsed(false);
+  EXPECT_TRUE(a->Collapsed());
+  EXPECT_FALSE(b->Collapsed());
+  EXPECT_FALSE(loose->Collapsed());
+
+  // The caption button folds and unfolds its bar.
+  QToolButton* header = a->findChild<QToolButton*>("Header");
+  ASSERT_NE(header, nullptr);
+  header->click();
+  EXPECT_FALSE(a->Collapsed());
+  EXPECT_TRUE(b->Collapsed());
+  header->click();
+  EXPECT_TRUE(a->Collapsed());
+}
+
+namespace {
+
+// Counts the show events a page gets that are not from the window system.
+class Page : public QWidget {
+public:
+  int shows = 0;
+
+protected:
+  void showEvent(QShowEvent* event) override
+  {
+    if (!event->spontaneous())
+      ++shows;
+  }
+};
+
+} // namespace
+
+TEST(PageArea, APageHearsOnceEachTimeItBecomesTheShownPage)
+{
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* panel = new TEmbeddedFormPanel(&window);
+  layout->addWidget(panel);
+  auto* one = new Page;
+  auto* two = new Page;
+  panel->addWidget(one); // kept in the area, not shown
+  QSignalSpy shown(panel, &TEmbeddedFormPanel::PageShown);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(one->shows, 0);
+
+  panel->SetFormLink(one);
+  EXPECT_EQ(one->shows, 1);
+  panel->SetFormLink(one); // already shown: nothing
+  EXPECT_EQ(one->shows, 1);
+  EXPECT_EQ(shown.count(), 1);
+
+  panel->SetFormLink(two);
+  EXPECT_EQ(panel->FormLink(), two);
+  EXPECT_EQ(two->shows, 1);
+  EXPECT_FALSE(one->isVisible());
+  panel->SetFormLink(one);
+  EXPECT_EQ(one->shows, 2);
+
+  // Minimising and restoring the window is no new showing.
+  window.showMinimized();
+  window.showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(one->shows, 2);
+
+  panel->SetFormLink(nullptr);
+  EXPECT_EQ(panel->FormLink(), nullptr);
+  EXPECT_FALSE(one->isVisible());
+  EXPECT_EQ(shown.count(), 3);
+}
+
+TEST(TrayIcon, AnimatesEvery300msOnlyWhileActive)
+{
+  TTrayIcon tray;
+  QList<QIcon> frames;
+  for (int i = 0; i < 4; ++i) {
+    QPixmap p(16, 16);
+    p.fill(QColor(i * 60, 0, 0));
+    frames << QIcon(p);
+  }
+  tray.SetFrames(frames);
+  EXPECT_FALSE(tray.Active());
+  EXPECT_FALSE(tray.Animating());
+  EXPECT_EQ(tray.Interval(), 300);
+  tray.SetActive(true);
+  EXPECT_TRUE(tray.Active());
+  EXPECT_TRUE(tray.Animating());
+  QTest::qWait(700);
+  EXPECT_NE(tray.Frame(), 0);
+  tray.SetActive(false);
+  EXPECT_FALSE(tray.Active());
+  EXPECT_FALSE(tray.Animating());
+  EXPECT_FALSE(tray.Shown());
+  EXPECT_EQ(tray.Frame(), 0);
+
+  // One frame has nothing to step through.
+  tray.SetFrames({frames.first()});
+  tray.SetActive(true);
+  EXPECT_TRUE(tray.Active());
+  EXPECT_FALSE(tray.Animating());
+}
+
+TEST(NumericEdit, TakesDigitsOnly)
+{
+  TNumericEdit edit(1, 65535);
+  edit.show();
+  QTest::keyClicks(&edit, "8a0-8.0x99");
+  EXPECT_EQ(edit.text(), "80809");
+  EXPECT_EQ(edit.Value(), 80809); // the range is the reader's business
+  edit.SetValue(443);
+  EXPECT_EQ(edit.text(), "443");
+  edit.clear();
+  EXPECT_EQ(edit.Value(), 0);
+}
+
+TEST(ActionItem, FollowsAndRunsTheAction)
+{
+  QAction action(QIcon(), "已申请");
+  QAction item(nullptr);
+  int runs = 0;
+  QObject::connect(&action, &QAction::triggered, [&] { ++runs; });
+  LinkToAction(&item, &action);
+  EXPECT_EQ(item.text(), "已申请");
+  action.setText("准备中");
+  action.setEnabled(false);
+  EXPECT_EQ(item.text(), "准备中");
+  EXPECT_FALSE(item.isEnabled());
+  action.setEnabled(true);
+  item.trigger();
+  EXPECT_EQ(runs, 1);
+  // Its own visibility stays the menu's.
+  action.setVisible(false);
+  EXPECT_TRUE(item.isVisible());
+  LinkToAction(&item, nullptr);
+  EXPECT_FALSE(item.isEnabled());
+  item.trigger();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(ComboBoxFiller, KeepsValuesInTheItems)
+{
+  QComboBox box;
+  TComboBoxFiller filler(box);
+  filler.Add("不限", -1);
+  filler.Add("教室", 0);
+  filler.Add("化学实验室", 7);
+  EXPECT_EQ(filler.Count(), 3);
+  EXPECT_EQ(box.itemData(2).toInt(), 7);
+  filler.SetItemIndex(2);
+  EXPECT_EQ(filler.ItemIndex(), 2);
+  filler.SetItemIndex(9);
+  EXPECT_EQ(filler.ItemIndex(), -1);
+  filler.RemoveFrom(1);
+  EXPECT_EQ(filler.Count(), 1);
+  EXPECT_EQ(box.itemText(0), "不限");
+  filler.Clear();
+  EXPECT_EQ(filler.Count(), 0);
+}
+
+TEST(ModalHook, StandsInForTheUserAndIsRemovable)
+{
+  QDialog dialog;
+  int seen = 0;
+  Modal::SetHook([&](QDialog& d) {
+    ++seen;
+    d.accept();
+    return d.result();
+  });
+  EXPECT_EQ(Modal::Show(dialog), QDialog::Accepted);
+  EXPECT_EQ(seen, 1);
+  Modal::SetHook({});
+  QTimer::singleShot(0, &dialog, &QDialog::reject);
+  EXPECT_EQ(Modal::Show(dialog), QDialog::Rejected);
+  EXPECT_EQ(seen, 1);
+}
