@@ -8,20 +8,23 @@ void HomeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
   painter->save();
   const bool selected = option.state & QStyle::State_Selected;
-  QColor back = option.palette.color(QPalette::Base);
-  QColor fore = Qt::black;
-  if (selected) {
+  const QVariant background = index.data(Qt::BackgroundRole);
+  const QVariant foreground = index.data(Qt::ForegroundRole);
+  QColor back = background.isValid() ? background.value<QColor>() : option.palette.color(QPalette::Base);
+  QColor fore = foreground.isValid() ? foreground.value<QColor>() : QColor(Qt::black);
+  // Headers, labels and afternoon cells keep their colours when current, so
+  // today's header stays marked; a frame shows the current cell there. A plain
+  // morning cell takes the selection colours.
+  const bool ownColours = background.isValid();
+  if (selected && !ownColours) {
     back = option.palette.color(QPalette::Highlight);
     fore = option.palette.color(QPalette::HighlightedText);
-  } else {
-    const QVariant b = index.data(Qt::BackgroundRole);
-    if (b.isValid())
-      back = b.value<QColor>();
-    const QVariant f = index.data(Qt::ForegroundRole);
-    if (f.isValid())
-      fore = f.value<QColor>();
   }
   painter->fillRect(option.rect, back);
+  if (selected && ownColours) {
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+  }
 
   QFont font = option.font;
   const QVariant fontData = index.data(Qt::FontRole);

@@ -90,7 +90,7 @@ QString TAnnualGrid::FilterText(QVariantList& values) const
 
 void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID)
 {
-  // 1. An empty grid without tabs; 2. no year loaded.
+  // An empty grid without tabs, and no year loaded.
   FGrid->Reset(FrameRows, DayColumns + 1);
   FTabs->Clear();
   FSchoolYear = 0;
@@ -107,17 +107,15 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FAMLessons.fill(QStringList());
   FPMLessons.fill(QStringList());
   FShownWeek = 0;
-  FCountsLoaded = false;
-  FCounts.clear();
 
-  // 3. The frame.
+  // The frame, standing alone when the year has no row.
   for (int c = 1; c <= DayColumns; ++c)
     FGrid->SetCell(c, 0, Flag(false) + WeekdayName(c - 1), false);
   for (int r = 1; r < FrameRows; ++r)
     FGrid->SetCell(0, r, QStringLiteral("\r\n第") + QString::number(r) + QStringLiteral("节"), false);
   FGrid->SetAMCount(0);
 
-  // 4. The year.
+  // The year; without one the newest.
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
     return;
@@ -130,7 +128,7 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
     return;
   table->MoveFirst();
 
-  // 5. Dates and lesson labels of both terms.
+  // Dates and lesson labels of both terms.
   FSchoolYear = int(table->FieldAsInteger(QStringLiteral("SchoolYear")));
   const char* const starts[] = {"", "Term1StartDate", "Term2StartDate"};
   const char* const ends[] = {"", "Term1EndDate", "Term2EndDate"};
@@ -143,14 +141,14 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
     FPMLessons[t] = SplitLessonLabels(table->FieldAsString(QString::fromLatin1(pms[t])));
   }
 
-  // 6. The term.
+  // Without a term asked for, the one that holds today; outside both, the first.
   const QDate today = Clock::Today();
   if (Term == 1 || Term == 2)
     FTerm = Term;
   else
     FTerm = Within(today, FTermStart[2], FTermEnd[2]) ? 2 : 1;
 
-  // 7. Sessions: the morning's first.
+  // Sessions: the morning's first.
   FAMCount = FAMLessons[FTerm].size();
   FSessionCount = FAMCount + FPMLessons[FTerm].size();
   FGrid->SetRowCount(FSessionCount + 1);
@@ -159,7 +157,7 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   for (int i = 1; i <= FSessionCount; ++i)
     FGrid->SetCell(0, i, QStringLiteral("第") + QString::number(i) + QStringLiteral("节\r\n") + labels[i - 1], false);
 
-  // 8. Weeks and the header.
+  // Weeks and the header.
   const QDate start = FTermStart[FTerm];
   const QDate end = FTermEnd[FTerm];
   if (FSchoolYear > 0 && start.isValid() && end.isValid()) {
@@ -177,18 +175,20 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   }
   FGrid->CellsChanged();
 
-  // 9. One tab per week; 10. today's week shows itself through the tab's change.
+  // One tab per week; today's week shows itself through the tab's change.
+  // Today outside the term selects no tab, and the grid keeps its frame.
   for (int n = 1; n <= FWeekCount; ++n)
     FTabs->AddTab(QStringLiteral("第") + QString::number(n) + QStringLiteral("周"));
   if (FWeekCount > 0 && FCurrentWeek >= 0 && FCurrentWeek <= FWeekCount)
     FTabs->SetCurrentIndex(FCurrentWeek - 1);
 }
 
-void TAnnualGrid::ReadCounts(const QDate& From, const QDate& To, int Session)
+TAnnualGrid::CountMap TAnnualGrid::ReadCounts(const QDate& From, const QDate& To, int Session) const
 {
+  CountMap counts;
   TDBVeltrano* db = DataModule::MainDB;
   if (!db || !From.isValid() || !To.isValid() || To < From)
-    return;
+    return counts;
   // A date column holds the Julian number of its midnight; a stray fraction
   // still belongs to that day, as the day list reads it.
   QVariantList values{QDateToJulianDay(From), QDateToJulianDay(To.addDays(1))};
@@ -202,33 +202,25 @@ void TAnnualGrid::ReadCounts(const QDate& From, const QDate& To, int Session)
   sql += QStringLiteral(" group by ExperimentDate,Session,TypeID");
   std::unique_ptr<TSQLiteTable> table = db->GetTable(sql, false, values);
   if (!table)
-    return;
+    return counts;
   for (table->MoveFirst(); !table->Eof(); table->Next()) {
     const QDate date = JulianDayToQDate(table->FieldAsDouble(0));
     const int session = int(table->FieldAsInteger(1));
     const qint64 type = table->FieldAsInteger(2);
     const qint64 n = table->FieldAsInteger(3);
-    Counts& counts = FCounts[{date.toJulianDay(), session}];
+    Counts& cell = counts[{date.toJulianDay(), session}];
     if (type == 1)
-      counts.Demonstrations += n;
+      cell.Demonstrations += n;
     else if (type == 2)
-      counts.Groups += n;
+      cell.Groups += n;
   }
+  return counts;
 }
 
-void TAnnualGrid::LoadCounts()
+QString TAnnualGrid::CellText(const CountMap& counts, const QDate& Date, int Session) const
 {
-  FCountsLoaded = true;
-  FCounts.clear();
-  if (FWeekCount <= 0)
-    return;
-  ReadCounts(WeekStart(1), WeekStart(FWeekCount).addDays(DayColumns - 1), 0);
-}
-
-QString TAnnualGrid::CellText(const QDate& Date, int Session) const
-{
-  const auto it = FCounts.constFind({Date.toJulianDay(), Session});
-  if (it == FCounts.constEnd())
+  const auto it = counts.constFind({Date.toJulianDay(), Session});
+  if (it == counts.constEnd())
     return {};
   return CellCountText(FTypeID, it->Demonstrations, it->Groups, Date == Clock::Today());
 }
@@ -238,30 +230,24 @@ void TAnnualGrid::ShowWeek(int Week)
   const QDate weekStart = WeekStart(Week);
   if (!weekStart.isValid())
     return;
-  if (!FCountsLoaded)
-    LoadCounts();
   FShownWeek = Week;
+  const CountMap counts = ReadCounts(weekStart, weekStart.addDays(DayColumns - 1), 0);
   const QDate today = Clock::Today();
   for (int c = 1; c <= DayColumns; ++c) {
     const QDate date = weekStart.addDays(c - 1);
     FGrid->SetCell(c, 0, Flag(date == today) + WeekdayName(c - 1) + "\r\n" + DateToStr(date), false);
     for (int r = 1; r <= FSessionCount; ++r)
-      FGrid->SetCell(c, r, CellText(date, r), false);
+      FGrid->SetCell(c, r, CellText(counts, date, r), false);
   }
   FGrid->CellsChanged();
 }
 
 void TAnnualGrid::RecountCell(const QDate& Date, int Session)
 {
-  if (FSchoolYear <= 0 || !Date.isValid() || Session <= 0)
+  if (FSchoolYear <= 0 || FShownWeek <= 0 || !Date.isValid() || Session <= 0 || Session > FSessionCount)
     return;
-  if (FCountsLoaded) {
-    FCounts.remove({Date.toJulianDay(), Session});
-    ReadCounts(Date, Date, Session);
-  }
-  if (FShownWeek > 0 && Session <= FSessionCount) {
-    const int column = int(WeekStart(FShownWeek).daysTo(Date)) + 1;
-    if (column >= 1 && column <= DayColumns)
-      FGrid->SetCell(column, Session, CellText(Date, Session));
-  }
+  const int column = int(WeekStart(FShownWeek).daysTo(Date)) + 1;
+  if (column < 1 || column > DayColumns)
+    return;
+  FGrid->SetCell(column, Session, CellText(ReadCounts(Date, Date, Session), Date, Session));
 }

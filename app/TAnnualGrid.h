@@ -1,8 +1,8 @@
 #pragma once
 // Works for the calendar page: loads one school year's term dates and lesson
 // timetable, lays out the grid's frame and the week tabs, and fills the grid
-// for one week. The counts of a whole term are read with one query when a week
-// is first shown and kept, so switching weeks costs no query at all.
+// for one week. A week's counts come from one grouped query each time the week
+// is shown, so the grid never shows counts older than the tab switch.
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -65,11 +65,12 @@ private:
     qint64 Groups = 0;
   };
   using CellKey = std::pair<qint64, int>; // Julian day number of the date, session
+  using CountMap = QHash<CellKey, Counts>;
 
-  void LoadCounts();
-  // Adds the counts of the dates in [From, To] (and one session, when above 0).
-  void ReadCounts(const QDate& From, const QDate& To, int Session);
-  QString CellText(const QDate& Date, int Session) const;
+  // The counts of the dates in [From, To] (of one session, when above 0) under
+  // the loaded filters; nothing when the query fails.
+  CountMap ReadCounts(const QDate& From, const QDate& To, int Session) const;
+  QString CellText(const CountMap& counts, const QDate& Date, int Session) const;
 
   HomeGridModel* FGrid;
   TWeekTabBar* FTabs;
@@ -88,6 +89,4 @@ private:
   int FSessionCount = 0;
 
   int FShownWeek = 0;
-  bool FCountsLoaded = false;
-  QHash<CellKey, Counts> FCounts;
 };

@@ -333,14 +333,12 @@ void TfrmHome::Reload()
   // Setting the lists and the current cell below must not list a day of its own.
   FBusy = true;
 
-  // 1.
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
 
-  // 2.
   LoadSchoolYears();
   selTerm->setCurrentIndex(0);
 
-  // 3.
+  // Grades: a combined school filters by its two levels, any other school has its own one.
   selGrade->clear();
   const int schoolType = DataModule::SchoolTypeID;
   if (schoolType == CombinedSchoolTypeID) {
@@ -352,35 +350,28 @@ void TfrmHome::Reload()
   }
   selGrade->setCurrentIndex(selGrade->count() > 0 ? 0 : -1);
 
-  // 4.
   selType->clear();
   selType->addItem(QStringLiteral("不限"), 0);
   selType->addItem(ExperimentTypeName(1), 1);
   selType->addItem(ExperimentTypeName(2), 2);
   selType->setCurrentIndex(0);
 
-  // 5.
   LoadLabs();
 
-  // 6.
+  // The chosen year (the newest when there is none) in the term of today,
+  // today's weekday as the current column.
+  const QDate today = Clock::Today();
   const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt() : 0;
-  FAnnualGrid->Load(year, 0, 0, 0, -1);
+  LoadGrid(year, 0, 0, 0, -1, today.dayOfWeek() % 7 + 1);
 
-  // 7.
   const int yearIndex = selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
   if (yearIndex >= 0)
     selSchoolYear->setCurrentIndex(yearIndex);
   selTerm->setCurrentIndex(FAnnualGrid->Term() == 2 ? 1 : 0);
 
-  // 8.
-  const QDate today = Clock::Today();
-  const int todayColumn = today.dayOfWeek() % 7 + 1;
-  const int row = qBound(0, sgAnnual->currentIndex().isValid() ? sgAnnual->currentIndex().row() : 0,
-                         gridModel_->rowCount() - 1);
-  sgAnnual->setCurrentIndex(gridModel_->index(row, todayColumn));
   ClearDayList();
 
-  // 9.
+  // Within a term the page opens on today's arrangements.
   if (FAnnualGrid->SchoolYear() > 0 && FAnnualGrid->SessionCount() > 0) {
     auto within = [&](int term) {
       const QDate start = FAnnualGrid->TermStart(term), end = FAnnualGrid->TermEnd(term);
@@ -390,7 +381,6 @@ void TfrmHome::Reload()
       ShowDayList(0, today);
   }
 
-  // 10.
   FBusy = false;
 }
 
@@ -398,18 +388,32 @@ void TfrmHome::btnSearchClick()
 {
   if (selSchoolYear->count() == 0)
     return;
-  // Loading repaints nothing until the new term stands.
-  setUpdatesEnabled(false);
-  const bool wasBusy = FBusy;
-  FBusy = true;
   const int year = selSchoolYear->currentText().toInt();
   const int term = selTerm->currentText() == QStringLiteral("第二学期") ? 2 : 1;
   const int grade = selGrade->currentData().isValid() ? selGrade->currentData().toInt() : 0;
   const int type = selType->currentData().isValid() ? selType->currentData().toInt() : 0;
   const int lab = selLabs->currentIndex() <= 0 ? -1 : selLabs->currentData().toInt();
+  // Nothing is painted until the new term stands.
+  tcWeeks->setUpdatesEnabled(false);
+  sgAnnual->setUpdatesEnabled(false);
+  LoadGrid(year, term, grade, type, lab, -1);
+  sgAnnual->setUpdatesEnabled(true);
+  tcWeeks->setUpdatesEnabled(true);
+}
+
+void TfrmHome::LoadGrid(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, int Column)
+{
+  // The grid keeps its current cell across a load as far as the new frame
+  // reaches; placing it again lists no day.
+  const QModelIndex before = sgAnnual->currentIndex();
+  const int row = before.isValid() ? before.row() : 0;
+  const int column = Column >= 0 ? Column : before.isValid() ? before.column() : 0;
+  FAnnualGrid->Load(SchoolYear, Term, GradeID, TypeID, LabID);
+  const bool wasBusy = FBusy;
+  FBusy = true;
+  sgAnnual->setCurrentIndex(
+      gridModel_->index(qBound(0, row, gridModel_->rowCount() - 1), qBound(0, column, gridModel_->columnCount() - 1)));
   FBusy = wasBusy;
-  FAnnualGrid->Load(year, term, grade, type, lab);
-  setUpdatesEnabled(true);
 }
 
 void TfrmHome::tcWeeksChange(int index)

@@ -1,0 +1,634 @@
+// The year calendar page on a fixture year: headers, week tabs, the counts of
+// the week grid, the filters, the day list, status changes with the conflict
+// test, deletion and the arrangement dialog's entry points.
+#include "HomeGridModel.h"
+#include "TAnnualGrid.h"
+#include "TWeekTabBar.h"
+#include "TfrmHome.h"
+#include "VeltranoClass.h"
+#include "test_home_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <map>
+#include <sqlite3.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+using CellMap = std::map<std::pair<int, int>, QString>; // (column, row) -> stored text
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+// ---- Texts computed without the page ----------------------------------------
+
+struct CountCase {
+  const char* name;
+  int typeID;
+  qint64 demonstrations;
+  qint64 groups;
+  bool today;
+  const char* text;
+};
+
+class CellCountTextTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CellCountTextTest, Reads)
+{
+  const CountCase& c = GetParam();
+  EXPECT_EQ(Str(CellCountText(c.typeID, c.demonstrations, c.groups, c.today)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellCountTextTest,
+    ::testing::Values(CountCase{"Nothing", 0, 0, 0, false, ""}, CountCase{"NothingToday", 0, 0, 0, true, ""},
+                      CountCase{"OneGroupWithoutLeadingBlank", 0, 0, 1, false, "0 分组[1]"},
+                      CountCase{"BothJoinedByABlank", 0, 2, 1, false, "0 演示[2] 分组[1]"},
+                      CountCase{"DemonstrationsToday", 0, 3, 0, true, "1 演示[3]"},
+                      CountCase{"GroupFilterIgnoresDemonstrations", 2, 5, 2, false, "0 分组[2]"},
+                      CountCase{"GroupFilterWithoutGroups", 2, 5, 0, false, ""},
+                      CountCase{"DemonstrationFilter", 1, 4, 9, true, "1 演示[4]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitLessonLabels, EveryBlankEndsOneLabel)
+{
+  EXPECT_THAT(SplitLessonLabels("8:00 9:00 10:00"), ElementsAre("8:00", "9:00", "10:00"));
+  EXPECT_THAT(SplitLessonLabels("  8:00 9:00  "), ElementsAre("8:00", "9:00"));
+  EXPECT_THAT(SplitLessonLabels("8:00  9:00"), ElementsAre("8:00", "", "9:00"));
+  EXPECT_TRUE(SplitLessonLabels("   ").isEmpty());
+}
+
+// ---- The page ------------------------------------------------------------------
+
+class HomePageTest : public HomeDbTest {
+protected:
+  void TearDown() override
+  {
+    page.reset();
+    HomeDbTest::TearDown();
+  }
+
+  void Open()
+  {
+    page = std::make_unique<TfrmHome>();
+    page->resize(1100, 900);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  }
+
+  template <class T> T* Find(const char* name) const
+  {
+    T* widget = page->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QTableView* Grid() const { return Find<QTableView>("sgAnnual"); }
+  TWeekTabBar* Tabs() const { return Find<TWeekTabBar>("tcWeeks"); }
+  QTableWidget* List() const { return Find<QTableWidget>("lvDetail"); }
+  QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+  QAction* Action(const char* name) const { return Find<QAction>(name); }
+
+  QString Stored(int column, int row) const
+  {
+    return Grid()->model()->index(row, column).data(HomeGridModel::CellTextRole).toString();
+  }
+  QString Shown(int column, int row) const { return Grid()->model()->index(row, column).data().toString(); }
+
+  // Every non-empty data cell (rows and columns from 1 on).
+  CellMap DataCells() const
+  {
+    CellMap cells;
+    QAbstractItemModel* model = Grid()->model();
+    for (int r = 1; r < model->rowCount(); ++r)
+      for (int c = 1; c < model->columnCount(); ++c)
+        if (!Stored(c, r).isEmpty())
+          cells[{c, r}] = Stored(c, r);
+    return cells;
+  }
+
+  QStringList Captions() const
+  {
+    QStringList captions;
+    for (int i = 0; i < Tabs()->Count(); ++i)
+      captions << Tabs()->TabText(i);
+    return captions;
+  }
+  QStringList ComboTexts(const char* name) const
+  {
+    QStringList texts;
+    for (int i = 0; i < Combo(name)->count(); ++i)
+      texts << Combo(name)->itemText(i);
+    return texts;
+  }
+
+  void ClickCell(int column, int row, bool twice = false)
+  {
+    QTableView* grid = Grid();
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    const QPoint at = grid->visualRect(index).center();
+    if (twice)
+      DoubleClick(grid->viewport(), at);
+    else
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  // The events a window system delivers for a double click. QTest::mouseDClick
+  // leaves the double click to the application's own timing, which a click
+  // just before can swallow.
+  static void DoubleClick(QWidget* target, const QPoint& at)
+  {
+    const QPointF global = target->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    }
+  }
+  void ClickTab(int index)
+  {
+    Tabs()->EnsureVisible(index);
+    QTest::mouseClick(Tabs(), Qt::LeftButton, {}, Tabs()->TabRect(index).center());
+  }
+  void Search() { QTest::mouseClick(Find<QPushButton>("btnSearch"), Qt::LeftButton); }
+  void Choose(const char* combo, const QVariant& value)
+  {
+    const int index = Combo(combo)->findData(value);
+    ASSERT_GE(index, 0) << combo;
+    Combo(combo)->setCurrentIndex(index);
+  }
+
+  QStringList ListRow(int row) const
+  {
+    QStringList texts;
+    for (int c = 0; c < List()->columnCount(); ++c)
+      texts << (List()->item(row, c) ? List()->item(row, c)->text() : QString());
+    return texts;
+  }
+  QList<int> ListedKeys() const
+  {
+    QList<int> keys;
+    for (int r = 0; r < List()->rowCount(); ++r)
+      keys << List()->item(r, 1)->data(Qt::UserRole + 1).toInt();
+    return keys;
+  }
+  void SelectListed(int id)
+  {
+    const int row = int(ListedKeys().indexOf(id));
+    ASSERT_GE(row, 0) << "arrangement " << id << " is not listed";
+    List()->selectRow(row);
+  }
+
+  std::unique_ptr<TfrmHome> page;
+};
+
+// ---- Headers, tabs and the week shown for a given today -------------------------
+
+struct TodayCase {
+  const char* name;
+  QDate today;
+  const char* header;
+  int currentTab;        // -1: none selected
+  int column;            // a day header to check
+  const char* dayHeader; // its stored text
+  const char* term;      // selTerm after the load
+};
+
+class HomeTodayTest : public HomePageTest, public ::testing::WithParamInterface<TodayCase> {};
+
+TEST_P(HomeTodayTest, HeaderTabsAndWeek)
+{
+  const TodayCase& c = GetParam();
+  SetToday(c.today);
+  Open();
+  EXPECT_EQ(Str(Stored(0, 0)), c.header);
+  EXPECT_EQ(Tabs()->CurrentIndex(), c.currentTab);
+  EXPECT_EQ(Str(Stored(c.column, 0)), c.dayHeader);
+  EXPECT_EQ(Str(Combo("selTerm")->currentText()), c.term);
+  EXPECT_EQ(Str(Combo("selSchoolYear")->currentText()), "2026");
+
+  QStringList expected;
+  for (int n = 1; n <= 21; ++n)
+    expected << QStringLiteral("第%1周").arg(n);
+  EXPECT_EQ(Captions(), expected);
+  if (c.currentTab < 0) {
+    EXPECT_TRUE(DataCells().empty()) << "no week is shown, so nothing is counted";
+  }
+  // The current column is today's weekday.
+  EXPECT_EQ(Grid()->currentIndex().column(), c.today.dayOfWeek() % 7 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, HomeTodayTest,
+    ::testing::Values(
+        TodayCase{"FirstWeekOfTheFirstTerm", {2026, 9, 2}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周", 0, 4,
+                  "1 星期三\r\n2026-09-02", "第一学期"},
+        TodayCase{"WeekOneOpensBeforeTheTermOnTuesday", {2026, 9, 2}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+                  0, 1, "0 星期日\r\n2026-08-30", "第一学期"},
+        TodayCase{"LastDayOfTheFirstTerm", {2027, 1, 22}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第21/21周", 20, 6,
+                  "1 星期五\r\n2027-01-22", "第一学期"},
+        TodayCase{"SecondTermOpeningOnASundayIsInWeekTwo", {2027, 2, 21},
+                  "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第2/21周", 1, 1, "1 星期日\r\n2027-02-21", "第二学期"},
+        TodayCase{"SaturdayBeforeWeekOneIsWeekZero", {2026, 8, 22}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第0/21周",
+                  -1, 1, "0 星期日", "第一学期"},
+        TodayCase{"TwoWeeksBeforeTheTerm", {2026, 8, 15}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第-1/21周", -1, 7,
+                  "0 星期六", "第一学期"},
+        TodayCase{"BetweenTheTerms", {2027, 2, 1}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周", -1, 2, "0 星期一",
+                  "第一学期"},
+        TodayCase{"AfterTheSecondTerm", {2027, 8, 1}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周", -1, 1,
+                  "0 星期日", "第一学期"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomePageTest, FrameLabelsAndToolBarListsAfterReload)
+{
+  Open();
+  QAbstractItemModel* model = Grid()->model();
+  EXPECT_EQ(model->columnCount(), 8);
+  EXPECT_EQ(model->rowCount(), 7) << "four morning and two afternoon sessions";
+  EXPECT_EQ(Str(Stored(0, 1)), "第1节\r\n8:00");
+  EXPECT_EQ(Str(Stored(0, 4)), "第4节\r\n11:00");
+  EXPECT_EQ(Str(Stored(0, 5)), "第5节\r\n14:00") << "the afternoon numbers on";
+  EXPECT_EQ(Str(Stored(0, 6)), "第6节\r\n15:00");
+  EXPECT_EQ(Str(Shown(4, 0)), "星期三\n2026-09-02") << "the today flag is not drawn";
+
+  EXPECT_THAT(ComboTexts("selSchoolYear"), ElementsAre("2026", "2025"));
+  EXPECT_THAT(ComboTexts("selTerm"), ElementsAre("第一学期", "第二学期"));
+  EXPECT_THAT(ComboTexts("selGrade"), ElementsAre("初中"));
+  EXPECT_THAT(ComboTexts("selType"), ElementsAre("不限", "演示实验", "分组实验"));
+  EXPECT_THAT(ComboTexts("selLabs"), ElementsAre("不限", "教室", "化学实验室一", "化学实验室二"));
+  EXPECT_EQ(Combo("selLabs")->currentIndex(), 0);
+}
+
+TEST_F(HomePageTest, WithoutAnySchoolYearOnlyTheFrameStands)
+{
+  Exec("delete from Annual");
+  Open();
+  EXPECT_EQ(Tabs()->Count(), 0);
+  EXPECT_EQ(Grid()->model()->rowCount(), 8);
+  EXPECT_EQ(Str(Stored(0, 0)), "");
+  EXPECT_EQ(Str(Stored(0, 3)), "\r\n第3节");
+  EXPECT_EQ(Str(Stored(3, 0)), "0 星期二");
+  EXPECT_EQ(List()->rowCount(), 0);
+  ClickCell(4, 1);
+  EXPECT_EQ(List()->rowCount(), 0);
+  Search(); // no year to search: nothing changes
+  EXPECT_EQ(Tabs()->Count(), 0);
+}
+
+// ---- Counts per weekday and session ------------------------------------------
+
+TEST_F(HomePageTest, WeekCellsCountDemonstrationsAndGroupsPerDayAndSession)
+{
+  Open();
+  EXPECT_EQ(DataCells(), (CellMap{{{2, 1}, "0 演示[1]"},
+                                  {{4, 1}, "1 演示[2] 分组[1]"},
+                                  {{5, 2}, "0 分组[1]"},
+                                  {{5, 5}, "0 演示[1]"}}))
+      << "applied-for arrangements are not counted; today's cells carry the flag";
+  EXPECT_EQ(Str(Shown(4, 1)), "演示[2] 分组[1]");
+
+  // Another week, picked on the tab strip.
+  ClickTab(1);
+  EXPECT_EQ(Tabs()->CurrentIndex(), 1);
+  EXPECT_EQ(DataCells(), (CellMap{{{3, 3}, "0 分组[1]"}}));
+  EXPECT_EQ(Str(Stored(1, 0)), "0 星期日\r\n2026-09-06");
+  EXPECT_EQ(Str(Stored(4, 0)), "0 星期三\r\n2026-09-09");
+  EXPECT_EQ(List()->rowCount(), 0) << "a new week empties the day list";
+}
+
+TEST_F(HomePageTest, PickingATabWhenTodayLiesOutsideTheTermShowsThatWeek)
+{
+  SetToday({2026, 8, 15});
+  Open();
+  ASSERT_EQ(Tabs()->CurrentIndex(), -1);
+  ClickCell(4, 1);
+  EXPECT_EQ(List()->rowCount(), 0) << "without a shown week the grid has no dates";
+
+  ClickTab(0);
+  EXPECT_EQ(DataCells(), (CellMap{{{2, 1}, "0 演示[1]"},
+                                  {{4, 1}, "0 演示[2] 分组[1]"},
+                                  {{5, 2}, "0 分组[1]"},
+                                  {{5, 5}, "0 演示[1]"}}));
+  ClickCell(4, 1);
+  ASSERT_EQ(List()->rowCount(), 3);
+  EXPECT_EQ(Str(ListRow(0)[2]), "") << "today's week lies outside the term: no week text";
+  EXPECT_EQ(Str(ListRow(0)[3]), "");
+}
+
+// ---- Filters ---------------------------------------------------------------------
+
+struct FilterCase {
+  const char* name;
+  int schoolType;
+  int grade; // value in selGrade
+  int type;  // value in selType
+  int lab;   // value in selLabs, -1 for "不限"
+  CellMap cells;
+};
+
+class HomeFilterTest : public HomePageTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(HomeFilterTest, Counts)
+{
+  const FilterCase& c = GetParam();
+  DataModule::SchoolTypeID = c.schoolType;
+  Open();
+  Choose("selGrade", c.grade);
+  Choose("selType", c.type);
+  Choose("selLabs", c.lab);
+  Search();
+  EXPECT_EQ(Tabs()->CurrentIndex(), 0);
+  EXPECT_EQ(DataCells(), c.cells);
+}
+
+const CellMap AllWeekOne{
+    {{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, HomeFilterTest,
+    ::testing::Values(
+        FilterCase{"GroupExperimentsOnly", 2, 2, 2, -1, {{{4, 1}, "1 分组[1]"}, {{5, 2}, "0 分组[1]"}}},
+        FilterCase{"DemonstrationsOnly",
+                   2,
+                   2,
+                   1,
+                   -1,
+                   {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2]"}, {{5, 5}, "0 演示[1]"}}},
+        FilterCase{"FirstLaboratory", 2, 2, 0, 1, {{{4, 1}, "1 演示[1] 分组[1]"}}},
+        FilterCase{"Classroom", 2, 2, 0, 0, {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[1]"}, {{5, 5}, "0 演示[1]"}}},
+        FilterCase{"GroupsInTheSecondLaboratory", 2, 2, 2, 2, {{{5, 2}, "0 分组[1]"}}},
+        FilterCase{"CombinedSchoolSeniorGrade", 100, 3, 0, -1, {{{5, 5}, "0 演示[1]"}}},
+        FilterCase{"CombinedSchoolJuniorGrade",
+                   100,
+                   2,
+                   0,
+                   -1,
+                   {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}}},
+        FilterCase{"CombinedSchoolAnyGrade", 100, 0, 0, -1, AllWeekOne},
+        // A junior school's only grade item filters nothing: the senior
+        // demonstration in session 5 is still counted.
+        FilterCase{"GradeIgnoredOutsideACombinedSchool", 2, 2, 0, -1, AllWeekOne}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomePageTest, CombinedSchoolOffersBothGrades)
+{
+  DataModule::SchoolTypeID = 100;
+  Open();
+  EXPECT_THAT(ComboTexts("selGrade"), ElementsAre("不限", "初中", "高中"));
+}
+
+TEST_F(HomePageTest, YearAndTermComeFromTheToolBar)
+{
+  Open();
+  Combo("selSchoolYear")->setCurrentIndex(Combo("selSchoolYear")->findText("2025"));
+  Search();
+  EXPECT_EQ(Str(Stored(0, 0)), "2025学年\r\n25.9.1-26.1.23\r\n第一学期 共21周");
+  EXPECT_EQ(Grid()->model()->rowCount(), 4);
+  EXPECT_EQ(Str(Stored(0, 3)), "第3节\r\n14:00");
+  EXPECT_EQ(Tabs()->CurrentIndex(), -1);
+
+  Combo("selSchoolYear")->setCurrentIndex(Combo("selSchoolYear")->findText("2026"));
+  Combo("selTerm")->setCurrentIndex(1);
+  Search();
+  EXPECT_EQ(Str(Stored(0, 0)), "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第-22/21周");
+  EXPECT_EQ(Grid()->model()->rowCount(), 7);
+  EXPECT_EQ(Str(Stored(0, 4)), "第4节\r\n14:00") << "three morning sessions in the second term";
+  EXPECT_EQ(Tabs()->Count(), 21);
+  EXPECT_EQ(Tabs()->CurrentIndex(), -1);
+  EXPECT_TRUE(DataCells().empty());
+  ClickTab(0);
+  EXPECT_EQ(Str(Stored(1, 0)), "0 星期日\r\n2027-02-14") << "week 1 opens a week before the Sunday start";
+}
+
+// ---- The day list ----------------------------------------------------------------
+
+TEST_F(HomePageTest, OpensOnTodaysArrangementsInTheirOrder)
+{
+  Open();
+  EXPECT_THAT(ListedKeys(), ElementsAre(A1, A2, A3)) << "by session, type, grade and class";
+  EXPECT_THAT(ListRow(0), ElementsAre("已申请", "2026-09-02", "第1周", "星期三", "第1节", "教室", "初中", "初一(1)班",
+                                      "演示实验", "水的电解", "张老师", "李老师", "王实验员", "2026-08-25"));
+  EXPECT_THAT(ListRow(2), ElementsAre("已准备", "2026-09-02", "第1周", "星期三", "第1节", "化学实验室一", "初中",
+                                      "初一(1)班", "分组实验", "氧气的制取", "张老师", "李老师", "王实验员",
+                                      "2026-08-25"));
+}
+
+TEST_F(HomePageTest, HeaderCellListsTheDaySessionCellListsTheSession)
+{
+  Open();
+  ClickCell(5, 0);
+  EXPECT_THAT(ListedKeys(), ElementsAre(A4, A5)) << "applied-for arrangements are left out";
+  EXPECT_THAT(ListRow(1), ElementsAre("已结束", "2026-09-03", "第1周", "星期四", "第5节", "教室", "高中", "高一(1)班",
+                                      "演示实验", "燃烧的条件", "张老师", "", "王实验员", "2026-08-25"));
+  ClickCell(5, 2);
+  EXPECT_THAT(ListedKeys(), ElementsAre(A4));
+  EXPECT_EQ(Str(ListRow(0)[5]), "化学实验室二");
+  ClickCell(5, 3);
+  EXPECT_EQ(List()->rowCount(), 0);
+  ClickCell(2, 1);
+  EXPECT_THAT(ListedKeys(), ElementsAre(A8)) << "a day of week 1 before the term opens";
+  EXPECT_EQ(Str(ListRow(0)[3]), "星期一");
+}
+
+TEST_F(HomePageTest, PopupShowsRowItemsOnlyWithASelectedRow)
+{
+  Open();
+  QMenu* menu = Find<QMenu>("mnuDetail");
+  QStringList names;
+  for (QAction* a : page->DetailActions())
+    names << a->objectName();
+  EXPECT_THAT(names, ElementsAre("acApply", "acPreparing", "acPrepared", "acFinish", "acAdd", "acEdit", "acDelete"));
+
+  List()->clearSelection();
+  emit menu->aboutToShow();
+  for (QAction* a : page->DetailActions())
+    EXPECT_EQ(a->isVisible(), a == page->acAdd) << Str(a->objectName());
+  emit menu->aboutToHide();
+
+  List()->selectRow(1);
+  EXPECT_TRUE(page->HasDetailSelection());
+  emit menu->aboutToShow();
+  for (QAction* a : page->DetailActions())
+    EXPECT_TRUE(a->isVisible()) << Str(a->objectName());
+}
+
+// ---- Status changes --------------------------------------------------------------
+
+TEST_F(HomePageTest, StatusChangeUpdatesTheRowAndTheRecord)
+{
+  Open();
+  SelectListed(A1);
+  Action("acPrepared")->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(StatusOf(A1), 3);
+  EXPECT_EQ(ArrangeDateOf(A1), QDate(2026, 9, 2));
+  EXPECT_EQ(Str(ListRow(0)[0]), "已准备");
+  EXPECT_EQ(Str(ListRow(0)[13]), "2026-09-02");
+  EXPECT_EQ(Str(Stored(4, 1)), "1 演示[2] 分组[1]") << "the grid is not touched";
+}
+
+TEST_F(HomePageTest, StatusChangeRefusedWhenAnIdenticalArrangementExists)
+{
+  Open();
+  ClickCell(5, 2);
+  SelectListed(A4);
+  Action("acFinish")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(Str(dialogs.LastText()), "实验已经安排。");
+  EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(StatusOf(A4), 1);
+  EXPECT_EQ(Str(ListRow(0)[0]), "已申请");
+  EXPECT_EQ(Str(ListRow(0)[13]), "2026-08-25");
+}
+
+int DenyCount(void*, int action, const char*, const char* function, const char*, const char*)
+{
+  return action == SQLITE_FUNCTION && function && QByteArray(function).compare("count", Qt::CaseInsensitive) == 0
+             ? SQLITE_DENY
+             : SQLITE_OK;
+}
+
+TEST_F(HomePageTest, StatusChangeRefusedWhenTheConflictTestFails)
+{
+  Open();
+  SelectListed(A2);
+  // The arrangement still reads, but its conflict count cannot be taken.
+  sqlite3_set_authorizer(db->Connection()->Handle(), DenyCount, nullptr);
+  Action("acFinish")->trigger();
+  sqlite3_set_authorizer(db->Connection()->Handle(), nullptr, nullptr);
+
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtError);
+  EXPECT_EQ(Str(dialogs.LastText()), "无法检查实验安排是否冲突，未保存。");
+  EXPECT_EQ(StatusOf(A2), 2);
+  EXPECT_EQ(Str(ListRow(1)[0]), "准备中");
+}
+
+TEST_F(HomePageTest, StatusActionsWithoutASelectedRowDoNothing)
+{
+  Open();
+  List()->clearSelection();
+  for (const char* name : {"acApply", "acPreparing", "acPrepared", "acFinish", "acDelete", "acEdit"})
+    Action(name)->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(StatusOf(A1), 1);
+  EXPECT_EQ(List()->rowCount(), 3);
+}
+
+// ---- Deletion ----------------------------------------------------------------------
+
+TEST_F(HomePageTest, DeleteAsksFirstAndNoKeepsTheArrangement)
+{
+  Open();
+  SelectListed(A2);
+  dialogs.answers.push_back(TModalResult::mrNo);
+  Action("acDelete")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(Str(dialogs.LastText()), "确定删除初一(2)班安排于2026-09-02的实验【水的电解】？");
+  EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(dialogs.messages.last().buttons, TMsgDlgButtons::mbYesNo);
+  EXPECT_EQ(CountOf(A2), 1);
+  EXPECT_EQ(List()->rowCount(), 3);
+}
+
+TEST_F(HomePageTest, DeleteFromTheWholeDayRecountsTheArrangementsOwnCell)
+{
+  Open();
+  // The page opens on the whole of today with today's day header current.
+  ASSERT_EQ(Grid()->currentIndex().row(), 0);
+  QSignalSpy changed(page.get(), &TfrmHome::ArrangementsChanged);
+  SelectListed(A2);
+  dialogs.answers.push_back(TModalResult::mrYes);
+  Action("acDelete")->trigger();
+  EXPECT_EQ(CountOf(A2), 0);
+  EXPECT_THAT(ListedKeys(), ElementsAre(A1, A3));
+  EXPECT_EQ(Str(Stored(4, 1)), "1 演示[1] 分组[1]");
+  EXPECT_EQ(Str(Stored(4, 0)), "1 星期三\r\n2026-09-02") << "the day header stays";
+  EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(HomePageTest, DeleteTheLastOfASessionEmptiesItsCell)
+{
+  Open();
+  ClickCell(5, 2);
+  SelectListed(A4);
+  dialogs.answers.push_back(TModalResult::mrYes);
+  Action("acDelete")->trigger();
+  EXPECT_EQ(CountOf(A4), 0);
+  EXPECT_EQ(CountOf(A9), 1) << "only the listed arrangement goes";
+  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(Str(Stored(5, 2)), "");
+  EXPECT_EQ(Str(Stored(5, 5)), "0 演示[1]");
+}
+
+// ---- The arrangement dialog's entry points ------------------------------------------
+
+TEST_F(HomePageTest, DoubleClickWithoutTheDialogDoesNothing)
+{
+  Open();
+  ClickCell(5, 2, true);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_THAT(ListedKeys(), ElementsAre(A4));
+  EXPECT_EQ(Str(Stored(5, 2)), "0 分组[1]");
+}
+
+TEST_F(HomePageTest, DoubleClickOpensTheDialogForTheCellAndReloadsAfterASave)
+{
+  Open();
+  QList<TArrangeDialogRequest> requests;
+  page->SetArrangeDialog([&](const TArrangeDialogRequest& request) {
+    requests << request;
+    Arrange({request.Date, request.Session, 1, 2, Fx::Junior1, Fx::Burning, 0, 1});
+    return true;
+  });
+  QSignalSpy changed(page.get(), &TfrmHome::ArrangementsChanged);
+
+  ClickCell(5, 0, true);
+  EXPECT_TRUE(requests.isEmpty()) << "a day header is no session";
+
+  ClickCell(5, 2, true);
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_FALSE(requests[0].IsEdit);
+  EXPECT_EQ(requests[0].ArrangeExperimentID, 0);
+  EXPECT_EQ(requests[0].Session, 2);
+  EXPECT_EQ(requests[0].SessionCount, 6);
+  EXPECT_EQ(requests[0].Date, QDate(2026, 9, 3));
+  EXPECT_EQ(Str(Stored(5, 2)), "0 演示[1] 分组[1]") << "the grid was loaded again";
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(Grid()->currentIndex(), Grid()->model()->index(2, 5)) << "the current cell survives the reload";
+
+  ClickCell(5, 2);
+  SelectListed(A4);
+  const QRect row = List()->visualItemRect(List()->item(int(ListedKeys().indexOf(A4)), 9));
+  DoubleClick(List()->viewport(), row.center());
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_TRUE(requests[1].IsEdit);
+  EXPECT_EQ(requests[1].ArrangeExperimentID, A4);
+}
+
+TEST_F(HomePageTest, NoDialogWithoutASchoolYear)
+{
+  Exec("delete from Annual");
+  Open();
+  int opened = 0;
+  page->SetArrangeDialog([&](const TArrangeDialogRequest&) {
+    ++opened;
+    return false;
+  });
+  ClickCell(4, 2, true);
+  Action("acAdd")->trigger();
+  EXPECT_EQ(opened, 0);
+}
+
+} // namespace
