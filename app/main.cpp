@@ -23,7 +23,6 @@ int main(int argc, char** argv)
   }
 
   QApplication::setApplicationName(QStringLiteral("veltrano"));
-  QApplication::setApplicationDisplayName(QStringLiteral("澜栖实验室管理系统"));
   QFont font = QApplication::font();
   font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                     font.family()});
