@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TfrmInit::TfrmInit(QWidget* parent)
@@ -85,4 +87,13 @@ void TfrmInit::done(int result)
 {
   FormClose();
   QDialog::done(result);
+}
+
+void TfrmInit::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  // Centred on the screen: the main window it belongs to is not shown yet.
+  if (!event->spontaneous())
+    if (QScreen* s = screen())
+      move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }

@@ -27,6 +27,9 @@ public:
   // Every way of closing ends here, so the results are stored on each of them.
   void done(int result) override;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void FormCreate();
   void btnOKClick();

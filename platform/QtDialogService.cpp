@@ -20,9 +20,17 @@ void QtDialogService::SetOwner(QWidget* owner)
     progress_.SetPicture(owner->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
 }
 
+QWidget* QtDialogService::Parent() const
+{
+  // Before the main window shows (start-up errors, the port prompt) a dialog
+  // over it would open at its unplaced position; without a parent it is centred
+  // on the screen.
+  return owner_ && owner_->isVisible() ? owner_.data() : nullptr;
+}
+
 TModalResult QtDialogService::MessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
 {
-  QMessageBox box(owner_);
+  QMessageBox box(Parent());
   box.setObjectName(QStringLiteral("msgDialog"));
   switch (kind) {
   case TMsgDlgType::mtWarning:
@@ -60,7 +68,7 @@ TModalResult QtDialogService::MessageDlg(const QString& text, TMsgDlgType kind, 
 
 bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-  QInputDialog dialog(owner_);
+  QInputDialog dialog(Parent());
   dialog.setObjectName(QStringLiteral("InputDialog"));
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(caption);

@@ -25,6 +25,8 @@ public:
   static QString FileDialogFilter(const QString& filter);
 
 private:
+  QWidget* Parent() const;
+
   QPointer<QWidget> owner_;
   TWidgetProgressDialog progress_;
 };
