@@ -52,12 +52,15 @@ enum DetailColumn {
 struct DetailColumnDef {
   const char* caption;
   int width;
+  const char* sample; // the widest usual content: the column is never narrower
 };
 
 const DetailColumnDef DetailColumnDefs[DetailColumns] = {
-    {"进度", 60},     {"实验日期", 72}, {"周次", 64},   {"星期", 64},     {"节次", 64},
-    {"地点", 80},     {"年级", 64},     {"班级", 72},   {"类型", 64},     {"实验", 280},
-    {"科任教师", 70}, {"班主任", 64},   {"实验员", 64}, {"更新日期", 72},
+    {"进度", 60, "已申请"},       {"实验日期", 72, "0000-00-00"}, {"周次", 64, "第00周"},
+    {"星期", 64, "星期三"},       {"节次", 64, "第00节"},         {"地点", 80, "地点"},
+    {"年级", 64, "职业学校"},     {"班级", 72, "班级"},           {"类型", 64, "演示实验"},
+    {"实验", 280, "实验"},        {"科任教师", 70, "科任教师"},   {"班主任", 64, "班主任"},
+    {"实验员", 64, "实验员"},     {"更新日期", 72, "0000-00-00"},
 };
 
 // Row data kept in the list's cells, beside what they show.
@@ -187,8 +190,15 @@ void TfrmHome::CreateComponents()
   for (const DetailColumnDef& def : DetailColumnDefs)
     captions << QString::fromUtf8(def.caption);
   lvDetail->setHorizontalHeaderLabels(captions);
-  for (int c = 0; c < DetailColumns; ++c)
-    lvDetail->setColumnWidth(c, DetailColumnDefs[c].width);
+  lvDetail->setIconSize(QSize(16, 16));
+  // The widths suit the narrow font the list was laid out for; a wider one
+  // still shows dates and names whole.
+  const QFontMetrics metrics(lvDetail->font());
+  for (int c = 0; c < DetailColumns; ++c) {
+    const int icon = c == colStatus ? lvDetail->iconSize().width() + 6 : 0;
+    const int sample = metrics.horizontalAdvance(QString::fromUtf8(DetailColumnDefs[c].sample)) + icon + 14;
+    lvDetail->setColumnWidth(c, qMax(DetailColumnDefs[c].width, sample));
+  }
   lvDetail->verticalHeader()->hide();
   lvDetail->verticalHeader()->setDefaultSectionSize(20);
   lvDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -196,7 +206,6 @@ void TfrmHome::CreateComponents()
   lvDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvDetail->setShowGrid(true);
   lvDetail->setWordWrap(false);
-  lvDetail->setIconSize(QSize(16, 16));
   lvDetail->setContextMenuPolicy(Qt::CustomContextMenu);
   detailLayout->addWidget(lvDetail);
   Splitter->addWidget(pnlDetail);
@@ -422,9 +431,14 @@ void TfrmHome::tcWeeksChange(int index)
   FAnnualGrid->ShowWeek(index + 1);
 }
 
+bool TfrmHome::WeekShown() const
+{
+  return FAnnualGrid->SchoolYear() > 0 && tcWeeks->Count() > 0 && tcWeeks->CurrentIndex() >= 0;
+}
+
 QDate TfrmHome::ColumnDate(int column) const
 {
-  if (FAnnualGrid->SchoolYear() <= 0 || tcWeeks->Count() == 0 || tcWeeks->CurrentIndex() < 0)
+  if (column < 1 || column > DayColumns || !WeekShown())
     return {};
   const QDate weekStart = FAnnualGrid->WeekStart(tcWeeks->CurrentIndex() + 1);
   return weekStart.isValid() ? weekStart.addDays(column - 1) : QDate();
@@ -471,11 +485,12 @@ void TfrmHome::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
   request.IsEdit = IsEdit;
   request.ArrangeExperimentID = ArrangeExperimentID;
   request.SessionCount = FAnnualGrid->SessionCount();
+  // A new arrangement from a day header has no session yet, one from a
+  // session label no date yet: the dialog lets the user choose them.
   const QModelIndex current = sgAnnual->currentIndex();
-  if (current.isValid()) {
+  if (current.isValid() && WeekShown()) {
     request.Date = ColumnDate(current.column());
-    if (request.Date.isValid())
-      request.Session = current.row();
+    request.Session = current.row();
   }
   if (!arrangeDialog_)
     return;

@@ -26,7 +26,7 @@ class TWeekTabBar;
 
 // What the arrangement dialog is opened with: a new arrangement for the chosen
 // cell, or an existing one to edit. Session and Date are 0 and invalid when no
-// week is shown.
+// week is shown; a day header gives session 0, a session label no date.
 struct TArrangeDialogRequest {
   bool IsEdit = false;
   int ArrangeExperimentID = 0;
@@ -105,7 +105,10 @@ private:
   void ClearDayList();
   int SelectedDetailRow() const;
   int SelectedArrangementID() const;
-  // The date of a grid column in the shown week; invalid without a shown week.
+  // Whether a week tab is selected, so the grid's columns have dates.
+  bool WeekShown() const;
+  // The date of a day column (1 to 7) in the shown week; invalid for the
+  // label column and without a shown week.
   QDate ColumnDate(int column) const;
   QIcon StatusIcon(int index) const;
   void ApplyImages();

@@ -617,6 +617,32 @@ TEST_F(HomePageTest, DoubleClickOpensTheDialogForTheCellAndReloadsAfterASave)
   EXPECT_EQ(requests[1].ArrangeExperimentID, A4);
 }
 
+TEST_F(HomePageTest, NewArrangementFromAHeaderOrALabelLeavesTheRestToTheDialog)
+{
+  SetToday({2026, 8, 15});
+  Open();
+  QList<TArrangeDialogRequest> requests;
+  page->SetArrangeDialog([&](const TArrangeDialogRequest& request) {
+    requests << request;
+    return false;
+  });
+  Grid()->setCurrentIndex(Grid()->model()->index(2, 5));
+  Action("acAdd")->trigger();
+  ClickTab(0);
+  ClickCell(5, 0);
+  Action("acAdd")->trigger();
+  ClickCell(0, 3);
+  Action("acAdd")->trigger();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[0].Session, 0) << "no week shown";
+  EXPECT_FALSE(requests[0].Date.isValid());
+  EXPECT_EQ(requests[1].Session, 0) << "a day header";
+  EXPECT_EQ(requests[1].Date, QDate(2026, 9, 3));
+  EXPECT_EQ(requests[2].Session, 3) << "a session label";
+  EXPECT_FALSE(requests[2].Date.isValid());
+  EXPECT_EQ(requests[2].SessionCount, 6);
+}
+
 TEST_F(HomePageTest, NoDialogWithoutASchoolYear)
 {
   Exec("delete from Annual");

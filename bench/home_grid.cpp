@@ -1,0 +1,135 @@
+// Rebuilding the year calendar's grid for a term holding 5,000 arrangements:
+// the load of the year with today's week, a switch of the shown week, the
+// search button's reload with a filter, and the page's whole rebuild.
+// Run: bench_home_grid [rounds]
+#include "Clock.h"
+#include "HomeGridModel.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "TAnnualGrid.h"
+#include "TDBVeltrano.h"
+#include "TLogFile.h"
+#include "TWeekTabBar.h"
+#include "TempProgramFolder.h"
+#include "TfrmHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int Arrangements = 5000;
+
+void Report(const char* what, int rounds, const std::function<void()>& step)
+{
+  std::vector<double> ms;
+  ms.reserve(rounds);
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-44s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d rounds)\n", what, ms[ms.size() / 2], ms.front(),
+              ms.back(), rounds);
+}
+
+bool Seed(TDBVeltrano& db)
+{
+  const QDate termStart(2026, 9, 1), termEnd(2027, 1, 22);
+  QStringList lines;
+  lines << QStringLiteral("insert into Staff (StaffID,StaffType,Username,Password,Name) values (1,2,'t','','张老师')");
+  lines << QStringLiteral("insert into Labs (LabID,LabType,Name) values (1,1,'实验室一'),(2,1,'实验室二')");
+  for (int c = 1; c <= 30; ++c)
+    lines << QStringLiteral("insert into Classes (ClassID,Name,Alias,ClassTeacherID) values (%1,'%1班','',1)").arg(c);
+  for (int e = 1; e <= 60; ++e)
+    lines << QStringLiteral("insert into Experiment (ExperimentID,TypeID,Title) values (%1,%2,'实验%1')").arg(e).arg(e % 2 + 1);
+  lines << QStringLiteral("insert into Annual (SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,"
+                          "Term1PM,Term2AM,Term2PM) values (2026,%1,%2,%3,%4,'8:00 9:00 10:00 11:00','14:00 15:00 16:00',"
+                          "'8:00 9:00 10:00 11:00','14:00 15:00 16:00')")
+               .arg(QDateToJulianDay(termStart), 0, 'f', 1)
+               .arg(QDateToJulianDay(termEnd), 0, 'f', 1)
+               .arg(QDateToJulianDay(QDate(2027, 2, 21)), 0, 'f', 1)
+               .arg(QDateToJulianDay(QDate(2027, 7, 9)), 0, 'f', 1);
+  QRandomGenerator random(20260902);
+  const int days = int(termStart.daysTo(termEnd)) + 1;
+  for (int i = 0; i < Arrangements; ++i) {
+    const QDate date = termStart.addDays(random.bounded(days));
+    lines << QStringLiteral("insert into ArrangeExperiment (TypeID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,"
+                            "Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) values "
+                            "(%1,%2,2,1,%3,%4,%5,%6,1,1,1,%7,%8)")
+                 .arg(random.bounded(1, 3))
+                 .arg(random.bounded(1, 61))
+                 .arg(random.bounded(1, 31))
+                 .arg(QDateToJulianDay(date), 0, 'f', 1)
+                 .arg(random.bounded(1, 8))
+                 .arg(random.bounded(0, 3))
+                 .arg(random.bounded(0, 5))
+                 .arg(QDateToJulianDay(termStart), 0, 'f', 1);
+  }
+  return db.ExecSQLList(lines);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+
+  TempProgramFolder folder;
+  TLogFile log(folder.File("Log"));
+  DataModule::LogFile = &log;
+  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
+  db.CreateTables();
+  DataModule::MainDB = &db;
+  DataModule::SubjectID = 2;
+  DataModule::SchoolTypeID = 100;
+  Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+  if (!Seed(db)) {
+    std::fprintf(stderr, "seeding failed\n");
+    return 1;
+  }
+  std::printf("arrangements in the term: %lld\n", db.GetInt64("select count(*) from ArrangeExperiment"));
+
+  HomeGridModel model;
+  TWeekTabBar tabs;
+  TAnnualGrid grid(&model, &tabs);
+  QObject::connect(&tabs, &TWeekTabBar::CurrentChanged, [&](int index) { grid.ShowWeek(index + 1); });
+
+  Report("load year + show today's week", rounds, [&] { grid.Load(2026, 0, 0, 0, -1); });
+  Report("load with grade, type and place filters", rounds, [&] { grid.Load(2026, 1, 2, 2, 1); });
+  int week = 0;
+  grid.Load(2026, 1, 0, 0, -1);
+  Report("show another week", rounds, [&] {
+    week = week % grid.WeekCount() + 1;
+    grid.ShowWeek(week);
+  });
+
+  TfrmHome page;
+  page.resize(1100, 900);
+  page.show();
+  QApplication::processEvents();
+  Report("page: search button (grid reload)", rounds, [&] {
+    page.btnSearchClick();
+    QApplication::processEvents();
+  });
+  Report("page: whole rebuild (lists, grid, day list)", rounds, [&] {
+    page.Reload();
+    QApplication::processEvents();
+  });
+
+  DataModule::MainDB = nullptr;
+  DataModule::LogFile = nullptr;
+  Clock::Reset();
+  return 0;
+}
