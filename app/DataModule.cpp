@@ -199,7 +199,10 @@ void TdmMain::ReadSettings()
   config_.Port = ok && port >= 1 && port <= 65535 ? port : 80;
   const int timeout = ini.value(QStringLiteral("SessionTimeout"), 60).toInt(&ok);
   config_.SessionTimeout = ok && timeout >= 0 && timeout <= 2880 ? timeout : 60;
-  config_.Template = ini.value(QStringLiteral("Template"), QStringLiteral("Default")).toString();
+  // An INI value with commas reads as a list; the name is the whole text.
+  const QVariant templateName = ini.value(QStringLiteral("Template"), QStringLiteral("Default"));
+  config_.Template = templateName.typeId() == QMetaType::QStringList ? templateName.toStringList().join(',')
+                                                                     : templateName.toString();
   const int active = ini.value(QStringLiteral("ActiveServer"), 0).toInt(&ok);
   config_.ActiveServer = ok ? active : 0;
   if (frmMain_) {

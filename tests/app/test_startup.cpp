@@ -326,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"TimeoutZeroKept", "SessionTimeout=0\n", 80, 0, "Default", 0},
                       ConfigCase{"TimeoutHighest", "SessionTimeout=2880\n", 80, 2880, "Default", 0},
                       ConfigCase{"UnknownTemplate", "Template=Blue\n", 80, 60, "Blue", 0},
+                      ConfigCase{"TemplateWithComma", "Template=Blue,Green\n", 80, 60, "Blue,Green", 0},
                       ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2},
                       ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
