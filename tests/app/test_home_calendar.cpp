@@ -411,6 +411,23 @@ TEST_F(HomePageTest, YearAndTermComeFromTheToolBar)
   EXPECT_EQ(Str(Stored(1, 0)), "0 星期日\r\n2027-02-14") << "week 1 opens a week before the Sunday start";
 }
 
+TEST_F(HomePageTest, OtherPagesReloadTheListsAndTheGrid)
+{
+  Open();
+  Exec("insert into Labs (LabID,LabType,Name) values (4,1,'化学实验室三')");
+  page->LoadLabs();
+  EXPECT_THAT(ComboTexts("selLabs"), ElementsAre("不限", "教室", "化学实验室一", "化学实验室二", "化学实验室三"));
+
+  AddYear(2027, {2027, 9, 1}, {2028, 1, 21}, {2028, 2, 20}, {2028, 7, 7}, "8:00", "14:00", "8:00", "14:00");
+  page->LoadSchoolYears();
+  EXPECT_THAT(ComboTexts("selSchoolYear"), ElementsAre("2027", "2026", "2025"));
+  EXPECT_EQ(Str(Combo("selSchoolYear")->currentText()), "2026") << "the year whose term holds today";
+
+  Arrange({QDate(2026, 9, 3), 2, 2, 2, Fx::Junior1, Fx::Oxygen, 4, 2});
+  page->btnSearchClick();
+  EXPECT_EQ(Str(Stored(5, 2)), "0 分组[2]");
+}
+
 // ---- The day list ----------------------------------------------------------------
 
 TEST_F(HomePageTest, OpensOnTodaysArrangementsInTheirOrder)
