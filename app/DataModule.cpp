@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "ESQLite3.h"
 #include "Global.h"
+#include "MainImages.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "ShowModal.h"
@@ -101,6 +102,7 @@ void AppendInserts(QStringList& lines, const QString& table, const std::vector<T
 TdmMain::TdmMain(QObject* parent) : QObject(parent)
 {
   setObjectName(QStringLiteral("dmMain"));
+  ilNav = MakeNavImages();
   PortCheck = &TdmMain::PortBindable;
   dmMain = this;
 }

@@ -2,6 +2,8 @@
 // The data module: brings the program up (settings, log, database key, the
 // three database files, first-run set-up, port) and down again in order, and
 // owns the objects of the shared state for the whole run.
+#include "TImageList.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,9 @@ public:
   // The orderly end after a fatal error: shutdown without saving, then the
   // program ends with a non-zero code (at once when the message loop runs).
   void FatalExit();
+
+  // The record pages' navigator pictures (see MakeNavImages).
+  TImageList ilNav;
 
   bool Finished() const { return finished_; }
   int ExitCode() const { return exitCode_; }

@@ -97,3 +97,54 @@ TImageList MakeTrayImages()
   }
   return list;
 }
+
+TImageList MakeNavImages()
+{
+  TImageList list(QSize(24, 24));
+  using TDraw = std::function<void(QPainter&)>;
+  auto triangle = [](QPainter& p, double x, bool left) {
+    QPainterPath path;
+    if (left) {
+      path.moveTo(x + 6, 6);
+      path.lineTo(x, 12);
+      path.lineTo(x + 6, 18);
+    } else {
+      path.moveTo(x, 6);
+      path.lineTo(x + 6, 12);
+      path.lineTo(x, 18);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+  };
+  const std::vector<std::pair<QColor, TDraw>> glyphs = {
+      {QColor(40, 90, 180), [&](QPainter& p) { p.drawLine(6, 6, 6, 18); triangle(p, 9, true); }},       // first
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 5, true); triangle(p, 12, true); }},       // prior page
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, true); }},                              // prior
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); }},                             // next
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 6, false); triangle(p, 13, false); }},     // next page
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); p.drawLine(18, 6, 18, 18); }},  // last
+      {QColor(30, 130, 50), [](QPainter& p) { p.drawLine(12, 5, 12, 19); p.drawLine(5, 12, 19, 12); }}, // insert
+      {QColor(200, 40, 40), [](QPainter& p) { p.drawLine(5, 12, 19, 12); }},                          // delete
+      {QColor(40, 90, 180), [](QPainter& p) { p.drawLine(6, 18, 17, 7); p.drawLine(5, 19, 9, 19); }},  // edit
+      {QColor(30, 130, 50), [](QPainter& p) { p.drawLine(5, 13, 10, 18); p.drawLine(10, 18, 19, 6); }}, // post
+      {QColor(200, 40, 40), [](QPainter& p) { p.drawLine(6, 6, 18, 18); p.drawLine(18, 6, 6, 18); }},  // cancel
+      {QColor(40, 90, 180), [](QPainter& p) {                                                          // refresh
+         p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 280 * 16);
+         p.drawLine(18, 4, 18, 9);
+         p.drawLine(18, 9, 13, 9);
+       }},
+  };
+  for (const auto& [colour, draw] : glyphs) {
+    for (const QColor& c : {colour, QColor(170, 170, 170)}) {
+      QPixmap pixmap = Canvas(24);
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(c, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(c);
+      draw(p);
+      p.end();
+      list.Add(QIcon(pixmap));
+    }
+  }
+  return list;
+}

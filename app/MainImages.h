@@ -11,3 +11,8 @@ TImageList MakeMainImages(const QStyle& style);
 TImageList MakeStatusImages();
 // 4 frames of the tray animation.
 TImageList MakeTrayImages();
+// 24 pictures of 24 x 24 for the record pages' navigator and the record-page
+// popup: for each of first, prior page, prior, next, next page, last, insert,
+// delete, edit, post, cancel and refresh the picture (even index) followed by
+// its greyed form (odd index).
+TImageList MakeNavImages();

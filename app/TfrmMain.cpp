@@ -304,9 +304,12 @@ void TfrmMain::CreateMenus()
   // The record pages' grid popup: each page binds the items to its own actions.
   mnuDBAdmin = new QMenu(this);
   mnuDBAdmin->setObjectName(QStringLiteral("mnuDBAdmin"));
-  for (const char* name : {"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
-                           "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"}) {
-    QAction* item = mnuDBAdmin->addAction(QString());
+  const std::pair<const char*, int> dbAdmin[] = {{"mnuDBadminPriorPage", 2}, {"mnuDBadminNextPage", 8},
+                                                 {"mnuDBadminInsert", 12},   {"mnuDBadminDelete", 14},
+                                                 {"mnuDBadminEdit", 16},     {"mnuDBadminPost", 18},
+                                                 {"mnuDBadminCancel", 20},   {"mnuDBadminRefresh", 22}};
+  for (const auto& [name, picture] : dbAdmin) {
+    QAction* item = mnuDBAdmin->addAction(dm_ ? dm_->ilNav.Icon(picture) : QIcon(), QString());
     item->setObjectName(QLatin1String(name));
   }
 }
@@ -466,6 +469,15 @@ void TfrmMain::TrayIconClick()
 
 void TfrmMain::RestoreFromPeer()
 {
+  // Still starting up (the first-run dialog or the port prompt is open): that
+  // dialog comes to the front; the window itself shows when the start-up is done.
+  if (!shownOnce_) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->raise();
+      modal->activateWindow();
+    }
+    return;
+  }
   if (isMinimized())
     showNormal();
   else if (!isVisible())

@@ -37,11 +37,11 @@ int main(int argc, char** argv)
     TdmMain dm;
     TfrmMain window(&dm);
     dialogs.SetOwner(&window);
+    QObject::connect(&guard, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromPeer);
     if (!window.FormCreate()) {
       exitCode = dm.ExitCode() != 0 ? dm.ExitCode() : 1;
     } else {
       window.CreatePages();
-      QObject::connect(&guard, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromPeer);
       window.show();
       exitCode = QApplication::exec();
       if (exitCode == 0 && dm.ExitCode() != 0)

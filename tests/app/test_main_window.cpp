@@ -112,6 +112,10 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
   QStringList dbAdmin;
   for (QAction* a : window->mnuDBAdmin->actions())
     dbAdmin << a->objectName();
+  for (QAction* a : window->mnuDBAdmin->actions())
+    EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+  EXPECT_EQ(dm->ilNav.Count(), 24);
+  EXPECT_EQ(dm->ilNav.Size(), QSize(24, 24));
   EXPECT_EQ(dbAdmin, QStringList({"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
                                   "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"}));
 }
@@ -357,6 +361,9 @@ TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
 
 TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
 {
+  // Before the first showing the request shows nothing early.
+  window->RestoreFromPeer();
+  EXPECT_FALSE(window->isVisible());
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->showMinimized();
