@@ -261,6 +261,8 @@ struct TreeCase {
   const std::vector<CategoryRow>* Rows;
 };
 
+inline void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.Table; }
+
 class CategoryTreeTest : public StandardDatabaseTest, public ::testing::WithParamInterface<TreeCase> {};
 
 TEST_P(CategoryTreeTest, HoldsTheTreeRowForRow)
@@ -316,6 +318,8 @@ struct PathCase {
   int CategoryID;
   const char* Path;
 };
+
+inline void PrintTo(const PathCase& c, std::ostream* os) { *os << c.Name; }
 
 class CategoryPathTest : public StandardDatabaseTest, public ::testing::WithParamInterface<PathCase> {};
 
