@@ -1,5 +1,7 @@
 #include "AES.h"
 
+#include "Global.h"
+
 #include <QtEndian>
 #include <memory>
 #include <openssl/evp.h>
@@ -54,17 +56,6 @@ QByteArray RunCipher(const QByteArray& in, const QString& keyText, const EVP_CIP
   return out;
 }
 
-int HexValue(QChar c)
-{
-  if (c >= u'0' && c <= u'9')
-    return c.unicode() - '0';
-  if (c >= u'a' && c <= u'f')
-    return c.unicode() - 'a' + 10;
-  if (c >= u'A' && c <= u'F')
-    return c.unicode() - 'A' + 10;
-  return -1;
-}
-
 } // namespace
 
 QByteArray HexToBytes(const QString& Hex)
@@ -72,9 +63,9 @@ QByteArray HexToBytes(const QString& Hex)
   QByteArray bytes;
   bytes.reserve(Hex.size() / 2 + 1);
   for (qsizetype i = 0; i < Hex.size(); i += 2) {
-    const int high = HexValue(Hex.at(i));
+    const int high = HexDigit(Hex.at(i));
     const bool pair = i + 1 < Hex.size();
-    const int low = pair ? HexValue(Hex.at(i + 1)) : 0;
+    const int low = pair ? HexDigit(Hex.at(i + 1)) : 0;
     if (high < 0 || low < 0)
       throw EConvertError("'" + Hex.mid(i, 2).toStdString() + "' is not a valid hexadecimal number");
     bytes.append(static_cast<char>(pair ? high * 16 + low : high));

@@ -28,6 +28,8 @@ QString AsciiUpper(const QString& text)
   return result;
 }
 
+} // namespace
+
 int HexDigit(QChar c)
 {
   if (c >= u'0' && c <= u'9')
@@ -38,8 +40,6 @@ int HexDigit(QChar c)
     return c.unicode() - 'A' + 10;
   return -1;
 }
-
-} // namespace
 
 // Matched as substrings of the lower-cased text.
 const char* const SqlFilterWords[42] = {

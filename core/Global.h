@@ -47,6 +47,9 @@ bool IsSafeSqlText(const QString& Text);
 // Every double quote doubled, for a double-quoted SQL literal.
 QString QuoteDoubleQuotes(const QString& Text);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigit(QChar c);
+
 // Text without the blanks and control characters (U+0000..U+0020) at both ends.
 QString TrimBlanks(const QString& Text);
 

@@ -5,8 +5,7 @@
 #include "SharedState.h"
 #include "TLogFile.h"
 
-TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName,
-                                 int busyTimeout)
+TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
     : fileName_(fileName)
 {
   connection_ = TSQLite3DB::CreateForFile(fileName, key, busyTimeout);
@@ -45,81 +44,62 @@ void TSqliteDataBase::Failed(const std::exception& e)
   }
 }
 
-bool TSqliteDataBase::ExecSQL(const QString& sql, bool Locked, const QVariantList& values)
+// Runs one operation under the connection's lock; a failure is logged and answered
+// with the neutral value, so callers check results instead of catching.
+template <typename Result, typename Work>
+Result TSqliteDataBase::Guarded(Result fallback, Work&& work)
 {
   TSQLite3LockGuard guard(*connection_);
   try {
+    return work();
+  } catch (const std::exception& e) {
+    Failed(e);
+    return fallback;
+  }
+}
+
+bool TSqliteDataBase::ExecSQL(const QString& sql, bool Locked, const QVariantList& values)
+{
+  return Guarded(false, [&] {
     connection_->BeginTransaction(TSQLite3DB::tmDeferred);
     connection_->ExecSQL(sql, values);
     connection_->Commit();
     return true;
-  } catch (const std::exception& e) {
-    Failed(e);
-    return false;
-  }
+  });
 }
 
 bool TSqliteDataBase::ExecSQLList(const QStringList& lines, bool LockAll)
 {
-  TSQLite3LockGuard guard(*connection_);
-  try {
+  return Guarded(false, [&] {
     connection_->BeginTransaction(TSQLite3DB::tmDeferred);
     for (const QString& line : lines) {
       const QString text = line.trimmed();
-      if (text.isEmpty())
-        continue;
-      connection_->ExecSQL(text);
+      if (!text.isEmpty())
+        connection_->ExecSQL(text);
     }
     connection_->Commit();
     return true;
-  } catch (const std::exception& e) {
-    Failed(e);
-    return false;
-  }
+  });
 }
 
 std::unique_ptr<TSQLiteTable> TSqliteDataBase::GetTable(const QString& sql, bool Locked, const QVariantList& values)
 {
-  TSQLite3LockGuard guard(*connection_);
-  try {
-    return connection_->GetTable(sql, values);
-  } catch (const std::exception& e) {
-    Failed(e);
-    return nullptr;
-  }
+  return Guarded<std::unique_ptr<TSQLiteTable>>(nullptr, [&] { return connection_->GetTable(sql, values); });
 }
 
 QString TSqliteDataBase::GetString(const QString& sql, bool Locked, const QVariantList& values)
 {
-  TSQLite3LockGuard guard(*connection_);
-  try {
-    return connection_->GetTableString(sql, values);
-  } catch (const std::exception& e) {
-    Failed(e);
-    return {};
-  }
+  return Guarded<QString>(QString(), [&] { return connection_->GetTableString(sql, values); });
 }
 
 qint64 TSqliteDataBase::GetInt64(const QString& sql, bool Locked, const QVariantList& values)
 {
-  TSQLite3LockGuard guard(*connection_);
-  try {
-    return connection_->GetTableValue(sql, values);
-  } catch (const std::exception& e) {
-    Failed(e);
-    return 0;
-  }
+  return Guarded<qint64>(0, [&] { return connection_->GetTableValue(sql, values); });
 }
 
 double TSqliteDataBase::GetDouble(const QString& sql, bool Locked, const QVariantList& values)
 {
-  TSQLite3LockGuard guard(*connection_);
-  try {
-    return connection_->GetTableDouble(sql, values);
-  } catch (const std::exception& e) {
-    Failed(e);
-    return 0.0;
-  }
+  return Guarded<double>(0.0, [&] { return connection_->GetTableDouble(sql, values); });
 }
 
 bool TSqliteDataBase::ClearData()
@@ -179,7 +159,8 @@ bool TSqliteDataBase::Backup(const QString& fileName)
 
 bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& expectedName)
 {
-  // Read-only: a check must never create, convert or rewrite the file it looks at.
+  // Read-only: a check must never create, convert or rewrite the file it looks
+  // at.
   auto db = TSQLite3DB::CreateForFile(fileName, DataModule::DBKey, 1000);
   db->SetAccess(TSQLite3AccessOption::aoReadOnly);
   QString name;

@@ -69,6 +69,8 @@ protected:
   void Log(const QString& text) const;
 
 private:
+  template <typename Result, typename Work>
+  Result Guarded(Result fallback, Work&& work);
   TProgressDialog* Progress() const;
 
   QString fileName_;
