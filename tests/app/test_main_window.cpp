@@ -4,7 +4,10 @@
 // restore on a second start's request.
 #include "test_startup_fixture.h"
 
+#include "Clock.h"
+#include "SQLite3Utils.h"
 #include "TAnnualGrid.h"
+#include "TDBVeltrano.h"
 #include "TEmbeddedFormPanel.h"
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
@@ -376,4 +379,19 @@ TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
   window->RestoreFromPeer();
   EXPECT_TRUE(window->isVisible());
   EXPECT_NE(DataModule::MainDB, nullptr);
+}
+
+TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  TDBVeltrano& db = *DataModule::MainDB;
+  const double yesterday = QDateToJulianDay(Clock::Today().addDays(-1));
+  ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
+                         "values(1,3,7,?,2,?)",
+                         {yesterday, yesterday}));
+  const TAnnualGrid* before = window->frmHome()->AnnualGrid();
+  window->RefreshAll();
+  EXPECT_EQ(db.GetInt64("select StatusID from ArrangeExperiment"), 4);
+  EXPECT_NE(window->frmHome()->AnnualGrid(), before);
 }

@@ -98,6 +98,28 @@ TEST_F(StartupTest, LeftoversOfAnInterruptedCreationAreMadeAnew)
   EXPECT_GT(DataModule::MiscDB->GetInt64("select count(*) from WebPage"), 0);
 }
 
+TEST_F(StartupTest, StartFinishesYesterdaysPreparedArrangementAndLeavesApplications)
+{
+  UseStandardTemplate();
+  ASSERT_TRUE(Start());
+  const double yesterday = QDateToJulianDay(Clock::Today().addDays(-1));
+  for (int status : {2, 0})
+    ASSERT_TRUE(DataModule::MainDB->ExecSQL(
+        "insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
+        "values(1,3,7,?,?,?)",
+        {yesterday, status, yesterday}));
+  CloseWindow();
+  ASSERT_TRUE(Start());
+  auto rows = DataModule::MainDB->GetTable("select StatusID,ArrangeDate from ArrangeExperiment order by 1 desc");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->RowCount(), 2);
+  EXPECT_EQ(rows->FieldAsInteger(0), 4);
+  EXPECT_DOUBLE_EQ(rows->FieldAsDouble(1), QDateToJulianDay(Clock::Today()));
+  rows->Next();
+  EXPECT_EQ(rows->FieldAsInteger(0), 0);
+  EXPECT_DOUBLE_EQ(rows->FieldAsDouble(1), yesterday);
+}
+
 // ---- The first-run dialog ----------------------------------------------------
 
 TEST(FirstRunDialog, ListsDefaultsAndResults)
