@@ -85,16 +85,7 @@ protected:
   }
   void Exec(const QString& sql, const QVariantList& values = {}) { Exec(*db, sql, values); }
 
-  QStringList LogLines() const
-  {
-    QStringList lines;
-    for (const QString& name : QDir(folder.File("Log")).entryList({"*.txt"})) {
-      QFile f(folder.File("Log/" + name));
-      if (f.open(QIODevice::ReadOnly))
-        lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    }
-    return lines;
-  }
+  QStringList LogLines() const { return folder.LogLines(); }
 
   TempProgramFolder folder;
   ScriptedDialogService dialogs;

@@ -30,16 +30,7 @@ protected:
     DataModule::LogFile = nullptr;
   }
 
-  QStringList LogLines() const
-  {
-    QStringList lines;
-    for (const QString& name : QDir(folder.File("Log")).entryList({"*.txt"})) {
-      QFile f(folder.File("Log/" + name));
-      if (f.open(QIODevice::ReadOnly))
-        lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    }
-    return lines;
-  }
+  QStringList LogLines() const { return folder.LogLines(); }
 
   TempProgramFolder folder;
   ScriptedDialogService dialogs;

@@ -81,16 +81,7 @@ public:
         out << p;
     return out;
   }
-  QString LogText() const
-  {
-    QString text;
-    for (const QString& name : QDir(folder_.File("Log")).entryList({"*.txt"})) {
-      QFile f(folder_.File("Log/" + name));
-      if (f.open(QIODevice::ReadOnly))
-        text += QString::fromUtf8(f.readAll());
-    }
-    return text;
-  }
+  QString LogText() const { return folder_.LogLines().join("\r\n"); }
 
 private:
   TempProgramFolder folder_;

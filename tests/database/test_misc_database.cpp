@@ -15,17 +15,6 @@
 
 namespace {
 
-QStringList LogLines(const TempProgramFolder& folder)
-{
-  QStringList lines;
-  for (const QString& name : QDir(folder.File("Log")).entryList({"*.txt"})) {
-    QFile f(folder.File("Log/" + name));
-    if (f.open(QIODevice::ReadOnly))
-      lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
-  }
-  return lines;
-}
-
 // True when every character of the text has a GBK code (the web answers are GBK).
 bool EncodesInGbk(const QString& text)
 {
@@ -69,7 +58,7 @@ protected:
     log = std::make_unique<TLogFile>(folder.File("Log"));
     DataModule::LogFile = log.get();
     db = std::make_unique<TDBMisc>(folder.File("Database/Misc.db"), folder.Key(), "MutexMisc", 1000);
-    ASSERT_TRUE(db->CreateTables()) << LogLines(folder).join("\n").toStdString();
+    ASSERT_TRUE(db->CreateTables()) << folder.LogLines().join("\n").toStdString();
   }
   void TearDown() override
   {
@@ -98,7 +87,7 @@ TEST_F(MiscDatabaseTest, SchemaIsStoredAsWritten)
   EXPECT_EQ(t->FieldAsString(1), "CREATE TABLE [WebPage] ([WebPageID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,"
                                  "[TemplateName] NVARCHAR(20) NOT NULL,[Filename] NVARCHAR(50) NOT NULL,[Content] "
                                  "TEXT NULL,[CreateDate] REAL NOT NULL)");
-  EXPECT_TRUE(LogLines(folder).isEmpty());
+  EXPECT_TRUE(folder.LogLines().isEmpty());
 }
 
 TEST_F(MiscDatabaseTest, OneVersionRowStampedWithTheProgramClock)
@@ -144,7 +133,7 @@ TEST_F(MiscDatabaseTest, ReadingAnUnknownOrForgedPageGivesNothing)
   EXPECT_EQ(db->LoadTemplate("Missing.htm"), "");
   EXPECT_EQ(db->LoadTemplate("x' or '1'='1"), "");
   EXPECT_EQ(db->LoadTemplate("x\" or \"1\"=\"1"), "");
-  EXPECT_TRUE(LogLines(folder).isEmpty());
+  EXPECT_TRUE(folder.LogLines().isEmpty());
 }
 
 TEST_F(MiscDatabaseTest, CreatingAgainReplacesTheRows)
@@ -177,7 +166,7 @@ TEST_F(MiscDatabaseTest, AFailingDataListFailsTheCreationAndLeavesNoRow)
   EXPECT_FALSE(db->CreateTables(list));
   EXPECT_EQ(db->GetInt64("select count(*) from WebPage"), 0);
   EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 0);
-  EXPECT_FALSE(LogLines(folder).isEmpty());
+  EXPECT_FALSE(folder.LogLines().isEmpty());
 }
 
 TEST_F(MiscDatabaseTest, AFailingSchemaListFailsTheCreation)
@@ -187,7 +176,7 @@ TEST_F(MiscDatabaseTest, AFailingSchemaListFailsTheCreation)
   ASSERT_TRUE(other->ExecSQL("create view WebPage as select 1 as WebPageID;"));
   EXPECT_FALSE(other->CreateTables());
   EXPECT_EQ(other->GetInt64("select count(*) from sqlite_master where type='table' and name='DBVersion'"), 0);
-  EXPECT_FALSE(LogLines(folder).isEmpty());
+  EXPECT_FALSE(folder.LogLines().isEmpty());
 }
 
 // What the page generator fills in and what the browser script finds by id.

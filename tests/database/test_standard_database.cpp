@@ -120,17 +120,6 @@ const std::vector<BookRow> Books = {
     {35, 3, 3, "高中生物选修3", "2007年2月 第2版", "978-7-107-17752-1/G.10841(课)"},
 };
 
-QStringList LogLines(const TempProgramFolder& folder)
-{
-  QStringList lines;
-  for (const QString& name : QDir(folder.File("Log")).entryList({"*.txt"})) {
-    QFile f(folder.File("Log/" + name));
-    if (f.open(QIODevice::ReadOnly))
-      lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
-  }
-  return lines;
-}
-
 QStringList MissingDataFiles()
 {
   QStringList missing;
@@ -168,7 +157,7 @@ protected:
     DataModule::LogFile = log.get();
     savedSubject = DataModule::SubjectID;
     db = std::make_unique<TDBStandard>(folder.File("Database/Standard.db"), folder.Key(), "MutexStandard", 1000);
-    ASSERT_TRUE(db->CreateTables(DataList(complete))) << LogLines(folder).join("\n").toStdString();
+    ASSERT_TRUE(db->CreateTables(DataList(complete))) << folder.LogLines().join("\n").toStdString();
   }
   void TearDown() override
   {
@@ -328,7 +317,7 @@ TEST_P(CategoryPathTest, JoinsTheAncestorsRootFirst)
   const PathCase& c = GetParam();
   DataModule::SubjectID = c.SubjectID;
   EXPECT_EQ(db->GetCategoryPath(c.CategoryID), QString::fromUtf8(c.Path));
-  EXPECT_TRUE(LogLines(folder).isEmpty());
+  EXPECT_TRUE(folder.LogLines().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,7 +350,7 @@ TEST_F(StandardDatabaseTest, AFailingDataListLeavesNoRowAtAll)
   for (const char* table : {"DBVersion", "Instrument_Category_Chemistry", "Instrument_Category_Physics", "Book",
                             "Topic", "Instrument_Chemistry"})
     EXPECT_EQ(db->GetInt64(QString("select count(*) from ") + table), 0) << table;
-  EXPECT_FALSE(LogLines(folder).isEmpty());
+  EXPECT_FALSE(folder.LogLines().isEmpty());
 }
 
 TEST_F(StandardDatabaseTest, MissingCatalogueDataFailsTheCreation)
@@ -370,7 +359,7 @@ TEST_F(StandardDatabaseTest, MissingCatalogueDataFailsTheCreation)
   if (missing.isEmpty())
     GTEST_SKIP() << "every catalogue data file is there";
   EXPECT_FALSE(db->CreateTables());
-  const QString log = LogLines(folder).join("\n");
+  const QString log = folder.LogLines().join("\n");
   for (const QString& name : missing)
     EXPECT_TRUE(log.contains(name)) << name.toStdString();
 }
@@ -383,7 +372,7 @@ TEST_F(StandardDatabaseTest, AFailingSchemaListFailsTheCreation)
   ASSERT_TRUE(other->ExecSQL("create view Topic as select 1 as TopicID;"));
   EXPECT_FALSE(other->CreateTables(DataList(complete)));
   EXPECT_EQ(other->GetInt64("select count(*) from sqlite_master where type='table'"), 0);
-  EXPECT_FALSE(LogLines(folder).isEmpty());
+  EXPECT_FALSE(folder.LogLines().isEmpty());
 }
 
 // The whole catalogue goes in as one list, the version row first: a single

@@ -3,6 +3,7 @@
 #include "SharedState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 TempProgramFolder::TempProgramFolder()
@@ -21,6 +22,17 @@ TempProgramFolder::~TempProgramFolder()
 {
   DataModule::AppPath = savedAppPath_;
   DataModule::DBKey = savedKey_;
+}
+
+QStringList TempProgramFolder::LogLines() const
+{
+  QStringList lines;
+  for (const QString& name : QDir(File("Log")).entryList({"*.txt"}, QDir::Files, QDir::Name)) {
+    QFile f(File("Log/" + name));
+    if (f.open(QIODevice::ReadOnly))
+      lines += QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  }
+  return lines;
 }
 
 QString TempProgramFolder::RandomKey()
