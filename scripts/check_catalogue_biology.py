@@ -1,58 +1,16 @@
 #!/usr/bin/env python3
 """Checks the biology content of the built-in catalogue (database/data/*_biology.tsv).
 
-Run from anywhere: python3 scripts/check_catalogue_biology.py
+Run from anywhere:
+    python3 scripts/check_catalogue_biology.py
+    python3 scripts/check_catalogue_biology.py OTHER_DATA_FOLDER
 Exits with 1 and lists every problem found; prints "biology catalogue ok" otherwise.
 """
-import os
 import re
 import sys
 
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'database', 'data')
-problems = []
-
-
-def fail(msg):
-    problems.append(msg)
-
-
-def read(name, columns):
-    """Data rows of a file (comment lines skipped), each a list of fields."""
-    path = os.path.join(DATA, name)
-    raw = open(path, 'rb').read()
-    if b'\r' in raw:
-        fail(f'{name}: CR line ends')
-    text = raw.decode('utf-8')
-    if not text.startswith('# '):
-        fail(f'{name}: no header line first')
-    if not text.endswith('\n'):
-        fail(f'{name}: last line has no line end')
-    rows = []
-    for n, line in enumerate(text.split('\n')[:-1], 1):
-        if line.startswith('#'):
-            continue
-        if not line:
-            fail(f'{name}:{n}: empty line')
-            continue
-        fields = line.split('\t')
-        if len(fields) != columns:
-            fail(f'{name}:{n}: {len(fields)} columns, expected {columns}')
-            continue
-        try:
-            line.encode('gbk')
-        except UnicodeEncodeError as e:
-            fail(f'{name}:{n}: not GBK: {line[e.start:e.end]!r}')
-        if '"' in line:
-            fail(f'{name}:{n}: double quote')
-        rows.append((n, fields))
-    return rows
-
-
-def no_backquote(name, n, fields, skip=()):
-    for i, f in enumerate(fields):
-        if i not in skip and '`' in f:
-            fail(f'{name}:{n}: backquote in column {i + 1}')
-
+from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items, \
+    no_backquote, read_rows
 
 # Category codes of the biology tree (keys 1-49), to check that item codes begin with them.
 CATEGORY_CODES = {
@@ -67,37 +25,34 @@ instruments = {}  # key -> fields
 
 
 def check_instruments(name, first_key, grades):
-    rows = read(name, 15)
+    rows = read_rows(name, 15)
     if len(rows) != len(grades):
-        fail(f'{name}: {len(rows)} rows, expected {len(grades)}')
-    for i, (n, f) in enumerate(rows):
+        fail(name, f'{len(rows)} rows, expected {len(grades)}')
+    for i, (where, f) in enumerate(rows):
         key = first_key + i
+        where = f'{where} (key {key})'
         instruments[key] = f
-        no_backquote(name, n, f)
+        no_backquote(where, f)
         grade, no, title, cat, spec, unit, qmin, qmax, req, e1, e2, e3, std, remark, cls = f
         if i < len(grades) and grade != str(grades[i]):
-            fail(f'{name}:{n}: key {key} GradeID {grade}, expected {grades[i]}')
+            fail(where, f'GradeID {grade}, expected {grades[i]}')
         if not title or not unit:
-            fail(f'{name}:{n}: empty name or unit')
+            fail(where, 'empty name or unit')
         if not re.fullmatch(r'\d{5}', no):
-            fail(f'{name}:{n}: code {no!r} is not five digits')
-        c = int(cat)
+            fail(where, f'code {no!r} is not five digits')
+        c = as_int(where, cat, 0, 49, 'CategoryID')
         if c == 0:
             if key != 27:
-                fail(f'{name}:{n}: key {key} has CategoryID 0')
-        elif c not in CATEGORY_CODES:
-            fail(f'{name}:{n}: CategoryID {c} outside 1-49')
-        elif not no.startswith(CATEGORY_CODES[c]):
-            fail(f'{name}:{n}: code {no} does not begin with category code {CATEGORY_CODES[c]}')
-        lo, hi = int(qmin), int(qmax)
-        if not (0 <= lo <= hi <= 10000) or (lo == 0 and hi != 0):
-            fail(f'{name}:{n}: quantities {lo}, {hi}')
+                fail(where, 'CategoryID 0')
+        elif c is not None and c not in CATEGORY_CODES:
+            fail(where, f'CategoryID {c} outside 1-49')
+        elif c is not None and not no.startswith(CATEGORY_CODES[c]):
+            fail(where, f'code {no} does not begin with category code {CATEGORY_CODES[c]}')
+        check_quantities(where, as_int(where, qmin, 0, 10000, 'QuantityMin'),
+                         as_int(where, qmax, 0, 10000, 'QuantityMax'))
         if any(v not in ('0', '1', '2') for v in (req, e1, e2, e3)):
-            fail(f'{name}:{n}: Required/Elective values {req} {e1} {e2} {e3}')
-        if cls and not re.fullmatch(r'[A-Z]\d{5}', cls):
-            fail(f'{name}:{n}: classification code {cls!r}')
-        if '(' in title or '（' in title:
-            pass  # the builder leaves a parenthesised addition out of the keyword
+            fail(where, f'Required/Elective values {req} {e1} {e2} {e3}')
+        check_classification(where, cls)
     return rows
 
 
@@ -112,9 +67,9 @@ for key in range(452, 674):
     if key in SPECIAL:
         title, lo, hi = SPECIAL[key]
         if (f[2], f[6], f[7], f[8], f[9], f[10], f[11]) != (title, lo, hi, '1', '0', '0', '0'):
-            fail(f'supplementary {key}: expected {title} {lo}/{hi} Required 1, got {f[2]} {f[6]}/{f[7]} {f[8]}')
+            fail(f'supplementary {key}', f'expected {title} {lo}/{hi} Required 1, got {f[2]} {f[6]}/{f[7]} {f[8]}')
     elif f[6:12] != ['0'] * 6:
-        fail(f'supplementary {key}: quantities, Required and Electives must be 0')
+        fail(f'supplementary {key}', 'quantities, Required and Electives must be 0')
 
 # Telling instrument rows.
 TELLING = {
@@ -122,94 +77,80 @@ TELLING = {
 }
 for key, want in TELLING.items():
     if instruments.get(key) != want:
-        fail(f'instrument {key}: {instruments.get(key)} != {want}')
+        fail(f'instrument {key}', f'{instruments.get(key)} != {want}')
 if instruments.get(27, [None] * 4)[3] != '0':
-    fail('instrument 27 must have CategoryID 0')
+    fail('instrument 27', 'must have CategoryID 0')
 
 # Topics.
 BOOK_TOPICS = {26: (70, 82), 27: (83, 89), 28: (90, 96), 29: (97, 101), 30: (102, 113), 31: (114, 121),
                32: (122, 130), 33: (131, 137)}
 topics = {}
-rows = read('topics_biology.tsv', 3)
+rows = read_rows('topics_biology.tsv', 3)
 if len(rows) != 68:
-    fail(f'topics_biology.tsv: {len(rows)} rows, expected 68')
-for i, (n, f) in enumerate(rows):
+    fail('topics_biology.tsv', f'{len(rows)} rows, expected 68')
+for i, (where, f) in enumerate(rows):
     key = 70 + i
     topics[key] = f
-    no_backquote('topics_biology.tsv', n, f)
+    no_backquote(where, f)
     book, title, abandon = f
-    lo, hi = BOOK_TOPICS.get(int(book), (0, -1))
+    lo, hi = BOOK_TOPICS.get(int(book) if book.isdigit() else 0, (0, -1))
     if not lo <= key <= hi:
-        fail(f'topics_biology.tsv:{n}: topic {key} of book {book} outside {lo}-{hi}')
+        fail(where, f'topic {key} of book {book} outside {lo}-{hi}')
     if abandon != '0':
-        fail(f'topics_biology.tsv:{n}: biology topics are not abandoned')
-    if not re.fullmatch(r'[0-9A-Za-z.]+ \S.*', title) or title != title.strip():
-        fail(f'topics_biology.tsv:{n}: name {title!r} is not "number title"')
+        fail(where, 'biology topics are not abandoned')
+    if not re.fullmatch(r'[0-9A-Za-z.]+ \S.*', title):
+        fail(where, f'name {title!r} is not "number title"')
 
 # Experiments.
 BOOK_TERM = {28: 3, 29: 4, 30: 7, 31: 8}
-rows = read('experiments_biology.tsv', 9)
+rows = read_rows('experiments_biology.tsv', 9)
 if len(rows) != 37:
-    fail(f'experiments_biology.tsv: {len(rows)} rows, expected 37')
+    fail('experiments_biology.tsv', f'{len(rows)} rows, expected 37')
 types = {1: 0, 2: 0}
 index = {}
-for i, (n, f) in enumerate(rows):
+for i, (where, f) in enumerate(rows):
     key = i + 1
-    no_backquote('experiments_biology.tsv', n, f, skip=(7, 8))
+    where = f'{where} (experiment {key})'
+    no_backquote(where, f, range(7))
     idx, typ, term, book, topic, title, content, inst, chem = f
-    b, t, tp = int(book), int(term), int(typ)
-    if b not in BOOK_TERM:
-        fail(f'experiment {key}: book {b} outside 28-31')
+    b = as_int(where, book, 28, 31, 'BookID')
+    t = as_int(where, term, 1, 8, 'TermID')
+    tp = as_int(where, typ, 1, 2, 'TypeID')
+    if b not in BOOK_TERM or tp not in types:
         continue
     if t != BOOK_TERM[b]:
-        fail(f'experiment {key}: term {t}, book {b} is taught in term {BOOK_TERM[b]}')
-    if tp not in types:
-        fail(f'experiment {key}: type {tp}')
-        continue
+        fail(where, f'term {t}, book {b} is taught in term {BOOK_TERM[b]}')
     types[tp] += 1
     index[(b, tp)] = index.get((b, tp), 0) + 1
-    if int(idx) != index[(b, tp)]:
-        fail(f'experiment {key}: ExperimentIndex {idx}, expected {index[(b, tp)]}')
+    if idx != str(index[(b, tp)]):
+        fail(where, f'ExperimentIndex {idx}, expected {index[(b, tp)]}')
     lo, hi = BOOK_TOPICS[b]
-    if not lo <= int(topic) <= hi or int(topic) > 121:
-        fail(f'experiment {key}: topic {topic} not of book {b}')
+    if not topic.isdigit() or not lo <= int(topic) <= hi or int(topic) > 121:
+        fail(where, f'topic {topic} not of book {b}')
     if not title or not re.fullmatch(r'P\d+(-\d+)?', content):
-        fail(f'experiment {key}: title {title!r} / content {content!r}')
+        fail(where, f'title {title!r} / content {content!r}')
     grade = '2' if b <= 29 else '3'
     for column, text in (('Instrument', inst), ('Chemical', chem)):
-        if not text:
-            continue
-        for item in text.split('`'):
-            parts = item.split(' ', 3)
-            if item == '192 支' and key == 15 and column == 'Instrument':
-                parts = ['192', None, '支']
-            elif len(parts) < 3 or not parts[1].isdigit() or item != item.strip() or '  ' in item:
-                fail(f'experiment {key}: {column} item {item!r} malformed')
-                continue
-            k = int(parts[0]) if parts[0].isdigit() else 0
+        # Experiment 15 names one instrument without a quantity, as it stands in the book.
+        odd = {'192 支': (192, '支')} if key == 15 and column == 'Instrument' else {}
+        for item, k, unit in items(where, column, text, odd):
             if k not in instruments:
-                fail(f'experiment {key}: {column} item {item!r}: no instrument {parts[0]}')
+                fail(where, f'{column} item {item!r}: no instrument {k}')
             elif instruments[k][0] != grade:
-                fail(f'experiment {key}: {column} item {item!r}: GradeID {instruments[k][0]}, book needs {grade}')
-            if not parts[2] or ' ' in parts[2]:
-                fail(f'experiment {key}: {column} item {item!r}: unit')
+                fail(where, f'{column} item {item!r}: GradeID {instruments[k][0]}, book needs {grade}')
 if types != {1: 6, 2: 31}:
-    fail(f'experiments: {types[1]} demonstration / {types[2]} group, expected 6 / 31')
+    fail('experiments', f'{types[1]} demonstration / {types[2]} group, expected 6 / 31')
 
 # Telling experiment rows.
 if rows:
     want = ['1', '2', '3', '28', '90', '观察蚯蚓', 'P9', '6 1 个`526 1 张`527 1 个', '528 0 条']
     if rows[0][1] != want:
-        fail(f'experiment 1: {rows[0][1]} != {want}')
+        fail('experiment 1', f'{rows[0][1]} != {want}')
 if len(rows) >= 15:
     f = rows[14][1]
     if f[5] != '观察DNA和RNA在细胞中的分布' or '192 支' not in f[7].split('`'):
-        fail('experiment 15 must be 观察DNA和RNA在细胞中的分布 with the item "192 支"')
+        fail('experiment 15', 'must be 观察DNA和RNA在细胞中的分布 with the item "192 支"')
     if not (instruments.get(192) and instruments[192][0] == '3'):
-        fail('instrument 192 must be a senior row')
+        fail('instrument 192', 'must be a senior row')
 
-if problems:
-    print('\n'.join(problems))
-    print(f'{len(problems)} problem(s)')
-    sys.exit(1)
-print('biology catalogue ok')
+sys.exit(finish('biology'))

@@ -6,17 +6,17 @@ keys being row positions, so a miscounted block or a dangling item key would onl
 show up as wrong stock lists at a school.  Run from anywhere:
     python3 scripts/check_catalogue_chemistry.py
     python3 scripts/check_catalogue_chemistry.py OTHER_DATA_FOLDER
-Exit status 0 when every check passes, 1 otherwise (each problem is printed).
+Prints "chemistry catalogue ok" and exits with 0 when every check passes; otherwise
+prints every problem and exits with 1.
 Instrument files have 18 columns: GradeID, NO, Name, CategoryID, Spec, Unit,
 QuantityMin, QuantityMax, Required, Elective1..Elective6, ExecutionStandardCode,
 Remark, ClassificationCode (the builder adds the KeyWord itself).
 """
-import os
 import re
 import sys
 
-DATA = (sys.argv[1] if len(sys.argv) > 1 else
-        os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'database', 'data'))
+from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items as item_list, \
+    no_backquote, read_rows
 
 # Chemistry category tree: key -> code.  Keys with children may not hold items.
 CATEGORIES = {
@@ -35,68 +35,12 @@ BOOKS = {16: (2, 1, 17, 5), 17: (2, 18, 28, 6), 18: (3, 29, 38, 7), 19: (3, 39, 
          20: (3, 50, 59, None), 21: (3, 60, 69, None)}
 ABANDONED = {7: '4.1 爱护水资源', 10: '4.4 化学式与化学价', 17: '实验活动3 燃烧的条件'}
 
-problems = []
-
-
-def fail(where, text):
-    problems.append('%s: %s' % (where, text))
-
-
-def read_rows(name, columns):
-    path = os.path.join(DATA, name)
-    rows = []
-    try:
-        raw = open(path, 'rb').read()
-    except OSError as e:
-        fail(name, 'cannot read (%s)' % e)
-        return rows
-    if b'\r' in raw:
-        fail(name, 'holds CR characters (LF line ends only)')
-    text = raw.decode('utf-8')
-    if not text.endswith('\n'):
-        fail(name, 'last line has no line end')
-    lines = text.split('\n')[:-1]
-    if not lines or not lines[0].startswith('# '):
-        fail(name, 'first line is not a # header')
-    for n, line in enumerate(lines, 1):
-        if line.startswith('#'):
-            continue
-        where = '%s:%d' % (name, n)
-        if not line.strip():
-            fail(where, 'empty line inside the block')
-            continue
-        fields = line.split('\t')
-        if len(fields) != columns:
-            fail(where, '%d columns, expected %d' % (len(fields), columns))
-            continue
-        try:
-            line.encode('gbk')
-        except UnicodeEncodeError as e:
-            fail(where, 'not encodable in GBK: %r' % line[e.start:e.end])
-        if '"' in line:
-            fail(where, 'double quote in a text')
-        rows.append((where, fields))
-    return rows
-
-
-def as_int(where, text, low, high, what):
-    if not re.fullmatch(r'-?\d+', text):
-        fail(where, '%s %r is not a number' % (what, text))
-        return None
-    value = int(text)
-    if not low <= value <= high:
-        fail(where, '%s %d outside %d..%d' % (what, value, low, high))
-    return value
-
-
 def check_instruments(rows, first_key, grades, supplementary):
     items = {}
     for offset, (where, f) in enumerate(rows):
         key = first_key + offset
         where = '%s (key %d)' % (where, key)
-        for text in f:
-            if '`' in text:
-                fail(where, 'backquote in a text')
+        no_backquote(where, f)
         grade = as_int(where, f[0], 2, 3, 'GradeID')
         if grade is not None and grade != grades(offset):
             fail(where, 'GradeID %d, expected %d' % (grade, grades(offset)))
@@ -113,15 +57,9 @@ def check_instruments(rows, first_key, grades, supplementary):
             fail(where, 'empty Unit')
         qmin = as_int(where, f[6], 0, 20000, 'QuantityMin')
         qmax = as_int(where, f[7], 0, 20000, 'QuantityMax')
-        if qmin is not None and qmax is not None:
-            if qmin > qmax:
-                fail(where, 'QuantityMin > QuantityMax')
-            if qmin == 0 and qmax != 0:
-                fail(where, 'QuantityMin 0 needs QuantityMax 0')
+        check_quantities(where, qmin, qmax)
         flags = [as_int(where, v, 0, 2, 'Required/Elective') for v in f[8:15]]
-        cls = f[17]
-        if cls and not re.fullmatch(r'[A-Z]\d{5}', cls):
-            fail(where, 'ClassificationCode %r is not a letter and five digits' % cls)
+        check_classification(where, f[17])
         if supplementary and (qmin or qmax or any(flags)):
             fail(where, 'supplementary rows carry no quantities, Required or Electives')
         items[key] = (grade, name, f)
@@ -129,24 +67,12 @@ def check_instruments(rows, first_key, grades, supplementary):
 
 
 def check_item_list(where, text, items, grade, column):
-    if text == '':
-        return []
-    keys = []
-    for item in text.split('`'):
-        m = re.fullmatch(r'(\d+) (\d+) (\S+)(?: (\S.*))?', item)
-        if not m:
-            fail(where, '%s item %r is not "key quantity unit [extra]"' % (column, item))
-            continue
-        key = int(m.group(1))
-        keys.append(key)
+    for item, key, unit in item_list(where, column, text):
         if key not in items:
             fail(where, '%s item key %d does not exist' % (column, key))
         elif items[key][0] != grade:
             fail(where, '%s item key %d (%s) has GradeID %s, book needs %d'
                  % (column, key, items[key][1], items[key][0], grade))
-        if m.group(4) is not None and m.group(4) != m.group(4).strip():
-            fail(where, '%s item %r has blanks around its extra text' % (column, item))
-    return keys
 
 
 def main():
@@ -246,10 +172,7 @@ def main():
         if exps[0][1] != want:
             fail('experiment 1', 'is %r, expected %r' % (exps[0][1], want))
 
-    for p in problems:
-        print(p)
-    print('%d problem(s)' % len(problems))
-    return 1 if problems else 0
+    return finish('chemistry')
 
 
 if __name__ == '__main__':

@@ -11,84 +11,25 @@ Prints "physics catalogue ok" and exits with 0 when every check passes; otherwis
 prints every problem and exits with 1.  A standard instrument list that is not
 there yet is reported, and the item keys that would point into it are not checked.
 """
-import os
 import re
 import sys
 
-DATA = (sys.argv[1] if len(sys.argv) > 1 else
-        os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'database', 'data'))
-problems = []
-notes = []
+from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items, \
+    no_backquote, read_rows
+
 # Files whose second line is a comment on the block and its keys.
 OWN_FILES = {'topics_physics.tsv', 'supplementary_physics.tsv', 'experiments_physics.tsv',
              'instruments_physics_junior.tsv', 'instruments_physics_senior.tsv'}
 
 
-def fail(where, text):
-    problems.append('%s: %s' % (where, text))
-
-
-def read_rows(name, columns, required=True):
-    """Data rows of a file as (where, fields); None when the file is missing."""
-    path = os.path.join(DATA, name)
-    if not os.path.exists(path):
-        if required:
-            fail(name, 'missing')
-        else:
-            notes.append('%s is not there yet: its rows and the item keys into it are not checked' % name)
-        return None
-    raw = open(path, 'rb').read()
-    if b'\r' in raw:
-        fail(name, 'holds CR characters (LF line ends only)')
-    try:
-        text = raw.decode('utf-8')
-    except UnicodeDecodeError as e:
-        fail(name, 'not UTF-8 (%s)' % e)
-        return []
-    if not text.endswith('\n'):
-        fail(name, 'last line has no line end')
-    lines = text.split('\n')[:-1]
-    if not lines or not lines[0].startswith('# '):
-        fail(name, 'first line is not the # header')
-    elif name in OWN_FILES and (len(lines) < 2 or not lines[1].startswith('# ')):
-        fail(name, 'second line is not the # comment on the block and its keys')
-    elif len(lines[0][2:].split('\t')) != columns:
-        fail(name, 'header does not name %d columns' % columns)
-    rows = []
-    for n, line in enumerate(lines, 1):
-        if line.startswith('#'):
-            continue
-        where = '%s:%d' % (name, n)
-        if not line.strip():
-            fail(where, 'empty line inside the block')
-            continue
-        fields = line.split('\t')
-        if len(fields) != columns:
-            fail(where, '%d columns, expected %d' % (len(fields), columns))
-            continue
-        try:
-            line.encode('gbk')
-        except UnicodeEncodeError as e:
-            fail(where, 'not encodable in GBK: %r' % line[e.start:e.end])
-        if '"' in line:
-            fail(where, 'double quote in a text')
-        if any(f != f.strip() for f in fields):
-            fail(where, 'blank at the start or end of a field')
-        rows.append((where, fields))
-    return rows
-
-
-def number(where, text, what, low=0, high=10 ** 6):
-    if not re.fullmatch(r'\d+', text) or not low <= int(text) <= high:
-        fail(where, '%s %r is not a number in %d-%d' % (what, text, low, high))
-        return None
-    return int(text)
+def read_own(name, columns, required=True):
+    return read_rows(name, columns, required, second_comment=name in OWN_FILES)
 
 
 # Category tree: key -> code, and the keys that have children.
 categories = {}
 parents = set()
-for where, f in read_rows('categories_physics.tsv', 4) or []:
+for where, f in read_own('categories_physics.tsv', 4) or []:
     key, parent, code, title = f
     categories[int(key)] = code
     if int(parent):
@@ -108,7 +49,7 @@ unchecked = []    # key ranges of files that are not there
 
 
 def check_instruments(name, first, grades, required):
-    rows = read_rows(name, 15, required)
+    rows = read_own(name, 15, required)
     if rows is None:
         unchecked.append(range(first, first + len(grades)))
         return
@@ -119,8 +60,7 @@ def check_instruments(name, first, grades, required):
         key = first + i
         where = '%s (key %d)' % (where, key)
         instruments[key] = f
-        if any('`' in x for x in f):
-            fail(where, 'backquote in a text')
+        no_backquote(where, f)
         grade, code, title, cat, spec, unit, qmin, qmax, req, e1, e2, e3, std, remark, cls = f
         if i < len(grades) and grade != str(grades[i]):
             fail(where, 'GradeID %s, expected %d' % (grade, grades[i]))
@@ -128,7 +68,7 @@ def check_instruments(name, first, grades, required):
             fail(where, 'empty name or unit')
         if not re.fullmatch(r'\d{5}', code):
             fail(where, 'code %r is not five digits' % code)
-        c = number(where, cat, 'CategoryID', 0, 10 ** 4)
+        c = as_int(where, cat, 0, 10 ** 4, 'CategoryID')
         if c == 0:
             if key not in CATEGORY_ZERO:
                 fail(where, 'CategoryID 0 (only keys 73-78 and 928 stand under no category)')
@@ -141,14 +81,11 @@ def check_instruments(name, first, grades, required):
                 fail(where, 'category %d has sub-categories; use a leaf' % c)
         if key in CATEGORY_ZERO and c != 0:
             fail(where, 'CategoryID must be 0')
-        lo = number(where, qmin, 'QuantityMin', 0, 10000)
-        hi = number(where, qmax, 'QuantityMax', 0, 10000)
-        if lo is not None and hi is not None and (lo > hi or (lo == 0 and hi != 0)):
-            fail(where, 'quantities %d, %d' % (lo, hi))
+        check_quantities(where, as_int(where, qmin, 0, 10000, 'QuantityMin'),
+                         as_int(where, qmax, 0, 10000, 'QuantityMax'))
         if any(v not in ('0', '1', '2') for v in (req, e1, e2, e3)):
             fail(where, 'Required/Elective values %s %s %s %s' % (req, e1, e2, e3))
-        if cls and not re.fullmatch(r'[A-Z]\d{5}', cls):
-            fail(where, 'classification code %r' % cls)
+        check_classification(where, cls)
         if supplementary:
             want = ['25', '25', '1', '0', '0', '0'] if key == 874 else ['0'] * 6
             if f[6:12] != want:
@@ -192,7 +129,7 @@ expect_instrument(936, Unit='支')
 BOOK_TOPICS = {1: (138, 161), 2: (162, 179), 3: (180, 209), 4: (210, 221), 5: (222, 226), 11: (227, 242),
                12: (243, 253), 13: (254, 262), 14: (263, 278), 15: (279, 282)}
 topics = {}
-rows = read_rows('topics_physics.tsv', 3) or []
+rows = read_own('topics_physics.tsv', 3) or []
 if len(rows) != 145:
     fail('topics_physics.tsv', '%d rows, expected 145 (keys 138-282)' % len(rows))
 for i, (where, f) in enumerate(rows):
@@ -221,7 +158,7 @@ for key, (book, title, _) in topics.items():
 # Experiments: books 3-5, each taught in one term; items of the book's school grade.
 BOOK_TERM = {3: 5, 4: 7, 5: 8}
 BOOK_GRADE = {3: '2', 4: '3', 5: '3'}
-rows = read_rows('experiments_physics.tsv', 9)
+rows = read_own('experiments_physics.tsv', 9)
 if rows is not None and len(rows) != 73:
     fail('experiments_physics.tsv', '%d rows, expected 73' % len(rows))
 rows = rows or []
@@ -231,11 +168,10 @@ titles = set()
 for i, (where, f) in enumerate(rows):
     key = i + 1
     where = '%s (experiment %d)' % (where, key)
-    if any('`' in x for x in f[:7]):
-        fail(where, 'backquote outside the item lists')
+    no_backquote(where, f, range(7))
     idx, typ, term, book, topic, title, content, inst, chem = f
-    b = number(where, book, 'BookID')
-    tp = number(where, typ, 'TypeID')
+    b = as_int(where, book, 0, 10 ** 6, 'BookID')
+    tp = as_int(where, typ, 0, 10 ** 6, 'TypeID')
     if b not in BOOK_TERM:
         fail(where, 'book %s is not one of 3-5' % book)
         continue
@@ -260,20 +196,12 @@ for i, (where, f) in enumerate(rows):
     if not m or (m.group(2) and int(m.group(2)) <= int(m.group(1))):
         fail(where, 'content %r is not a page or a page range' % content)
     for column, text in (('Instrument', inst), ('Chemical', chem)):
-        if not text:
-            continue
-        for item in text.split('`'):
-            parts = item.split(' ', 3)
-            if (len(parts) < 3 or not parts[0].isdigit() or not parts[1].isdigit() or not parts[2]
-                    or '  ' in item or item != item.strip()):
-                fail(where, '%s item %r is not "key quantity unit[ extra]"' % (column, item))
-                continue
-            k = int(parts[0])
+        for item, k, unit in items(where, column, text):
             if k in instruments:
                 if instruments[k][0] != BOOK_GRADE[b]:
                     fail(where, '%s item %r: instrument %d has GradeID %s, the book needs %s'
                          % (column, item, k, instruments[k][0], BOOK_GRADE[b]))
-                if instruments[k][5] != parts[2]:
+                if instruments[k][5] != unit:
                     fail(where, '%s item %r: unit differs from the unit %s of instrument %d (%s)'
                          % (column, item, instruments[k][5], k, instruments[k][2]))
             elif not any(k in r for r in unchecked):
@@ -286,10 +214,4 @@ if len(rows) >= 2:
     if rows[1][1] != want:
         fail('experiment 2', '%s, expected %s' % (rows[1][1], want))
 
-for note in notes:
-    print('note: ' + note)
-if problems:
-    print('\n'.join(problems))
-    print('%d problem(s)' % len(problems))
-    sys.exit(1)
-print('physics catalogue ok')
+sys.exit(finish('physics'))
