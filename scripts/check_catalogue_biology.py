@@ -9,6 +9,7 @@ Exits with 1 and lists every problem found; prints "biology catalogue ok" otherw
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder beside the scripts
 from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items, \
     no_backquote, read_rows
 

@@ -15,6 +15,7 @@ Remark, ClassificationCode (the builder adds the KeyWord itself).
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder beside the scripts
 from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items as item_list, \
     no_backquote, read_rows
 

@@ -14,6 +14,7 @@ there yet is reported, and the item keys that would point into it are not checke
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder beside the scripts
 from catalogue_check_common import as_int, check_classification, check_quantities, fail, finish, items, \
     no_backquote, read_rows
 
