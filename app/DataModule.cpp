@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <type_traits>
 #include <unistd.h>
 
@@ -62,6 +63,38 @@ void Log(const QString& text)
 // A text value for a literal statement: single quotes, each inner quote doubled,
 // so no catalogue text can end the literal.
 QString SqlText(const QString& text) { return QLatin1Char('\'') + QString(text).replace('\'', "''") + QLatin1Char('\''); }
+
+// The number of a text that IsInteger accepts, read the way the run time reads
+// it: decimal, where a leading zero is no octal mark ("0808" is 808), or
+// hexadecimal after "$", "x" or "0x". False when it does not fit an int.
+bool IntegerValue(const QString& text, int& value)
+{
+  if (!IsInteger(text))
+    return false;
+  QString digits = text.trimmed();
+  bool negative = false;
+  if (digits.startsWith('+') || digits.startsWith('-')) {
+    negative = digits.startsWith('-');
+    digits.remove(0, 1);
+  }
+  int base = 10;
+  if (digits.startsWith('$') || digits.startsWith('x', Qt::CaseInsensitive)) {
+    base = 16;
+    digits.remove(0, 1);
+  } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    digits.remove(0, 2);
+  }
+  bool ok = false;
+  const qlonglong number = digits.toLongLong(&ok, base);
+  if (!ok)
+    return false;
+  const qlonglong signedNumber = negative ? -number : number;
+  if (signedNumber < std::numeric_limits<int>::min() || signedNumber > std::numeric_limits<int>::max())
+    return false;
+  value = int(signedNumber);
+  return true;
+}
 
 struct TCopyColumn {
   const char* target;
@@ -219,12 +252,13 @@ void TdmMain::ReadSettings()
 void TdmMain::WriteSettings()
 {
   if (frmMain_) {
+    int value = 0;
     const QString port = frmMain_->edtPort->text();
-    if (!port.isEmpty() && IsInteger(port))
-      config_.Port = port.trimmed().toInt(nullptr, 0);
+    if (!port.isEmpty() && IntegerValue(port, value))
+      config_.Port = value;
     const QString timeout = frmMain_->edtSessionTimeout->text();
-    if (!timeout.isEmpty() && IsInteger(timeout))
-      config_.SessionTimeout = timeout.trimmed().toInt(nullptr, 0);
+    if (!timeout.isEmpty() && IntegerValue(timeout, value))
+      config_.SessionTimeout = value;
     const QString templateName = frmMain_->selTemplate->currentText();
     if (!templateName.isEmpty())
       config_.Template = templateName;

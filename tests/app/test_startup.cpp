@@ -369,6 +369,42 @@ TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
   EXPECT_EQ(QStringList(written.childKeys()).size(), 4);
 }
 
+// What the tool bar's edits hold at exit is stored as the number it reads as.
+struct EditTextCase {
+  const char* name;
+  const char* port;
+  const char* timeout;
+  int storedPort;
+  int storedTimeout;
+};
+
+class ExitEditTextTest : public StartupTest, public ::testing::WithParamInterface<EditTextCase> {};
+
+TEST_P(ExitEditTextTest, StoresTheNumberTheEditReadsAs)
+{
+  const EditTextCase& c = GetParam();
+  UseStandardTemplate();
+  ASSERT_TRUE(Start());
+  window->edtPort->setText(QString::fromLatin1(c.port));
+  window->edtSessionTimeout->setText(QString::fromLatin1(c.timeout));
+  CloseWindow();
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  written.beginGroup("Global");
+  EXPECT_EQ(written.value("Port").toInt(), c.storedPort);
+  EXPECT_EQ(written.value("SessionTimeout").toInt(), c.storedTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExitEditTextTest,
+    ::testing::Values(EditTextCase{"Plain", "8081", "15", 8081, 15},
+                      // A leading zero is no octal mark.
+                      EditTextCase{"LeadingZeros", "08081", "0015", 8081, 15},
+                      EditTextCase{"LeadingZeroOctalLooking", "010", "017", 10, 17},
+                      EditTextCase{"Zero", "0", "0", 0, 0},
+                      // Not a number: the value read at start-up is written.
+                      EditTextCase{"NotANumber", "80a", "1 5", 80, 60}),
+    [](const ::testing::TestParamInfo<EditTextCase>& info) { return std::string(info.param.name); });
+
 // ---- The port dialog ---------------------------------------------------------------
 
 namespace {
