@@ -1,5 +1,6 @@
 // The connection: keys, enciphering, nested transactions, first-statement rule,
 // collations, journal mode, backup and the shared lock.
+#include "CaseName.h"
 #include "ESQLite3.h"
 #include "SQLite3Utils.h"
 #include "TSQLite3DB.h"
@@ -81,7 +82,7 @@ TEST_P(KeyedFileTest, CreatesAnEncipheredFileThatOnlyItsKeyOpens)
 INSTANTIATE_TEST_SUITE_P(Keys, KeyedFileTest,
                          ::testing::Values(KeyCase{"RawHexKey", TempProgramFolder::RandomKey()},
                                            KeyCase{"Passphrase", QStringLiteral("校园实验室 passphrase")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ConnectionTest, APlainFileOpenedWithAKeyIsEncipheredInPlace)
 {
@@ -214,16 +215,16 @@ TEST_P(NestingTest, OnlyTheOutermostLevelEndsTheTransaction)
   EXPECT_EQ(db->GetTableValue("select count(*) from t"), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transactions, NestingTest,
-    ::testing::Values(NestingCase{"CommitWithoutTransaction", {'C', 'R'}, false, 0},
-                      NestingCase{"SingleCommit", {'B', 'C'}, false, 1},
-                      NestingCase{"SingleRollback", {'B', 'R'}, false, 0},
-                      NestingCase{"NestedCommit", {'B', 'B', 'C', 'C'}, false, 1},
-                      // A failed inner level must not be committed by the outer one.
-                      NestingCase{"InnerRollbackDoomsOuterCommit", {'B', 'B', 'R', 'C'}, true, 0},
-                      NestingCase{"InnerRollbackThenOuterRollback", {'B', 'B', 'R', 'R'}, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transactions, NestingTest,
+                         ::testing::Values(NestingCase{"CommitWithoutTransaction", {'C', 'R'}, false, 0},
+                                           NestingCase{"SingleCommit", {'B', 'C'}, false, 1},
+                                           NestingCase{"SingleRollback", {'B', 'R'}, false, 0},
+                                           NestingCase{"NestedCommit", {'B', 'B', 'C', 'C'}, false, 1},
+                                           // A failed inner level must not be committed by the outer one.
+                                           NestingCase{"InnerRollbackDoomsOuterCommit", {'B', 'B', 'R', 'C'}, true, 0},
+                                           NestingCase{
+                                               "InnerRollbackThenOuterRollback", {'B', 'B', 'R', 'R'}, false, 0}),
+                         CaseName());
 
 TEST_F(ConnectionTest, ChineseCollationsOrderByPinyinAndReverse)
 {

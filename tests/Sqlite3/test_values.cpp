@@ -1,11 +1,10 @@
 // Float and text conversions with a fixed decimal point, quoting, and the
 // Julian day conversions under two time zones.
 #include "SQLite3Utils.h"
+#include "ScopedTimeZone.h"
 #include "TSQLite3DB.h"
 #include "TempProgramFolder.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 
 struct FloatCase {
@@ -20,9 +19,9 @@ TEST_P(FloatToSQLTextTest, Formats) { EXPECT_EQ(FloatToSQLText(GetParam().value)
 INSTANTIATE_TEST_SUITE_P(Values, FloatToSQLTextTest,
                          ::testing::Values(FloatCase{2415018.5, "2415018.5"}, FloatCase{100, "100.0"},
                                            FloatCase{-0.25, "-0.25"}, FloatCase{0, "0.0"}, FloatCase{123, "123.0"},
-                                           FloatCase{1.5, "1.5"}, FloatCase{0.5, "0.5"},
-                                           FloatCase{0.0001, "0.0001"}, FloatCase{1e20, "1E20"},
-                                           FloatCase{0.00001, "1E-5"}, FloatCase{1.5e-7, "1.5E-7"}),
+                                           FloatCase{1.5, "1.5"}, FloatCase{0.5, "0.5"}, FloatCase{0.0001, "0.0001"},
+                                           FloatCase{1e20, "1E20"}, FloatCase{0.00001, "1E-5"},
+                                           FloatCase{1.5e-7, "1.5E-7"}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The general form drops the ".0" that keeps a whole number a REAL in SQL text.
@@ -76,24 +75,7 @@ TEST(Julian, EpochAndFractions)
 
 class JulianZoneTest : public ::testing::TestWithParam<const char*> {
 protected:
-  void SetUp() override
-  {
-    const char* old = std::getenv("TZ");
-    saved = old ? old : "";
-    hadTz = old != nullptr;
-    setenv("TZ", GetParam(), 1);
-    tzset();
-  }
-  void TearDown() override
-  {
-    if (hadTz)
-      setenv("TZ", saved.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  std::string saved;
-  bool hadTz = false;
+  ScopedTimeZone zone{GetParam()};
 };
 
 // The stored number of a date is SQLite's julianday of its text, in every zone.
@@ -110,11 +92,4 @@ TEST_P(JulianZoneTest, DatesRoundTripThroughSQLite)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
-                         [](const auto& info) {
-                           std::string s = info.param;
-                           for (char& c : s)
-                             if (c == '/')
-                               c = '_';
-                           return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"), ZoneName());

@@ -1,14 +1,14 @@
 // Field splitting, replacing, the search-text screen, integer test, file
 // deletion, date formats, colour conversion and term weeks.
+#include "CaseName.h"
 #include "Global.h"
+#include "ScopedTimeZone.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"EmptyMiddle", u"a,,b"_s, u',', {u"a"_s, QString(), u"b"_s}},
                       SplitCase{"OnlyTrailing", u"a,"_s, u',', {u"a"_s, QString()}},
                       SplitCase{"LeadingSeparator", u",a"_s, u',', {QString(), u"a"_s}},
-                      SplitCase{"Empty", QString(), u',', {}},
-                      SplitCase{"Blank", u"   "_s, u',', {}},
+                      SplitCase{"Empty", QString(), u',', {}}, SplitCase{"Blank", u"   "_s, u',', {}},
                       SplitCase{"DoubleQuoted", u"\"a,b\",c"_s, u',', {u"\"a,b\""_s, u"c"_s}},
                       SplitCase{"OtherQuoteInside", u"'a\"b,c',d"_s, u',', {u"'a\"b,c'"_s, u"d"_s}},
                       SplitCase{"QuotedSeparatorAtEnd", u"'x,"_s, u',', {u"'x,"_s}},
@@ -49,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"Chinese", u"中,文"_s, u',', {u"中"_s, u"文"_s}},
                       SplitCase{"NoticeLine", u"#学科#`0`物理"_s, u'`', {u"#学科#"_s, u"0"_s, u"物理"_s}},
                       SplitCase{"NoticeLineEmptyValue", u"#备注#`1`"_s, u'`', {u"#备注#"_s, u"1"_s, QString()}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct ExtractCase {
   const char* name;
@@ -82,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractCase{"LeadingWhiteSpaceOnly", u",", u" \t", u" \ta ,\t b"_s, {u"a "_s, u"b"_s}},
                       ExtractCase{"WhiteSpaceBeforeEmptyField", u",", u" ", u"a, ,b"_s, {u"a"_s, QString(), u"b"_s}},
                       ExtractCase{"SeveralSeparators", u",;", u"", u"a;b,c"_s, {u"a"_s, u"b"_s, u"c"_s}},
-                      ExtractCase{"ChineseBetweenBackquotes", u"`", u"", u"烧杯`量筒`"_s, {u"烧杯"_s, u"量筒"_s, QString()}},
+                      ExtractCase{
+                          "ChineseBetweenBackquotes", u"`", u"", u"烧杯`量筒`"_s, {u"烧杯"_s, u"量筒"_s, QString()}},
                       ExtractCase{"BlankContent", u",", u"", u" \r\n "_s, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ExtractFields, SkipsWhiteSpaceAndCountsWhatItAdds)
 {
@@ -109,16 +109,16 @@ TEST_P(StringReplaceAllTest, Replaces)
   EXPECT_EQ(text, c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringReplaceAllTest,
-    ::testing::Values(ReplaceCase{"Placeholders", u"#标题# - #标题#"_s, u"#标题#"_s, u"X"_s, u"X - X"_s},
-                      ReplaceCase{"NoOverlap", u"aaa"_s, u"aa"_s, u"b"_s, u"ba"_s},
-                      ReplaceCase{"ReplacementNotSearched", u"aa"_s, u"a"_s, u"aa"_s, u"aaaa"_s},
-                      ReplaceCase{"CaseSensitive", u"Aa"_s, u"a"_s, u"b"_s, u"Ab"_s},
-                      ReplaceCase{"EmptyFind", u"abc"_s, QString(), u"x"_s, u"abc"_s},
-                      ReplaceCase{"NotFound", u"abc"_s, u"d"_s, u"x"_s, u"abc"_s},
-                      ReplaceCase{"ToEmpty", u"a#b#c"_s, u"#"_s, QString(), u"abc"_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StringReplaceAllTest,
+                         ::testing::Values(ReplaceCase{"Placeholders", u"#标题# - #标题#"_s, u"#标题#"_s, u"X"_s,
+                                                       u"X - X"_s},
+                                           ReplaceCase{"NoOverlap", u"aaa"_s, u"aa"_s, u"b"_s, u"ba"_s},
+                                           ReplaceCase{"ReplacementNotSearched", u"aa"_s, u"a"_s, u"aa"_s, u"aaaa"_s},
+                                           ReplaceCase{"CaseSensitive", u"Aa"_s, u"a"_s, u"b"_s, u"Ab"_s},
+                                           ReplaceCase{"EmptyFind", u"abc"_s, QString(), u"x"_s, u"abc"_s},
+                                           ReplaceCase{"NotFound", u"abc"_s, u"d"_s, u"x"_s, u"abc"_s},
+                                           ReplaceCase{"ToEmpty", u"a#b#c"_s, u"#"_s, QString(), u"abc"_s}),
+                         CaseName());
 
 struct SplitFirstCase {
   const char* name;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitFirstCase{"SessionTime", u"08:00-08:45"_s, u"-"_s, true, true, u"08:00"_s, u"08:45"_s},
                       SplitFirstCase{"DelimiterAtEnd", u"ab-"_s, u"-"_s, true, true, u"ab"_s, QString()},
                       SplitFirstCase{"EmptyDelimiter", u"ab"_s, QString(), true, true, u"ab"_s, QString()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct BoolCase {
   const char* name;
@@ -178,16 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // A character GBK cannot hold stands as "?" in the screened bytes.
                       BoolCase{"OutsideGbkRefused", u"烧杯😀"_s, false},
                       BoolCase{"FullWidthSignsPass", u"烧杯（５０ｍｌ）"_s, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(IsSafeSqlText, EveryFilterWordRefuses)
 {
-  const QStringList words{u"~"_s,      u"!"_s,      u"@"_s,      u"#"_s,      u"$"_s,     u"%"_s,     u"^"_s,
-                          u"&"_s,      u"*"_s,      u"("_s,      u")"_s,      u"_"_s,     u"+"_s,     u"="_s,
-                          u"-"_s,      u"`"_s,      u";"_s,      u":"_s,      u"|"_s,     u"/"_s,     u"\\"_s,
-                          u"?"_s,      u"."_s,      u">"_s,      u","_s,      u"<"_s,     u"\""_s,    u"'"_s,
-                          u"and"_s,    u"or"_s,     u"exec"_s,   u"insert"_s, u"select"_s, u"delete"_s, u"update"_s,
-                          u"count"_s,  u"chr"_s,    u"mid"_s,    u"master"_s, u"truncate"_s, u"char"_s, u"declare"_s};
+  const QStringList words{u"~"_s,     u"!"_s,   u"@"_s,    u"#"_s,      u"$"_s,        u"%"_s,      u"^"_s,
+                          u"&"_s,     u"*"_s,   u"("_s,    u")"_s,      u"_"_s,        u"+"_s,      u"="_s,
+                          u"-"_s,     u"`"_s,   u";"_s,    u":"_s,      u"|"_s,        u"/"_s,      u"\\"_s,
+                          u"?"_s,     u"."_s,   u">"_s,    u","_s,      u"<"_s,        u"\""_s,     u"'"_s,
+                          u"and"_s,   u"or"_s,  u"exec"_s, u"insert"_s, u"select"_s,   u"delete"_s, u"update"_s,
+                          u"count"_s, u"chr"_s, u"mid"_s,  u"master"_s, u"truncate"_s, u"char"_s,   u"declare"_s};
   ASSERT_EQ(words.size(), 42);
   for (int i = 0; i < 42; ++i) {
     EXPECT_EQ(QString::fromLatin1(SqlFilterWords[i]), words.at(i)) << i;
@@ -213,10 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BoolCase{"Blank", u" "_s, false}, BoolCase{"SignOnly", u"-"_s, false},
                       BoolCase{"DollarOnly", u"$"_s, false}, BoolCase{"ZeroXOnly", u"0x"_s, false},
                       BoolCase{"TooLarge", u"9223372036854775808"_s, false},
-                      BoolCase{"HexTooLarge", u"$10000000000000000"_s, false},
-                      BoolCase{"Exponent", u"1e3"_s, false}, BoolCase{"LeadingTab", u"\t12"_s, false},
-                      BoolCase{"FullWidthDigits", u"１２"_s, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      BoolCase{"HexTooLarge", u"$10000000000000000"_s, false}, BoolCase{"Exponent", u"1e3"_s, false},
+                      BoolCase{"LeadingTab", u"\t12"_s, false}, BoolCase{"FullWidthDigits", u"１２"_s, false}),
+    CaseName());
 
 TEST(QuoteDoubleQuotes, DoublesOnlyDoubleQuotes)
 {
@@ -304,16 +303,17 @@ TEST_P(HLSToRGBTest, Converts)
   EXPECT_EQ(colour.blue(), c.blue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HLSToRGBTest,
-    ::testing::Values(ColourCase{"ProgressBlue", 143, 134, 148, 103, 147, 212},
-                      ColourCase{"White", 143, 134, 240, 255, 255, 255}, ColourCase{"Black", 143, 134, 0, 0, 0, 0},
-                      // 127.5 goes to the even neighbour.
-                      ColourCase{"GreyHalfToEven", 0, 0, 120, 128, 128, 128},
-                      ColourCase{"GreyAnyHue", 200, 0, 60, 64, 64, 64}, ColourCase{"Red", 0, 240, 120, 255, 0, 0},
-                      // The hue is divided by 239, so 80 lies a little past pure green.
-                      ColourCase{"HueBy239", 80, 240, 120, 0, 255, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HLSToRGBTest,
+                         ::testing::Values(ColourCase{"ProgressBlue", 143, 134, 148, 103, 147, 212},
+                                           ColourCase{"White", 143, 134, 240, 255, 255, 255},
+                                           ColourCase{"Black", 143, 134, 0, 0, 0, 0},
+                                           // 127.5 goes to the even neighbour.
+                                           ColourCase{"GreyHalfToEven", 0, 0, 120, 128, 128, 128},
+                                           ColourCase{"GreyAnyHue", 200, 0, 60, 64, 64, 64},
+                                           ColourCase{"Red", 0, 240, 120, 255, 0, 0},
+                                           // The hue is divided by 239, so 80 lies a little past pure green.
+                                           ColourCase{"HueBy239", 80, 240, 120, 0, 255, 2}),
+                         CaseName());
 
 struct WeekCase {
   const char* name;
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WeekCase{"SaturdayStartItself", QDate(2024, 8, 31), QDate(2024, 8, 31), 1},
                       WeekCase{"TermOfTwentyWeeks", Monday, QDate(2025, 1, 18), 20},
                       WeekCase{"AcrossYearInTerm", Monday, QDate(2025, 1, 5), 19}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct WeekStartCase {
   const char* name;
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WeekStartCase{"SundayStartAtMonthEnd", QDate(2024, 3, 31), 2, QDate(2024, 3, 31)},
                       WeekStartCase{"AcrossYearEndInTerm", Monday, 18, QDate(2024, 12, 29)},
                       WeekStartCase{"WeekZero", Monday, 0, QDate(2024, 8, 25)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Weeks, StartOfEveryWeekBelongsToIt)
 {
@@ -416,27 +416,7 @@ TEST(Weeks, StartOfEveryWeekBelongsToIt)
 // daylight-saving changes included.
 class WeeksInZoneTest : public ::testing::TestWithParam<const char*> {
 protected:
-  void SetUp() override
-  {
-    const char* old = std::getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (hadZone_)
-      oldZone_ = old;
-    ::setenv("TZ", GetParam(), 1);
-    ::tzset();
-  }
-  void TearDown() override
-  {
-    if (hadZone_)
-      ::setenv("TZ", oldZone_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
-private:
-  bool hadZone_ = false;
-  std::string oldZone_;
+  ScopedTimeZone zone_{GetParam()};
 };
 
 TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
@@ -452,15 +432,15 @@ TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
     QDate weekStart;
   };
   const Case cases[] = {
-      {QDate(2024, 9, 2), QDate(2024, 9, 8), 2, QDate(2024, 9, 8)},        // Monday start, next Sunday
-      {QDate(2024, 9, 1), QDate(2024, 9, 1), 2, QDate(2024, 9, 1)},        // Sunday start
-      {QDate(2023, 1, 1), QDate(2022, 12, 31), 1, QDate(2022, 12, 25)},    // Sunday start at a year end
-      {QDate(2026, 1, 1), QDate(2026, 1, 4), 2, QDate(2026, 1, 4)},        // across a year end
-      {QDate(2024, 2, 26), QDate(2024, 3, 3), 2, QDate(2024, 3, 3)},       // across a month end
-      {QDate(2024, 9, 2), QDate(2024, 11, 3), 10, QDate(2024, 11, 3)},     // the autumn clock change
-      {QDate(2024, 9, 2), QDate(2024, 11, 2), 9, QDate(2024, 10, 27)},     // the day before it
-      {QDate(2025, 2, 17), QDate(2025, 3, 9), 4, QDate(2025, 3, 9)},       // the spring clock change
-      {QDate(2025, 3, 9), QDate(2025, 3, 15), 2, QDate(2025, 3, 9)},       // a term starting on it
+      {QDate(2024, 9, 2), QDate(2024, 9, 8), 2, QDate(2024, 9, 8)},     // Monday start, next Sunday
+      {QDate(2024, 9, 1), QDate(2024, 9, 1), 2, QDate(2024, 9, 1)},     // Sunday start
+      {QDate(2023, 1, 1), QDate(2022, 12, 31), 1, QDate(2022, 12, 25)}, // Sunday start at a year end
+      {QDate(2026, 1, 1), QDate(2026, 1, 4), 2, QDate(2026, 1, 4)},     // across a year end
+      {QDate(2024, 2, 26), QDate(2024, 3, 3), 2, QDate(2024, 3, 3)},    // across a month end
+      {QDate(2024, 9, 2), QDate(2024, 11, 3), 10, QDate(2024, 11, 3)},  // the autumn clock change
+      {QDate(2024, 9, 2), QDate(2024, 11, 2), 9, QDate(2024, 10, 27)},  // the day before it
+      {QDate(2025, 2, 17), QDate(2025, 3, 9), 4, QDate(2025, 3, 9)},    // the spring clock change
+      {QDate(2025, 3, 9), QDate(2025, 3, 15), 2, QDate(2025, 3, 9)},    // a term starting on it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -478,13 +458,6 @@ TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, WeeksInZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (ch == '/')
-                               ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Zones, WeeksInZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"), ZoneName());
 
 } // namespace

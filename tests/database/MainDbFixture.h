@@ -4,6 +4,7 @@
 // holds only the catalogue tables the record texts read.
 #include "Clock.h"
 #include "SQLite3Utils.h"
+#include "ScopedTimeZone.h"
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
@@ -11,31 +12,23 @@
 #include "TLogFile.h"
 #include "TempProgramFolder.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 
 inline double J(int y, int m, int d) { return QDateToJulianDay(QDate(y, m, d)); }
 
 // Runs a check under several zones: nothing here may depend on the machine's.
-template <typename F> inline void InZones(F check)
+template <typename F>
+inline void InZones(F check)
 {
-  const QByteArray saved = qgetenv("TZ");
-  for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
-    SCOPED_TRACE(zone);
-    qputenv("TZ", zone);
-    tzset();
+  ScopedTimeZone zone("UTC");
+  for (const char* name : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(name);
+    zone.Set(name);
     check();
   }
-  if (saved.isNull())
-    qunsetenv("TZ");
-  else
-    qputenv("TZ", saved);
-  tzset();
 }
 
 class MainDbTest : public ::testing::Test {

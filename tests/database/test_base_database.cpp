@@ -1,6 +1,7 @@
 // The database base class: failures become log lines and neutral answers,
 // statement lists run in one transaction, maintenance keeps the journal mode,
 // the file check never touches the file, and two threads share one connection.
+#include "CaseName.h"
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
 #include "TLogFile.h"
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Queries, ScalarTest,
                                            ScalarCase{"NullCell", "select a from t", 0, "", 0},
                                            ScalarCase{"Value", "select 41+1", 42, "42", 0},
                                            ScalarCase{"SyntaxError", "selec 1", 0, "", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(BaseDatabaseTest, BoundValuesAreNeverPartOfTheStatement)
 {
@@ -152,9 +153,9 @@ protected:
 
 TEST_F(FileCheckTest, TheExpectedNameOfTheNewestVersionRowPasses)
 {
-  ASSERT_TRUE(db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
-                               "insert into DBVersion values('Standard', 1)",
-                               "insert into DBVersion values('Veltrano', 2)"}));
+  ASSERT_TRUE(
+      db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
+                       "insert into DBVersion values('Standard', 1)", "insert into DBVersion values('Veltrano', 2)"}));
   const QString file = folder.File("Database/a.db");
   EXPECT_TRUE(db->CheckDatabaseFile(file, "Veltrano"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
