@@ -72,22 +72,8 @@ TEST(SplitLessonLabels, EveryBlankEndsOneLabel)
 
 // ---- The page ------------------------------------------------------------------
 
-class HomePageTest : public HomeDbTest {
+class HomePageTest : public HomePageDbTest {
 protected:
-  void TearDown() override
-  {
-    page.reset();
-    HomeDbTest::TearDown();
-  }
-
-  void Open()
-  {
-    page = std::make_unique<TfrmHome>();
-    page->resize(1100, 900);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  }
-
   template <class T>
   T* Find(const char* name) const
   {
@@ -191,8 +177,6 @@ protected:
     ASSERT_GE(row, 0) << "arrangement " << id << " is not listed";
     List()->selectRow(row);
   }
-
-  std::unique_ptr<TfrmHome> page;
 };
 
 // ---- Headers, tabs and the week shown for a given today -------------------------

@@ -10,9 +10,11 @@
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TfrmHome.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QTest>
 #include <QTime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -105,7 +107,8 @@ protected:
   }
   QDate ArrangeDateOf(int id)
   {
-    return JulianDayToQDate(db->GetDouble("select ArrangeDate from ArrangeExperiment where ArrangeExperimentID=?", {id}));
+    return JulianDayToQDate(
+        db->GetDouble("select ArrangeDate from ArrangeExperiment where ArrangeExperimentID=?", {id}));
   }
   qint64 CountOf(int id)
   {
@@ -154,4 +157,24 @@ protected:
   std::unique_ptr<TDBVeltrano> db;
   int savedSubject = 0;
   int savedSchoolType = 0;
+};
+
+// The year calendar page over the fixture, shown large enough for a whole week.
+class HomePageDbTest : public HomeDbTest {
+protected:
+  void TearDown() override
+  {
+    page.reset();
+    HomeDbTest::TearDown();
+  }
+
+  void Open()
+  {
+    page = std::make_unique<TfrmHome>();
+    page->resize(1100, 900);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  }
+
+  std::unique_ptr<TfrmHome> page;
 };

@@ -14,20 +14,11 @@
 
 namespace {
 
-class HomeScreenshotTest : public HomeDbTest {
+class HomeScreenshotTest : public HomePageDbTest {
 protected:
-  void TearDown() override
-  {
-    page.reset();
-    HomeDbTest::TearDown();
-  }
-
   void Open()
   {
-    page = std::make_unique<TfrmHome>();
-    page->resize(1100, 900);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_NO_FATAL_FAILURE(HomePageDbTest::Open());
     grid = page->findChild<QTableView*>("sgAnnual");
     ASSERT_NE(grid, nullptr);
   }
@@ -61,7 +52,6 @@ protected:
     return false;
   }
 
-  std::unique_ptr<TfrmHome> page;
   QTableView* grid = nullptr;
   mutable int shots_ = 0;
 };
