@@ -262,9 +262,12 @@ TEST_F(MainWindowTest, EmptyEditsTakeEightyAndZero)
 
 TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
 {
+  auto sameImage = [](const QPixmap& a, const QPixmap& b) { return !a.isNull() && a.toImage() == b.toImage(); };
   // After the start-up: stopped.
   EXPECT_TRUE(window->btnQuick->isEnabled());
   EXPECT_EQ(window->imgActive->toolTip(), "已断开");
+  EXPECT_TRUE(sameImage(window->imgActive->pixmap(), window->ilMain.Pixmap(3)));
+  EXPECT_TRUE(sameImage(window->acService->icon().pixmap(16, 16), window->ilMain.Icon(5).pixmap(16, 16)));
   EXPECT_EQ(window->acService->text(), "开始服务");
   EXPECT_FALSE(window->TrayIcon->Active());
 
@@ -273,6 +276,8 @@ TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
                                                     window->btnQuick})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   EXPECT_EQ(window->imgActive->toolTip(), "0.0.0.0:8080 ; [::]:8080");
+  EXPECT_TRUE(sameImage(window->imgActive->pixmap(), window->ilMain.Pixmap(2)));
+  EXPECT_TRUE(sameImage(window->acService->icon().pixmap(16, 16), window->ilMain.Icon(6).pixmap(16, 16)));
   EXPECT_EQ(window->acService->text(), "停止服务");
   EXPECT_EQ(window->btnService->text(), "停止服务");
   EXPECT_TRUE(window->TrayIcon->Active());
@@ -379,6 +384,19 @@ TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
   window->RestoreFromPeer();
   EXPECT_TRUE(window->isVisible());
   EXPECT_NE(DataModule::MainDB, nullptr);
+}
+
+TEST_F(MainWindowTest, TrayClickMinimisesAShownWindowAndRestoresAMinimisedOne)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  emit window->TrayIcon->Click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->isMinimized());
+  emit window->TrayIcon->Click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
