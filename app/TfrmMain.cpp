@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 TfrmMain* frmMain = nullptr;
 
 namespace {
@@ -538,6 +540,14 @@ void TfrmMain::CopyFileWithProgress(const QString& Source, const QString& Dest)
   QFile source(Source);
   if (!source.open(QIODevice::ReadOnly))
     throw EInOutError(QStringLiteral("无法打开文件 \"%1\"").arg(Source).toStdString());
+  // Creating Dest empties it first; when it is the source under another name
+  // (another spelling of the path, a link) that would wipe the very file being
+  // copied, so the copy is refused and the file stays as it was.
+  struct stat sourceInfo {};
+  struct stat destInfo {};
+  if (::fstat(source.handle(), &sourceInfo) == 0 && ::stat(QFile::encodeName(Dest).constData(), &destInfo) == 0 &&
+      sourceInfo.st_dev == destInfo.st_dev && sourceInfo.st_ino == destInfo.st_ino)
+    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"：它就是源文件 \"%2\"").arg(Dest, Source).toStdString());
   QFile dest(Dest);
   if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(Dest).toStdString());

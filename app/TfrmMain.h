@@ -88,7 +88,8 @@ public:
   void RestoreFromPeer();
 
   // Copies Source to Dest 2,048 bytes per step of the shared progress dialog;
-  // throws EInOutError when a file cannot be opened, read or written.
+  // throws EInOutError when a file cannot be opened, read or written, and when
+  // Dest is Source itself under another name (the file is left untouched).
   // The dialog is hidden on every path; a partly written Dest stays.
   static void CopyFileWithProgress(const QString& Source, const QString& Dest);
 

@@ -24,6 +24,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+#include <unistd.h>
+
 using namespace startup_test;
 
 class MainWindowTest : public StartupTest {
@@ -366,6 +369,50 @@ TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
   EXPECT_EQ(dialogs.progress.shows, 3);
   EXPECT_EQ(dialogs.progress.hides, 3);
 }
+
+// The source under another name: creating the destination would empty the source itself.
+struct SameFileCase {
+  const char* name;
+  std::function<QString(const QTemporaryDir&, const QString& source)> dest;
+};
+
+class CopyOntoItselfTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(CopyOntoItselfTest, RaisesAndLeavesTheFileWhole)
+{
+  QTemporaryDir dir;
+  ScriptedDialogService dialogs;
+  const QString source = dir.filePath("Veltrano.db");
+  const QByteArray content(5000, 'v');
+  WriteFile(source, content);
+  const QString dest = GetParam().dest(dir, source);
+  EXPECT_THROW(TfrmMain::CopyFileWithProgress(source, dest), EInOutError);
+  EXPECT_EQ(ReadFile(source), content);
+  EXPECT_FALSE(dialogs.progress.visible);
+  EXPECT_EQ(dialogs.progress.hides, dialogs.progress.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CopyOntoItselfTest,
+    ::testing::Values(SameFileCase{"SameName", [](const QTemporaryDir&, const QString& source) { return source; }},
+                      SameFileCase{"OtherSpelling",
+                                   [](const QTemporaryDir& dir, const QString&) {
+                                     QDir(dir.path()).mkdir("sub");
+                                     return dir.path() + "/sub/.././Veltrano.db";
+                                   }},
+                      SameFileCase{"Link",
+                                   [](const QTemporaryDir& dir, const QString& source) {
+                                     const QString link = dir.filePath("link.db");
+                                     QFile::link(source, link);
+                                     return link;
+                                   }},
+                      SameFileCase{"HardLink",
+                                   [](const QTemporaryDir& dir, const QString& source) {
+                                     const QString link = dir.filePath("hard.db");
+                                     ::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData());
+                                     return link;
+                                   }}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
 {
