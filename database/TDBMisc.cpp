@@ -82,12 +82,7 @@ bool TDBMisc::CreateTables()
   return CreateTables(data);
 }
 
-bool TDBMisc::CreateTables(const QStringList& dataList)
-{
-  const bool schema = ExecSQLList(SchemaList());
-  const bool rows = ExecSQLList(dataList);
-  return schema && rows;
-}
+bool TDBMisc::CreateTables(const QStringList& dataList) { return ExecSchemaAndData(SchemaList(), dataList); }
 
 QString TDBMisc::LoadTemplate(const QString& fileName)
 {

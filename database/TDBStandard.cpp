@@ -39,7 +39,8 @@ QStringList InstrumentColumns(bool chemistry)
     counted << QStringLiteral("Elective%1").arg(i);
   for (const QString& c : counted)
     columns << QStringLiteral("[%1] %2 NOT NULL DEFAULT 0").arg(c, integer);
-  columns << "[ExecutionStandardCode] NVARCHAR(50) NULL" << "[Remark] TEXT NULL"
+  columns << "[ExecutionStandardCode] NVARCHAR(50) NULL"
+          << "[Remark] TEXT NULL"
           << "[ClassificationCode] NVARCHAR(50) NULL";
   return columns;
 }
@@ -93,11 +94,11 @@ QStringList TDBStandard::SchemaList()
     list << Drop(experiment) << CreateTable(experiment, ExperimentColumns(subject == "Physics"));
   }
   list << Drop("Book")
-       << CreateTable("Book", {"[BookID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT",
-                               "[GradeID] INTEGER NOT NULL DEFAULT 0", "[SubjectID] INTEGER NOT NULL DEFAULT 0",
-                               "[Name] VARCHAR(100) NOT NULL", "[Publisher] VARCHAR(40) NOT NULL",
-                               "[PublishNo] VARCHAR(30) NULL", "[ISBN] VARCHAR(30) NULL",
-                               "[Abandon] INTEGER NOT NULL DEFAULT 0"});
+       << CreateTable("Book",
+                      {"[BookID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT", "[GradeID] INTEGER NOT NULL DEFAULT 0",
+                       "[SubjectID] INTEGER NOT NULL DEFAULT 0", "[Name] VARCHAR(100) NOT NULL",
+                       "[Publisher] VARCHAR(40) NOT NULL", "[PublishNo] VARCHAR(30) NULL", "[ISBN] VARCHAR(30) NULL",
+                       "[Abandon] INTEGER NOT NULL DEFAULT 0"});
   list << Drop("Topic")
        << CreateTable("Topic", {"[TopicID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT",
                                 "[BookID] INTEGER NOT NULL DEFAULT 0", "[Name] VARCHAR(100) NOT NULL",
@@ -133,12 +134,7 @@ bool TDBStandard::CreateTables()
   return CreateTables(data);
 }
 
-bool TDBStandard::CreateTables(const QStringList& dataList)
-{
-  const bool schema = ExecSQLList(SchemaList());
-  const bool data = ExecSQLList(dataList);
-  return schema && data;
-}
+bool TDBStandard::CreateTables(const QStringList& dataList) { return ExecSchemaAndData(SchemaList(), dataList); }
 
 QString TDBStandard::GetCategoryPath(int CategoryID)
 {

@@ -9,6 +9,8 @@ TDBVeltrano::TDBVeltrano(const QString& fileName, const QString& key, const QStr
 // restore of a backup and the first-run copy rely on these columns and defaults.
 const std::vector<std::pair<QString, QString>>& TDBVeltrano::TableStatements()
 {
+  // One statement to a line, as the files hold them.
+  // clang-format off
   static const std::vector<std::pair<QString, QString>> statements = {
       {QStringLiteral("DBVersion"),
        QStringLiteral("CREATE TABLE [DBVersion] ([DBVersionID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[Name] VARCHAR(20) NOT NULL,[MainVersion] INTEGER NOT NULL,[SubVersion] INTEGER NOT NULL,[SubjectID] INTEGER NOT NULL DEFAULT 0,[SchoolTypeID] INTEGER NOT NULL DEFAULT 0,[UpdateDate] REAL NOT NULL);")},
@@ -35,6 +37,7 @@ const std::vector<std::pair<QString, QString>>& TDBVeltrano::TableStatements()
       {QStringLiteral("InstrumentIndemnity"),
        QStringLiteral("CREATE TABLE [InstrumentIndemnity] ([InstrumentIndemnityID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,[InstrumentID] INTEGER NOT NULL DEFAULT 0,[StaffID] INTEGER NOT NULL DEFAULT 0,[Quantity] REAL NOT NULL DEFAULT 0,[Unit] NVARCHAR(10) NULL,[Price] REAL NULL DEFAULT 0,[Desc] TEXT NULL,[IndemnityDate] REAL NULL);")},
   };
+  // clang-format on
   return statements;
 }
 
@@ -52,10 +55,7 @@ void TDBVeltrano::CreateTables()
     lines << QStringLiteral("drop table if exists ") + table + QLatin1Char(';');
     lines << create;
   }
-  ExecSQLList(lines, false);
-  lines.clear();
-  lines << VersionRowSQL();
-  ExecSQLList(lines, false);
+  ExecSchemaAndData(lines, {VersionRowSQL()});
 }
 
 bool TDBVeltrano::ClearData()

@@ -5,6 +5,8 @@
 #include "SharedState.h"
 #include "TLogFile.h"
 
+#include <optional>
+
 TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
     : fileName_(fileName)
 {
@@ -114,7 +116,18 @@ bool TSqliteDataBase::ClearData()
   return ExecSQLList(lines, false);
 }
 
-bool TSqliteDataBase::Compact()
+bool TSqliteDataBase::ExecSchemaAndData(const QStringList& schema, const QStringList& data)
+{
+  const bool created = ExecSQLList(schema);
+  const bool written = ExecSQLList(data);
+  return created && written;
+}
+
+// Runs work under the lock on a connection opened afresh, with the WAL journal
+// switched off for its length, so that a vacuum or a copy sees the whole
+// database in its main file; a failure is logged and answered with false.
+template <typename Work>
+bool TSqliteDataBase::WithoutWal(Work&& work)
 {
   TSQLite3LockGuard guard(*connection_);
   try {
@@ -123,7 +136,7 @@ bool TSqliteDataBase::Compact()
     const bool wal = connection_->GetJournalMode() == QLatin1String("wal");
     if (wal)
       connection_->SetWalMode(false);
-    connection_->Vacuum();
+    work();
     if (wal)
       connection_->SetWalMode(true);
     return true;
@@ -133,26 +146,15 @@ bool TSqliteDataBase::Compact()
   }
 }
 
+bool TSqliteDataBase::Compact()
+{
+  return WithoutWal([&] { connection_->Vacuum(); });
+}
+
 bool TSqliteDataBase::Backup(const QString& fileName)
 {
   ShowProgress(0, QString());
-  bool ok = false;
-  {
-    TSQLite3LockGuard guard(*connection_);
-    try {
-      connection_->Close();
-      connection_->Open();
-      const bool wal = connection_->GetJournalMode() == QLatin1String("wal");
-      if (wal)
-        connection_->SetWalMode(false);
-      connection_->BackupTo(fileName, {}, 50, 50);
-      if (wal)
-        connection_->SetWalMode(true);
-      ok = true;
-    } catch (const std::exception& e) {
-      Log(ExceptionMessage(e));
-    }
-  }
+  const bool ok = WithoutWal([&] { connection_->BackupTo(fileName, {}, 50, 50); });
   HideProgress(QString());
   return ok;
 }
@@ -164,23 +166,22 @@ bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& 
   auto db = TSQLite3DB::CreateForFile(fileName, DataModule::DBKey, 1000);
   db->SetAccess(TSQLite3AccessOption::aoReadOnly);
   QString name;
+  std::optional<QString> failure;
   try {
     db->Open();
     name = db->GetTableString(QStringLiteral("Select Name From DBVersion Order By UpdateDate Desc Limit 1"));
   } catch (const std::exception& e) {
-    const QString message = ExceptionMessage(e);
-    Log(message);
-    try {
-      db->Close();
-    } catch (...) {
-    }
-    MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法：\r\n%2").arg(fileName, message), TMsgDlgType::mtError,
-              TMsgDlgButtons::mbOK);
-    return false;
+    failure = ExceptionMessage(e);
+    Log(*failure);
   }
   try {
     db->Close();
   } catch (...) {
+  }
+  if (failure) {
+    MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法：\r\n%2").arg(fileName, *failure), TMsgDlgType::mtError,
+              TMsgDlgButtons::mbOK);
+    return false;
   }
   if (name == expectedName)
     return true;

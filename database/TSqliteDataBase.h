@@ -64,6 +64,10 @@ public:
 
 protected:
   virtual void AfterOpen() {}
+  // A new file's creation: the schema list, then the data list, each in a
+  // transaction of its own. The data list runs even after a failed schema, so
+  // the log holds every failure; true only when both succeed.
+  bool ExecSchemaAndData(const QStringList& schema, const QStringList& data);
   // Logs the failure and ends the transaction it happened in.
   void Failed(const std::exception& e);
   void Log(const QString& text) const;
@@ -71,6 +75,8 @@ protected:
 private:
   template <typename Result, typename Work>
   Result Guarded(Result fallback, Work&& work);
+  template <typename Work>
+  bool WithoutWal(Work&& work);
   TProgressDialog* Progress() const;
 
   QString fileName_;
