@@ -153,8 +153,8 @@ void TDBStandard::PrependCategoryAncestors(const QString& table, qint64 parent, 
 {
   // A broken tree must not hang a web request: no walk is longer than the table.
   for (int steps = 0; parent > 0 && steps < 1000; ++steps) {
-    auto row = GetTable(QStringLiteral("select ParentID,Name from %1 where CategoryID=?").arg(table), true, {parent});
-    if (!row || row->RowCount() == 0)
+    auto row = GetRow(QStringLiteral("select ParentID,Name from %1 where CategoryID=?").arg(table), true, {parent});
+    if (!row)
       return;
     text = row->FieldAsString(1) + QStringLiteral("┄") + text;
     parent = row->FieldAsInteger(0);

@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "Global.h"
 #include "ItemList.h"
+#include "RowFields.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
@@ -51,8 +52,8 @@ QStringList SessionLabels(const QString& text)
 
 } // namespace
 
-TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int ClassID, int ExperimentID,
-                                                             int Session, int LabID, double ExperimentDate)
+TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session,
+                                                             int LabID, double ExperimentDate)
 {
   QString sql = QStringLiteral("select count(*) from ArrangeExperiment where ClassID=? and ExperimentID=? and "
                                "ExperimentDate=? and Session=? and LabID=?");
@@ -62,10 +63,9 @@ TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int 
     values << ExcludeID;
   }
   // A count that could not be read must not pass for "no conflict".
-  auto table = GetTable(sql, false, values);
-  if (!table || table->RowCount() == 0)
+  auto table = GetRow(sql, values);
+  if (!table)
     return TArrangementCheck::acFailed;
-  table->MoveFirst();
   return table->FieldAsInteger(0) > 0 ? TArrangementCheck::acTaken : TArrangementCheck::acFree;
 }
 
@@ -89,16 +89,15 @@ bool TDBVeltrano::CheckArrangementFree(int ExcludeID, int ClassID, int Experimen
 
 QString TDBVeltrano::GetSessionTime(int Session, double Date)
 {
-  auto table = GetTable(QStringLiteral("select Term1AM,Term1PM from Annual where Term1StartDate<=? and "
-                                       "?<=Term1EndDate limit 1;"),
-                        false, {Date, Date});
-  if (!table || table->RowCount() == 0)
-    table = GetTable(QStringLiteral("select Term2AM,Term2PM from Annual where Term2StartDate<=? and "
-                                    "?<=Term2EndDate limit 1;"),
-                     false, {Date, Date});
-  if (!table || table->RowCount() == 0)
+  auto table = GetRow(QStringLiteral("select Term1AM,Term1PM from Annual where Term1StartDate<=? and "
+                                     "?<=Term1EndDate limit 1;"),
+                      {Date, Date});
+  if (!table)
+    table = GetRow(QStringLiteral("select Term2AM,Term2PM from Annual where Term2StartDate<=? and "
+                                  "?<=Term2EndDate limit 1;"),
+                   {Date, Date});
+  if (!table)
     return {};
-  table->MoveFirst();
   const QStringList am = SessionLabels(table->FieldAsString(0));
   const QStringList pm = SessionLabels(table->FieldAsString(1));
   if (Session >= 1 && Session <= am.size())
@@ -110,13 +109,13 @@ QString TDBVeltrano::GetSessionTime(int Session, double Date)
 
 int TDBVeltrano::GetWeekOfTerm(double Date)
 {
-  double start = GetDouble(
-      QStringLiteral("select Term1StartDate from Annual where (Term1StartDate<=?) and (?<=Term1EndDate);"), false,
-      {Date, Date});
+  double start =
+      GetDouble(QStringLiteral("select Term1StartDate from Annual where (Term1StartDate<=?) and (?<=Term1EndDate);"),
+                false, {Date, Date});
   if (!(start > 0))
-    start = GetDouble(
-        QStringLiteral("select Term2StartDate from Annual where (Term2StartDate<=?) and (?<=Term2EndDate);"), false,
-        {Date, Date});
+    start =
+        GetDouble(QStringLiteral("select Term2StartDate from Annual where (Term2StartDate<=?) and (?<=Term2EndDate);"),
+                  false, {Date, Date});
   if (!(start > 0))
     return 0;
   return WeekOfTerm(JulianDayToQDate(Date), JulianDayToQDate(start));
@@ -138,15 +137,14 @@ QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QS
       continue;
     QString text;
     if (Detailed) {
-      auto row = catalogue ? source->GetTable(QStringLiteral("select Name,Spec from Instrument_") + SubjectTable +
-                                                  QStringLiteral(" where InstrumentID=?"),
-                                              false, {key})
-                           : source->GetTable(QStringLiteral("select Location,QuantityCurrent,Name,Spec from "
-                                                             "InstrumentInOut where InstrumentInOutID=?"),
-                                              false, {key});
-      if (!row || row->RowCount() == 0)
+      auto row = catalogue ? source->GetRow(QStringLiteral("select Name,Spec from Instrument_") + SubjectTable +
+                                                QStringLiteral(" where InstrumentID=?"),
+                                            {key})
+                           : source->GetRow(QStringLiteral("select Location,QuantityCurrent,Name,Spec from "
+                                                           "InstrumentInOut where InstrumentInOutID=?"),
+                                            {key});
+      if (!row)
         continue;
-      row->MoveFirst();
       if (!catalogue) {
         QString place = TrimBlanks(row->FieldAsString(QStringLiteral("Location")));
         const double current = row->FieldAsDouble(QStringLiteral("QuantityCurrent"));
@@ -188,7 +186,7 @@ QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QS
 void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
 {
   Data.ArrangeExperimentID = 0;
-  auto row = GetTable(
+  auto row = GetRow(
       QStringLiteral(
           "select ArrangeExperimentID,ExperimentID,TypeID,GradeID,TermID,ClassID,Session,LabID,StatusID,"
           "SubjectTeacherID,AssistantID,ProposerID,ExperimentDate,ArrangeDate,"
@@ -206,38 +204,36 @@ void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
           "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.AssistantID) as Assistant,"
           "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.ProposerID) as Proposer "
           "from ArrangeExperiment where ArrangeExperimentID=?"),
-      false, {ID});
-  if (!row || row->RowCount() == 0)
+      {ID});
+  if (!row)
     return;
-  row->MoveFirst();
-  auto integer = [&](const char* name) { return int(row->FieldAsInteger(QString::fromLatin1(name))); };
-  auto text = [&](const char* name) { return row->FieldAsString(QString::fromLatin1(name)); };
+  const RowFields field(*row);
 
-  Data.ArrangeExperimentID = integer("ArrangeExperimentID");
-  Data.ExperimentID = integer("ExperimentID");
-  Data.BookID = integer("BookID");
-  Data.TopicID = integer("TopicID");
-  Data.TypeID = integer("TypeID");
-  Data.GradeID = integer("GradeID");
-  Data.TermID = integer("TermID");
-  Data.ClassID = integer("ClassID");
-  Data.Session = integer("Session");
-  Data.LabID = integer("LabID");
-  Data.StatusID = integer("StatusID");
-  Data.SubjectTeacherID = integer("SubjectTeacherID");
-  Data.AssistantID = integer("AssistantID");
-  Data.ProposerID = integer("ProposerID");
-  Data.ExperimentDate = row->FieldAsDouble(QStringLiteral("ExperimentDate"));
-  Data.ArrangeDate = row->FieldAsDouble(QStringLiteral("ArrangeDate"));
-  Data.Title = text("ExperimentTitle");
-  Data.Content = text("ExperimentContent");
+  Data.ArrangeExperimentID = field.Int("ArrangeExperimentID");
+  Data.ExperimentID = field.Int("ExperimentID");
+  Data.BookID = field.Int("BookID");
+  Data.TopicID = field.Int("TopicID");
+  Data.TypeID = field.Int("TypeID");
+  Data.GradeID = field.Int("GradeID");
+  Data.TermID = field.Int("TermID");
+  Data.ClassID = field.Int("ClassID");
+  Data.Session = field.Int("Session");
+  Data.LabID = field.Int("LabID");
+  Data.StatusID = field.Int("StatusID");
+  Data.SubjectTeacherID = field.Int("SubjectTeacherID");
+  Data.AssistantID = field.Int("AssistantID");
+  Data.ProposerID = field.Int("ProposerID");
+  Data.ExperimentDate = field.Number("ExperimentDate");
+  Data.ArrangeDate = field.Number("ArrangeDate");
+  Data.Title = field.Text("ExperimentTitle");
+  Data.Content = field.Text("ExperimentContent");
   if (Data.Content.isEmpty())
     Data.Content = QStringLiteral("详见教材");
-  Data.Instrument = text("ExperimentInstrument");
-  Data.Chemical = text("ExperimentChemical");
-  Data.SubjectTeacher = text("SubjectTeacher");
-  Data.Assistant = text("Assistant");
-  Data.Proposer = text("Proposer");
+  Data.Instrument = field.Text("ExperimentInstrument");
+  Data.Chemical = field.Text("ExperimentChemical");
+  Data.SubjectTeacher = field.Text("SubjectTeacher");
+  Data.Assistant = field.Text("Assistant");
+  Data.Proposer = field.Text("Proposer");
 
   Data.Week = GetWeekOfTerm(Data.ExperimentDate);
 
@@ -254,8 +250,8 @@ void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
       QStringLiteral("select (select Name from Staff where Staff.StaffID=Classes.ClassTeacherID) from Classes "
                      "where ClassID=?"),
       false, {Data.ClassID});
-  Data.ClassText = TrimBlanks(Data.ClassName + TwoBlanks +
-                              TrimBlanks(QStringLiteral("共%1人  ").arg(students) + classTeacher));
+  Data.ClassText =
+      TrimBlanks(Data.ClassName + TwoBlanks + TrimBlanks(QStringLiteral("共%1人  ").arg(students) + classTeacher));
 
   QString time;
   if (Data.Week > 0)
@@ -286,8 +282,8 @@ QString TDBVeltrano::ArrangementCaption(const TArrangeExperimentData& Data, int 
 {
   switch (Kind) {
   case 1:
-    return QStringLiteral("ID:%1  ").arg(Data.ArrangeExperimentID) + QStringLiteral("【") +
-           StatusName(Data.StatusID) + QStringLiteral("】【") + MonthDayText(Data.ExperimentDate) + TwoBlanks +
+    return QStringLiteral("ID:%1  ").arg(Data.ArrangeExperimentID) + QStringLiteral("【") + StatusName(Data.StatusID) +
+           QStringLiteral("】【") + MonthDayText(Data.ExperimentDate) + TwoBlanks +
            WeekdayShortName(WeekdayIndex(Data.ExperimentDate)) + QStringLiteral("  第%1节").arg(Data.Session) +
            QStringLiteral("】【") + Data.PlaceText + QStringLiteral("】《") + Data.BookName + QStringLiteral("》") +
            Data.Title;
@@ -331,22 +327,21 @@ void TDBVeltrano::LoadExperiment(int ID, const QString& SubjectTable, TArrangeEx
     source = DataModule::StandardDB;
     table = QStringLiteral("Experiment_") + SubjectTable;
   }
-  auto row = source->GetTable(QStringLiteral("select * from ") + table + QStringLiteral(" where ExperimentID=?"),
-                              false, {ID});
-  if (!row || row->RowCount() == 0)
+  auto row = source->GetRow(QStringLiteral("select * from ") + table + QStringLiteral(" where ExperimentID=?"), {ID});
+  if (!row)
     return;
-  row->MoveFirst();
-  Data.ExperimentID = int(row->FieldAsInteger(QStringLiteral("ExperimentID")));
-  Data.BookID = int(row->FieldAsInteger(QStringLiteral("BookID")));
-  Data.TopicID = int(row->FieldAsInteger(QStringLiteral("TopicID")));
-  Data.TypeID = int(row->FieldAsInteger(QStringLiteral("TypeID")));
-  Data.TermID = int(row->FieldAsInteger(QStringLiteral("TermID")));
-  Data.Title = TrimBlanks(row->FieldAsString(QStringLiteral("Title")));
-  Data.Content = TrimBlanks(row->FieldAsString(QStringLiteral("Content")));
+  const RowFields field(*row);
+  Data.ExperimentID = field.Int("ExperimentID");
+  Data.BookID = field.Int("BookID");
+  Data.TopicID = field.Int("TopicID");
+  Data.TypeID = field.Int("TypeID");
+  Data.TermID = field.Int("TermID");
+  Data.Title = field.Trimmed("Title");
+  Data.Content = field.Trimmed("Content");
   if (Data.Content.isEmpty())
     Data.Content = QStringLiteral("详见教材");
-  Data.Instrument = TrimBlanks(row->FieldAsString(QStringLiteral("Instrument")));
-  Data.Chemical = TrimBlanks(row->FieldAsString(QStringLiteral("Chemical")));
+  Data.Instrument = field.Trimmed("Instrument");
+  Data.Chemical = field.Trimmed("Chemical");
   Data.BookName =
       TrimBlanks(source->GetString(QStringLiteral("select Name from Book where BookID=?"), false, {Data.BookID}));
   Data.BookText =

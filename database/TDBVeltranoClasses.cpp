@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Global.h"
+#include "RowFields.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
@@ -50,16 +51,15 @@ void TDBVeltrano::FillLabs(TListFiller& Box)
 
 QString TDBVeltrano::StaffContactText(int StaffID)
 {
-  auto row = GetTable(QStringLiteral("select * from Staff where StaffID=?"), false, {StaffID});
-  if (!row || row->RowCount() == 0)
+  auto row = GetRow(QStringLiteral("select * from Staff where StaffID=?"), {StaffID});
+  if (!row)
     return {};
-  row->MoveFirst();
-  QString text = row->FieldAsString(QStringLiteral("Name")) + QStringLiteral("  ") +
-                 row->FieldAsString(QStringLiteral("Phone"));
-  const QString qq = row->FieldAsString(QStringLiteral("QQ"));
+  const RowFields field(*row);
+  QString text = field.Text("Name") + QStringLiteral("  ") + field.Text("Phone");
+  const QString qq = field.Text("QQ");
   if (!qq.isEmpty())
     text += QStringLiteral("  ") + qq;
-  const QString mail = row->FieldAsString(QStringLiteral("EMail"));
+  const QString mail = field.Text("EMail");
   if (!mail.isEmpty())
     text += QStringLiteral("  ") + mail;
   return TrimBlanks(text);
@@ -68,17 +68,16 @@ QString TDBVeltrano::StaffContactText(int StaffID)
 void TDBVeltrano::LoadClass(int ID, TClassData& Data)
 {
   Data.ClassID = 0;
-  auto row = GetTable(QStringLiteral("select * from Classes where ClassID=?"), false, {ID});
-  if (row && row->RowCount() > 0) {
-    row->MoveFirst();
-    Data.ClassID = int(row->FieldAsInteger(QStringLiteral("ClassID")));
-    Data.NO = TrimBlanks(row->FieldAsString(QStringLiteral("NO")));
-    Data.Name = TrimBlanks(row->FieldAsString(QStringLiteral("Name")));
-    Data.Alias = TrimBlanks(row->FieldAsString(QStringLiteral("Alias")));
-    Data.StudentNumber = int(row->FieldAsInteger(QStringLiteral("StudentNumber")));
-    Data.ClassTeacherID = int(row->FieldAsInteger(QStringLiteral("ClassTeacherID")));
-    Data.SubjectTeacherID = int(row->FieldAsInteger(QStringLiteral("SubjectTeacherID")));
-    Data.Misc = TrimBlanks(row->FieldAsString(QStringLiteral("Misc")));
+  if (auto row = GetRow(QStringLiteral("select * from Classes where ClassID=?"), {ID})) {
+    const RowFields field(*row);
+    Data.ClassID = field.Int("ClassID");
+    Data.NO = field.Trimmed("NO");
+    Data.Name = field.Trimmed("Name");
+    Data.Alias = field.Trimmed("Alias");
+    Data.StudentNumber = field.Int("StudentNumber");
+    Data.ClassTeacherID = field.Int("ClassTeacherID");
+    Data.SubjectTeacherID = field.Int("SubjectTeacherID");
+    Data.Misc = field.Trimmed("Misc");
   }
   Data.ClassTeacherText = StaffContactText(Data.ClassTeacherID);
   Data.SubjectTeacherText = StaffContactText(Data.SubjectTeacherID);
@@ -120,30 +119,26 @@ QString TDBVeltrano::StandardQuantityText(int QuantityMin, int QuantityMax, cons
 void TDBVeltrano::LoadInstrumentInOut(int ID, TInstrumentInOutData& Data)
 {
   Data.InstrumentInOutID = 0;
-  auto row = GetTable(QStringLiteral("select * from InstrumentInOut where InstrumentInOutID=?"), false, {ID});
-  if (!row || row->RowCount() == 0)
+  auto row = GetRow(QStringLiteral("select * from InstrumentInOut where InstrumentInOutID=?"), {ID});
+  if (!row)
     return;
-  row->MoveFirst();
-  auto text = [&](const char* name) { return row->FieldAsString(QString::fromLatin1(name)); };
-  auto trimmed = [&](const char* name) { return TrimBlanks(text(name)); };
-  auto integer = [&](const char* name) { return int(row->FieldAsInteger(QString::fromLatin1(name))); };
-  auto number = [&](const char* name) { return row->FieldAsDouble(QString::fromLatin1(name)); };
-  Data.InstrumentInOutID = integer("InstrumentInOutID");
-  Data.GradeID = integer("GradeID");
-  Data.NO = text("NO");
-  Data.Name = text("Name");
-  Data.CategoryID = integer("CategoryID");
-  Data.Spec = trimmed("Spec");
-  Data.Unit = trimmed("Unit");
-  Data.ExecutionStandardCode = trimmed("ExecutionStandardCode");
-  Data.Remark = trimmed("Remark");
-  Data.ClassificationCode = trimmed("ClassificationCode");
-  Data.QuantityMin = integer("QuantityMin");
-  Data.QuantityMax = integer("QuantityMax");
-  Data.QuantityCurrent = number("QuantityCurrent");
-  Data.Quantity = number("Quantity");
-  Data.QuantityAlarm = number("QuantityAlarm");
-  Data.Location = trimmed("Location");
+  const RowFields field(*row);
+  Data.InstrumentInOutID = field.Int("InstrumentInOutID");
+  Data.GradeID = field.Int("GradeID");
+  Data.NO = field.Text("NO");
+  Data.Name = field.Text("Name");
+  Data.CategoryID = field.Int("CategoryID");
+  Data.Spec = field.Trimmed("Spec");
+  Data.Unit = field.Trimmed("Unit");
+  Data.ExecutionStandardCode = field.Trimmed("ExecutionStandardCode");
+  Data.Remark = field.Trimmed("Remark");
+  Data.ClassificationCode = field.Trimmed("ClassificationCode");
+  Data.QuantityMin = field.Int("QuantityMin");
+  Data.QuantityMax = field.Int("QuantityMax");
+  Data.QuantityCurrent = field.Number("QuantityCurrent");
+  Data.Quantity = field.Number("Quantity");
+  Data.QuantityAlarm = field.Number("QuantityAlarm");
+  Data.Location = field.Trimmed("Location");
   if (DataModule::StandardDB)
     Data.CategoryText = TrimBlanks(DataModule::StandardDB->GetCategoryPath(Data.CategoryID));
   Data.StandardQuantityText = StandardQuantityText(Data.QuantityMin, Data.QuantityMax, Data.Unit);

@@ -89,6 +89,14 @@ std::unique_ptr<TSQLiteTable> TSqliteDataBase::GetTable(const QString& sql, bool
   return Guarded<std::unique_ptr<TSQLiteTable>>(nullptr, [&] { return connection_->GetTable(sql, values); });
 }
 
+std::unique_ptr<TSQLiteTable> TSqliteDataBase::GetRow(const QString& sql, bool Locked, const QVariantList& values)
+{
+  auto table = GetTable(sql, Locked, values);
+  if (!table || !table->MoveFirst())
+    return nullptr;
+  return table;
+}
+
 QString TSqliteDataBase::GetString(const QString& sql, bool Locked, const QVariantList& values)
 {
   return Guarded<QString>(QString(), [&] { return connection_->GetTableString(sql, values); });

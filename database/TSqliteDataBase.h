@@ -44,6 +44,12 @@ public:
     return GetTable(sql, false, values);
   }
   std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, bool Locked, const QVariantList& values);
+  // The result on its first row; null when the query fails or finds no row.
+  std::unique_ptr<TSQLiteTable> GetRow(const QString& sql, const QVariantList& values)
+  {
+    return GetRow(sql, false, values);
+  }
+  std::unique_ptr<TSQLiteTable> GetRow(const QString& sql, bool Locked, const QVariantList& values);
   QString GetString(const QString& sql) { return GetString(sql, false, QVariantList()); }
   QString GetString(const QString& sql, const QVariantList& values) { return GetString(sql, false, values); }
   QString GetString(const QString& sql, bool Locked, const QVariantList& values);
