@@ -18,6 +18,29 @@ constexpr int kFullMutex = SQLITE_OPEN_FULLMUTEX;
 constexpr int kShared = SQLITE_OPEN_SHAREDCACHE;
 constexpr int kPrivate = SQLITE_OPEN_PRIVATECACHE;
 
+// Each of the access, mutex and cache options is a pair of open flags of which
+// at most one is set: the option's value 1 stands for the first, 2 for the
+// second and 0 (the default) for neither.
+template <typename Option>
+Option FlagOption(int flags, int first, int second)
+{
+  if (flags & first)
+    return Option(1);
+  if (flags & second)
+    return Option(2);
+  return Option(0);
+}
+
+template <typename Option>
+void SetFlagOption(int& flags, int first, int second, Option value)
+{
+  flags &= ~(first | second);
+  if (int(value) == 1)
+    flags |= first;
+  else if (int(value) == 2)
+    flags |= second;
+}
+
 QString FullPath(const QString& name) { return QFileInfo(name).absoluteFilePath(); }
 
 // A statement prepared for one call and always finalized.
@@ -85,59 +108,19 @@ void TSQLite3DB::SetPassword(const QString& password)
   }
 }
 
-TSQLite3AccessOption TSQLite3DB::Access() const
-{
-  if (flags_ & kReadOnly)
-    return TSQLite3AccessOption::aoReadOnly;
-  if (flags_ & kMemory)
-    return TSQLite3AccessOption::aoMemory;
-  return TSQLite3AccessOption::aoDefault;
-}
+// The enumerations list their two flagged values in the order of the flags.
+static_assert(int(TSQLite3AccessOption::aoReadOnly) == 1 && int(TSQLite3AccessOption::aoMemory) == 2);
+static_assert(int(TSQLite3MutexOption::moNoMutex) == 1 && int(TSQLite3MutexOption::moFullMutex) == 2);
+static_assert(int(TSQLite3CacheOption::coSharedCache) == 1 && int(TSQLite3CacheOption::coPrivateCache) == 2);
 
-void TSQLite3DB::SetAccess(TSQLite3AccessOption value)
-{
-  flags_ &= ~(kReadOnly | kMemory);
-  if (value == TSQLite3AccessOption::aoReadOnly)
-    flags_ |= kReadOnly;
-  else if (value == TSQLite3AccessOption::aoMemory)
-    flags_ |= kMemory;
-}
+TSQLite3AccessOption TSQLite3DB::Access() const { return FlagOption<TSQLite3AccessOption>(flags_, kReadOnly, kMemory); }
+void TSQLite3DB::SetAccess(TSQLite3AccessOption value) { SetFlagOption(flags_, kReadOnly, kMemory, value); }
 
-TSQLite3MutexOption TSQLite3DB::Mutex() const
-{
-  if (flags_ & kNoMutex)
-    return TSQLite3MutexOption::moNoMutex;
-  if (flags_ & kFullMutex)
-    return TSQLite3MutexOption::moFullMutex;
-  return TSQLite3MutexOption::moDefault;
-}
+TSQLite3MutexOption TSQLite3DB::Mutex() const { return FlagOption<TSQLite3MutexOption>(flags_, kNoMutex, kFullMutex); }
+void TSQLite3DB::SetMutex(TSQLite3MutexOption value) { SetFlagOption(flags_, kNoMutex, kFullMutex, value); }
 
-void TSQLite3DB::SetMutex(TSQLite3MutexOption value)
-{
-  flags_ &= ~(kNoMutex | kFullMutex);
-  if (value == TSQLite3MutexOption::moNoMutex)
-    flags_ |= kNoMutex;
-  else if (value == TSQLite3MutexOption::moFullMutex)
-    flags_ |= kFullMutex;
-}
-
-TSQLite3CacheOption TSQLite3DB::Cache() const
-{
-  if (flags_ & kShared)
-    return TSQLite3CacheOption::coSharedCache;
-  if (flags_ & kPrivate)
-    return TSQLite3CacheOption::coPrivateCache;
-  return TSQLite3CacheOption::coDefault;
-}
-
-void TSQLite3DB::SetCache(TSQLite3CacheOption value)
-{
-  flags_ &= ~(kShared | kPrivate);
-  if (value == TSQLite3CacheOption::coSharedCache)
-    flags_ |= kShared;
-  else if (value == TSQLite3CacheOption::coPrivateCache)
-    flags_ |= kPrivate;
-}
+TSQLite3CacheOption TSQLite3DB::Cache() const { return FlagOption<TSQLite3CacheOption>(flags_, kShared, kPrivate); }
+void TSQLite3DB::SetCache(TSQLite3CacheOption value) { SetFlagOption(flags_, kShared, kPrivate, value); }
 
 void TSQLite3DB::SetBusyTimeout(int ms)
 {

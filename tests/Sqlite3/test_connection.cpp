@@ -125,6 +125,39 @@ TEST_F(ConnectionTest, ReadOnlyAccessDoesNotCreateAMissingFile)
   EXPECT_FALSE(QFile::exists(File("missing.db")));
 }
 
+// Each option owns a pair of open flags: setting one value clears the other
+// flag of its pair and leaves the other options' flags alone.
+TEST(OpenOptions, EachOptionSetsOneFlagOfItsPair)
+{
+  auto db = TSQLite3DB::CreateForFile("options.db", QString(), 0);
+  EXPECT_EQ(db->OpenFlags(), 0);
+  EXPECT_EQ(db->Access(), TSQLite3AccessOption::aoDefault);
+  EXPECT_EQ(db->Mutex(), TSQLite3MutexOption::moDefault);
+  EXPECT_EQ(db->Cache(), TSQLite3CacheOption::coDefault);
+
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  db->SetMutex(TSQLite3MutexOption::moFullMutex);
+  db->SetCache(TSQLite3CacheOption::coSharedCache);
+  EXPECT_EQ(db->OpenFlags(), SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE);
+  EXPECT_EQ(db->Access(), TSQLite3AccessOption::aoReadOnly);
+  EXPECT_EQ(db->Mutex(), TSQLite3MutexOption::moFullMutex);
+  EXPECT_EQ(db->Cache(), TSQLite3CacheOption::coSharedCache);
+
+  db->SetAccess(TSQLite3AccessOption::aoMemory);
+  db->SetMutex(TSQLite3MutexOption::moNoMutex);
+  db->SetCache(TSQLite3CacheOption::coPrivateCache);
+  EXPECT_EQ(db->OpenFlags(), SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE);
+  EXPECT_EQ(db->Access(), TSQLite3AccessOption::aoMemory);
+  EXPECT_EQ(db->Mutex(), TSQLite3MutexOption::moNoMutex);
+  EXPECT_EQ(db->Cache(), TSQLite3CacheOption::coPrivateCache);
+
+  db->SetMutex(TSQLite3MutexOption::moDefault);
+  EXPECT_EQ(db->OpenFlags(), SQLITE_OPEN_MEMORY | SQLITE_OPEN_PRIVATECACHE);
+  db->SetAccess(TSQLite3AccessOption::aoDefault);
+  db->SetCache(TSQLite3CacheOption::coDefault);
+  EXPECT_EQ(db->OpenFlags(), 0);
+}
+
 TEST_F(ConnectionTest, NameChecksAndClosedDatabaseMessages)
 {
   auto db = TSQLite3DB::CreateForFile("   ", QString(), 0);
