@@ -10,6 +10,17 @@
 #include "TDBStandard.h"
 #include "VeltranoClass.h"
 
+namespace {
+
+// A detail line whose text is empty is left out.
+void AddLine(QStringList& lines, const QString& label, const QString& text)
+{
+  if (!text.isEmpty())
+    lines << label + text;
+}
+
+} // namespace
+
 void TDBVeltrano::FillSchoolYears(TListFiller& Box, bool KeepFirst)
 {
   if (KeepFirst)
@@ -86,19 +97,14 @@ void TDBVeltrano::LoadClass(int ID, TClassData& Data)
 QStringList TDBVeltrano::ClassInfoLines(const TClassData& Data)
 {
   QStringList lines;
-  if (!Data.NO.isEmpty())
-    lines << QStringLiteral("【班级编号】") + Data.NO;
-  if (!Data.Name.isEmpty())
-    lines << QStringLiteral("【班级名称】") + Data.Name;
+  AddLine(lines, QStringLiteral("【班级编号】"), Data.NO);
+  AddLine(lines, QStringLiteral("【班级名称】"), Data.Name);
   lines << QStringLiteral("【班级别名】") + Data.Alias;
   if (Data.StudentNumber > 0)
     lines << QStringLiteral("【班级人数】") + QString::number(Data.StudentNumber);
-  if (!Data.ClassTeacherText.isEmpty())
-    lines << QStringLiteral("【班 主 任】") + Data.ClassTeacherText;
-  if (!Data.SubjectTeacherText.isEmpty())
-    lines << QStringLiteral("【科任教师】") + Data.SubjectTeacherText;
-  if (!Data.Misc.isEmpty())
-    lines << QStringLiteral("【班级备注】") + Data.Misc;
+  AddLine(lines, QStringLiteral("【班 主 任】"), Data.ClassTeacherText);
+  AddLine(lines, QStringLiteral("【科任教师】"), Data.SubjectTeacherText);
+  AddLine(lines, QStringLiteral("【班级备注】"), Data.Misc);
   return lines;
 }
 
@@ -151,22 +157,15 @@ QStringList TDBVeltrano::InstrumentInOutInfoLines(const TInstrumentInOutData& Da
     lines << QStringLiteral("【所属年级】") + SchoolTypeName(Data.GradeID);
   lines << QStringLiteral("【物品编号】") + Data.NO;
   lines << QStringLiteral("【物品名称】") + Data.Name;
-  if (!Data.CategoryText.isEmpty())
-    lines << QStringLiteral("【物品类别】") + Data.CategoryText;
-  if (!Data.StandardQuantityText.isEmpty())
-    lines << QStringLiteral("【标准数量】") + Data.StandardQuantityText;
+  AddLine(lines, QStringLiteral("【物品类别】"), Data.CategoryText);
+  AddLine(lines, QStringLiteral("【标准数量】"), Data.StandardQuantityText);
   lines << QStringLiteral("【库存数量】[当前] ") + FloatToGeneralText(Data.QuantityCurrent) +
                QStringLiteral("  [库存] ") + FloatToGeneralText(Data.Quantity) + QStringLiteral("  [警戒] ") +
                FloatToGeneralText(Data.QuantityAlarm);
-  if (!Data.Location.isEmpty())
-    lines << QStringLiteral("【存放位置】") + Data.Location;
-  if (!Data.Spec.isEmpty())
-    lines << QStringLiteral("【规格功能】") + Data.Spec;
-  if (!Data.Remark.isEmpty())
-    lines << QStringLiteral("【物品备注】") + Data.Remark;
-  if (!Data.ExecutionStandardCode.isEmpty())
-    lines << QStringLiteral("【标准代号】") + Data.ExecutionStandardCode;
-  if (!Data.ClassificationCode.isEmpty())
-    lines << QStringLiteral("【分类代码】") + Data.ClassificationCode;
+  AddLine(lines, QStringLiteral("【存放位置】"), Data.Location);
+  AddLine(lines, QStringLiteral("【规格功能】"), Data.Spec);
+  AddLine(lines, QStringLiteral("【物品备注】"), Data.Remark);
+  AddLine(lines, QStringLiteral("【标准代号】"), Data.ExecutionStandardCode);
+  AddLine(lines, QStringLiteral("【分类代码】"), Data.ClassificationCode);
   return lines;
 }
