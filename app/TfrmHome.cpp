@@ -96,6 +96,13 @@ QIcon DrawnStatusIcon(int index)
   return QIcon(pixmap);
 }
 
+// The status and the title read from the left, every other column centred;
+// a caption aligns as its column.
+Qt::Alignment ColumnAlignment(int column)
+{
+  return column == colStatus || column == colTitle ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+}
+
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignCenter)
 {
   auto* item = new QTableWidgetItem(text);
@@ -190,6 +197,8 @@ void TfrmHome::CreateComponents()
   for (const DetailColumnDef& def : DetailColumnDefs)
     captions << QString::fromUtf8(def.caption);
   lvDetail->setHorizontalHeaderLabels(captions);
+  for (int c = 0; c < DetailColumns; ++c)
+    lvDetail->horizontalHeaderItem(c)->setTextAlignment(ColumnAlignment(c));
   lvDetail->setIconSize(QSize(16, 16));
   // The widths suit the narrow font the list was laid out for; a wider one
   // still shows dates and names whole.
@@ -254,7 +263,9 @@ void TfrmHome::CreateComponents()
   connect(tcWeeks, &TWeekTabBar::CurrentChanged, this, &TfrmHome::tcWeeksChange);
   // A click lists its day; so does moving the current cell by keyboard. A
   // mouse press that moves the cell lists it at once, and its click then
-  // does not list it twice.
+  // does not list it twice. Every press starts afresh: a drag or a press
+  // released off the grid brings no click, and must not swallow the next one.
+  sgAnnual->viewport()->installEventFilter(this);
   connect(sgAnnual->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
     if (FBusy)
       return;
@@ -313,6 +324,14 @@ void TfrmHome::showEvent(QShowEvent* event)
 }
 
 void TfrmHome::FormShow() { Reload(); }
+
+bool TfrmHome::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == sgAnnual->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    clickHandled_ = false;
+  return QWidget::eventFilter(watched, event);
+}
 
 void TfrmHome::LoadSchoolYears()
 {
@@ -562,7 +581,7 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
     const int status = int(table->FieldAsInteger("StatusID"));
     const int session = int(table->FieldAsInteger("Session"));
     const int labID = int(table->FieldAsInteger("LabID"));
-    auto* statusItem = Cell(StatusName(status), Qt::AlignLeft | Qt::AlignVCenter);
+    auto* statusItem = Cell(StatusName(status), ColumnAlignment(colStatus));
     statusItem->setIcon(StatusIcon(status));
     statusItem->setData(ValueRole, status);
     lvDetail->setItem(row, colStatus, statusItem);
@@ -579,7 +598,7 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
     lvDetail->setItem(row, colGrade, Cell(SchoolTypeName(int(table->FieldAsInteger("GradeID")))));
     lvDetail->setItem(row, colClass, Cell(table->FieldAsString("ClassName")));
     lvDetail->setItem(row, colType, Cell(ExperimentTypeName(int(table->FieldAsInteger("TypeID")))));
-    lvDetail->setItem(row, colTitle, Cell(table->FieldAsString("Title"), Qt::AlignLeft | Qt::AlignVCenter));
+    lvDetail->setItem(row, colTitle, Cell(table->FieldAsString("Title"), ColumnAlignment(colTitle)));
     lvDetail->setItem(row, colSubjectTeacher, Cell(table->FieldAsString("SubjectTeacher")));
     lvDetail->setItem(row, colClassTeacher, Cell(table->FieldAsString("ClassTeacher")));
     lvDetail->setItem(row, colAssistant, Cell(table->FieldAsString("Assistant")));
