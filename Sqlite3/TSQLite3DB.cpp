@@ -281,10 +281,14 @@ void TSQLite3DB::DoConnect()
         ApplyKey(handle_);
         Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
       } catch (const ESQLite3&) {
+        // A read-only connection must never rewrite its file: the key's failure stands.
+        if (flags & SQLITE_OPEN_READONLY)
+          throw;
         keyed = false;
       }
       if (!keyed) {
-        // Neither readable with the key nor as a plain file: the open fails.
+        // Perhaps a plain file: encipher it in place. A file that is no plain
+        // database either makes the open fail.
         EncipherPlainFile();
         if (busyTimeout_ != 0)
           Check(sqlite3_busy_timeout(handle_, busyTimeout_));
