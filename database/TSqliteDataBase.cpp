@@ -1,6 +1,7 @@
 #include "TSqliteDataBase.h"
 
 #include "DialogService.h"
+#include "Global.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TLogFile.h"
@@ -75,7 +76,9 @@ bool TSqliteDataBase::ExecSQLList(const QStringList& lines, bool LockAll)
   return Guarded(false, [&] {
     connection_->BeginTransaction(TSQLite3DB::tmDeferred);
     for (const QString& line : lines) {
-      const QString text = line.trimmed();
+      // Blanks and control characters at both ends, so a line holding only an
+      // end-of-file mark or other control bytes is skipped like a blank one.
+      const QString text = TrimBlanks(line);
       if (!text.isEmpty())
         connection_->ExecSQL(text);
     }
@@ -118,9 +121,16 @@ bool TSqliteDataBase::ClearData()
   if (!names || names->RowCount() == 0)
     return false;
   QStringList lines;
-  for (names->MoveFirst(); !names->Eof(); names->Next())
-    lines << QStringLiteral("Delete From ") + QuoteIdentifier(names->FieldAsString(0)) + QLatin1Char(';');
-  lines << QStringLiteral("Delete From sqlite_sequence;");
+  bool counters = false;
+  for (names->MoveFirst(); !names->Eof(); names->Next()) {
+    const QString name = names->FieldAsString(0);
+    counters = counters || name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0;
+    lines << QStringLiteral("Delete From ") + QuoteIdentifier(name) + QLatin1Char(';');
+  }
+  // The AUTOINCREMENT counters are reset; a database without any has no
+  // counter table, and naming it would fail the whole clear.
+  if (counters)
+    lines << QStringLiteral("Delete From sqlite_sequence;");
   return ExecSQLList(lines, false);
 }
 
