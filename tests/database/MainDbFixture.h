@@ -20,8 +20,7 @@
 inline double J(int y, int m, int d) { return QDateToJulianDay(QDate(y, m, d)); }
 
 // Runs a check under several zones: nothing here may depend on the machine's.
-template <typename F>
-inline void InZones(F check)
+template <typename F> inline void InZones(F check)
 {
   ScopedTimeZone zone("UTC");
   for (const char* name : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {

@@ -4,9 +4,9 @@
 #include "CaseName.h"
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
+#include "TempProgramFolder.h"
 #include "TLogFile.h"
 #include "TSqliteDataBase.h"
-#include "TempProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,9 +153,9 @@ protected:
 
 TEST_F(FileCheckTest, TheExpectedNameOfTheNewestVersionRowPasses)
 {
-  ASSERT_TRUE(
-      db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
-                       "insert into DBVersion values('Standard', 1)", "insert into DBVersion values('Veltrano', 2)"}));
+  ASSERT_TRUE(db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
+                               "insert into DBVersion values('Standard', 1)",
+                               "insert into DBVersion values('Veltrano', 2)"}));
   const QString file = folder.File("Database/a.db");
   EXPECT_TRUE(db->CheckDatabaseFile(file, "Veltrano"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
