@@ -143,23 +143,36 @@ bool TSqliteDataBase::ExecSchemaAndData(const QStringList& schema, const QString
 
 // Runs work under the lock on a connection opened afresh, with the WAL journal
 // switched off for its length, so that a vacuum or a copy sees the whole
-// database in its main file; a failure is logged and answered with false.
+// database in its main file; a failure is logged and answered with false. A
+// failed vacuum or copy still switches WAL back on, so the database keeps its
+// journal mode either way.
 template <typename Work>
 bool TSqliteDataBase::WithoutWal(Work&& work)
 {
   TSQLite3LockGuard guard(*connection_);
+  bool walOff = false;
   try {
     connection_->Close();
     connection_->Open();
-    const bool wal = connection_->GetJournalMode() == QLatin1String("wal");
-    if (wal)
+    if (connection_->GetJournalMode() == QLatin1String("wal")) {
       connection_->SetWalMode(false);
+      walOff = true;
+    }
     work();
-    if (wal)
+    if (walOff) {
+      walOff = false;
       connection_->SetWalMode(true);
+    }
     return true;
   } catch (const std::exception& e) {
     Log(ExceptionMessage(e));
+    if (walOff) {
+      try {
+        connection_->SetWalMode(true);
+      } catch (const std::exception& w) {
+        Log(ExceptionMessage(w));
+      }
+    }
     return false;
   }
 }

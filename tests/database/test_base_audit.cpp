@@ -212,3 +212,20 @@ TEST_F(BaseAuditTest, AFileCheckTellsWhyAFileIsNotADatabaseOfThisKey)
   // Every failure to read went to the log as well; the wrong name did not.
   EXPECT_EQ(folder.LogLines().size(), 3);
 }
+
+class FailedCopyTest : public BaseAuditTest, public ::testing::WithParamInterface<bool> {};
+
+// A copy that cannot be written fails without changing the journal mode.
+TEST_P(FailedCopyTest, AFailedBackupKeepsTheJournalMode)
+{
+  db->Connection()->SetWalMode(GetParam());
+  ASSERT_TRUE(db->ExecSQL("create table t(a text)"));
+  EXPECT_FALSE(db->Backup(folder.File("no/such/folder/copy.bak")));
+  EXPECT_EQ(db->Connection()->GetJournalMode(), GetParam() ? "wal" : "delete");
+  EXPECT_EQ(folder.LogLines().size(), 1);
+  EXPECT_FALSE(dialogs.progress.visible);
+  EXPECT_TRUE(db->ExecSQL("insert into t values('still usable')"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailedCopyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Wal" : "Delete"; });
