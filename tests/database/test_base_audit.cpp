@@ -229,3 +229,19 @@ TEST_P(FailedCopyTest, AFailedBackupKeepsTheJournalMode)
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailedCopyTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Wal" : "Delete"; });
+
+// A file last used in WAL mode keeps that mode in its header; the read-only
+// check still reads it, with or without the journal files beside it.
+TEST_F(BaseAuditTest, AFileCheckReadsADatabaseInWalMode)
+{
+  auto wal = Open("wal.db");
+  ASSERT_TRUE(wal->ExecSQLList(
+      {"create table DBVersion(Name text, UpdateDate real)", "insert into DBVersion values('Veltrano', 1)"}));
+  wal->Connection()->SetWalMode(true);
+  ASSERT_TRUE(wal->ExecSQL("insert into DBVersion values('Veltrano', 2)"));
+  const QString file = folder.File("Database/wal.db");
+  EXPECT_TRUE(db->CheckDatabaseFile(file, "Veltrano")) << dialogs.LastText().toStdString();
+  wal.reset();
+  EXPECT_TRUE(db->CheckDatabaseFile(file, "Veltrano")) << dialogs.LastText().toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
