@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"physics", "Experiment_Physics", "ExperimentID", 73},
                       TableCase{"books", "Book", "BookID", 35}, TableCase{"books", "Topic", "TopicID", 282},
                       TableCase{"books", "DBVersion", "DBVersionID", 1}),
-    [](const auto& info) { return std::string(info.param.Table); });
+    TableName());
 
 // ---- Topics of every textbook ----------------------------------------------
 
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Subjects, ExperimentBlockTest,
                          ::testing::Values(ExperimentsCase{Chemistry, 138, 16, 19, "5,6,7,8", 1, 49, 95, 43},
                                            ExperimentsCase{Biology, 37, 28, 31, "3,4,7,8", 90, 121, 6, 31},
                                            ExperimentsCase{Physics, 73, 3, 5, "5,7,8", 180, 226, 35, 38}),
-                         [](const auto& info) { return std::string(info.param.S.Table); });
+                         TableName());
 
 // ---- Telling rows -----------------------------------------------------------
 
@@ -223,9 +223,7 @@ TEST_P(TellingInstrumentTest, HoldsEveryField)
 {
   const InstrumentRowCase& c = GetParam();
   REQUIRE_CATALOGUE(c.S.Files);
-  const bool chemistry = QString(c.S.Table) == "Chemistry";
-  const QString electives = chemistry ? "Elective1,Elective2,Elective3,Elective4,Elective5,Elective6"
-                                      : "Elective1,Elective2,Elective3";
+  const QString electives = ElectiveColumns(c.S, ",");
   const auto rows = Rows(QStringLiteral("select KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,QuantityMin,QuantityMax,"
                                         "Required,%1,ExecutionStandardCode,Remark,ClassificationCode from "
                                         "Instrument_%2 where InstrumentID=?")
@@ -319,7 +317,7 @@ TEST_P(NoCategoryTest, OnlyTheseRowsHaveCategoryZero)
 INSTANTIATE_TEST_SUITE_P(Subjects, NoCategoryTest,
                          ::testing::Values(NoCategoryCase{Chemistry, ""}, NoCategoryCase{Biology, "27"},
                                            NoCategoryCase{Physics, "73,74,75,76,77,78,928"}),
-                         [](const auto& info) { return std::string(info.param.S.Table); });
+                         TableName());
 
 // The supplementary rows carry no standard quantities, except four.
 struct SupplementaryCase {
@@ -335,9 +333,7 @@ TEST_P(SupplementaryQuantityTest, OnlyTheListedRowsCarryQuantities)
 {
   const SupplementaryCase& c = GetParam();
   REQUIRE_CATALOGUE(c.S.Files);
-  const bool chemistry = QString(c.S.Table) == "Chemistry";
-  const QString electives = chemistry ? "Elective1+Elective2+Elective3+Elective4+Elective5+Elective6"
-                                      : "Elective1+Elective2+Elective3";
+  const QString electives = ElectiveColumns(c.S, "+");
   std::vector<QStringList> expected;
   for (const auto& [key, name, min, max] : c.Quantified)
     expected.push_back({QString::number(key), QString::fromUtf8(name), QString::number(min), QString::number(max), "1"});
@@ -362,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         {{462, "解剖镊", 27, 27}, {474, "平滑肌分离装片", 30, 60},
                                          {475, "运动神经元装片", 30, 60}}},
                       SupplementaryCase{Physics, 873, 1036, {{874, "试管夹", 25, 25}}}),
-    [](const auto& info) { return std::string(info.param.S.Table); });
+    TableName());
 
 // Topics with their keywords: the section number (letters lower-cased), a
 // blank and the initials; none for a name without a section number.
@@ -432,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         2,
                                         {"yxkskmdzyys", "2", "1", "5", "3", "180", "影响扩散快慢的主要因素", "P4",
                                          "306 2 个`936 1 支", "895 0 毫升`875 0 毫升 热`875 0 毫升 凉", "0"}}),
-    [](const auto& info) { return std::string(info.param.S.Table); });
+    TableName());
 
 // The one item of the catalogue without a quantity.
 TEST(CatalogueExperiments, OneBiologyItemNamesAKeyAndAUnitOnly)

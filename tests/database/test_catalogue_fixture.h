@@ -5,11 +5,11 @@
 // the files named); a missing or malformed chemistry, biology or textbook file
 // fails the tests that need it.
 #include "DBData.h"
-#include "GbkCodec.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TextChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +117,29 @@ inline const Subject Chemistry{"Chemistry", 2, "chemistry"};
 inline const Subject Biology{"Biology", 3, "biology"};
 inline const Subject Physics{"Physics", 1, "physics"};
 
+// The elective columns of a subject's instrument table joined by the separator:
+// chemistry has six, the other subjects three.
+inline QString ElectiveColumns(const Subject& s, const QString& separator)
+{
+  QStringList columns;
+  for (int i = 1; i <= (QLatin1String(s.Table) == QLatin1String("Chemistry") ? 6 : 3); ++i)
+    columns << QStringLiteral("Elective%1").arg(i);
+  return columns.join(separator);
+}
+
+// Names a case after its table word: the parameter's own (a Subject or a case
+// with a Table) or that of its subject S.
+struct TableName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+  {
+    if constexpr (requires { info.param.S.Table; })
+      return info.param.S.Table;
+    else
+      return info.param.Table;
+  }
+};
+
 // Stops the test when its subject's data is not there: physics (still being
 // written) skips with the files named, chemistry and biology fail; a present
 // file that the builders refuse fails in every subject.
@@ -149,16 +172,6 @@ inline std::vector<QStringList> Rows(const QString& sql, const QVariantList& val
 }
 
 inline qint64 Scalar(const QString& sql, const QVariantList& values = {}) { return DB().GetInt64(sql, values); }
-
-// True when GBK holds every character of the text (the web answers and the
-// pinyin keywords are made from GBK).
-inline bool EncodesInGbk(const QString& text)
-{
-  for (const char32_t ch : text.toUcs4())
-    if (Gbk::EncodeChar(ch).isEmpty())
-      return false;
-  return true;
-}
 
 // One item of an item list: key, quantity, unit, extra text (which may hold blanks).
 struct Item {

@@ -52,11 +52,7 @@ protected:
   QString Instruments() const { return "Instrument_" + S(); }
   QString Experiments() const { return "Experiment_" + S(); }
   bool IsChemistry() const { return S() == "Chemistry"; }
-  QString Electives() const
-  {
-    return IsChemistry() ? "Elective1,Elective2,Elective3,Elective4,Elective5,Elective6"
-                         : "Elective1,Elective2,Elective3";
-  }
+  QString Electives() const { return ElectiveColumns(GetParam(), ","); }
 };
 
 #define REQUIRE_SUBJECT() REQUIRE_CATALOGUE(GetParam().Files)
@@ -321,7 +317,7 @@ TEST_P(SubjectRulesTest, TopicKeyWordsAreTheSectionNumberAndPinyin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Subjects, SubjectRulesTest, ::testing::Values(Chemistry, Biology, Physics),
-                         [](const auto& info) { return std::string(info.param.Table); });
+                         TableName());
 
 // ---- Texts ------------------------------------------------------------------
 
@@ -384,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"physics", "Experiment_Physics", "ExperimentID", ExperimentTexts, "Instrument,Chemical"},
                       TextCase{"books", "Book", "BookID", "Name,Publisher,PublishNo,ISBN"},
                       TextCase{"books", "Topic", "TopicID", "Name,KeyWord"}),
-    [](const auto& info) { return std::string(info.param.Table); });
+    TableName());
 
 // The statements write every value as a bare number or a single-quoted
 // literal: a double-quoted text would be an identifier to SQLite first.
@@ -393,15 +389,9 @@ TEST(CatalogueStatements, HoldNoDoubleQuotedLiterals)
   ASSERT_TRUE(Catalogue().Created());
   Faults faults;
   for (const QString& sql : Catalogue().Statements()) {
-    QString outside;
-    bool inside = false;
-    for (const QChar ch : sql) {
-      if (ch == u'\'')
-        inside = !inside; // a doubled quote leaves and re-enters at once
-      else if (!inside)
-        outside += ch;
-    }
-    if (inside || outside.contains(u'"') || !sql.endsWith(");"))
+    bool closed = false;
+    const QString outside = OutsideLiterals(sql, &closed);
+    if (!closed || outside.contains(u'"') || !sql.endsWith(");"))
       faults.Add(sql.left(60), "not single-quoted values ending in \");\"");
   }
   EXPECT_TRUE(faults.Empty()) << faults.Text();

@@ -6,49 +6,12 @@
 #include "TDBMisc.h"
 #include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TextChecks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <iconv.h>
-
-namespace {
-
-// True when every character of the text has a GBK code (the web answers are GBK).
-bool EncodesInGbk(const QString& text)
-{
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == iconv_t(-1))
-    return false;
-  QByteArray in = text.toUtf8();
-  QByteArray out(in.size() * 2 + 16, '\0');
-  char* inp = in.data();
-  size_t inLeft = in.size();
-  char* outp = out.data();
-  size_t outLeft = out.size();
-  const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-  iconv_close(cd);
-  return rc != size_t(-1) && inLeft == 0;
-}
-
-// The statement with its single-quoted literals taken out: what is left is SQL
-// of the program's own, in which a double quote would be a string literal that
-// SQLite only guesses at.
-QString OutsideLiterals(const QString& sql)
-{
-  QString out;
-  bool inside = false;
-  for (const QChar c : sql) {
-    if (c == u'\'')
-      inside = !inside; // a doubled quote leaves and re-enters at once
-    else if (!inside)
-      out += c;
-  }
-  return out;
-}
-
-} // namespace
 
 class MiscDatabaseTest : public ::testing::Test {
 protected:
