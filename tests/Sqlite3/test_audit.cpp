@@ -678,3 +678,67 @@ TEST(AuditCollation, DescendingIsTheMirrorOfAscending)
       EXPECT_EQ(asc == 0, a == b) << a.constData() << " / " << b.constData();
     }
 }
+
+// ---- connection settings and the statement registry -----------------------------
+
+struct PragmaCase {
+  const char* name;
+  bool keyed;
+  int synchronous; // 1 NORMAL, 2 FULL (SQLite's default)
+};
+
+class ConnectPragmaTest : public AuditTest, public ::testing::WithParamInterface<PragmaCase> {};
+
+TEST_P(ConnectPragmaTest, TempStoreAlwaysAndNormalSyncOnlyWithAKey)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("p.db"), GetParam().keyed ? folder.Key() : QString(), 1000);
+  db->Open();
+  EXPECT_EQ(db->GetTableValue("PRAGMA temp_store"), 2);
+  EXPECT_EQ(db->GetTableValue("PRAGMA synchronous"), GetParam().synchronous);
+  EXPECT_EQ(db->GetTableValue("PRAGMA busy_timeout"), 1000);
+  db->ExecSQL("create table t(a text)");
+  db->ExecSQL("insert into t values('b'), ('a')");
+  EXPECT_EQ(db->Changes(), 2);
+  EXPECT_EQ(db->GetTableString("select a from t order by a collate chinese_desc"), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConnectPragmaTest,
+                         ::testing::Values(PragmaCase{"Keyed", true, 1}, PragmaCase{"Plain", false, 2}), CaseName());
+
+TEST_F(AuditTest, ABackupWithoutAKeyIsAPlainCopy)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("plain.db"), QString(), 1000);
+  db->Open();
+  db->ExecSQL("create table t(a text)");
+  db->ExecSQL("insert into t values('copy')");
+  EXPECT_EQ(db->BackupTo(folder.File("plain.bak")), 0);
+  EXPECT_EQ(Bytes(folder.File("plain.bak")).left(16), QByteArray("SQLite format 3\0", 16));
+  auto copy = TSQLite3DB::CreateForFile(folder.File("plain.bak"), QString(), 1000);
+  copy->Open();
+  EXPECT_EQ(copy->GetTableString("select a from t"), "copy");
+}
+
+TEST_F(AuditTest, AStatementMovedToAnotherConnectionLeavesTheFirstOnesRegistry)
+{
+  auto first = OpenDB("one.db");
+  auto second = OpenDB("two.db");
+  int closes = 0;
+  TSQLite3Statement s;
+  s.OnAfterClose = [&] { ++closes; };
+  s.SetDatabase(first.get());
+  s.SetDatabase(second.get());
+  s.SetSQL("select 1");
+  s.Open();
+  first->Close();
+  EXPECT_TRUE(s.Active());
+  EXPECT_EQ(closes, 0);
+  second->Close();
+  EXPECT_FALSE(s.Active());
+  EXPECT_EQ(closes, 1);
+  second->Open();
+  s.Open();
+  second.reset(); // the connection goes first: the statement is closed and detached
+  EXPECT_FALSE(s.Active());
+  EXPECT_EQ(s.Database(), nullptr);
+  EXPECT_EQ(closes, 2);
+}
