@@ -64,23 +64,9 @@ public:
 
   // The data files of a subject ("chemistry", "biology", "physics") or of the
   // textbooks ("books") that are not there.
-  QStringList Missing(const QString& part) const
-  {
-    QStringList out;
-    for (const QString& name : missing_)
-      if (name.contains(part))
-        out << name;
-    return out;
-  }
+  QStringList Missing(const QString& part) const { return missing_.filter(part); }
   // What the builders found wrong in the present files of a subject.
-  QStringList Problems(const QString& part) const
-  {
-    QStringList out;
-    for (const QString& p : problems_)
-      if (p.contains(part))
-        out << p;
-    return out;
-  }
+  QStringList Problems(const QString& part) const { return problems_.filter(part); }
   QString LogText() const { return folder_.LogLines().join("\r\n"); }
 
 private:
