@@ -13,17 +13,14 @@ TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, co
 {
   connection_ = TSQLite3DB::CreateForFile(fileName, key, busyTimeout);
   connection_->Open();
-  if (!lockName.isEmpty()) {
-    lockName_ = lockName;
+  if (!lockName.isEmpty())
     connection_->SetLockName(lockName);
-  }
   AfterOpen();
 }
 
 TSqliteDataBase::~TSqliteDataBase()
 {
-  if (!lockName_.isEmpty())
-    connection_->SetLockName(QString());
+  connection_->SetLockName(QString());
   try {
     connection_->Close();
   } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ public:
 
   TSQLite3DB* Connection() const { return connection_.get(); }
   QString FileName() const { return fileName_; }
-  QString LockName() const { return lockName_; }
+  QString LockName() const { return connection_->LockName(); }
 
   // Values are bound in order to the statement's positional parameters ("?").
   // A connection with a lock is held for the whole operation, transaction
@@ -86,6 +86,5 @@ private:
   TProgressDialog* Progress() const;
 
   QString fileName_;
-  QString lockName_;
   std::unique_ptr<TSQLite3DB> connection_;
 };
