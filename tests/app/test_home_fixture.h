@@ -3,20 +3,13 @@
 // Tuesday and whose second term starts on a Sunday, a few classes, staff,
 // laboratories and experiments, and arrangements around the first week of the
 // first term; the clock is fixed by each test.
-#include "Clock.h"
-#include "SQLite3Utils.h"
-#include "ScriptedDialogService.h"
-#include "SharedState.h"
-#include "TDBVeltrano.h"
-#include "TLogFile.h"
-#include "TempProgramFolder.h"
+#include "../database/MainDbFixture.h"
 #include "TfrmHome.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
 #include <QTime>
-#include <gtest/gtest.h>
 #include <memory>
 
 inline double Julian(const QDate& date) { return QDateToJulianDay(date); }
@@ -29,7 +22,7 @@ enum Classes { Junior1 = 1, Junior2 = 2, Senior1 = 3 };
 enum Experiments { Oxygen = 1, Electrolysis = 2, Burning = 3 };
 } // namespace Fx
 
-class HomeDbTest : public ::testing::Test {
+class HomeDbTest : public MainDbTest {
 protected:
   // Term 1 runs from Tuesday 2026-09-01 (week 1 opens on Sunday 2026-08-30) to
   // 2027-01-22, 21 weeks; term 2 from Sunday 2027-02-21 (in week 2, week 1
@@ -41,36 +34,14 @@ protected:
 
   void SetUp() override
   {
-    savedSubject = DataModule::SubjectID;
-    savedSchoolType = DataModule::SchoolTypeID;
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
-    db = std::make_unique<TDBVeltrano>(folder.File("Database/Veltrano.db"), folder.Key());
-    db->CreateTables();
-    DataModule::MainDB = db.get();
+    MainDbTest::SetUp();
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 2;
     SetToday({2026, 9, 2});
     Seed();
   }
 
-  void TearDown() override
-  {
-    Clock::Reset();
-    DataModule::MainDB = nullptr;
-    db.reset();
-    DataModule::LogFile = nullptr;
-    log.reset();
-    DataModule::SubjectID = savedSubject;
-    DataModule::SchoolTypeID = savedSchoolType;
-  }
-
   static void SetToday(const QDate& date) { Clock::SetFixed(QDateTime(date, QTime(10, 30))); }
-
-  void Exec(const QString& sql, const QVariantList& values = {})
-  {
-    ASSERT_TRUE(db->ExecSQL(sql, values)) << sql.toStdString();
-  }
 
   void AddYear(int year, const QDate& s1, const QDate& e1, const QDate& s2, const QDate& e2, const QString& am1,
                const QString& pm1, const QString& am2, const QString& pm2)
@@ -150,13 +121,6 @@ protected:
     // applied for: it appears nowhere, but A4's status cannot change.
     A9 = Arrange({thu, 2, 2, 2, Junior2, Oxygen, Lab2, 0});
   }
-
-  TempProgramFolder folder;
-  ScriptedDialogService dialogs;
-  std::unique_ptr<TLogFile> log;
-  std::unique_ptr<TDBVeltrano> db;
-  int savedSubject = 0;
-  int savedSchoolType = 0;
 };
 
 // The year calendar page over the fixture, shown large enough for a whole week.
