@@ -9,8 +9,8 @@
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
-#include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,6 @@ class MainDbTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
     db = std::make_unique<TDBVeltrano>(folder.File("Database/Veltrano.db"), folder.Key());
     db->CreateTables();
     DataModule::MainDB = db.get();
@@ -51,7 +49,6 @@ protected:
     DataModule::StandardDB = nullptr;
     standard.reset();
     db.reset();
-    DataModule::LogFile = nullptr;
   }
 
   // The catalogue tables of one subject with just the columns the texts read.
@@ -81,7 +78,7 @@ protected:
 
   TempProgramFolder folder;
   ScriptedDialogService dialogs;
-  std::unique_ptr<TLogFile> log;
+  TestLog log{folder};
   std::unique_ptr<TDBVeltrano> db;
   std::unique_ptr<TDBStandard> standard;
   int savedSubject = 0;

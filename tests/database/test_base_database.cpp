@@ -5,7 +5,7 @@
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
 #include "TempProgramFolder.h"
-#include "TLogFile.h"
+#include "TestLog.h"
 #include "TSqliteDataBase.h"
 
 #include <QDir>
@@ -20,22 +20,19 @@ class BaseDatabaseTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
     db = std::make_unique<TSqliteDataBase>(folder.File("Database/a.db"), folder.Key(), "MutexTest", 1000);
     ASSERT_TRUE(db->ExecSQL("create table t(id INTEGER PRIMARY KEY AUTOINCREMENT, a text)"));
   }
   void TearDown() override
   {
     db.reset();
-    DataModule::LogFile = nullptr;
   }
 
   QStringList LogLines() const { return folder.LogLines(); }
 
   TempProgramFolder folder;
   ScriptedDialogService dialogs;
-  std::unique_ptr<TLogFile> log;
+  TestLog log{folder};
   std::unique_ptr<TSqliteDataBase> db;
 };
 

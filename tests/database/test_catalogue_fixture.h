@@ -7,8 +7,8 @@
 #include "DBData.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
-#include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 #include "TextChecks.h"
 
 #include <QDir>
@@ -34,8 +34,6 @@ public:
 
   CatalogueFile()
   {
-    log_ = std::make_unique<TLogFile>(folder_.File("Log"));
-    DataModule::LogFile = log_.get();
     QStringList list{TDBStandard::VersionRowSQL()};
     for (const DBData::TBuildStep& step : DBData::BuildOrder())
       for (const DBData::TDataFile& file : step.Files) {
@@ -52,11 +50,6 @@ public:
     db_ = std::make_unique<TDBStandard>(folder_.File("Database/Standard.db"), folder_.Key(), "MutexStandard", 1000);
     created_ = db_->CreateTables(list);
   }
-  ~CatalogueFile()
-  {
-    db_.reset();
-    DataModule::LogFile = nullptr;
-  }
 
   TDBStandard& DB() { return *db_; }
   bool Created() const { return created_; }
@@ -71,7 +64,7 @@ public:
 
 private:
   TempProgramFolder folder_;
-  std::unique_ptr<TLogFile> log_;
+  TestLog log_{folder_};
   std::unique_ptr<TDBStandard> db_;
   QStringList statements_;
   QStringList missing_;

@@ -4,8 +4,8 @@
 #include "Clock.h"
 #include "SharedState.h"
 #include "TDBMisc.h"
-#include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 #include "TextChecks.h"
 
 #include <QDir>
@@ -18,20 +18,17 @@ protected:
   void SetUp() override
   {
     Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(14, 30, 0)));
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
     db = std::make_unique<TDBMisc>(folder.File("Database/Misc.db"), folder.Key(), "MutexMisc", 1000);
     ASSERT_TRUE(db->CreateTables()) << folder.LogLines().join("\n").toStdString();
   }
   void TearDown() override
   {
     db.reset();
-    DataModule::LogFile = nullptr;
     Clock::Reset();
   }
 
   TempProgramFolder folder;
-  std::unique_ptr<TLogFile> log;
+  TestLog log{folder};
   std::unique_ptr<TDBMisc> db;
 };
 

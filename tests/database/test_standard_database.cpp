@@ -6,8 +6,8 @@
 #include "DBData.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
-#include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,8 +153,6 @@ protected:
   void SetUp() override
   {
     Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(9, 0, 0)));
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
     savedSubject = DataModule::SubjectID;
     db = std::make_unique<TDBStandard>(folder.File("Database/Standard.db"), folder.Key(), "MutexStandard", 1000);
     ASSERT_TRUE(db->CreateTables(DataList(complete))) << folder.LogLines().join("\n").toStdString();
@@ -162,13 +160,12 @@ protected:
   void TearDown() override
   {
     db.reset();
-    DataModule::LogFile = nullptr;
     DataModule::SubjectID = savedSubject;
     Clock::Reset();
   }
 
   TempProgramFolder folder;
-  std::unique_ptr<TLogFile> log;
+  TestLog log{folder};
   std::unique_ptr<TDBStandard> db;
   bool complete = false;
   int savedSubject = 0;
