@@ -4,6 +4,7 @@
 // restore on a second start's request.
 #include "test_startup_fixture.h"
 
+#include "CaseName.h"
 #include "Clock.h"
 #include "SQLite3Utils.h"
 #include "TAnnualGrid.h"
@@ -348,7 +349,7 @@ TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
                          ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"OneBlock", 2048, 1},
                                            CopyCase{"FiveThousand", 5000, 3}),
-                         [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
 {
@@ -412,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      ::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData());
                                      return link;
                                    }}),
-    [](const ::testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
 {

@@ -3,6 +3,7 @@
 // the port dialog, the fatal paths and the finishing of past arrangements.
 #include "test_startup_fixture.h"
 
+#include "CaseName.h"
 #include "Clock.h"
 #include "SQLite3Utils.h"
 #include "TDBMisc.h"
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"University_Physics", 4, 4, 1}, CopyCase{"University_Chemistry", 4, 4, 2},
                       CopyCase{"University_Biology", 4, 4, 3}, CopyCase{"Vocational_Physics", 5, 5, 1},
                       CopyCase{"Vocational_Chemistry", 5, 5, 2}, CopyCase{"Vocational_Biology", 5, 5, 3}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(StartupTest, CopyKeepsWithdrawnRowsAndNonEmptyStagesDiffer)
 {
@@ -351,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"TemplateWithComma", "Template=Blue,Green\n", 80, 60, "Blue,Green", 0},
                       ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2},
                       ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1}),
-    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
 {
@@ -403,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditTextCase{"Zero", "0", "0", 0, 0},
                       // Not a number: the value read at start-up is written.
                       EditTextCase{"NotANumber", "80a", "1 5", 80, 60}),
-    [](const ::testing::TestParamInfo<EditTextCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- The port dialog ---------------------------------------------------------------
 
@@ -581,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                     empty.ExecSQL("create table Other(a integer)");
                   },
                   QString()}),
-    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(StartupTest, IllegalDatabaseMessageNamesTheFile)
 {

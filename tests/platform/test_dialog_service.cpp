@@ -1,5 +1,6 @@
 // The widget dialog service: the buttons of the message box and what they
 // answer, the input box's answers, the file filters, and a cancelled file choice.
+#include "CaseName.h"
 #include "QtDialogService.h"
 #include "ShowModal.h"
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "确认"},
         MessageCase{"ErrorOk", TMsgDlgType::mtError, TMsgDlgButtons::mbOK, "确定(&O)", TModalResult::mrOk, "错误"},
         MessageCase{"InformationOk", TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK, "", TModalResult::mrOk, "信息"}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(InputBox, CancelAnswersFalseAndAnEmptyOkAnswersTheEmptyText)
 {
