@@ -98,8 +98,9 @@ bool IntegerValue(const QString& text, int& value)
 
 struct TCopyColumn {
   const char* target;
-  const char* source;
   bool text;
+  const char* source = nullptr; // the catalogue's name where it differs from the target's
+  QLatin1String Source() const { return QLatin1String(source ? source : target); }
 };
 
 // One insert per row of the table, values in the order of the columns. A NULL
@@ -113,7 +114,7 @@ void AppendInserts(QStringList& lines, const QString& table, const std::vector<T
   std::vector<int> indexes;
   for (const TCopyColumn& c : columns) {
     names << QStringLiteral("[%1]").arg(QLatin1String(c.target));
-    indexes.push_back(rows.FieldIndex(QLatin1String(c.source)));
+    indexes.push_back(rows.FieldIndex(c.Source()));
   }
   const QString head = QStringLiteral("insert into [%1](%2) values(").arg(table, names.join(','));
   for (rows.MoveFirst(); !rows.Eof(); rows.Next()) {
@@ -449,50 +450,50 @@ bool TdmMain::InitializeDatabase()
   };
   const std::vector<TCopy> copies = {
       {QStringLiteral("Book"), QStringLiteral("select * from Book") + bookFilter,
-       {{"BookID", "BookID", false},
-        {"GradeID", "GradeID", false},
-        {"SubjectID", "SubjectID", false},
-        {"Name", "Name", true},
-        {"Publisher", "Publisher", true},
-        {"PublishNo", "PublishNo", true},
-        {"ISBN", "ISBN", true},
-        {"Abandon", "Abandon", false}}},
+       {{"BookID", false},
+        {"GradeID", false},
+        {"SubjectID", false},
+        {"Name", true},
+        {"Publisher", true},
+        {"PublishNo", true},
+        {"ISBN", true},
+        {"Abandon", false}}},
       {QStringLiteral("Topic"), QStringLiteral("select * from Topic where BookID in (select BookID from Book") + bookFilter + ')',
-       {{"TopicID", "TopicID", false},
-        {"BookID", "BookID", false},
-        {"Name", "Name", true},
-        {"KeyWord", "KeyWord", true},
-        {"Abandon", "Abandon", false}}},
+       {{"TopicID", false},
+        {"BookID", false},
+        {"Name", true},
+        {"KeyWord", true},
+        {"Abandon", false}}},
       {QStringLiteral("InstrumentInOut"),
        QStringLiteral("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
                       "ClassificationCode,QuantityMin,QuantityMax from Instrument_") +
            subject + grade,
-       {{"InstrumentInOutID", "InstrumentID", false},
-        {"KeyWord", "KeyWord", true},
-        {"GradeID", "GradeID", false},
-        {"NO", "NO", true},
-        {"Name", "Name", true},
-        {"CategoryID", "CategoryID", false},
-        {"Spec", "Spec", true},
-        {"Unit", "Unit", true},
-        {"ExecutionStandardCode", "ExecutionStandardCode", true},
-        {"Remark", "Remark", true},
-        {"ClassificationCode", "ClassificationCode", true},
-        {"QuantityMin", "QuantityMin", false},
-        {"QuantityMax", "QuantityMax", false}}},
+       {{"InstrumentInOutID", false, "InstrumentID"},
+        {"KeyWord", true},
+        {"GradeID", false},
+        {"NO", true},
+        {"Name", true},
+        {"CategoryID", false},
+        {"Spec", true},
+        {"Unit", true},
+        {"ExecutionStandardCode", true},
+        {"Remark", true},
+        {"ClassificationCode", true},
+        {"QuantityMin", false},
+        {"QuantityMax", false}}},
       {QStringLiteral("Experiment"), QStringLiteral("select * from Experiment_") + subject + term,
-       {{"ExperimentID", "ExperimentID", false},
-        {"KeyWord", "KeyWord", true},
-        {"ExperimentIndex", "ExperimentIndex", false},
-        {"TypeID", "TypeID", false},
-        {"TermID", "TermID", false},
-        {"BookID", "BookID", false},
-        {"TopicID", "TopicID", false},
-        {"Title", "Title", true},
-        {"Content", "Content", true},
-        {"Instrument", "Instrument", true},
-        {"Chemical", "Chemical", true},
-        {"Abandon", "Abandon", false}}},
+       {{"ExperimentID", false},
+        {"KeyWord", true},
+        {"ExperimentIndex", false},
+        {"TypeID", false},
+        {"TermID", false},
+        {"BookID", false},
+        {"TopicID", false},
+        {"Title", true},
+        {"Content", true},
+        {"Instrument", true},
+        {"Chemical", true},
+        {"Abandon", false}}},
   };
   for (const TCopy& copy : copies) {
     auto rows = StandardDB ? StandardDB->GetTable(copy.query) : nullptr;

@@ -75,6 +75,25 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, QAction
   return item;
 }
 
+// A caption on the tool bar, set off from the edit it names.
+QLabel* ToolBarLabel(QToolBar* bar, const char* name, const QString& caption)
+{
+  auto* label = new QLabel(caption, bar);
+  label->setObjectName(QLatin1String(name));
+  label->setContentsMargins(6, 0, 3, 0);
+  return label;
+}
+
+// A number box on the tool bar with its range, its first text and its width.
+TNumericEdit* ToolBarNumber(QToolBar* bar, const char* name, int min, int max, const QString& text, int width)
+{
+  auto* edit = new TNumericEdit(min, max, bar);
+  edit->setObjectName(QLatin1String(name));
+  edit->setText(text);
+  edit->setFixedWidth(width);
+  return edit;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(TdmMain* dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
@@ -184,20 +203,11 @@ void TfrmMain::CreateComponents()
   ToolBar->setFloatable(false);
   ToolBar->setIconSize(QSize(16, 16));
   ToolBar->setMinimumHeight(25);
-  lblPort = new QLabel(QStringLiteral("端口"), ToolBar);
-  lblPort->setObjectName(QStringLiteral("lblPort"));
-  edtPort = new TNumericEdit(1, 65535, ToolBar);
-  edtPort->setObjectName(QStringLiteral("edtPort"));
-  edtPort->setText(QStringLiteral("80"));
-  edtPort->setFixedWidth(48);
-  lblTimeout = new QLabel(QStringLiteral("超时"), ToolBar);
-  lblTimeout->setObjectName(QStringLiteral("lblTimeout"));
-  edtSessionTimeout = new TNumericEdit(0, 2880, ToolBar);
-  edtSessionTimeout->setObjectName(QStringLiteral("edtSessionTimeout"));
-  edtSessionTimeout->setText(QStringLiteral("60"));
-  edtSessionTimeout->setFixedWidth(40);
-  lblTemplate = new QLabel(QStringLiteral("模板"), ToolBar);
-  lblTemplate->setObjectName(QStringLiteral("lblTemplate"));
+  lblPort = ToolBarLabel(ToolBar, "lblPort", QStringLiteral("端口"));
+  edtPort = ToolBarNumber(ToolBar, "edtPort", 1, 65535, QStringLiteral("80"), 48);
+  lblTimeout = ToolBarLabel(ToolBar, "lblTimeout", QStringLiteral("超时"));
+  edtSessionTimeout = ToolBarNumber(ToolBar, "edtSessionTimeout", 0, 2880, QStringLiteral("60"), 40);
+  lblTemplate = ToolBarLabel(ToolBar, "lblTemplate", QStringLiteral("模板"));
   selTemplate = new QComboBox(ToolBar);
   selTemplate->setObjectName(QStringLiteral("selTemplate"));
   selTemplate->addItem(QStringLiteral("Default"));
@@ -212,12 +222,9 @@ void TfrmMain::CreateComponents()
   btnQuick->setIcon(ilMain.Icon(7));
   btnQuick->setPopupMode(QToolButton::InstantPopup);
   btnQuick->setEnabled(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{lblPort, edtPort, lblTimeout, edtSessionTimeout, lblTemplate,
-                                                    selTemplate}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblPort, edtPort, lblTimeout, edtSessionTimeout, lblTemplate, selTemplate})
     ToolBar->addWidget(w);
-    if (qobject_cast<QLabel*>(w))
-      w->setContentsMargins(6, 0, 3, 0);
-  }
   ToolBar->addSeparator();
   ToolBar->addWidget(btnService);
   ToolBar->addWidget(btnQuick);

@@ -8,6 +8,28 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <utility>
+
+namespace {
+
+// The icon and title of a message of each kind.
+std::pair<QMessageBox::Icon, QString> Look(TMsgDlgType kind)
+{
+  switch (kind) {
+  case TMsgDlgType::mtWarning:
+    return {QMessageBox::Warning, QStringLiteral("警告")};
+  case TMsgDlgType::mtError:
+    return {QMessageBox::Critical, QStringLiteral("错误")};
+  case TMsgDlgType::mtInformation:
+    return {QMessageBox::Information, QStringLiteral("信息")};
+  case TMsgDlgType::mtConfirmation:
+    return {QMessageBox::Question, QStringLiteral("确认")};
+  }
+  return {QMessageBox::NoIcon, QString()};
+}
+
+} // namespace
+
 QtDialogService::QtDialogService(QWidget* owner) { SetOwner(owner); }
 
 QtDialogService::~QtDialogService() = default;
@@ -32,24 +54,9 @@ TModalResult QtDialogService::MessageDlg(const QString& text, TMsgDlgType kind, 
 {
   QMessageBox box(Parent());
   box.setObjectName(QStringLiteral("msgDialog"));
-  switch (kind) {
-  case TMsgDlgType::mtWarning:
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("警告"));
-    break;
-  case TMsgDlgType::mtError:
-    box.setIcon(QMessageBox::Critical);
-    box.setWindowTitle(QStringLiteral("错误"));
-    break;
-  case TMsgDlgType::mtInformation:
-    box.setIcon(QMessageBox::Information);
-    box.setWindowTitle(QStringLiteral("信息"));
-    break;
-  case TMsgDlgType::mtConfirmation:
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(QStringLiteral("确认"));
-    break;
-  }
+  const auto [icon, title] = Look(kind);
+  box.setIcon(icon);
+  box.setWindowTitle(title);
   box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   if (buttons == TMsgDlgButtons::mbYesNo) {
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
