@@ -4,6 +4,7 @@
 // and binding.
 #include "CaseName.h"
 #include "ESQLite3.h"
+#include "PlainFile.h"
 #include "SQLite3Utils.h"
 #include "TSQLite3DB.h"
 #include "TSQLite3Statement.h"
@@ -32,15 +33,6 @@ QByteArray Bytes(const QString& file)
 {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void MakePlainFile(const QString& file)
-{
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(h, "create table t(a text); insert into t values('plain');", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(h);
 }
 
 } // namespace

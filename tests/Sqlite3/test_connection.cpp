@@ -2,6 +2,7 @@
 // collations, journal mode, backup and the shared lock.
 #include "CaseName.h"
 #include "ESQLite3.h"
+#include "PlainFile.h"
 #include "SQLite3Utils.h"
 #include "TempProgramFolder.h"
 #include "TSQLite3DB.h"
@@ -26,16 +27,6 @@ std::unique_ptr<TSQLite3DB> OpenDB(const QString& file, const QString& key)
   auto db = TSQLite3DB::CreateForFile(file, key, 1000);
   db->Open();
   return db;
-}
-
-// Makes a plain (unenciphered) database with one row, through SQLite directly.
-void MakePlainFile(const QString& file)
-{
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(h, "create table t(a text); insert into t values('平文');", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(h);
 }
 
 } // namespace

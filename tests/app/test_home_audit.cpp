@@ -19,10 +19,6 @@ namespace {
 
 class HomeAuditTest : public HomePageDbTest {
 protected:
-  QTableView* Grid() const { return page->findChild<QTableView*>("sgAnnual"); }
-  QTableWidget* List() const { return page->findChild<QTableWidget*>("lvDetail"); }
-  TWeekTabBar* Tabs() const { return page->findChild<TWeekTabBar*>("tcWeeks"); }
-
   // Where a grid cell lies in the page's window; the centre of the day list
   // for a cell of -1 (off the grid).
   QPoint InWindow(int column, int row) const
@@ -43,14 +39,6 @@ protected:
   {
     Tabs()->EnsureVisible(index);
     Click(Tabs()->mapTo(page.get(), Tabs()->TabRect(index).center()));
-  }
-
-  QList<int> ListedKeys() const
-  {
-    QList<int> keys;
-    for (int r = 0; r < List()->rowCount(); ++r)
-      keys << List()->item(r, 1)->data(Qt::UserRole + 1).toInt();
-    return keys;
   }
 };
 

@@ -74,15 +74,6 @@ TEST(SplitLessonLabels, EveryBlankEndsOneLabel)
 
 class HomePageTest : public HomePageDbTest {
 protected:
-  template <class T> T* Find(const char* name) const
-  {
-    T* widget = page->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  QTableView* Grid() const { return Find<QTableView>("sgAnnual"); }
-  TWeekTabBar* Tabs() const { return Find<TWeekTabBar>("tcWeeks"); }
-  QTableWidget* List() const { return Find<QTableWidget>("lvDetail"); }
   QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
 
@@ -162,13 +153,6 @@ protected:
     for (int c = 0; c < List()->columnCount(); ++c)
       texts << (List()->item(row, c) ? List()->item(row, c)->text() : QString());
     return texts;
-  }
-  QList<int> ListedKeys() const
-  {
-    QList<int> keys;
-    for (int r = 0; r < List()->rowCount(); ++r)
-      keys << List()->item(r, 1)->data(Qt::UserRole + 1).toInt();
-    return keys;
   }
   void SelectListed(int id)
   {

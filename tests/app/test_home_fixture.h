@@ -4,10 +4,13 @@
 // laboratories and experiments, and arrangements around the first week of the
 // first term; the clock is fixed by each test.
 #include "../database/MainDbFixture.h"
+#include "TWeekTabBar.h"
 #include "TfrmHome.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTime>
 #include <memory>
@@ -138,6 +141,25 @@ protected:
     page->resize(1100, 900);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  }
+
+  template <class T> T* Find(const char* name) const
+  {
+    T* widget = page->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QTableView* Grid() const { return Find<QTableView>("sgAnnual"); }
+  TWeekTabBar* Tabs() const { return Find<TWeekTabBar>("tcWeeks"); }
+  QTableWidget* List() const { return Find<QTableWidget>("lvDetail"); }
+
+  // The keys of the arrangements in the day list, top to bottom.
+  QList<int> ListedKeys() const
+  {
+    QList<int> keys;
+    for (int r = 0; r < List()->rowCount(); ++r)
+      keys << List()->item(r, 1)->data(Qt::UserRole + 1).toInt();
+    return keys;
   }
 
   std::unique_ptr<TfrmHome> page;

@@ -19,6 +19,17 @@
 
 inline double J(int y, int m, int d) { return QDateToJulianDay(QDate(y, m, d)); }
 
+// One school year, its term dates written as the school-year page writes them,
+// with each term's morning and afternoon lesson times.
+inline void AddYear(TDBVeltrano& db, int year, const char* t1s, const char* t1e, const char* t2s, const char* t2e,
+                    const char* am1 = "", const char* pm1 = "", const char* am2 = "", const char* pm2 = "")
+{
+  ASSERT_TRUE(db.ExecSQL(
+      "insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
+      "Term2AM,Term2PM) values(?,julianday(?),julianday(?),julianday(?),julianday(?),?,?,?,?)",
+      {year, t1s, t1e, t2s, t2e, am1, pm1, am2, pm2}));
+}
+
 // Runs a check under several zones: nothing here may depend on the machine's.
 template <typename F> inline void InZones(F check)
 {

@@ -5,9 +5,9 @@
 #include "CaseName.h"
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
-#include "TLogFile.h"
 #include "TSqliteDataBase.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -15,17 +15,8 @@
 
 class BaseAuditTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    log = std::make_unique<TLogFile>(folder.File("Log"));
-    DataModule::LogFile = log.get();
-    db = Open("a.db");
-  }
-  void TearDown() override
-  {
-    db.reset();
-    DataModule::LogFile = nullptr;
-  }
+  void SetUp() override { db = Open("a.db"); }
+  void TearDown() override { db.reset(); }
   std::unique_ptr<TSqliteDataBase> Open(const QString& name)
   {
     return std::make_unique<TSqliteDataBase>(folder.File("Database/" + name), folder.Key(), "MutexAudit", 1000);
@@ -33,7 +24,7 @@ protected:
 
   TempProgramFolder folder;
   ScriptedDialogService dialogs;
-  std::unique_ptr<TLogFile> log;
+  TestLog log{folder};
   std::unique_ptr<TSqliteDataBase> db;
 };
 

@@ -7,20 +7,12 @@
 
 namespace {
 
-// One school year whose first term opens on a Wednesday and whose second term
-// opens on a Sunday. The dates are written as the school-year page writes them.
-void SeedYear(TDBVeltrano& db)
-{
-  ASSERT_TRUE(db.ExecSQL(
-      "insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
-      "Term2AM,Term2PM) values(2015,julianday(?),julianday(?),julianday(?),julianday(?),?,?,?,?)",
-      {"2015-09-02", "2016-01-20", "2016-02-21", "2016-07-10", "08:00-08:45 09:00-09:45 10:00-10:45",
-       "14:00-14:45 15:00-15:45", " 07:50-08:35  09:45-10:30 ", "14:30-15:15"}));
-}
-
 void SeedRecords(TDBVeltrano& db)
 {
-  SeedYear(db);
+  // One school year whose first term opens on a Wednesday and whose second
+  // term opens on a Sunday.
+  AddYear(db, 2015, "2015-09-02", "2016-01-20", "2016-02-21", "2016-07-10", "08:00-08:45 09:00-09:45 10:00-10:45",
+          "14:00-14:45 15:00-15:45", " 07:50-08:35  09:45-10:30 ", "14:30-15:15");
   ASSERT_TRUE(db.ExecSQLList({
       "insert into Staff(StaffID,Username,Password,Name) values(1,'z','h','张老师')",
       "insert into Staff(StaffID,Username,Password,Name) values(2,'l','h','李实验员')",

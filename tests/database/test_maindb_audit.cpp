@@ -6,27 +6,15 @@
 #include "CaseName.h"
 #include "MainDbFixture.h"
 
-namespace {
-
-// The first term opens on Wednesday 2015-09-02 and has no afternoon lessons;
-// the second has no morning lessons (its morning text is blanks only).
-void SeedYear(TDBVeltrano& db)
-{
-  ASSERT_TRUE(db.ExecSQL(
-      "insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
-      "Term2AM,Term2PM) values(2015,julianday(?),julianday(?),julianday(?),julianday(?),?,?,?,?)",
-      {"2015-09-02", "2016-01-20", "2016-02-21", "2016-07-10", "08:00-08:45 09:00-09:45", "", "   ",
-       "13:00-13:45 14:00-14:45"}));
-}
-
-} // namespace
-
 class AuditTest : public MainDbTest {
 protected:
   void SetUp() override
   {
     MainDbTest::SetUp();
-    SeedYear(*db);
+    // The first term opens on Wednesday 2015-09-02 and has no afternoon
+    // lessons; the second has no morning lessons (its morning text is blanks only).
+    AddYear(*db, 2015, "2015-09-02", "2016-01-20", "2016-02-21", "2016-07-10", "08:00-08:45 09:00-09:45", "", "   ",
+            "13:00-13:45 14:00-14:45");
     ASSERT_TRUE(db->ExecSQLList({
         "insert into Book(BookID,Name,Publisher) values(1,'物理八年级上册','人教版')",
         "insert into Topic(TopicID,BookID,Name) values(1,1,'1.4 测量平均速度')",

@@ -51,14 +51,6 @@ public:
   QStringList calls;
 };
 
-void AddYear(TDBVeltrano& db, int year, const char* t1s, const char* t1e, const char* t2s, const char* t2e)
-{
-  ASSERT_TRUE(db.ExecSQL(
-      "insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
-      "Term2AM,Term2PM) values(?,julianday(?),julianday(?),julianday(?),julianday(?),'','','','')",
-      {year, t1s, t1e, t2s, t2e}));
-}
-
 // Just after local midnight, where a date taken in the wrong zone shows first.
 void SetToday(const QDate& date) { Clock::SetFixed(QDateTime(date, QTime(0, 5))); }
 
