@@ -1,18 +1,15 @@
 // Time to create the three database files of a first start, in start-up order
 // (web templates, standard catalogue, main data), each in a fresh temporary
 // program folder with its own key. Run: bench_create_databases [rounds]
-#include "SharedState.h"
+#include "BenchTimes.h"
 #include "TDBMisc.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
-#include "TLogFile.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -51,7 +48,7 @@ Result Create(const TempProgramFolder& folder, const QString& name, const QStrin
       db.CreateTables();
       result.Complete = true;
     }
-    result.Milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    result.Milliseconds = ElapsedMs(timer);
     result.Rows = CountRows(db);
   }
   result.Bytes = QFileInfo(fileName).size();
@@ -63,7 +60,7 @@ Result Create(const TempProgramFolder& folder, const QString& name, const QStrin
 int main(int argc, char** argv)
 {
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const int rounds = Rounds(argc, argv, 5);
 
   struct Row {
     const char* Name;
@@ -72,12 +69,10 @@ int main(int argc, char** argv)
   std::vector<Row> rows = {{"Misc.db (web templates)", {}}, {"Standard.db (catalogue)", {}}, {"Veltrano.db (main)", {}}};
   for (int round = 0; round < rounds; ++round) {
     TempProgramFolder folder;
-    TLogFile log(folder.File("Log"));
-    DataModule::LogFile = &log;
+    TestLog log(folder);
     rows[0].Results.push_back(Create<TDBMisc>(folder, "Misc.db", "MutexMisc"));
     rows[1].Results.push_back(Create<TDBStandard>(folder, "Standard.db", "MutexStandard"));
     rows[2].Results.push_back(Create<TDBVeltrano>(folder, "Veltrano.db", "MutexVeltrano"));
-    DataModule::LogFile = nullptr;
   }
 
   // The standard file's share that is only assembling its statements.
@@ -87,9 +82,9 @@ int main(int argc, char** argv)
     timer.start();
     QStringList statements, problems;
     TDBStandard::BuildDataList(statements, problems);
-    building.push_back(double(timer.nsecsElapsed()) / 1e6);
+    building.push_back(ElapsedMs(timer));
   }
-  std::sort(building.begin(), building.end());
+  const TSpread statementTexts = Spread(building);
 
   std::printf("Creating the database files, %d round(s), each in a fresh program folder with its own key\n", rounds);
   std::printf("%-26s %10s %10s %10s %8s %10s %s\n", "file", "min ms", "median ms", "max ms", "rows", "bytes", "");
@@ -101,15 +96,15 @@ int main(int argc, char** argv)
       ms.push_back(r.Milliseconds);
       complete = complete && r.Complete;
     }
-    std::sort(ms.begin(), ms.end());
+    const TSpread spread = Spread(ms);
     const Result& last = row.Results.back();
-    std::printf("%-26s %10.1f %10.1f %10.1f %8lld %10lld %s\n", row.Name, ms.front(), ms[ms.size() / 2], ms.back(),
+    std::printf("%-26s %10.1f %10.1f %10.1f %8lld %10lld %s\n", row.Name, spread.min, spread.median, spread.max,
                 static_cast<long long>(last.Rows), static_cast<long long>(last.Bytes),
                 complete ? "" : "(creation failed: catalogue data incomplete?)");
     allComplete = allComplete && complete;
     if (&row == &rows[1])
-      std::printf("%-26s %10.1f %10.1f %10.1f\n", "  of which statement texts", building.front(),
-                  building[building.size() / 2], building.back());
+      std::printf("%-26s %10.1f %10.1f %10.1f\n", "  of which statement texts", statementTexts.min,
+                  statementTexts.median, statementTexts.max);
   }
   return allComplete ? 0 : 1;
 }

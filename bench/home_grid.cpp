@@ -2,23 +2,22 @@
 // the load of the year with today's week, a switch of the shown week, the
 // search button's reload with a filter, and the page's whole rebuild.
 // Run: bench_home_grid [rounds]
+#include "BenchTimes.h"
 #include "Clock.h"
 #include "HomeGridModel.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TAnnualGrid.h"
 #include "TDBVeltrano.h"
-#include "TLogFile.h"
 #include "TWeekTabBar.h"
 #include "TempProgramFolder.h"
+#include "TestLog.h"
 #include "TfrmHome.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -32,13 +31,14 @@ void Report(const char* what, int rounds, const std::function<void()>& step)
   std::vector<double> ms;
   ms.reserve(rounds);
   for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    QElapsedTimer timer;
+    timer.start();
     step();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ms.push_back(ElapsedMs(timer));
   }
-  std::sort(ms.begin(), ms.end());
-  std::printf("%-44s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d rounds)\n", what, ms[ms.size() / 2], ms.front(),
-              ms.back(), rounds);
+  const TSpread spread = Spread(ms);
+  std::printf("%-44s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d rounds)\n", what, spread.median, spread.min,
+              spread.max, rounds);
 }
 
 bool Seed(TDBVeltrano& db)
@@ -84,11 +84,10 @@ int main(int argc, char** argv)
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  const int rounds = Rounds(argc, argv, 50);
 
   TempProgramFolder folder;
-  TLogFile log(folder.File("Log"));
-  DataModule::LogFile = &log;
+  TestLog log(folder);
   TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
   db.CreateTables();
   DataModule::MainDB = &db;
@@ -129,7 +128,6 @@ int main(int argc, char** argv)
   });
 
   DataModule::MainDB = nullptr;
-  DataModule::LogFile = nullptr;
   Clock::Reset();
   return 0;
 }

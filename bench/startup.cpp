@@ -6,6 +6,7 @@
 //
 // --keep makes FOLDER a set-up program folder (first run only) and stops;
 // --grab saves pictures of the first-run dialog and the main window there.
+#include "BenchTimes.h"
 #include "DataModule.h"
 #include "QtDialogService.h"
 #include "SharedState.h"
@@ -16,12 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -49,7 +48,7 @@ TRun StartOnce(const QString& folder)
     window.show();
     run.ok = QTest::qWaitForWindowExposed(&window, 10000);
     QCoreApplication::processEvents();
-    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.ms = ElapsedMs(clock);
     if (!grabFolder.isEmpty())
       window.grab().save(grabFolder + QStringLiteral("/main-window.png"));
     window.close();
@@ -57,13 +56,13 @@ TRun StartOnce(const QString& folder)
   return run;
 }
 
-void Report(const char* name, std::vector<double> times)
+void Report(const char* name, const std::vector<double>& times)
 {
   if (times.empty())
     return;
-  std::sort(times.begin(), times.end());
-  std::printf("%-10s runs %2zu  min %8.1f ms  median %8.1f ms  max %8.1f ms\n", name, times.size(), times.front(),
-              times[times.size() / 2], times.back());
+  const TSpread spread = Spread(times);
+  std::printf("%-10s runs %2zu  min %8.1f ms  median %8.1f ms  max %8.1f ms\n", name, times.size(), spread.min,
+              spread.median, spread.max);
 }
 
 } // namespace
