@@ -4,6 +4,8 @@
 // by field.
 #include "test_catalogue_fixture.h"
 
+#include "CaseName.h"
+
 using namespace catalogue;
 
 namespace {
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ExperimentsChemistry", "chemistry", "Experiment_Chemistry", "ExperimentID", 1, 138},
         BlockCase{"ExperimentsBiology", "biology", "Experiment_Biology", "ExperimentID", 1, 37},
         BlockCase{"ExperimentsPhysics", "physics", "Experiment_Physics", "ExperimentID", 1, 73}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // Whole tables: no row outside the blocks, and every key is its row's position
 // (the key counter stands at the row count).
@@ -263,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstrumentRowCase{"Biology30", Biology, 30,
                           Fields({"jpq", "2", "27001", "解剖器", "11", "7件", "套", "2", "2", "1"}, 3,
                                  {"", "", "J35008"})}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(CatalogueInstruments, FirstSupplementaryChemistryRowIsTheIronStand)
 {
@@ -389,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicRowCase{"Topic17", "chemistry", 17, {"16", "实验活动3 燃烧的条件", "", "1"}},
                       TopicRowCase{"Topic138", "physics", 138, {"1", "0 科学之旅", "0 kxzl", "0"}},
                       TopicRowCase{"Topic241", "physics", 241, {"11", "A1 课题研究", "a1 ktyj", "0"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // Experiments: KeyWord, ExperimentIndex, TypeID, TermID, BookID, TopicID,
 // Title, Content, Instrument, Chemical, Abandon.

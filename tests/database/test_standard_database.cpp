@@ -2,6 +2,7 @@
 // trees and textbooks row for row, the category path, and the data list that
 // runs as one transaction. The whole-catalogue checks run once every data
 // file is there.
+#include "CaseName.h"
 #include "Clock.h"
 #include "DBData.h"
 #include "SharedState.h"
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"PhysicsSecondLevel", 1, 20, "专用仪器┄光学﹑原子物理"},
                       PathCase{"BiologyLateChild", 3, 48, "标本┄生物┄生物浸制标本"},
                       PathCase{"NoSubject", 0, 1, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(StandardDatabaseTest, CategoryPathStopsAtAMissingAncestor)
 {
