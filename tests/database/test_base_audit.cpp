@@ -78,8 +78,9 @@ TEST_P(ClearTest, EmptiesEveryTable)
   const ClearCase& c = GetParam();
   ASSERT_TRUE(other->ExecSQLList(c.schema));
   const bool hasTables = other->GetInt64("select count(*) from sqlite_master where type='table'") > 0;
-  if (hasTables)
+  if (hasTables) {
     ASSERT_TRUE(other->ExecSQL("insert into t(a) values('x')"));
+  }
   EXPECT_EQ(other->ClearData(), c.result);
   if (hasTables) {
     EXPECT_EQ(other->GetInt64("select count(*) from t"), 0);
