@@ -1,8 +1,8 @@
 #include "ESQLite3.h"
 
 ESQLite3::ESQLite3(int code, const QString& text)
-    : std::runtime_error(QStringLiteral("SQLite3 Error %1 - %2").arg(code).arg(text).toStdString()),
-      code_(code), errorMessage_(text), message_(QStringLiteral("SQLite3 Error %1 - %2").arg(code).arg(text))
+    : std::runtime_error(QStringLiteral("SQLite3 Error %1 - %2").arg(code).arg(text).toStdString()), code_(code),
+      errorMessage_(text), message_(QStringLiteral("SQLite3 Error %1 - %2").arg(code).arg(text))
 {
 }
 
@@ -19,8 +19,7 @@ ESQLite3::ESQLite3(const QString& text)
 
 EFOpenError::EFOpenError(const QString& fullPath) : ESQLite3(QStringLiteral("Cannot open file %1").arg(fullPath)) {}
 
-EFCreateError::EFCreateError(const QString& fullPath)
-    : ESQLite3(QStringLiteral("Cannot create file %1").arg(fullPath))
+EFCreateError::EFCreateError(const QString& fullPath) : ESQLite3(QStringLiteral("Cannot create file %1").arg(fullPath))
 {
 }
 

@@ -11,48 +11,62 @@ QString ValueAsText(const TSQLite3Value& v) { return ValueAsWideText(v); }
 QString ValueAsWideText(const TSQLite3Value& v)
 {
   switch (v.kind) {
-  case TSQLite3Value::vkInteger: return QString::number(v.integer);
-  case TSQLite3Value::vkFloat: return FloatToSQLText(v.real);
-  case TSQLite3Value::vkText: return QString::fromUtf8(v.bytes);
-  default: return {};
+  case TSQLite3Value::vkInteger:
+    return QString::number(v.integer);
+  case TSQLite3Value::vkFloat:
+    return FloatToSQLText(v.real);
+  case TSQLite3Value::vkText:
+    return QString::fromUtf8(v.bytes);
+  default:
+    return {};
   }
 }
 
 double ValueAsFloat(const TSQLite3Value& v)
 {
   switch (v.kind) {
-  case TSQLite3Value::vkInteger: return static_cast<double>(v.integer);
-  case TSQLite3Value::vkFloat: return v.real;
-  case TSQLite3Value::vkText: return SQLTextToFloat(QString::fromUtf8(v.bytes), 0.0);
-  default: return 0.0;
+  case TSQLite3Value::vkInteger:
+    return static_cast<double>(v.integer);
+  case TSQLite3Value::vkFloat:
+    return v.real;
+  case TSQLite3Value::vkText:
+    return SQLTextToFloat(QString::fromUtf8(v.bytes), 0.0);
+  default:
+    return 0.0;
   }
 }
 
 qint64 ValueAsInt64(const TSQLite3Value& v)
 {
   switch (v.kind) {
-  case TSQLite3Value::vkInteger: return v.integer;
-  case TSQLite3Value::vkFloat: return static_cast<qint64>(std::trunc(v.real));
+  case TSQLite3Value::vkInteger:
+    return v.integer;
+  case TSQLite3Value::vkFloat:
+    return static_cast<qint64>(std::trunc(v.real));
   case TSQLite3Value::vkText: {
     bool ok = false;
     qint64 n = QString::fromUtf8(v.bytes).trimmed().toLongLong(&ok);
     return ok ? n : 0;
   }
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
 qint32 ValueAsInteger(const TSQLite3Value& v)
 {
   switch (v.kind) {
-  case TSQLite3Value::vkInteger: return static_cast<qint32>(static_cast<quint32>(v.integer & 0xFFFFFFFF));
-  case TSQLite3Value::vkFloat: return static_cast<qint32>(std::trunc(v.real));
+  case TSQLite3Value::vkInteger:
+    return static_cast<qint32>(static_cast<quint32>(v.integer & 0xFFFFFFFF));
+  case TSQLite3Value::vkFloat:
+    return static_cast<qint32>(std::trunc(v.real));
   case TSQLite3Value::vkText: {
     bool ok = false;
     int n = QString::fromUtf8(v.bytes).trimmed().toInt(&ok);
     return ok ? n : 0;
   }
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
@@ -80,24 +94,33 @@ int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& value)
   if (!value.isValid())
     return SQLITE_MISMATCH;
   switch (value.typeId()) {
-  case QMetaType::Nullptr: return sqlite3_bind_null(stmt, index);
-  case QMetaType::Bool: return sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0);
+  case QMetaType::Nullptr:
+    return sqlite3_bind_null(stmt, index);
+  case QMetaType::Bool:
+    return sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0);
   case QMetaType::Short:
   case QMetaType::Int:
   case QMetaType::SChar:
   case QMetaType::Char:
   case QMetaType::UChar:
-  case QMetaType::UShort: return sqlite3_bind_int(stmt, index, value.toInt());
+  case QMetaType::UShort:
+    return sqlite3_bind_int(stmt, index, value.toInt());
   case QMetaType::UInt:
   case QMetaType::LongLong:
-  case QMetaType::Long: return sqlite3_bind_int64(stmt, index, value.toLongLong());
+  case QMetaType::Long:
+    return sqlite3_bind_int64(stmt, index, value.toLongLong());
   case QMetaType::ULongLong:
-  case QMetaType::ULong: return sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
+  case QMetaType::ULong:
+    return sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
   case QMetaType::Float:
-  case QMetaType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
-  case QMetaType::QDate: return sqlite3_bind_double(stmt, index, DateTime::FromDate(value.toDate()));
-  case QMetaType::QDateTime: return sqlite3_bind_double(stmt, index, DateTime::FromQDateTime(value.toDateTime()));
-  case QMetaType::QString: return BindWideText(stmt, index, value.toString());
+  case QMetaType::Double:
+    return sqlite3_bind_double(stmt, index, value.toDouble());
+  case QMetaType::QDate:
+    return sqlite3_bind_double(stmt, index, DateTime::FromDate(value.toDate()));
+  case QMetaType::QDateTime:
+    return sqlite3_bind_double(stmt, index, DateTime::FromQDateTime(value.toDateTime()));
+  case QMetaType::QString:
+    return BindWideText(stmt, index, value.toString());
   case QMetaType::QByteArray: {
     const QByteArray b = value.toByteArray();
     return sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);

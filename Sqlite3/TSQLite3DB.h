@@ -35,8 +35,8 @@ public:
   static std::unique_ptr<TSQLite3DB> CreateForFile(const QString& databaseName, const QString& password,
                                                    int busyTimeout);
 
-  TNotifyEvent BeforeCreateDatabase, AfterCreateDatabase, InitDatabase, BeforeConnect, AfterConnect,
-      BeforeDisconnect, AfterDisconnect;
+  TNotifyEvent BeforeCreateDatabase, AfterCreateDatabase, InitDatabase, BeforeConnect, AfterConnect, BeforeDisconnect,
+      AfterDisconnect;
 
   // Properties.
   QString DatabaseName() const { return databaseName_; }
@@ -85,8 +85,7 @@ public:
   QString GetJournalMode();
   // Writes an enciphered copy (the connection's key) to fileName; answers 0 on
   // success and raises on failure. The copy replaces fileName only when complete.
-  int BackupTo(const QString& fileName, const TBackupProgress& progress = {}, int pagesPerStep = 50,
-               int sleepMs = 50);
+  int BackupTo(const QString& fileName, const TBackupProgress& progress = {}, int pagesPerStep = 50, int sleepMs = 50);
 
   // Transactions nest; only the outermost level talks to SQLite. A rollback at
   // any level dooms the whole transaction: the outermost Commit then rolls back

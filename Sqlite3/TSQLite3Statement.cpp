@@ -51,8 +51,8 @@ void TSQLite3Statement::SetActive(bool value)
     BeforeOpen();
     const QByteArray utf8 = sql_.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(database_->Handle(), utf8.constData(), static_cast<int>(utf8.size() + 1), &stmt,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v2(database_->Handle(), utf8.constData(), static_cast<int>(utf8.size() + 1), &stmt, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
       Check(rc);
@@ -159,8 +159,11 @@ void TSQLite3Statement::ReadValue(int column, TSQLite3Value& value) const
     value.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(handle_, column)),
                              sqlite3_column_bytes(handle_, column));
     break;
-  case SQLITE_NULL: value.kind = TSQLite3Value::vkNull; break;
-  default: break;
+  case SQLITE_NULL:
+    value.kind = TSQLite3Value::vkNull;
+    break;
+  default:
+    break;
   }
 }
 

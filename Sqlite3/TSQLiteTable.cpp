@@ -49,7 +49,8 @@ TSQLiteTable::TSQLiteTable(TSQLite3DB& db, const QString& sql, const QVariantLis
   int rc = sqlite3_step(f.stmt);
   while (rc != SQLITE_DONE) {
     if (rc == SQLITE_BUSY)
-      throw ESQLite3(QStringLiteral("Could not prepare SQL statement \"%1\" : %2").arg(sql, QStringLiteral("SQLite is Busy")));
+      throw ESQLite3(
+          QStringLiteral("Could not prepare SQL statement \"%1\" : %2").arg(sql, QStringLiteral("SQLite is Busy")));
     if (rc != SQLITE_ROW)
       db.RaiseError(QStringLiteral("Could not retrieve data"), sql);
     ++rowCount_;
@@ -66,8 +67,12 @@ TSQLiteTable::TSQLiteTable(TSQLite3DB& db, const QString& sql, const QVariantLis
         continue;
       }
       switch (types_[c]) {
-      case ctInteger: cells_.emplace_back(static_cast<qint64>(sqlite3_column_int64(f.stmt, c))); break;
-      case ctFloat: cells_.emplace_back(sqlite3_column_double(f.stmt, c)); break;
+      case ctInteger:
+        cells_.emplace_back(static_cast<qint64>(sqlite3_column_int64(f.stmt, c)));
+        break;
+      case ctFloat:
+        cells_.emplace_back(sqlite3_column_double(f.stmt, c));
+        break;
       case ctBlob: {
         const void* p = sqlite3_column_blob(f.stmt, c);
         const int n = sqlite3_column_bytes(f.stmt, c);
@@ -125,10 +130,7 @@ const TSQLiteTable::Cell& TSQLiteTable::CellAt(int column) const
   return cells_[static_cast<size_t>(cursor_) * columnCount_ + column];
 }
 
-bool TSQLiteTable::FieldIsNull(int column) const
-{
-  return std::holds_alternative<std::monostate>(CellAt(column));
-}
+bool TSQLiteTable::FieldIsNull(int column) const { return std::holds_alternative<std::monostate>(CellAt(column)); }
 
 QString TSQLiteTable::FieldAsString(int column) const
 {
@@ -136,11 +138,16 @@ QString TSQLiteTable::FieldAsString(int column) const
   if (std::holds_alternative<std::monostate>(c))
     return {};
   switch (types_[column]) {
-  case ctInteger: return QString::number(std::get<qint64>(c));
-  case ctFloat: return FloatToGeneralText(std::get<double>(c));
-  case ctBlob: return QString::fromLatin1(std::get<QByteArray>(c));
-  case ctText: return QString::fromUtf8(std::get<QByteArray>(c));
-  default: return {};
+  case ctInteger:
+    return QString::number(std::get<qint64>(c));
+  case ctFloat:
+    return FloatToGeneralText(std::get<double>(c));
+  case ctBlob:
+    return QString::fromLatin1(std::get<QByteArray>(c));
+  case ctText:
+    return QString::fromUtf8(std::get<QByteArray>(c));
+  default:
+    return {};
   }
 }
 
@@ -150,9 +157,12 @@ qint64 TSQLiteTable::FieldAsInteger(int column) const
   if (std::holds_alternative<std::monostate>(c))
     return 0;
   switch (types_[column]) {
-  case ctInteger: return std::get<qint64>(c);
-  case ctFloat: return static_cast<qint64>(std::trunc(std::get<double>(c)));
-  default: throw ESQLite3(QStringLiteral("Not an integer or numeric field"));
+  case ctInteger:
+    return std::get<qint64>(c);
+  case ctFloat:
+    return static_cast<qint64>(std::trunc(std::get<double>(c)));
+  default:
+    throw ESQLite3(QStringLiteral("Not an integer or numeric field"));
   }
 }
 
@@ -162,9 +172,12 @@ double TSQLiteTable::FieldAsDouble(int column) const
   if (std::holds_alternative<std::monostate>(c))
     return 0.0;
   switch (types_[column]) {
-  case ctInteger: return static_cast<double>(std::get<qint64>(c));
-  case ctFloat: return std::get<double>(c);
-  default: throw ESQLite3(QStringLiteral("Not an integer or numeric field"));
+  case ctInteger:
+    return static_cast<double>(std::get<qint64>(c));
+  case ctFloat:
+    return std::get<double>(c);
+  default:
+    throw ESQLite3(QStringLiteral("Not an integer or numeric field"));
   }
 }
 

@@ -12,9 +12,9 @@
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
+#include "TNumericEdit.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
-#include "TNumericEdit.h"
 #include "VeltranoClass.h"
 
 #include <QApplication>
@@ -62,7 +62,10 @@ void Log(const QString& text)
 
 // A text value for a literal statement: single quotes, each inner quote doubled,
 // so no catalogue text can end the literal.
-QString SqlText(const QString& text) { return QLatin1Char('\'') + QString(text).replace('\'', "''") + QLatin1Char('\''); }
+QString SqlText(const QString& text)
+{
+  return QLatin1Char('\'') + QString(text).replace('\'', "''") + QLatin1Char('\'');
+}
 
 // The number of a text that IsInteger accepts, read the way the run time reads
 // it: decimal, where a leading zero is no octal mark ("0808" is 808), or
@@ -206,8 +209,8 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   if ((SubjectID == 0 || SchoolTypeID == 0) && !InitializeDatabase())
     return false;
 
-  AdminStaffID = int(
-      MainDB->GetInt64(QStringLiteral("select StaffID from Staff where lower(Keyword)='admin' and StaffType=1 limit 1;")));
+  AdminStaffID = int(MainDB->GetInt64(
+      QStringLiteral("select StaffID from Staff where lower(Keyword)='admin' and StaffType=1 limit 1;")));
   if (AdminStaffID == 0)
     AdminStaffID = int(MainDB->GetInt64(QStringLiteral("select StaffID from Staff where StaffType=1 limit 1;")));
 
@@ -237,8 +240,8 @@ void TdmMain::ReadSettings()
   config_.SessionTimeout = ok && timeout >= 0 && timeout <= 2880 ? timeout : 60;
   // An INI value with commas reads as a list; the name is the whole text.
   const QVariant templateName = ini.value(QStringLiteral("Template"), QStringLiteral("Default"));
-  config_.Template = templateName.typeId() == QMetaType::QStringList ? templateName.toStringList().join(',')
-                                                                     : templateName.toString();
+  config_.Template =
+      templateName.typeId() == QMetaType::QStringList ? templateName.toStringList().join(',') : templateName.toString();
   const int active = ini.value(QStringLiteral("ActiveServer"), 0).toInt(&ok);
   config_.ActiveServer = ok ? active : 0;
   if (frmMain_) {
@@ -394,9 +397,8 @@ bool TdmMain::CheckPort()
   while (!PortCheck(port)) {
     QString text = QString::number(randomPort());
     TDialogService* dialogs = Dialogs();
-    if (!dialogs ||
-        !dialogs->InputQuery(QStringLiteral("端口 %1 已被占用，请尝试使用新端口").arg(port),
-                             QStringLiteral("推荐端口 (1024-65535)"), text)) {
+    if (!dialogs || !dialogs->InputQuery(QStringLiteral("端口 %1 已被占用，请尝试使用新端口").arg(port),
+                                         QStringLiteral("推荐端口 (1024-65535)"), text)) {
       FatalExit();
       return false;
     }
@@ -449,7 +451,8 @@ bool TdmMain::InitializeDatabase()
     std::vector<TCopyColumn> columns;
   };
   const std::vector<TCopy> copies = {
-      {QStringLiteral("Book"), QStringLiteral("select * from Book") + bookFilter,
+      {QStringLiteral("Book"),
+       QStringLiteral("select * from Book") + bookFilter,
        {{"BookID", false},
         {"GradeID", false},
         {"SubjectID", false},
@@ -458,12 +461,9 @@ bool TdmMain::InitializeDatabase()
         {"PublishNo", true},
         {"ISBN", true},
         {"Abandon", false}}},
-      {QStringLiteral("Topic"), QStringLiteral("select * from Topic where BookID in (select BookID from Book") + bookFilter + ')',
-       {{"TopicID", false},
-        {"BookID", false},
-        {"Name", true},
-        {"KeyWord", true},
-        {"Abandon", false}}},
+      {QStringLiteral("Topic"),
+       QStringLiteral("select * from Topic where BookID in (select BookID from Book") + bookFilter + ')',
+       {{"TopicID", false}, {"BookID", false}, {"Name", true}, {"KeyWord", true}, {"Abandon", false}}},
       {QStringLiteral("InstrumentInOut"),
        QStringLiteral("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
                       "ClassificationCode,QuantityMin,QuantityMax from Instrument_") +
@@ -481,7 +481,8 @@ bool TdmMain::InitializeDatabase()
         {"ClassificationCode", true},
         {"QuantityMin", false},
         {"QuantityMax", false}}},
-      {QStringLiteral("Experiment"), QStringLiteral("select * from Experiment_") + subject + term,
+      {QStringLiteral("Experiment"),
+       QStringLiteral("select * from Experiment_") + subject + term,
        {{"ExperimentID", false},
         {"KeyWord", true},
         {"ExperimentIndex", false},

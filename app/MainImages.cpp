@@ -41,20 +41,20 @@ QIcon Glyph(const QColor& colour, const std::function<void(QPainter&)>& draw)
 TImageList MakeMainImages(const QStyle& style)
 {
   TImageList list;
-  list.Add(style.standardIcon(QStyle::SP_FileDialogDetailedView));         // 0 record page
-  list.Add(style.standardIcon(QStyle::SP_FileIcon));                       // 1
-  list.Add(Dot(QColor(60, 190, 80), QColor(20, 110, 40)));                 // 2 running
-  list.Add(Dot(QColor(200, 200, 200), QColor(120, 120, 120)));             // 3 stopped
-  list.Add(style.standardIcon(QStyle::SP_DialogHelpButton));               // 4
-  list.Add(style.standardIcon(QStyle::SP_MediaPlay));                      // 5 start
-  list.Add(style.standardIcon(QStyle::SP_MediaStop));                      // 6 stop
-  list.Add(style.standardIcon(QStyle::SP_ArrowDown));                      // 7 compact
-  list.Add(style.standardIcon(QStyle::SP_TrashIcon));                      // 8 clear
-  list.Add(style.standardIcon(QStyle::SP_DialogSaveButton));               // 9 backup
-  list.Add(style.standardIcon(QStyle::SP_BrowserReload));                  // 10 restore
-  list.Add(style.standardIcon(QStyle::SP_DriveNetIcon));                   // 11 web site
-  list.Add(style.standardIcon(QStyle::SP_FileDialogContentsView));         // 12 calendar
-  list.Add(style.standardIcon(QStyle::SP_FileDialogInfoView));             // 13 progress
+  list.Add(style.standardIcon(QStyle::SP_FileDialogDetailedView)); // 0 record page
+  list.Add(style.standardIcon(QStyle::SP_FileIcon));               // 1
+  list.Add(Dot(QColor(60, 190, 80), QColor(20, 110, 40)));         // 2 running
+  list.Add(Dot(QColor(200, 200, 200), QColor(120, 120, 120)));     // 3 stopped
+  list.Add(style.standardIcon(QStyle::SP_DialogHelpButton));       // 4
+  list.Add(style.standardIcon(QStyle::SP_MediaPlay));              // 5 start
+  list.Add(style.standardIcon(QStyle::SP_MediaStop));              // 6 stop
+  list.Add(style.standardIcon(QStyle::SP_ArrowDown));              // 7 compact
+  list.Add(style.standardIcon(QStyle::SP_TrashIcon));              // 8 clear
+  list.Add(style.standardIcon(QStyle::SP_DialogSaveButton));       // 9 backup
+  list.Add(style.standardIcon(QStyle::SP_BrowserReload));          // 10 restore
+  list.Add(style.standardIcon(QStyle::SP_DriveNetIcon));           // 11 web site
+  list.Add(style.standardIcon(QStyle::SP_FileDialogContentsView)); // 12 calendar
+  list.Add(style.standardIcon(QStyle::SP_FileDialogInfoView));     // 13 progress
   return list;
 }
 
@@ -117,18 +117,51 @@ TImageList MakeNavImages()
     p.drawPath(path);
   };
   const std::vector<std::pair<QColor, TDraw>> glyphs = {
-      {QColor(40, 90, 180), [&](QPainter& p) { p.drawLine(6, 6, 6, 18); triangle(p, 9, true); }},       // first
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 5, true); triangle(p, 12, true); }},       // prior page
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, true); }},                              // prior
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); }},                             // next
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 6, false); triangle(p, 13, false); }},     // next page
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); p.drawLine(18, 6, 18, 18); }},  // last
-      {QColor(30, 130, 50), [](QPainter& p) { p.drawLine(12, 5, 12, 19); p.drawLine(5, 12, 19, 12); }}, // insert
-      {QColor(200, 40, 40), [](QPainter& p) { p.drawLine(5, 12, 19, 12); }},                          // delete
-      {QColor(40, 90, 180), [](QPainter& p) { p.drawLine(6, 18, 17, 7); p.drawLine(5, 19, 9, 19); }},  // edit
-      {QColor(30, 130, 50), [](QPainter& p) { p.drawLine(5, 13, 10, 18); p.drawLine(10, 18, 19, 6); }}, // post
-      {QColor(200, 40, 40), [](QPainter& p) { p.drawLine(6, 6, 18, 18); p.drawLine(18, 6, 6, 18); }},  // cancel
-      {QColor(40, 90, 180), [](QPainter& p) {                                                          // refresh
+      {QColor(40, 90, 180),
+       [&](QPainter& p) {
+         p.drawLine(6, 6, 6, 18);
+         triangle(p, 9, true);
+       }}, // first
+      {QColor(40, 90, 180),
+       [&](QPainter& p) {
+         triangle(p, 5, true);
+         triangle(p, 12, true);
+       }},                                                                // prior page
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, true); }},  // prior
+      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); }}, // next
+      {QColor(40, 90, 180),
+       [&](QPainter& p) {
+         triangle(p, 6, false);
+         triangle(p, 13, false);
+       }}, // next page
+      {QColor(40, 90, 180),
+       [&](QPainter& p) {
+         triangle(p, 9, false);
+         p.drawLine(18, 6, 18, 18);
+       }}, // last
+      {QColor(30, 130, 50),
+       [](QPainter& p) {
+         p.drawLine(12, 5, 12, 19);
+         p.drawLine(5, 12, 19, 12);
+       }},                                                                   // insert
+      {QColor(200, 40, 40), [](QPainter& p) { p.drawLine(5, 12, 19, 12); }}, // delete
+      {QColor(40, 90, 180),
+       [](QPainter& p) {
+         p.drawLine(6, 18, 17, 7);
+         p.drawLine(5, 19, 9, 19);
+       }}, // edit
+      {QColor(30, 130, 50),
+       [](QPainter& p) {
+         p.drawLine(5, 13, 10, 18);
+         p.drawLine(10, 18, 19, 6);
+       }}, // post
+      {QColor(200, 40, 40),
+       [](QPainter& p) {
+         p.drawLine(6, 6, 18, 18);
+         p.drawLine(18, 6, 6, 18);
+       }}, // cancel
+      {QColor(40, 90, 180),
+       [](QPainter& p) { // refresh
          p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 280 * 16);
          p.drawLine(18, 4, 18, 9);
          p.drawLine(18, 9, 13, 9);

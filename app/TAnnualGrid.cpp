@@ -36,7 +36,8 @@ QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups, bool Tod
     if (Demonstrations > 0)
       text = QStringLiteral("演示[") + QString::number(Demonstrations) + "]";
     if (Groups > 0)
-      text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("分组[") + QString::number(Groups) + "]";
+      text +=
+          (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("分组[") + QString::number(Groups) + "]";
   }
   return text.isEmpty() ? text : Flag(Today) + text;
 }
@@ -163,8 +164,8 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   if (FSchoolYear > 0 && start.isValid() && end.isValid()) {
     FCurrentWeek = WeekOfTerm(today, start);
     FWeekCount = WeekOfTerm(end, start);
-    QString header = QString::number(FSchoolYear) + QStringLiteral("学年\r\n") + start.toString(QStringLiteral("yy.M.d")) +
-                     "-" + end.toString(QStringLiteral("yy.M.d")) + "\r\n" +
+    QString header = QString::number(FSchoolYear) + QStringLiteral("学年\r\n") +
+                     start.toString(QStringLiteral("yy.M.d")) + "-" + end.toString(QStringLiteral("yy.M.d")) + "\r\n" +
                      (FTerm == 2 ? QStringLiteral("第二学期") : QStringLiteral("第一学期"));
     if (FWeekCount < FCurrentWeek)
       header += QStringLiteral(" 共") + QString::number(FWeekCount) + QStringLiteral("周");

@@ -56,11 +56,10 @@ struct DetailColumnDef {
 };
 
 const DetailColumnDef DetailColumnDefs[DetailColumns] = {
-    {"进度", 60, "已申请"},       {"实验日期", 72, "0000-00-00"}, {"周次", 64, "第00周"},
-    {"星期", 64, "星期三"},       {"节次", 64, "第00节"},         {"地点", 80, "地点"},
-    {"年级", 64, "职业学校"},     {"班级", 72, "班级"},           {"类型", 64, "演示实验"},
-    {"实验", 280, "实验"},        {"科任教师", 70, "科任教师"},   {"班主任", 64, "班主任"},
-    {"实验员", 64, "实验员"},     {"更新日期", 72, "0000-00-00"},
+    {"进度", 60, "已申请"},   {"实验日期", 72, "0000-00-00"}, {"周次", 64, "第00周"},       {"星期", 64, "星期三"},
+    {"节次", 64, "第00节"},   {"地点", 80, "地点"},           {"年级", 64, "职业学校"},     {"班级", 72, "班级"},
+    {"类型", 64, "演示实验"}, {"实验", 280, "实验"},          {"科任教师", 70, "科任教师"}, {"班主任", 64, "班主任"},
+    {"实验员", 64, "实验员"}, {"更新日期", 72, "0000-00-00"},
 };
 
 // Row data kept in the list's cells, beside what they show.
@@ -234,10 +233,12 @@ void TfrmHome::CreateComponents()
           &TfrmHome::acPreparingExecute);
   connect(action(acPrepared, "acPrepared", QStringLiteral("已准备")), &QAction::triggered, this,
           &TfrmHome::acPreparedExecute);
-  connect(action(acFinish, "acFinish", QStringLiteral("已结束")), &QAction::triggered, this, &TfrmHome::acFinishExecute);
+  connect(action(acFinish, "acFinish", QStringLiteral("已结束")), &QAction::triggered, this,
+          &TfrmHome::acFinishExecute);
   connect(action(acAdd, "acAdd", QStringLiteral("新建实验")), &QAction::triggered, this, &TfrmHome::acAddExecute);
   connect(action(acEdit, "acEdit", QStringLiteral("编辑实验")), &QAction::triggered, this, &TfrmHome::acEditExecute);
-  connect(action(acDelete, "acDelete", QStringLiteral("删除实验")), &QAction::triggered, this, &TfrmHome::acDeleteExecute);
+  connect(action(acDelete, "acDelete", QStringLiteral("删除实验")), &QAction::triggered, this,
+          &TfrmHome::acDeleteExecute);
   ApplyImages();
 
   // The page's own popup, until the main window hands over its one.
@@ -565,8 +566,8 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
 
   const TAnnualGrid& grid = *FAnnualGrid;
   const QDate termStart = grid.TermStart(grid.Term());
-  const bool showWeek = grid.WeekCount() > 0 && grid.CurrentWeek() >= 0 && grid.CurrentWeek() <= grid.WeekCount() &&
-                        termStart.isValid();
+  const bool showWeek =
+      grid.WeekCount() > 0 && grid.CurrentWeek() >= 0 && grid.CurrentWeek() <= grid.WeekCount() && termStart.isValid();
   QString weekText, weekdayText;
   if (showWeek) {
     const int week = WeekOfTerm(Date, termStart);

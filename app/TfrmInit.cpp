@@ -12,8 +12,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TfrmInit::TfrmInit(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
   setObjectName(QStringLiteral("frmInit"));
   setWindowTitle(QStringLiteral("初始化数据库"));

@@ -142,8 +142,14 @@ void TfrmMain::CreateActions()
   acAdminTopicEx = NewAction("acAdminTopicEx", QStringLiteral("课题管理"), 0);
   acAdminExperimentEx = NewAction("acAdminExperimentEx", QStringLiteral("实验管理"), 0);
 
-  recordActions_ = {acAdminArrangeExperiment, acAdminBookEx, acAdminTopicEx, acAdminExperimentEx,
-                    acAdminInstrumentInOut,   acAdminLab,    acAdminStaff,   acAdminClass,
+  recordActions_ = {acAdminArrangeExperiment,
+                    acAdminBookEx,
+                    acAdminTopicEx,
+                    acAdminExperimentEx,
+                    acAdminInstrumentInOut,
+                    acAdminLab,
+                    acAdminStaff,
+                    acAdminClass,
                     acAdminAnnual};
 
   // What these need (the progress page, the web server, the maintenance
@@ -297,11 +303,15 @@ void TfrmMain::CreateMenus()
   // The progress list's popup; its page comes later, so its items cannot be chosen yet.
   mnuPending = new QMenu(this);
   mnuPending->setObjectName(QStringLiteral("mnuPending"));
-  const std::pair<const char*, int> pending[] = {{"mnuApplyP", 1}, {"mnuPreparingP", 2}, {"mnuPreparedP", 3},
-                                                 {"mnuFinishP", 4}, {"mnuAddP", 5},      {"mnuEditP", 6},
+  const std::pair<const char*, int> pending[] = {{"mnuApplyP", 1},  {"mnuPreparingP", 2}, {"mnuPreparedP", 3},
+                                                 {"mnuFinishP", 4}, {"mnuAddP", 5},       {"mnuEditP", 6},
                                                  {"mnuDeleteP", 7}};
-  const QStringList pendingCaptions = {StatusName(1), StatusName(2), StatusName(3), StatusName(4),
-                                       QStringLiteral("新建实验"), QStringLiteral("编辑实验"),
+  const QStringList pendingCaptions = {StatusName(1),
+                                       StatusName(2),
+                                       StatusName(3),
+                                       StatusName(4),
+                                       QStringLiteral("新建实验"),
+                                       QStringLiteral("编辑实验"),
                                        QStringLiteral("删除实验")};
   for (int i = 0; i < 7; ++i) {
     QAction* item = mnuPending->addAction(ilStatus.Icon(pending[i].second), pendingCaptions[i]);
@@ -313,10 +323,9 @@ void TfrmMain::CreateMenus()
   // The record pages' grid popup: each page binds the items to its own actions.
   mnuDBAdmin = new QMenu(this);
   mnuDBAdmin->setObjectName(QStringLiteral("mnuDBAdmin"));
-  const std::pair<const char*, int> dbAdmin[] = {{"mnuDBadminPriorPage", 2}, {"mnuDBadminNextPage", 8},
-                                                 {"mnuDBadminInsert", 12},   {"mnuDBadminDelete", 14},
-                                                 {"mnuDBadminEdit", 16},     {"mnuDBadminPost", 18},
-                                                 {"mnuDBadminCancel", 20},   {"mnuDBadminRefresh", 22}};
+  const std::pair<const char*, int> dbAdmin[] = {
+      {"mnuDBadminPriorPage", 2}, {"mnuDBadminNextPage", 8}, {"mnuDBadminInsert", 12}, {"mnuDBadminDelete", 14},
+      {"mnuDBadminEdit", 16},     {"mnuDBadminPost", 18},    {"mnuDBadminCancel", 20}, {"mnuDBadminRefresh", 22}};
   for (const auto& [name, picture] : dbAdmin) {
     QAction* item = mnuDBAdmin->addAction(dm_ ? dm_->ilNav.Icon(picture) : QIcon(), QString());
     item->setObjectName(QLatin1String(name));

@@ -7,10 +7,7 @@
 #include <vector>
 
 // The first argument as a count of rounds (at least one), or the fallback.
-inline int Rounds(int argc, char** argv, int fallback)
-{
-  return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
-}
+inline int Rounds(int argc, char** argv, int fallback) { return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback; }
 
 inline double ElapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     const char* Name;
     std::vector<Result> Results;
   };
-  std::vector<Row> rows = {{"Misc.db (web templates)", {}}, {"Standard.db (catalogue)", {}}, {"Veltrano.db (main)", {}}};
+  std::vector<Row> rows = {
+      {"Misc.db (web templates)", {}}, {"Standard.db (catalogue)", {}}, {"Veltrano.db (main)", {}}};
   for (int round = 0; round < rounds; ++round) {
     TempProgramFolder folder;
     TestLog log(folder);

@@ -50,10 +50,13 @@ bool Seed(TDBVeltrano& db)
   for (int c = 1; c <= 30; ++c)
     lines << QStringLiteral("insert into Classes (ClassID,Name,Alias,ClassTeacherID) values (%1,'%1班','',1)").arg(c);
   for (int e = 1; e <= 60; ++e)
-    lines << QStringLiteral("insert into Experiment (ExperimentID,TypeID,Title) values (%1,%2,'实验%1')").arg(e).arg(e % 2 + 1);
-  lines << QStringLiteral("insert into Annual (SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,"
-                          "Term1PM,Term2AM,Term2PM) values (2026,%1,%2,%3,%4,'8:00 9:00 10:00 11:00','14:00 15:00 16:00',"
-                          "'8:00 9:00 10:00 11:00','14:00 15:00 16:00')")
+    lines << QStringLiteral("insert into Experiment (ExperimentID,TypeID,Title) values (%1,%2,'实验%1')")
+                 .arg(e)
+                 .arg(e % 2 + 1);
+  lines << QStringLiteral(
+               "insert into Annual (SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,"
+               "Term1PM,Term2AM,Term2PM) values (2026,%1,%2,%3,%4,'8:00 9:00 10:00 11:00','14:00 15:00 16:00',"
+               "'8:00 9:00 10:00 11:00','14:00 15:00 16:00')")
                .arg(QDateToJulianDay(termStart), 0, 'f', 1)
                .arg(QDateToJulianDay(termEnd), 0, 'f', 1)
                .arg(QDateToJulianDay(QDate(2027, 2, 21)), 0, 'f', 1)

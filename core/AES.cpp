@@ -43,12 +43,14 @@ QByteArray RunCipher(const QByteArray& in, const QString& keyText, const EVP_CIP
   QByteArray out(in.size() + 16, '\0');
   int written = 0;
   int last = 0;
-  const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                                           nullptr, encrypt ? 1 : 0) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
-                  EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-                                   reinterpret_cast<const unsigned char*>(in.constData()), static_cast<int>(in.size())) == 1 &&
-                  EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) == 1;
+  const bool ok =
+      ctx &&
+      EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nullptr,
+                        encrypt ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+      EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                       reinterpret_cast<const unsigned char*>(in.constData()), static_cast<int>(in.size())) == 1 &&
+      EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) == 1;
   key.fill('\0');
   if (!ok)
     throw EAESError("AES cipher failed");

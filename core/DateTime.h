@@ -33,7 +33,8 @@ inline QDateTime ToQDateTime(TDateTime d)
 {
   long long days = static_cast<long long>(d);
   double frac = d - static_cast<double>(days);
-  if (frac < 0) frac = -frac;
+  if (frac < 0)
+    frac = -frac;
   int ms = static_cast<int>(frac * 86400000.0 + 0.5);
   // A time a hair below midnight rounds to the next day's midnight, not to
   // midnight of the same day.

@@ -1,8 +1,8 @@
 #include "GbkCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
-#include <algorithm>
 #include <stdexcept>
 
 namespace {

@@ -43,9 +43,9 @@ int HexDigit(QChar c)
 
 // Matched as substrings of the lower-cased text.
 const char* const SqlFilterWords[42] = {
-    "~",   "!",    "@",      "#",      "$",      "%",     "^",   "&",   "*",      "(",        ")",
-    "_",   "+",    "=",      "-",      "`",      ";",     ":",   "|",   "/",      "\\",       "?",
-    ".",   ">",    ",",      "<",      "\"",     "'",     "and", "or",  "exec",   "insert",   "select",
+    "~",      "!",      "@",     "#",   "$",   "%",      "^",        "&",    "*",      "(",      ")",
+    "_",      "+",      "=",     "-",   "`",   ";",      ":",        "|",    "/",      "\\",     "?",
+    ".",      ">",      ",",     "<",   "\"",  "'",      "and",      "or",   "exec",   "insert", "select",
     "delete", "update", "count", "chr", "mid", "master", "truncate", "char", "declare"};
 
 namespace {
@@ -103,7 +103,8 @@ bool IsInteger(const QString& Text)
   const quint64 base = hex ? 16 : 10;
   quint64 value = 0;
   for (; i < n; ++i) {
-    const int digit = hex ? HexDigit(Text.at(i)) : (Text.at(i) >= u'0' && Text.at(i) <= u'9' ? Text.at(i).unicode() - '0' : -1);
+    const int digit =
+        hex ? HexDigit(Text.at(i)) : (Text.at(i) >= u'0' && Text.at(i) <= u'9' ? Text.at(i).unicode() - '0' : -1);
     if (digit < 0)
       return false;
     if (value > (limit - static_cast<quint64>(digit)) / base)
@@ -176,9 +177,9 @@ void StringReplaceAll(QString& Text, const QString& FindText, const QString& Rep
 
 void SplitFirst(QString& Text, const QString& Delimiter, bool Remove, bool CaseSensitive, QString& Head)
 {
-  const qsizetype p = Delimiter.isEmpty()   ? -1
-                      : CaseSensitive ? Text.indexOf(Delimiter, 0, Qt::CaseSensitive)
-                                      : AsciiUpper(Text).indexOf(AsciiUpper(Delimiter), 0, Qt::CaseSensitive);
+  const qsizetype p = Delimiter.isEmpty() ? -1
+                      : CaseSensitive     ? Text.indexOf(Delimiter, 0, Qt::CaseSensitive)
+                                          : AsciiUpper(Text).indexOf(AsciiUpper(Delimiter), 0, Qt::CaseSensitive);
   if (p >= 0) {
     Head = Text.left(p);
     if (Remove)

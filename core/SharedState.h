@@ -13,9 +13,9 @@ class TDBVeltrano;
 
 namespace DataModule {
 
-inline QString AppPath;      // program folder, ending in "/"
-inline QString TitleFormat;  // subject initial and page caption go into its two %s
-inline QString DBKey;        // the database key: a secret, never logged or shown
+inline QString AppPath;     // program folder, ending in "/"
+inline QString TitleFormat; // subject initial and page caption go into its two %s
+inline QString DBKey;       // the database key: a secret, never logged or shown
 inline QString MiscDBFile;
 inline QString StandardDBFile;
 inline QString MainDBFile;
@@ -25,8 +25,8 @@ inline TDBMisc* MiscDB = nullptr;
 inline TDBStandard* StandardDB = nullptr;
 inline TDBVeltrano* MainDB = nullptr;
 
-inline int SubjectID = 0;     // 0 not set up; 1 physics, 2 chemistry, 3 biology
-inline int SchoolTypeID = 0;  // 1..5 or 100; 0 not set up
+inline int SubjectID = 0;    // 0 not set up; 1 physics, 2 chemistry, 3 biology
+inline int SchoolTypeID = 0; // 1..5 or 100; 0 not set up
 inline int AdminStaffID = 0;
 inline std::atomic<int> ConnectionCount{0}; // kept by the web server's connection handlers
 inline bool AutoFinishPast = false;

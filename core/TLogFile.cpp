@@ -68,7 +68,8 @@ void TLogFile::DeleteOldLogs()
   if (!dir.exists())
     return;
   const QDateTime limit = Clock::Now().addDays(-keepDays_);
-  const QStringList names = dir.entryList({prefix_ + QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System);
+  const QStringList names =
+      dir.entryList({prefix_ + QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& name : names) {
     if (name.startsWith('.'))
       continue;

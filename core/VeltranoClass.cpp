@@ -8,14 +8,15 @@ const QStringList SubjectNames{u"Subject"_s, u"Physics"_s, u"Chemistry"_s, u"Bio
 
 const QStringList SubjectCaptions{u"学科"_s, u"物理"_s, u"化学"_s, u"生物"_s};
 
-const QStringList LabTypeNames{u"实验室类型"_s, u"实验室"_s, u"培养室"_s, u"生物园地"_s, u"实验员室"_s,
+const QStringList LabTypeNames{u"实验室类型"_s, u"实验室"_s, u"培养室"_s, u"生物园地"_s,   u"实验员室"_s,
                                u"准备室"_s,     u"仪器室"_s, u"药品室"_s, u"危险药品柜"_s, u"危险药品室"_s};
 
 const QStringList StaffTypeNames{u"职员"_s, u"实验员"_s, u"科任教师"_s, u"兼任"_s, u"班主任"_s};
 
-const QStringList TermNames{u"学期"_s,         u"初一第一学期"_s, u"初一第二学期"_s, u"初二第一学期"_s, u"初二第二学期"_s,
-                            u"初三第一学期"_s, u"初三第二学期"_s, u"高一第一学期"_s, u"高一第二学期"_s, u"高二第一学期"_s,
-                            u"高二第二学期"_s, u"高三第一学期"_s, u"高三第二学期"_s};
+const QStringList TermNames{u"学期"_s,         u"初一第一学期"_s, u"初一第二学期"_s, u"初二第一学期"_s,
+                            u"初二第二学期"_s, u"初三第一学期"_s, u"初三第二学期"_s, u"高一第一学期"_s,
+                            u"高一第二学期"_s, u"高二第一学期"_s, u"高二第二学期"_s, u"高三第一学期"_s,
+                            u"高三第二学期"_s};
 
 const QStringList ExperimentTypeNames{u"实验类型"_s, u"演示实验"_s, u"分组实验"_s};
 

@@ -31,8 +31,12 @@ const QString ExperimentHead =
 // Column layouts: 'i' an integer, 't' a text, 'k' the row's key (checked, not written).
 const QString CategoryColumns = QStringLiteral("kitt");
 const QString BookColumns = QStringLiteral("kiitttt");
-const QString InstrumentColumns = QStringLiteral("ittitti" "iiiii" "ttt");
-const QString ChemistryInstrumentColumns = QStringLiteral("ittitti" "iiiiiiii" "ttt");
+const QString InstrumentColumns = QStringLiteral("ittitti"
+                                                 "iiiii"
+                                                 "ttt");
+const QString ChemistryInstrumentColumns = QStringLiteral("ittitti"
+                                                          "iiiiiiii"
+                                                          "ttt");
 const QString TopicColumns = QStringLiteral("iti");
 const QString ExperimentColumns = QStringLiteral("iiiiitttt");
 
@@ -279,7 +283,10 @@ QStringList SeedSupplementaryInstruments(QStringList* problems)
          Instruments(QStringLiteral("Physics"), QStringLiteral("supplementary_physics.tsv"), problems);
 }
 
-QStringList SeedExperimentsChemistry(QStringList* problems) { return Experiments(QStringLiteral("Chemistry"), problems); }
+QStringList SeedExperimentsChemistry(QStringList* problems)
+{
+  return Experiments(QStringLiteral("Chemistry"), problems);
+}
 QStringList SeedExperimentsBiology(QStringList* problems) { return Experiments(QStringLiteral("Biology"), problems); }
 QStringList SeedExperimentsPhysics(QStringList* problems) { return Experiments(QStringLiteral("Physics"), problems); }
 

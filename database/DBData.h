@@ -37,16 +37,16 @@ struct TDataFile {
   QString Name;  // e.g. "topics_chemistry.tsv"
   QString Table; // the table its rows go into
   int Rows;
-  int FirstKey;  // key of its first row in that table
+  int FirstKey; // key of its first row in that table
 };
 
 using TBuilder = QStringList (*)(QStringList*);
 
 // One step of the catalogue build.
 struct TBuildStep {
-  QString Builder;                // the builder's name
+  QString Builder; // the builder's name
   TBuilder Build;
-  std::vector<TDataFile> Files;   // in the order their rows are written
+  std::vector<TDataFile> Files; // in the order their rows are written
 };
 
 // The fourteen builders in the order their statements must run.

@@ -10,7 +10,7 @@ struct TItemListEntry {
   QString Key;      // a stock key (main database) or a catalogue key (standard database)
   QString Quantity; // "0" means an adequate amount
   QString Unit;
-  QString Extra;    // trimmed; may hold blanks
+  QString Extra; // trimmed; may hold blanks
 };
 
 // The items in order; empty items (two backquotes in a row) are skipped.

@@ -42,8 +42,8 @@ public:
   // False when the arrangement may not be saved: an identical one exists
   // ("实验已经安排。") or the test itself failed. Unless Silent, the reason is
   // shown. A failed test never counts as free.
-  bool CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
-                            double ExperimentDate, bool Silent);
+  bool CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID, double ExperimentDate,
+                            bool Silent);
   // The lesson label of a session on a date with " AM" or " PM"; empty outside
   // the terms and for a session the day does not have.
   QString GetSessionTime(int Session, double Date);

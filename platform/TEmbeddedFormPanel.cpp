@@ -1,6 +1,5 @@
 #include "TEmbeddedFormPanel.h"
 
-
 TEmbeddedFormPanel::TEmbeddedFormPanel(QWidget* parent) : QStackedWidget(parent)
 {
   // The empty area is the panel's own background, not a page.

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int TextMargin = 12;   // each side of a caption
-constexpr int ButtonWidth = 18;  // each scroll arrow
+constexpr int TextMargin = 12;  // each side of a caption
+constexpr int ButtonWidth = 18; // each scroll arrow
 
 } // namespace
 
@@ -183,9 +183,9 @@ void TWeekTabBar::paintEvent(QPaintEvent*)
       if (hasFocus())
         opt.state |= QStyle::State_HasFocus;
     }
-    opt.position = i == 0 ? QStyleOptionTab::Beginning
-                 : i == captions_.size() - 1 ? QStyleOptionTab::End
-                                              : QStyleOptionTab::Middle;
+    opt.position = i == 0                      ? QStyleOptionTab::Beginning
+                   : i == captions_.size() - 1 ? QStyleOptionTab::End
+                                               : QStyleOptionTab::Middle;
     if (captions_.size() == 1)
       opt.position = QStyleOptionTab::OnlyOneTab;
     opt.selectedPosition = QStyleOptionTab::NotAdjacent;

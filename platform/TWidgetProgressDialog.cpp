@@ -41,18 +41,17 @@ void TWidgetProgressDialog::Show()
   Release();
   auto* window = new TfrmProgress(owner_);
   window_ = window;
-  window->Setup(
-      settings_,
-      [this](TProgressSettings& values, bool&) {
-        // No handler of its own: the window shows the dialog's current values.
-        const QPixmap picture = values.Picture;
-        values = settings_;
-        values.Picture = picture;
-      },
-      {});
-  QRect area = owner_ && owner_->isVisible() ? owner_->frameGeometry()
-               : QApplication::primaryScreen()   ? QApplication::primaryScreen()->availableGeometry()
-                                                 : QRect(0, 0, 800, 600);
+  window->Setup(settings_,
+                [this](TProgressSettings& values, bool&) {
+                  // No handler of its own: the window shows the dialog's current values.
+                  const QPixmap picture = values.Picture;
+                  values = settings_;
+                  values.Picture = picture;
+                },
+                {});
+  QRect area = owner_ && owner_->isVisible()   ? owner_->frameGeometry()
+               : QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                               : QRect(0, 0, 800, 600);
   window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
   window->show();
 }

@@ -112,8 +112,8 @@ TEST_F(AuditTest, ConnectFiresItsEventsInOrderAndAFailedConnectStopsBeforeInit)
   db->Open();
   db->Close();
   db->Close();
-  EXPECT_EQ(events, QStringList({"BeforeConnect", "InitDatabase", "AfterConnect", "BeforeDisconnect",
-                                 "AfterDisconnect"}));
+  EXPECT_EQ(events,
+            QStringList({"BeforeConnect", "InitDatabase", "AfterConnect", "BeforeDisconnect", "AfterDisconnect"}));
 
   events.clear();
   QFile junk(folder.File("junk.db"));
@@ -134,12 +134,12 @@ TEST_F(AuditTest, CreateDatabaseReplacesAnExistingFileAndFiresTheCreateEvents)
   }
   QStringList events;
   auto db = TSQLite3DB::CreateForFile(folder.File("a.db"), folder.Key(), 1000);
-  for (auto [slot, name] : std::vector<std::pair<TSQLite3DB::TNotifyEvent*, QString>>{
-           {&db->BeforeConnect, "BeforeConnect"},
-           {&db->BeforeCreateDatabase, "BeforeCreateDatabase"},
-           {&db->InitDatabase, "InitDatabase"},
-           {&db->AfterCreateDatabase, "AfterCreateDatabase"},
-           {&db->AfterConnect, "AfterConnect"}})
+  for (auto [slot, name] :
+       std::vector<std::pair<TSQLite3DB::TNotifyEvent*, QString>>{{&db->BeforeConnect, "BeforeConnect"},
+                                                                  {&db->BeforeCreateDatabase, "BeforeCreateDatabase"},
+                                                                  {&db->InitDatabase, "InitDatabase"},
+                                                                  {&db->AfterCreateDatabase, "AfterCreateDatabase"},
+                                                                  {&db->AfterConnect, "AfterConnect"}})
     *slot = [&events, name = name](TSQLite3DB&) { events << name; };
   db->CreateDatabase();
   EXPECT_EQ(events, QStringList({"BeforeConnect", "BeforeCreateDatabase", "InitDatabase", "AfterCreateDatabase",
@@ -227,50 +227,50 @@ TEST_P(StatementMessageTest, Raises)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, StatementMessageTest,
-    ::testing::Values(
-        StatementCase{"NoDatabase", [](TSQLite3DB&, TSQLite3Statement& s) { s.Open(); }, "Missing dabatase"},
-        StatementCase{"OnlyAComment",
-                      [](TSQLite3DB& db, TSQLite3Statement& s) {
-                        s.SetDatabase(&db);
-                        s.SetSQL(" -- nothing");
-                        s.Open();
-                      },
-                      "Empty SQL Statement"},
-        StatementCase{"PrepareFails",
-                      [](TSQLite3DB& db, TSQLite3Statement& s) {
-                        s.SetDatabase(&db);
-                        s.SetSQL("select * from nowhere");
-                        s.Open();
-                      },
-                      "SQLite3 Error 1 - no such table: nowhere"},
-        StatementCase{"StepWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.Step(); },
-                      "Cannot perform this operation on a closed statement"},
-        StatementCase{"ColumnNameWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.ColumnName(0); },
-                      "Cannot perform this operation on a closed statement"},
-        StatementCase{"DatabaseChangedWhileOpen",
-                      [](TSQLite3DB& db, TSQLite3Statement& s) {
-                        s.SetDatabase(&db);
-                        s.SetSQL("select a from t");
-                        s.Open();
-                        s.SetDatabase(nullptr);
-                      },
-                      "Cannot perform this operation on an open statement"},
-        StatementCase{"StepFails",
-                      [](TSQLite3DB& db, TSQLite3Statement& s) {
-                        s.SetDatabase(&db);
-                        s.SetSQL("select abs(-9223372036854775808)");
-                        s.Open();
-                        s.Step();
-                      },
-                      "SQLite3 Error 1 - integer overflow"},
-        StatementCase{"ExecuteFails",
-                      [](TSQLite3DB& db, TSQLite3Statement& s) {
-                        s.SetDatabase(&db);
-                        s.SetSQL("insert into t values(abs(-9223372036854775808))");
-                        s.Open();
-                        s.Execute();
-                      },
-                      "SQLite3 Error 1 - integer overflow"}),
+    ::testing::Values(StatementCase{"NoDatabase", [](TSQLite3DB&, TSQLite3Statement& s) { s.Open(); },
+                                    "Missing dabatase"},
+                      StatementCase{"OnlyAComment",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL(" -- nothing");
+                                      s.Open();
+                                    },
+                                    "Empty SQL Statement"},
+                      StatementCase{"PrepareFails",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL("select * from nowhere");
+                                      s.Open();
+                                    },
+                                    "SQLite3 Error 1 - no such table: nowhere"},
+                      StatementCase{"StepWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.Step(); },
+                                    "Cannot perform this operation on a closed statement"},
+                      StatementCase{"ColumnNameWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.ColumnName(0); },
+                                    "Cannot perform this operation on a closed statement"},
+                      StatementCase{"DatabaseChangedWhileOpen",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL("select a from t");
+                                      s.Open();
+                                      s.SetDatabase(nullptr);
+                                    },
+                                    "Cannot perform this operation on an open statement"},
+                      StatementCase{"StepFails",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL("select abs(-9223372036854775808)");
+                                      s.Open();
+                                      s.Step();
+                                    },
+                                    "SQLite3 Error 1 - integer overflow"},
+                      StatementCase{"ExecuteFails",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL("insert into t values(abs(-9223372036854775808))");
+                                      s.Open();
+                                      s.Execute();
+                                    },
+                                    "SQLite3 Error 1 - integer overflow"}),
     CaseName());
 
 TEST_F(AuditTest, StatementStepsExecutesAndReadsItsColumns)
@@ -406,8 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Types, DeclaredTypeTest,
                                            TypeCase{"BigInt", "BIGINT", "1", TSQLiteTable::ctText},
                                            TypeCase{"Numeric", "NUMERIC", "1", TSQLiteTable::ctFloat},
                                            TypeCase{"Double", "DOUBLE", "1", TSQLiteTable::ctFloat},
-                                           TypeCase{"DoublePrecision", "DOUBLE PRECISION", "1",
-                                                    TSQLiteTable::ctText},
+                                           TypeCase{"DoublePrecision", "DOUBLE PRECISION", "1", TSQLiteTable::ctText},
                                            TypeCase{"Blob", "BLOB", "x'01'", TSQLiteTable::ctBlob},
                                            TypeCase{"Date", "DATE", "2461389.5", TSQLiteTable::ctText},
                                            TypeCase{"ExpressionInteger", nullptr, "1 + 1", TSQLiteTable::ctInteger},
@@ -446,21 +445,18 @@ TEST_P(CellTest, ReadsAsTextIntegerAndDouble)
   EXPECT_DOUBLE_EQ(t->FieldAsDouble(0), c.real);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, CellTest,
-                         ::testing::Values(CellCase{"WholeReal", "100", true, "100", 100, 100},
-                                           CellCase{"NegativeReal", "-2.9", true, "-2.9", -2, -2.9},
-                                           CellCase{"FifteenDigits", "123456789012345", true, "123456789012345",
-                                                    123456789012345, 123456789012345.0},
-                                           CellCase{"SixteenDigits", "1e15", true, "1E15", 1000000000000000,
-                                                    1e15},
-                                           CellCase{"SmallFixed", "0.0001", true, "0.0001", 0, 0.0001},
-                                           CellCase{"SmallExponent", "0.00001", true, "1E-5", 0, 0.00001},
-                                           CellCase{"RoundedTo15", "0.1 + 0.2", true, "0.3", 0, 0.1 + 0.2},
-                                           CellCase{"BigInteger", "9007199254740993", false, "9007199254740993",
-                                                    9007199254740993LL, 9007199254740993.0},
-                                           CellCase{"Julian", "julianday('2026-12-15')", false, "2461389.5",
-                                                    2461389, 2461389.5}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellTest,
+    ::testing::Values(
+        CellCase{"WholeReal", "100", true, "100", 100, 100}, CellCase{"NegativeReal", "-2.9", true, "-2.9", -2, -2.9},
+        CellCase{"FifteenDigits", "123456789012345", true, "123456789012345", 123456789012345, 123456789012345.0},
+        CellCase{"SixteenDigits", "1e15", true, "1E15", 1000000000000000, 1e15},
+        CellCase{"SmallFixed", "0.0001", true, "0.0001", 0, 0.0001},
+        CellCase{"SmallExponent", "0.00001", true, "1E-5", 0, 0.00001},
+        CellCase{"RoundedTo15", "0.1 + 0.2", true, "0.3", 0, 0.1 + 0.2},
+        CellCase{"BigInteger", "9007199254740993", false, "9007199254740993", 9007199254740993LL, 9007199254740993.0},
+        CellCase{"Julian", "julianday('2026-12-15')", false, "2461389.5", 2461389, 2461389.5}),
+    CaseName());
 
 TEST_F(AuditTest, TextBlobAndNameRules)
 {
@@ -488,7 +484,8 @@ TEST_F(AuditTest, TableFailuresNameTheStatement)
        {Case{[&] { db->GetTable("select abs(-9223372036854775808)"); },
              "Could not retrieve data \"select abs(-9223372036854775808)\" : integer overflow"},
         Case{[&] { db->GetTable("select ?", {QVariant()}); }, "Error prepare SQL statement \"select ?\" : "},
-        Case{[&] { db->GetTable("/* nothing */"); }, "Could not prepare SQL statement \"/* nothing */\" : No message"}}) {
+        Case{[&] { db->GetTable("/* nothing */"); },
+             "Could not prepare SQL statement \"/* nothing */\" : No message"}}) {
     const QString m = Message(c.run);
     EXPECT_TRUE(m.startsWith(QString::fromUtf8(c.message))) << m.toStdString();
   }
@@ -539,8 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"WholeFloat", Make(TSQLite3Value::vkFloat, 0, 3), "3.0", 3, 3, 3},
                       ValueCase{"NumberText", Make(TSQLite3Value::vkText, 0, 0, "12"), "12", 12, 12, 12},
                       ValueCase{"DecimalText", Make(TSQLite3Value::vkText, 0, 0, "2.5"), "2.5", 2.5, 0, 0},
-                      ValueCase{"ChineseText", Make(TSQLite3Value::vkText, 0, 0, "物理"), QStringLiteral("物理"), 0,
-                                0, 0},
+                      ValueCase{"ChineseText", Make(TSQLite3Value::vkText, 0, 0, "物理"), QStringLiteral("物理"), 0, 0,
+                                0},
                       ValueCase{"Blob", Make(TSQLite3Value::vkBlob, 0, 0, "12"), "", 0, 0, 0},
                       ValueCase{"Null", Make(TSQLite3Value::vkNull), "", 0, 0, 0},
                       ValueCase{"None", Make(TSQLite3Value::vkNone), "", 0, 0, 0}),
@@ -556,17 +553,14 @@ class TextToFloatTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(TextToFloatTest, Parses) { EXPECT_DOUBLE_EQ(SQLTextToFloat(GetParam().text, -1), GetParam().value); }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextToFloatTest,
-                         ::testing::Values(ParseCase{"ControlCharactersAround", "\t3\r\n", 3},
-                                           ParseCase{"ExponentWithoutDigits", "1e", 1},
-                                           ParseCase{"SignedExponentWithoutDigits", "2E+", 2},
-                                           ParseCase{"NegativeExponent", "-25e-1", -2.5},
-                                           ParseCase{"PointWithoutLeadingDigit", "-.5", -1},
-                                           ParseCase{"BlankInside", "1 2", -1},
-                                           ParseCase{"TrailingLetter", "1.5e3x", -1},
-                                           ParseCase{"SignOnly", "+", -1},
-                                           ParseCase{"Hexadecimal", "0x10", -1}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextToFloatTest,
+    ::testing::Values(ParseCase{"ControlCharactersAround", "\t3\r\n", 3}, ParseCase{"ExponentWithoutDigits", "1e", 1},
+                      ParseCase{"SignedExponentWithoutDigits", "2E+", 2}, ParseCase{"NegativeExponent", "-25e-1", -2.5},
+                      ParseCase{"PointWithoutLeadingDigit", "-.5", -1}, ParseCase{"BlankInside", "1 2", -1},
+                      ParseCase{"TrailingLetter", "1.5e3x", -1}, ParseCase{"SignOnly", "+", -1},
+                      ParseCase{"Hexadecimal", "0x10", -1}),
+    CaseName());
 
 struct FloatTextCase {
   const char* name;
@@ -583,19 +577,18 @@ TEST_P(FloatTextTest, Formats)
   EXPECT_EQ(FloatToGeneralText(GetParam().value), GetParam().general);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FloatTextTest,
-                         ::testing::Values(FloatTextCase{"NotANumber", std::nan(""), "NAN", "NAN"},
-                                           FloatTextCase{"Infinity", INFINITY, "INF", "INF"},
-                                           FloatTextCase{"NegativeInfinity", -INFINITY, "-INF", "-INF"},
-                                           FloatTextCase{"FifteenWholeDigits", 999999999999999.0, "999999999999999.0",
-                                                         "999999999999999"},
-                                           FloatTextCase{"RoundsUpToSixteen", 9999999999999999.0, "1E16", "1E16"},
-                                           FloatTextCase{"ManyDigitsExponent", 123456789012345678.0,
-                                                         "1.23456789012346E17", "1.23456789012346E17"},
-                                           FloatTextCase{"NegativeSmall", -0.00012, "-0.00012", "-0.00012"},
-                                           FloatTextCase{"RoundedFraction", 2.0 / 3.0, "0.666666666666667",
-                                                         "0.666666666666667"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatTextTest,
+    ::testing::Values(FloatTextCase{"NotANumber", std::nan(""), "NAN", "NAN"},
+                      FloatTextCase{"Infinity", INFINITY, "INF", "INF"},
+                      FloatTextCase{"NegativeInfinity", -INFINITY, "-INF", "-INF"},
+                      FloatTextCase{"FifteenWholeDigits", 999999999999999.0, "999999999999999.0", "999999999999999"},
+                      FloatTextCase{"RoundsUpToSixteen", 9999999999999999.0, "1E16", "1E16"},
+                      FloatTextCase{"ManyDigitsExponent", 123456789012345678.0, "1.23456789012346E17",
+                                    "1.23456789012346E17"},
+                      FloatTextCase{"NegativeSmall", -0.00012, "-0.00012", "-0.00012"},
+                      FloatTextCase{"RoundedFraction", 2.0 / 3.0, "0.666666666666667", "0.666666666666667"}),
+    CaseName());
 
 // ---- binding --------------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 #include "ESQLite3.h"
 #include "PlainFile.h"
 #include "SQLite3Utils.h"
-#include "TempProgramFolder.h"
 #include "TSQLite3DB.h"
+#include "TempProgramFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -239,16 +239,16 @@ TEST_P(NestingTest, OnlyTheOutermostLevelEndsTheTransaction)
   EXPECT_EQ(db->GetTableValue("select count(*) from t"), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transactions, NestingTest,
-    ::testing::Values(NestingCase{"CommitWithoutTransaction", {'C', 'R'}, false, 0},
-                      NestingCase{"SingleCommit", {'B', 'C'}, false, 1},
-                      NestingCase{"SingleRollback", {'B', 'R'}, false, 0},
-                      NestingCase{"NestedCommit", {'B', 'B', 'C', 'C'}, false, 1},
-                      // A failed inner level must not be committed by the outer one.
-                      NestingCase{"InnerRollbackDoomsOuterCommit", {'B', 'B', 'R', 'C'}, true, 0},
-                      NestingCase{"InnerRollbackThenOuterRollback", {'B', 'B', 'R', 'R'}, false, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Transactions, NestingTest,
+                         ::testing::Values(NestingCase{"CommitWithoutTransaction", {'C', 'R'}, false, 0},
+                                           NestingCase{"SingleCommit", {'B', 'C'}, false, 1},
+                                           NestingCase{"SingleRollback", {'B', 'R'}, false, 0},
+                                           NestingCase{"NestedCommit", {'B', 'B', 'C', 'C'}, false, 1},
+                                           // A failed inner level must not be committed by the outer one.
+                                           NestingCase{"InnerRollbackDoomsOuterCommit", {'B', 'B', 'R', 'C'}, true, 0},
+                                           NestingCase{
+                                               "InnerRollbackThenOuterRollback", {'B', 'B', 'R', 'R'}, false, 0}),
+                         CaseName());
 
 TEST_F(ConnectionTest, ChineseCollationsOrderByPinyinAndReverse)
 {

@@ -63,7 +63,7 @@ TEST_F(TableTest, CellReadsByType)
 {
   auto t = db->GetTable("select i, r, n, v, b, f from t order by rowid");
   EXPECT_EQ(t->FieldAsInteger(0), 7);
-  EXPECT_EQ(t->FieldAsInteger(1), 2);  // truncated toward zero
+  EXPECT_EQ(t->FieldAsInteger(1), 2); // truncated toward zero
   EXPECT_EQ(t->FieldAsInteger(5), -2);
   EXPECT_EQ(t->FieldAsString(1), "2.9");
   EXPECT_EQ(t->FieldAsString(2), "5");
@@ -117,15 +117,16 @@ TEST_F(TableTest, StatementSingleTableName)
   two.SetSQL("select t.i, u.k from t, u");
   two.Open();
   EXPECT_EQ(two.GetTableName(), "");
-  EXPECT_EQ([&] {
-    try {
-      two.SetSQL("select 1");
-    } catch (const ESQLite3& e) {
-      return e.Message();
-    }
-    return QString();
-  }(),
-            "Cannot perform this operation on an open statement");
+  EXPECT_EQ(
+      [&] {
+        try {
+          two.SetSQL("select 1");
+        } catch (const ESQLite3& e) {
+          return e.Message();
+        }
+        return QString();
+      }(),
+      "Cannot perform this operation on an open statement");
   db->Close(); // closes every registered statement
   EXPECT_FALSE(two.Active());
 }

@@ -19,9 +19,9 @@ TEST_P(FloatToSQLTextTest, Formats) { EXPECT_EQ(FloatToSQLText(GetParam().value)
 INSTANTIATE_TEST_SUITE_P(Values, FloatToSQLTextTest,
                          ::testing::Values(FloatCase{2415018.5, "2415018.5"}, FloatCase{100, "100.0"},
                                            FloatCase{-0.25, "-0.25"}, FloatCase{0, "0.0"}, FloatCase{123, "123.0"},
-                                           FloatCase{1.5, "1.5"}, FloatCase{0.5, "0.5"},
-                                           FloatCase{0.0001, "0.0001"}, FloatCase{1e20, "1E20"},
-                                           FloatCase{0.00001, "1E-5"}, FloatCase{1.5e-7, "1.5E-7"}),
+                                           FloatCase{1.5, "1.5"}, FloatCase{0.5, "0.5"}, FloatCase{0.0001, "0.0001"},
+                                           FloatCase{1e20, "1E20"}, FloatCase{0.00001, "1E-5"},
+                                           FloatCase{1.5e-7, "1.5E-7"}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The general form drops the ".0" that keeps a whole number a REAL in SQL text.
@@ -92,5 +92,4 @@ TEST_P(JulianZoneTest, DatesRoundTripThroughSQLite)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
-                         ZoneName());
+INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"), ZoneName());

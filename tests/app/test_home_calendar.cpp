@@ -4,16 +4,16 @@
 #include "CaseName.h"
 #include "HomeGridModel.h"
 #include "TAnnualGrid.h"
-#include "test_home_fixture.h"
-#include "TfrmHome.h"
 #include "TWeekTabBar.h"
+#include "TfrmHome.h"
 #include "VeltranoClass.h"
+#include "test_home_fixture.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -51,16 +51,16 @@ TEST_P(CellCountTextTest, Reads)
   EXPECT_EQ(Str(CellCountText(c.typeID, c.demonstrations, c.groups, c.today)), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, CellCountTextTest,
-    ::testing::Values(CountCase{"Nothing", 0, 0, 0, false, ""}, CountCase{"NothingToday", 0, 0, 0, true, ""},
-                      CountCase{"OneGroupWithoutLeadingBlank", 0, 0, 1, false, "0 分组[1]"},
-                      CountCase{"BothJoinedByABlank", 0, 2, 1, false, "0 演示[2] 分组[1]"},
-                      CountCase{"DemonstrationsToday", 0, 3, 0, true, "1 演示[3]"},
-                      CountCase{"GroupFilterIgnoresDemonstrations", 2, 5, 2, false, "0 分组[2]"},
-                      CountCase{"GroupFilterWithoutGroups", 2, 5, 0, false, ""},
-                      CountCase{"DemonstrationFilter", 1, 4, 9, true, "1 演示[4]"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cells, CellCountTextTest,
+                         ::testing::Values(CountCase{"Nothing", 0, 0, 0, false, ""},
+                                           CountCase{"NothingToday", 0, 0, 0, true, ""},
+                                           CountCase{"OneGroupWithoutLeadingBlank", 0, 0, 1, false, "0 分组[1]"},
+                                           CountCase{"BothJoinedByABlank", 0, 2, 1, false, "0 演示[2] 分组[1]"},
+                                           CountCase{"DemonstrationsToday", 0, 3, 0, true, "1 演示[3]"},
+                                           CountCase{"GroupFilterIgnoresDemonstrations", 2, 5, 2, false, "0 分组[2]"},
+                                           CountCase{"GroupFilterWithoutGroups", 2, 5, 0, false, ""},
+                                           CountCase{"DemonstrationFilter", 1, 4, 9, true, "1 演示[4]"}),
+                         CaseName());
 
 TEST(SplitLessonLabels, EveryBlankEndsOneLabel)
 {
@@ -160,7 +160,6 @@ protected:
     ASSERT_GE(row, 0) << "arrangement " << id << " is not listed";
     List()->selectRow(row);
   }
-
 };
 
 // ---- Headers, tabs and the week shown for a given today -------------------------
@@ -199,26 +198,64 @@ TEST_P(HomeTodayTest, HeaderTabsAndWeek)
   EXPECT_EQ(Grid()->currentIndex().column(), c.today.dayOfWeek() % 7 + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calendar, HomeTodayTest,
-    ::testing::Values(
-        TodayCase{"FirstWeekOfTheFirstTerm", {2026, 9, 2}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周", 0, 4,
-                  "1 星期三\r\n2026-09-02", "第一学期"},
-        TodayCase{"WeekOneOpensBeforeTheTermOnTuesday", {2026, 9, 2}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
-                  0, 1, "0 星期日\r\n2026-08-30", "第一学期"},
-        TodayCase{"LastDayOfTheFirstTerm", {2027, 1, 22}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第21/21周", 20, 6,
-                  "1 星期五\r\n2027-01-22", "第一学期"},
-        TodayCase{"SecondTermOpeningOnASundayIsInWeekTwo", {2027, 2, 21},
-                  "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第2/21周", 1, 1, "1 星期日\r\n2027-02-21", "第二学期"},
-        TodayCase{"SaturdayBeforeWeekOneIsWeekZero", {2026, 8, 22}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第0/21周",
-                  -1, 1, "0 星期日", "第一学期"},
-        TodayCase{"TwoWeeksBeforeTheTerm", {2026, 8, 15}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第-1/21周", -1, 7,
-                  "0 星期六", "第一学期"},
-        TodayCase{"BetweenTheTerms", {2027, 2, 1}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周", -1, 2, "0 星期一",
-                  "第一学期"},
-        TodayCase{"AfterTheSecondTerm", {2027, 8, 1}, "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周", -1, 1,
-                  "0 星期日", "第一学期"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Calendar, HomeTodayTest,
+                         ::testing::Values(TodayCase{"FirstWeekOfTheFirstTerm",
+                                                     {2026, 9, 2},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+                                                     0,
+                                                     4,
+                                                     "1 星期三\r\n2026-09-02",
+                                                     "第一学期"},
+                                           TodayCase{"WeekOneOpensBeforeTheTermOnTuesday",
+                                                     {2026, 9, 2},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+                                                     0,
+                                                     1,
+                                                     "0 星期日\r\n2026-08-30",
+                                                     "第一学期"},
+                                           TodayCase{"LastDayOfTheFirstTerm",
+                                                     {2027, 1, 22},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第21/21周",
+                                                     20,
+                                                     6,
+                                                     "1 星期五\r\n2027-01-22",
+                                                     "第一学期"},
+                                           TodayCase{"SecondTermOpeningOnASundayIsInWeekTwo",
+                                                     {2027, 2, 21},
+                                                     "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第2/21周",
+                                                     1,
+                                                     1,
+                                                     "1 星期日\r\n2027-02-21",
+                                                     "第二学期"},
+                                           TodayCase{"SaturdayBeforeWeekOneIsWeekZero",
+                                                     {2026, 8, 22},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第0/21周",
+                                                     -1,
+                                                     1,
+                                                     "0 星期日",
+                                                     "第一学期"},
+                                           TodayCase{"TwoWeeksBeforeTheTerm",
+                                                     {2026, 8, 15},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第-1/21周",
+                                                     -1,
+                                                     7,
+                                                     "0 星期六",
+                                                     "第一学期"},
+                                           TodayCase{"BetweenTheTerms",
+                                                     {2027, 2, 1},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
+                                                     -1,
+                                                     2,
+                                                     "0 星期一",
+                                                     "第一学期"},
+                                           TodayCase{"AfterTheSecondTerm",
+                                                     {2027, 8, 1},
+                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
+                                                     -1,
+                                                     1,
+                                                     "0 星期日",
+                                                     "第一学期"}),
+                         CaseName());
 
 TEST_F(HomePageTest, FrameLabelsAndToolBarListsAfterReload)
 {
@@ -261,10 +298,9 @@ TEST_F(HomePageTest, WithoutAnySchoolYearOnlyTheFrameStands)
 TEST_F(HomePageTest, WeekCellsCountDemonstrationsAndGroupsPerDayAndSession)
 {
   Open();
-  EXPECT_EQ(DataCells(), (CellMap{{{2, 1}, "0 演示[1]"},
-                                  {{4, 1}, "1 演示[2] 分组[1]"},
-                                  {{5, 2}, "0 分组[1]"},
-                                  {{5, 5}, "0 演示[1]"}}))
+  EXPECT_EQ(
+      DataCells(),
+      (CellMap{{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}}))
       << "applied-for arrangements are not counted; today's cells carry the flag";
   EXPECT_EQ(Str(Shown(4, 1)), "演示[2] 分组[1]");
 
@@ -286,10 +322,9 @@ TEST_F(HomePageTest, PickingATabWhenTodayLiesOutsideTheTermShowsThatWeek)
   EXPECT_EQ(List()->rowCount(), 0) << "without a shown week the grid has no dates";
 
   ClickTab(0);
-  EXPECT_EQ(DataCells(), (CellMap{{{2, 1}, "0 演示[1]"},
-                                  {{4, 1}, "0 演示[2] 分组[1]"},
-                                  {{5, 2}, "0 分组[1]"},
-                                  {{5, 5}, "0 演示[1]"}}));
+  EXPECT_EQ(
+      DataCells(),
+      (CellMap{{{2, 1}, "0 演示[1]"}, {{4, 1}, "0 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}}));
   ClickCell(4, 1);
   ASSERT_EQ(List()->rowCount(), 3);
   EXPECT_EQ(Str(ListRow(0)[2]), "") << "today's week lies outside the term: no week text";
@@ -329,12 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calendar, HomeFilterTest,
     ::testing::Values(
         FilterCase{"GroupExperimentsOnly", 2, 2, 2, -1, {{{4, 1}, "1 分组[1]"}, {{5, 2}, "0 分组[1]"}}},
-        FilterCase{"DemonstrationsOnly",
-                   2,
-                   2,
-                   1,
-                   -1,
-                   {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2]"}, {{5, 5}, "0 演示[1]"}}},
+        FilterCase{
+            "DemonstrationsOnly", 2, 2, 1, -1, {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2]"}, {{5, 5}, "0 演示[1]"}}},
         FilterCase{"FirstLaboratory", 2, 2, 0, 1, {{{4, 1}, "1 演示[1] 分组[1]"}}},
         FilterCase{"Classroom", 2, 2, 0, 0, {{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[1]"}, {{5, 5}, "0 演示[1]"}}},
         FilterCase{"GroupsInTheSecondLaboratory", 2, 2, 2, 2, {{{5, 2}, "0 分组[1]"}}},
@@ -406,9 +437,9 @@ TEST_F(HomePageTest, OpensOnTodaysArrangementsInTheirOrder)
   EXPECT_THAT(ListedKeys(), ElementsAre(A1, A2, A3)) << "by session, type, grade and class";
   EXPECT_THAT(ListRow(0), ElementsAre("已申请", "2026-09-02", "第1周", "星期三", "第1节", "教室", "初中", "初一(1)班",
                                       "演示实验", "水的电解", "张老师", "李老师", "王实验员", "2026-08-25"));
-  EXPECT_THAT(ListRow(2), ElementsAre("已准备", "2026-09-02", "第1周", "星期三", "第1节", "化学实验室一", "初中",
-                                      "初一(1)班", "分组实验", "氧气的制取", "张老师", "李老师", "王实验员",
-                                      "2026-08-25"));
+  EXPECT_THAT(ListRow(2),
+              ElementsAre("已准备", "2026-09-02", "第1周", "星期三", "第1节", "化学实验室一", "初中", "初一(1)班",
+                          "分组实验", "氧气的制取", "张老师", "李老师", "王实验员", "2026-08-25"));
 }
 
 TEST_F(HomePageTest, HeaderCellListsTheDaySessionCellListsTheSession)

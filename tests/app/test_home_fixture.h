@@ -143,7 +143,8 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
   }
 
-  template <class T> T* Find(const char* name) const
+  template <class T>
+  T* Find(const char* name) const
   {
     T* widget = page->findChild<T*>(name);
     EXPECT_NE(widget, nullptr) << name;

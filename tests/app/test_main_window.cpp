@@ -50,14 +50,25 @@ protected:
 
 TEST_F(MainWindowTest, ComponentsCarryTheirNames)
 {
-  const std::vector<std::pair<const char*, const char*>> widgets = {
-      {"WinXPBar", "QFrame"},           {"Bar1", "TXPBar"},          {"Bar2", "TXPBar"},
-      {"nsCenter", "QSplitter"},        {"pnlMain", "QWidget"},      {"ToolBar", "QToolBar"},
-      {"EmbeddedFormPanel", "TEmbeddedFormPanel"}, {"StatusBar", "QStatusBar"}, {"lblPort", "QLabel"},
-      {"edtPort", "TNumericEdit"},      {"lblTimeout", "QLabel"},    {"edtSessionTimeout", "TNumericEdit"},
-      {"lblTemplate", "QLabel"},        {"selTemplate", "QComboBox"}, {"btnService", "QToolButton"},
-      {"btnQuick", "QToolButton"},      {"imgActive", "QLabel"},     {"gauConnetcions", "QProgressBar"},
-      {"frmHome", "TfrmHome"}};
+  const std::vector<std::pair<const char*, const char*>> widgets = {{"WinXPBar", "QFrame"},
+                                                                    {"Bar1", "TXPBar"},
+                                                                    {"Bar2", "TXPBar"},
+                                                                    {"nsCenter", "QSplitter"},
+                                                                    {"pnlMain", "QWidget"},
+                                                                    {"ToolBar", "QToolBar"},
+                                                                    {"EmbeddedFormPanel", "TEmbeddedFormPanel"},
+                                                                    {"StatusBar", "QStatusBar"},
+                                                                    {"lblPort", "QLabel"},
+                                                                    {"edtPort", "TNumericEdit"},
+                                                                    {"lblTimeout", "QLabel"},
+                                                                    {"edtSessionTimeout", "TNumericEdit"},
+                                                                    {"lblTemplate", "QLabel"},
+                                                                    {"selTemplate", "QComboBox"},
+                                                                    {"btnService", "QToolButton"},
+                                                                    {"btnQuick", "QToolButton"},
+                                                                    {"imgActive", "QLabel"},
+                                                                    {"gauConnetcions", "QProgressBar"},
+                                                                    {"frmHome", "TfrmHome"}};
   for (const auto& [name, kind] : widgets) {
     SCOPED_TRACE(name);
     QObject* found = window->findChild<QObject*>(QString::fromLatin1(name));
@@ -89,16 +100,23 @@ struct ActionCase {
 
 TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
 {
-  const std::vector<ActionCase> actions = {
-      {"acHome", "实验室年历表", true},      {"acPending", "实验进度跟踪", false},
-      {"acWebsite", "实验室网站", false},     {"acService", "开始服务", false},
-      {"acZipData", "压缩数据", false},       {"acClearData", "清除数据", false},
-      {"acBackupData", "备份数据", false},    {"acRestoreData", "还原数据", false},
-      {"acAdminArrangeExperiment", "实验安排", false}, {"acAdminInstrumentInOut", "仪器药品管理", false},
-      {"acAdminAnnual", "学年管理", false},   {"acAdminLab", "实验室管理", false},
-      {"acAdminStaff", "教职工管理", false},  {"acAdminClass", "班级管理", false},
-      {"acAdminBookEx", "教材管理", false},   {"acAdminTopicEx", "课题管理", false},
-      {"acAdminExperimentEx", "实验管理", false}};
+  const std::vector<ActionCase> actions = {{"acHome", "实验室年历表", true},
+                                           {"acPending", "实验进度跟踪", false},
+                                           {"acWebsite", "实验室网站", false},
+                                           {"acService", "开始服务", false},
+                                           {"acZipData", "压缩数据", false},
+                                           {"acClearData", "清除数据", false},
+                                           {"acBackupData", "备份数据", false},
+                                           {"acRestoreData", "还原数据", false},
+                                           {"acAdminArrangeExperiment", "实验安排", false},
+                                           {"acAdminInstrumentInOut", "仪器药品管理", false},
+                                           {"acAdminAnnual", "学年管理", false},
+                                           {"acAdminLab", "实验室管理", false},
+                                           {"acAdminStaff", "教职工管理", false},
+                                           {"acAdminClass", "班级管理", false},
+                                           {"acAdminBookEx", "教材管理", false},
+                                           {"acAdminTopicEx", "课题管理", false},
+                                           {"acAdminExperimentEx", "实验管理", false}};
   for (const ActionCase& c : actions) {
     SCOPED_TRACE(c.name);
     auto* action = Find<QAction>(c.name);
@@ -107,8 +125,10 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
     EXPECT_EQ(action->isEnabled(), c.enabled);
     EXPECT_FALSE(action->icon().isNull());
   }
-  const std::vector<std::pair<const char*, const char*>> quick = {
-      {"mnuZipdata", "压缩数据库"}, {"mnuCleardata", "清空数据库"}, {"mnuBackup", "备份数据库"}, {"mnuRetore", "还原数据库"}};
+  const std::vector<std::pair<const char*, const char*>> quick = {{"mnuZipdata", "压缩数据库"},
+                                                                  {"mnuCleardata", "清空数据库"},
+                                                                  {"mnuBackup", "备份数据库"},
+                                                                  {"mnuRetore", "还原数据库"}};
   ASSERT_EQ(window->mnuQuick->actions().size(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(window->mnuQuick->actions()[i]->objectName(), quick[i].first);
@@ -178,7 +198,8 @@ TEST_F(MainWindowTest, PageSwitchingCaptionsAndToolBar)
   QWidget page;
   int opened = 0;
   bool openedReadOnly = true;
-  window->SetRecordPage(TRecordPageKind::Staff, {&page, [&](bool readOnly) {
+  window->SetRecordPage(TRecordPageKind::Staff, {&page,
+                                                 [&](bool readOnly) {
                                                    ++opened;
                                                    openedReadOnly = readOnly;
                                                  },
@@ -365,7 +386,8 @@ TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
   EXPECT_FALSE(dialogs.progress.visible);
 
   WriteFile(dir.filePath("source.bin"), "abc");
-  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("source.bin"), dir.filePath("no/such/dest.bin")), EInOutError);
+  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("source.bin"), dir.filePath("no/such/dest.bin")),
+               EInOutError);
   EXPECT_FALSE(dialogs.progress.visible);
   EXPECT_EQ(dialogs.progress.shows, 3);
   EXPECT_EQ(dialogs.progress.hides, 3);
@@ -453,9 +475,10 @@ TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   TDBVeltrano& db = *DataModule::MainDB;
   const double yesterday = QDateToJulianDay(Clock::Today().addDays(-1));
-  ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
-                         "values(1,3,7,?,2,?)",
-                         {yesterday, yesterday}));
+  ASSERT_TRUE(
+      db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
+                 "values(1,3,7,?,2,?)",
+                 {yesterday, yesterday}));
   const TAnnualGrid* before = window->frmHome()->AnnualGrid();
   window->RefreshAll();
   EXPECT_EQ(db.GetInt64("select StatusID from ArrangeExperiment"), 4);

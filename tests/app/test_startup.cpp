@@ -37,8 +37,8 @@ TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
   answer.subjectIndex = 1;    // 化学
 
   ASSERT_TRUE(Start());
-  EXPECT_EQ(dm->CreatedFiles(), QStringList({Path("Database/Misc.db"), Path("Database/Standard.db"),
-                                             Path("Database/Veltrano.db")}));
+  EXPECT_EQ(dm->CreatedFiles(),
+            QStringList({Path("Database/Misc.db"), Path("Database/Standard.db"), Path("Database/Veltrano.db")}));
   EXPECT_TRUE(QFileInfo(Path("Log")).isDir());
   EXPECT_EQ(answer.shown, 1);
   EXPECT_EQ(DataModule::SchoolTypeID, 2);
@@ -131,7 +131,7 @@ TEST(FirstRunDialog, ListsDefaultsAndResults)
   EXPECT_EQ(dialog.lblType->text(), "学校类型");
   EXPECT_EQ(dialog.lblGrade->text(), "学科");
   EXPECT_EQ(dialog.btnOK->text(), " 确定");
-  const std::vector<std::pair<QString, int>> types = {{"小学", 1},     {"初中", 2}, {"高中", 3},
+  const std::vector<std::pair<QString, int>> types = {{"小学", 1},       {"初中", 2}, {"高中", 3},
                                                       {"完全中学", 100}, {"大学", 4}, {"职业学校", 5}};
   ASSERT_EQ(dialog.selSchoolType->count(), int(types.size()));
   for (int i = 0; i < int(types.size()); ++i) {
@@ -205,7 +205,8 @@ TEST_P(CatalogueCopyTest, CopiesTheStageOfTheSubjectAndSetsTheCounters)
   EXPECT_EQ(main.GetInt64("select SchoolTypeID from DBVersion"), c.schoolType);
 
   const QString suffix = SubjectName(c.subject);
-  const QString grade = c.schoolType == 100 ? QString("(GradeID=2 or GradeID=3)") : QString("GradeID=%1").arg(c.schoolType);
+  const QString grade =
+      c.schoolType == 100 ? QString("(GradeID=2 or GradeID=3)") : QString("GradeID=%1").arg(c.schoolType);
   QString term = "1=1";
   if (c.schoolType == 100)
     term = "TermID>=1 and TermID<=12";
@@ -221,20 +222,27 @@ TEST_P(CatalogueCopyTest, CopiesTheStageOfTheSubjectAndSetsTheCounters)
     QString target;
   };
   const std::vector<Table> tables = {
-      {"Book", QString("select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book where %1 and SubjectID=%2 order by 1")
-                   .arg(grade).arg(c.subject),
+      {"Book",
+       QString("select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book where %1 and "
+               "SubjectID=%2 order by 1")
+           .arg(grade)
+           .arg(c.subject),
        "select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book order by 1"},
-      {"Topic", QString("select TopicID,BookID,Name,KeyWord,Abandon from Topic where BookID in (%1) order by 1").arg(books),
+      {"Topic",
+       QString("select TopicID,BookID,Name,KeyWord,Abandon from Topic where BookID in (%1) order by 1").arg(books),
        "select TopicID,BookID,Name,KeyWord,Abandon from Topic order by 1"},
       {"InstrumentInOut",
-       QString("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,ifnull(Spec,''),ifnull(Unit,''),"
-               "ifnull(ExecutionStandardCode,''),ifnull(Remark,''),ifnull(ClassificationCode,''),QuantityMin,QuantityMax "
-               "from Instrument_%1 where %2 order by 1").arg(suffix, grade),
+       QString(
+           "select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,ifnull(Spec,''),ifnull(Unit,''),"
+           "ifnull(ExecutionStandardCode,''),ifnull(Remark,''),ifnull(ClassificationCode,''),QuantityMin,QuantityMax "
+           "from Instrument_%1 where %2 order by 1")
+           .arg(suffix, grade),
        "select InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
        "ClassificationCode,QuantityMin,QuantityMax from InstrumentInOut order by 1"},
       {"Experiment",
        QString("select ExperimentID,KeyWord,ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,ifnull(Content,''),"
-               "ifnull(Instrument,''),ifnull(Chemical,''),Abandon from Experiment_%1 where %2 order by 1").arg(suffix, term),
+               "ifnull(Instrument,''),ifnull(Chemical,''),Abandon from Experiment_%1 where %2 order by 1")
+           .arg(suffix, term),
        "select ExperimentID,KeyWord,ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical,"
        "Abandon from Experiment order by 1"},
   };
@@ -249,7 +257,8 @@ TEST_P(CatalogueCopyTest, CopiesTheStageOfTheSubjectAndSetsTheCounters)
     EXPECT_EQ(counter, expected.isEmpty() ? 0 : 1);
   }
   // Stock rows take their column defaults.
-  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where Quantity<>0 or QuantityCurrent<>0 or Abandon<>0"), 0);
+  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where Quantity<>0 or QuantityCurrent<>0 or Abandon<>0"),
+            0);
   // What the user adds next gets a key past the catalogue's.
   if (main.GetInt64("select count(*) from Book") > 0) {
     ASSERT_TRUE(main.ExecSQL("insert into Book(GradeID,SubjectID,Name,Publisher) values(?,?,?,?)",
@@ -290,7 +299,8 @@ TEST_F(StartupTest, CopyKeepsWithdrawnRowsAndNonEmptyStagesDiffer)
   ASSERT_GT(experiments->RowCount(), 0);
   const QString first = experiments->FieldAsString(0).split('`').first();
   const qint64 key = first.split(' ').first().toLongLong();
-  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where InstrumentInOutID=?", {key}), 1) << first.toStdString();
+  EXPECT_EQ(main.GetInt64("select count(*) from InstrumentInOut where InstrumentInOutID=?", {key}), 1)
+      << first.toStdString();
 }
 
 // ---- Config.ini ----------------------------------------------------------------
@@ -395,16 +405,15 @@ TEST_P(ExitEditTextTest, StoresTheNumberTheEditReadsAs)
   EXPECT_EQ(written.value("SessionTimeout").toInt(), c.storedTimeout);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ExitEditTextTest,
-    ::testing::Values(EditTextCase{"Plain", "8081", "15", 8081, 15},
-                      // A leading zero is no octal mark.
-                      EditTextCase{"LeadingZeros", "08081", "0015", 8081, 15},
-                      EditTextCase{"LeadingZeroOctalLooking", "010", "017", 10, 17},
-                      EditTextCase{"Zero", "0", "0", 0, 0},
-                      // Not a number: the value read at start-up is written.
-                      EditTextCase{"NotANumber", "80a", "1 5", 80, 60}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, ExitEditTextTest,
+                         ::testing::Values(EditTextCase{"Plain", "8081", "15", 8081, 15},
+                                           // A leading zero is no octal mark.
+                                           EditTextCase{"LeadingZeros", "08081", "0015", 8081, 15},
+                                           EditTextCase{"LeadingZeroOctalLooking", "010", "017", 10, 17},
+                                           EditTextCase{"Zero", "0", "0", 0, 0},
+                                           // Not a number: the value read at start-up is written.
+                                           EditTextCase{"NotANumber", "80a", "1 5", 80, 60}),
+                         CaseName());
 
 // ---- The port dialog ---------------------------------------------------------------
 
@@ -545,43 +554,45 @@ QString FolderFile(const TempProgramFolder& f, const char* name) { return f.File
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FatalPathTest,
-    ::testing::Values(
-        FatalCase{"DatabaseFolderIsAFile",
-                  [](StartupTest&, const TempProgramFolder& f) {
-                    QDir(f.File("Database")).removeRecursively();
-                    WriteFile(f.File("Database"), "not a folder");
-                    qputenv("VELTRANO_DB_KEY", TempProgramFolder::RandomKey().toLatin1());
-                  },
-                  "*"},
-        FatalCase{"KeyFileCannotBeMade",
-                  [](StartupTest&, const TempProgramFolder& f) {
-                    QDir(f.File("Database")).removeRecursively();
-                    WriteFile(f.File("Database"), "not a folder");
-                  },
-                  "数据库密钥文件 *"},
-        FatalCase{"EmptyKeyFile",
-                  [](StartupTest&, const TempProgramFolder& f) { WriteFile(f.File("Database/db.key"), "  \n"); },
-                  "数据库密钥文件 *"},
-        FatalCase{"MainFileIsNoDatabase",
-                  [](StartupTest& t, const TempProgramFolder& f) {
-                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
-                    WriteFile(FolderFile(f, "Database/Veltrano.db"), QByteArray(4096, 'x'));
-                  },
-                  "非法数据库 \"*"},
-        FatalCase{"WrongKey",
-                  [](StartupTest& t, const TempProgramFolder& f) {
-                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
-                    WriteFile(FolderFile(f, "Database/db.key"), TempProgramFolder::RandomKey().toLatin1());
-                  },
-                  "非法数据库 \"*"},
-        FatalCase{"CatalogueUnreadable",
-                  [](StartupTest&, const TempProgramFolder& f) {
-                    const QString key = TempProgramFolder::RandomKey();
-                    WriteFile(f.File("Database/db.key"), key.toLatin1());
-                    TDBStandard empty(f.File("Database/Standard.db"), key, "MutexStandard", 1000);
-                    empty.ExecSQL("create table Other(a integer)");
-                  },
-                  QString()}),
+    ::testing::Values(FatalCase{"DatabaseFolderIsAFile",
+                                [](StartupTest&, const TempProgramFolder& f) {
+                                  QDir(f.File("Database")).removeRecursively();
+                                  WriteFile(f.File("Database"), "not a folder");
+                                  qputenv("VELTRANO_DB_KEY", TempProgramFolder::RandomKey().toLatin1());
+                                },
+                                "*"},
+                      FatalCase{"KeyFileCannotBeMade",
+                                [](StartupTest&, const TempProgramFolder& f) {
+                                  QDir(f.File("Database")).removeRecursively();
+                                  WriteFile(f.File("Database"), "not a folder");
+                                },
+                                "数据库密钥文件 *"},
+                      FatalCase{"EmptyKeyFile",
+                                [](StartupTest&, const TempProgramFolder& f) {
+                                  WriteFile(f.File("Database/db.key"), "  \n");
+                                },
+                                "数据库密钥文件 *"},
+                      FatalCase{"MainFileIsNoDatabase",
+                                [](StartupTest& t, const TempProgramFolder& f) {
+                                  static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                                  WriteFile(FolderFile(f, "Database/Veltrano.db"), QByteArray(4096, 'x'));
+                                },
+                                "非法数据库 \"*"},
+                      FatalCase{"WrongKey",
+                                [](StartupTest& t, const TempProgramFolder& f) {
+                                  static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                                  WriteFile(FolderFile(f, "Database/db.key"),
+                                            TempProgramFolder::RandomKey().toLatin1());
+                                },
+                                "非法数据库 \"*"},
+                      FatalCase{"CatalogueUnreadable",
+                                [](StartupTest&, const TempProgramFolder& f) {
+                                  const QString key = TempProgramFolder::RandomKey();
+                                  WriteFile(f.File("Database/db.key"), key.toLatin1());
+                                  TDBStandard empty(f.File("Database/Standard.db"), key, "MutexStandard", 1000);
+                                  empty.ExecSQL("create table Other(a integer)");
+                                },
+                                QString()}),
     CaseName());
 
 TEST_F(StartupTest, IllegalDatabaseMessageNamesTheFile)
@@ -614,13 +625,14 @@ TEST(UpdateArrangeStatus, FinishesPastArrangementsInStatusOneToThree)
     int expected;
     bool restamped;
   };
-  const std::vector<Row> rows = {{0, yesterday, 0, false}, {1, yesterday, 4, true}, {2, yesterday, 4, true},
+  const std::vector<Row> rows = {{0, yesterday, 0, false}, {1, yesterday, 4, true},  {2, yesterday, 4, true},
                                  {3, yesterday, 4, true},  {4, yesterday, 4, false}, {2, today, 2, false},
                                  {3, today + 1, 3, false}};
   for (const Row& r : rows)
-    ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
-                           "values(1,3,7,?,?,?)",
-                           {r.date, r.status, statusDate}));
+    ASSERT_TRUE(
+        db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,StatusID,ArrangeDate) "
+                   "values(1,3,7,?,?,?)",
+                   {r.date, r.status, statusDate}));
   UpdateArrangeStatus();
   auto table = db.GetTable("select StatusID,ArrangeDate from ArrangeExperiment order by ArrangeExperimentID");
   ASSERT_TRUE(table);

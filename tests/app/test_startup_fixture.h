@@ -12,9 +12,9 @@
 #include "TfrmMain.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>

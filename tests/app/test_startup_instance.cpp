@@ -108,7 +108,10 @@ TEST(SingleInstance, SecondGuardAsksTheFirstToRestore)
 TEST(SingleInstance, NextStartAfterTheFirstEndedRunsNormally)
 {
   QTemporaryDir dir;
-  { TSingleInstance first(dir.path()); ASSERT_FALSE(first.SecondInstance()); }
+  {
+    TSingleInstance first(dir.path());
+    ASSERT_FALSE(first.SecondInstance());
+  }
   TSingleInstance next(dir.path());
   EXPECT_FALSE(next.SecondInstance());
 }
@@ -120,7 +123,8 @@ TEST(SingleInstance, KilledCopyDoesNotKeepTheNextOut)
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(HoldEnv, dir.path());
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceHelper.DISABLED_HoldGuard"});
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceHelper.DISABLED_HoldGuard"});
   ASSERT_TRUE(child.waitForStarted(5000));
   QByteArray out;
   while (!out.contains("held") && child.waitForReadyRead(10000))
@@ -163,7 +167,8 @@ TEST(SingleInstance, SecondStartOfTheProgramEndsWithZeroAndTouchesNothing)
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(restore.wait(3000));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({"veltrano"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({"veltrano"}));
 }
 
 TEST(SingleInstance, ProgramStartsAfterItsFirstCopyWasKilled)
@@ -191,9 +196,9 @@ TEST(SingleInstance, ProgramStartsAfterItsFirstCopyWasKilled)
   ASSERT_TRUE(next.waitForStarted(5000));
   EXPECT_TRUE(WaitUntilListening(runtime, 20000));
   EXPECT_FALSE(next.waitForFinished(1000));
-  EXPECT_EQ(next.state(), QProcess::Running) << "exit code " << next.exitCode() << ": "
-                                             << next.readAllStandardError().constData()
-                                             << QDir(dir.filePath("Log")).entryList().join(",").toStdString();
+  EXPECT_EQ(next.state(), QProcess::Running)
+      << "exit code " << next.exitCode() << ": " << next.readAllStandardError().constData()
+      << QDir(dir.filePath("Log")).entryList().join(",").toStdString();
   next.kill();
   next.waitForFinished(5000);
 }

@@ -14,9 +14,8 @@ namespace {
 //   printf 'Laboratory key 17' | cat - <(head -c 15 /dev/zero) |
 //     openssl enc -aes-128-ecb -nopad -K 7365637265742d706173730000000000 | xxd -p
 // behind the little-endian length 17.
-const QString OpensslText =
-    u"1100000000000000"
-    "7c458b66a2ffc04ead2f155dc0ea8dca288640a7f5187fd89266276cdcddd8aa"_s;
+const QString OpensslText = u"1100000000000000"
+                            "7c458b66a2ffc04ead2f155dc0ea8dca288640a7f5187fd89266276cdcddd8aa"_s;
 const QByteArray OpensslPlain = QByteArray("Laboratory key 17") + QByteArray(15, '\0');
 
 // AES-256 with a 24-byte pass phrase (filled up with zero bytes to 32):
@@ -48,7 +47,8 @@ TEST(DecryptHexText, OpensslText)
   DecryptHexText(OpensslText, u"secret-pass"_s, 0, text);
   EXPECT_EQ(text.size(), 32); // a plain text of 17 bytes comes back as 32
   EXPECT_EQ(TrimBlanks(text), u"Laboratory key 17"_s);
-  EXPECT_EQ(DecryptHexBytes(Openssl256Text, u"A 24-byte pass phrase!!!"_s, 2), QByteArray("Hello") + QByteArray(11, '\0'));
+  EXPECT_EQ(DecryptHexBytes(Openssl256Text, u"A 24-byte pass phrase!!!"_s, 2),
+            QByteArray("Hello") + QByteArray(11, '\0'));
 }
 
 TEST(DecryptHexText, HexCaseDoesNotMatter)
@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{"LengthOnly", u"1100000000000000"_s, "aes", "Invalid buffer size for decryption"},
                       ErrorCase{"PartBlock", u"1100000000000000"_s + u"00"_s.repeated(15), "aes",
                                 "Invalid buffer size for decryption"},
-                      ErrorCase{"BlockAndAHalf", OpensslText.left(16 + 48), "aes", "Invalid buffer size for decryption"},
+                      ErrorCase{"BlockAndAHalf", OpensslText.left(16 + 48), "aes",
+                                "Invalid buffer size for decryption"},
                       ErrorCase{"ShortLength", u"11000000000000"_s, "read", "Stream read error"},
                       ErrorCase{"Empty", QString(), "read", "Stream read error"},
                       ErrorCase{"NotHex", u"11000000000000zz"_s + OpensslText.mid(16), "convert", ""},

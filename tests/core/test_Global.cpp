@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"EmptyMiddle", u"a,,b"_s, u',', {u"a"_s, QString(), u"b"_s}},
                       SplitCase{"OnlyTrailing", u"a,"_s, u',', {u"a"_s, QString()}},
                       SplitCase{"LeadingSeparator", u",a"_s, u',', {QString(), u"a"_s}},
-                      SplitCase{"Empty", QString(), u',', {}},
-                      SplitCase{"Blank", u"   "_s, u',', {}},
+                      SplitCase{"Empty", QString(), u',', {}}, SplitCase{"Blank", u"   "_s, u',', {}},
                       SplitCase{"DoubleQuoted", u"\"a,b\",c"_s, u',', {u"\"a,b\""_s, u"c"_s}},
                       SplitCase{"OtherQuoteInside", u"'a\"b,c',d"_s, u',', {u"'a\"b,c'"_s, u"d"_s}},
                       SplitCase{"QuotedSeparatorAtEnd", u"'x,"_s, u',', {u"'x,"_s}},
@@ -82,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractCase{"LeadingWhiteSpaceOnly", u",", u" \t", u" \ta ,\t b"_s, {u"a "_s, u"b"_s}},
                       ExtractCase{"WhiteSpaceBeforeEmptyField", u",", u" ", u"a, ,b"_s, {u"a"_s, QString(), u"b"_s}},
                       ExtractCase{"SeveralSeparators", u",;", u"", u"a;b,c"_s, {u"a"_s, u"b"_s, u"c"_s}},
-                      ExtractCase{"ChineseBetweenBackquotes", u"`", u"", u"烧杯`量筒`"_s, {u"烧杯"_s, u"量筒"_s, QString()}},
+                      ExtractCase{
+                          "ChineseBetweenBackquotes", u"`", u"", u"烧杯`量筒`"_s, {u"烧杯"_s, u"量筒"_s, QString()}},
                       ExtractCase{"BlankContent", u",", u"", u" \r\n "_s, {}}),
     CaseName());
 
@@ -109,16 +109,16 @@ TEST_P(StringReplaceAllTest, Replaces)
   EXPECT_EQ(text, c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringReplaceAllTest,
-    ::testing::Values(ReplaceCase{"Placeholders", u"#标题# - #标题#"_s, u"#标题#"_s, u"X"_s, u"X - X"_s},
-                      ReplaceCase{"NoOverlap", u"aaa"_s, u"aa"_s, u"b"_s, u"ba"_s},
-                      ReplaceCase{"ReplacementNotSearched", u"aa"_s, u"a"_s, u"aa"_s, u"aaaa"_s},
-                      ReplaceCase{"CaseSensitive", u"Aa"_s, u"a"_s, u"b"_s, u"Ab"_s},
-                      ReplaceCase{"EmptyFind", u"abc"_s, QString(), u"x"_s, u"abc"_s},
-                      ReplaceCase{"NotFound", u"abc"_s, u"d"_s, u"x"_s, u"abc"_s},
-                      ReplaceCase{"ToEmpty", u"a#b#c"_s, u"#"_s, QString(), u"abc"_s}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, StringReplaceAllTest,
+                         ::testing::Values(ReplaceCase{"Placeholders", u"#标题# - #标题#"_s, u"#标题#"_s, u"X"_s,
+                                                       u"X - X"_s},
+                                           ReplaceCase{"NoOverlap", u"aaa"_s, u"aa"_s, u"b"_s, u"ba"_s},
+                                           ReplaceCase{"ReplacementNotSearched", u"aa"_s, u"a"_s, u"aa"_s, u"aaaa"_s},
+                                           ReplaceCase{"CaseSensitive", u"Aa"_s, u"a"_s, u"b"_s, u"Ab"_s},
+                                           ReplaceCase{"EmptyFind", u"abc"_s, QString(), u"x"_s, u"abc"_s},
+                                           ReplaceCase{"NotFound", u"abc"_s, u"d"_s, u"x"_s, u"abc"_s},
+                                           ReplaceCase{"ToEmpty", u"a#b#c"_s, u"#"_s, QString(), u"abc"_s}),
+                         CaseName());
 
 struct SplitFirstCase {
   const char* name;
@@ -182,12 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsSafeSqlText, EveryFilterWordRefuses)
 {
-  const QStringList words{u"~"_s,      u"!"_s,      u"@"_s,      u"#"_s,      u"$"_s,     u"%"_s,     u"^"_s,
-                          u"&"_s,      u"*"_s,      u"("_s,      u")"_s,      u"_"_s,     u"+"_s,     u"="_s,
-                          u"-"_s,      u"`"_s,      u";"_s,      u":"_s,      u"|"_s,     u"/"_s,     u"\\"_s,
-                          u"?"_s,      u"."_s,      u">"_s,      u","_s,      u"<"_s,     u"\""_s,    u"'"_s,
-                          u"and"_s,    u"or"_s,     u"exec"_s,   u"insert"_s, u"select"_s, u"delete"_s, u"update"_s,
-                          u"count"_s,  u"chr"_s,    u"mid"_s,    u"master"_s, u"truncate"_s, u"char"_s, u"declare"_s};
+  const QStringList words{u"~"_s,     u"!"_s,   u"@"_s,    u"#"_s,      u"$"_s,        u"%"_s,      u"^"_s,
+                          u"&"_s,     u"*"_s,   u"("_s,    u")"_s,      u"_"_s,        u"+"_s,      u"="_s,
+                          u"-"_s,     u"`"_s,   u";"_s,    u":"_s,      u"|"_s,        u"/"_s,      u"\\"_s,
+                          u"?"_s,     u"."_s,   u">"_s,    u","_s,      u"<"_s,        u"\""_s,     u"'"_s,
+                          u"and"_s,   u"or"_s,  u"exec"_s, u"insert"_s, u"select"_s,   u"delete"_s, u"update"_s,
+                          u"count"_s, u"chr"_s, u"mid"_s,  u"master"_s, u"truncate"_s, u"char"_s,   u"declare"_s};
   ASSERT_EQ(words.size(), 42);
   for (int i = 0; i < 42; ++i) {
     EXPECT_EQ(QString::fromLatin1(SqlFilterWords[i]), words.at(i)) << i;
@@ -213,9 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoolCase{"Blank", u" "_s, false}, BoolCase{"SignOnly", u"-"_s, false},
                       BoolCase{"DollarOnly", u"$"_s, false}, BoolCase{"ZeroXOnly", u"0x"_s, false},
                       BoolCase{"TooLarge", u"9223372036854775808"_s, false},
-                      BoolCase{"HexTooLarge", u"$10000000000000000"_s, false},
-                      BoolCase{"Exponent", u"1e3"_s, false}, BoolCase{"LeadingTab", u"\t12"_s, false},
-                      BoolCase{"FullWidthDigits", u"１２"_s, false}),
+                      BoolCase{"HexTooLarge", u"$10000000000000000"_s, false}, BoolCase{"Exponent", u"1e3"_s, false},
+                      BoolCase{"LeadingTab", u"\t12"_s, false}, BoolCase{"FullWidthDigits", u"１２"_s, false}),
     CaseName());
 
 TEST(QuoteDoubleQuotes, DoublesOnlyDoubleQuotes)
@@ -304,16 +303,17 @@ TEST_P(HLSToRGBTest, Converts)
   EXPECT_EQ(colour.blue(), c.blue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HLSToRGBTest,
-    ::testing::Values(ColourCase{"ProgressBlue", 143, 134, 148, 103, 147, 212},
-                      ColourCase{"White", 143, 134, 240, 255, 255, 255}, ColourCase{"Black", 143, 134, 0, 0, 0, 0},
-                      // 127.5 goes to the even neighbour.
-                      ColourCase{"GreyHalfToEven", 0, 0, 120, 128, 128, 128},
-                      ColourCase{"GreyAnyHue", 200, 0, 60, 64, 64, 64}, ColourCase{"Red", 0, 240, 120, 255, 0, 0},
-                      // The hue is divided by 239, so 80 lies a little past pure green.
-                      ColourCase{"HueBy239", 80, 240, 120, 0, 255, 2}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, HLSToRGBTest,
+                         ::testing::Values(ColourCase{"ProgressBlue", 143, 134, 148, 103, 147, 212},
+                                           ColourCase{"White", 143, 134, 240, 255, 255, 255},
+                                           ColourCase{"Black", 143, 134, 0, 0, 0, 0},
+                                           // 127.5 goes to the even neighbour.
+                                           ColourCase{"GreyHalfToEven", 0, 0, 120, 128, 128, 128},
+                                           ColourCase{"GreyAnyHue", 200, 0, 60, 64, 64, 64},
+                                           ColourCase{"Red", 0, 240, 120, 255, 0, 0},
+                                           // The hue is divided by 239, so 80 lies a little past pure green.
+                                           ColourCase{"HueBy239", 80, 240, 120, 0, 255, 2}),
+                         CaseName());
 
 struct WeekCase {
   const char* name;
@@ -432,15 +432,15 @@ TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
     QDate weekStart;
   };
   const Case cases[] = {
-      {QDate(2024, 9, 2), QDate(2024, 9, 8), 2, QDate(2024, 9, 8)},        // Monday start, next Sunday
-      {QDate(2024, 9, 1), QDate(2024, 9, 1), 2, QDate(2024, 9, 1)},        // Sunday start
-      {QDate(2023, 1, 1), QDate(2022, 12, 31), 1, QDate(2022, 12, 25)},    // Sunday start at a year end
-      {QDate(2026, 1, 1), QDate(2026, 1, 4), 2, QDate(2026, 1, 4)},        // across a year end
-      {QDate(2024, 2, 26), QDate(2024, 3, 3), 2, QDate(2024, 3, 3)},       // across a month end
-      {QDate(2024, 9, 2), QDate(2024, 11, 3), 10, QDate(2024, 11, 3)},     // the autumn clock change
-      {QDate(2024, 9, 2), QDate(2024, 11, 2), 9, QDate(2024, 10, 27)},     // the day before it
-      {QDate(2025, 2, 17), QDate(2025, 3, 9), 4, QDate(2025, 3, 9)},       // the spring clock change
-      {QDate(2025, 3, 9), QDate(2025, 3, 15), 2, QDate(2025, 3, 9)},       // a term starting on it
+      {QDate(2024, 9, 2), QDate(2024, 9, 8), 2, QDate(2024, 9, 8)},     // Monday start, next Sunday
+      {QDate(2024, 9, 1), QDate(2024, 9, 1), 2, QDate(2024, 9, 1)},     // Sunday start
+      {QDate(2023, 1, 1), QDate(2022, 12, 31), 1, QDate(2022, 12, 25)}, // Sunday start at a year end
+      {QDate(2026, 1, 1), QDate(2026, 1, 4), 2, QDate(2026, 1, 4)},     // across a year end
+      {QDate(2024, 2, 26), QDate(2024, 3, 3), 2, QDate(2024, 3, 3)},    // across a month end
+      {QDate(2024, 9, 2), QDate(2024, 11, 3), 10, QDate(2024, 11, 3)},  // the autumn clock change
+      {QDate(2024, 9, 2), QDate(2024, 11, 2), 9, QDate(2024, 10, 27)},  // the day before it
+      {QDate(2025, 2, 17), QDate(2025, 3, 9), 4, QDate(2025, 3, 9)},    // the spring clock change
+      {QDate(2025, 3, 9), QDate(2025, 3, 15), 2, QDate(2025, 3, 9)},    // a term starting on it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -458,7 +458,6 @@ TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, WeeksInZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"),
-                         ZoneName());
+INSTANTIATE_TEST_SUITE_P(Zones, WeeksInZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"), ZoneName());
 
 } // namespace

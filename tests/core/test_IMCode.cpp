@@ -6,8 +6,8 @@
 
 #include <QStringList>
 #include <cctype>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,57 +31,51 @@ TEST_P(GetPinyinTest, Gives)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GetPinyinTest,
-    ::testing::Values(PinyinCase{"Initials", u"书写投影器"_s, 4, 20, u"sxtyq"_s},
-                      PinyinCase{"Syllables", u"书写投影器"_s, 1, 50, u"shuxietouyingqi"_s},
-                      PinyinCase{"NoSyllable", u"给"_s, 4, 20, QString()},
-                      PinyinCase{"NoSyllableMarked", u"给"_s, 6, 20, u"?"_s},
-                      PinyinCase{"FullWidthDigit", u"１"_s, 0, 20, u"1"_s},
-                      PinyinCase{"FullWidthParenDropped", u"（"_s, 0, 20, QString()},
-                      PinyinCase{"FullWidthParenKept", u"（"_s, 4, 20, u"("_s},
-                      PinyinCase{"FullWidthLetter", u"Ａｂ"_s, 0, 20, u"ab"_s},
-                      PinyinCase{"AsciiDropsBlank", u"ABC 12"_s, 0, 20, u"abc12"_s},
-                      PinyinCase{"AsciiKeepsBlank", u"ABC 12"_s, 4, 20, u"abc 12"_s},
-                      PinyinCase{"CircledTwo", u"②"_s, 0, 20, u"2"_s},
-                      PinyinCase{"RomanTwelve", u"Ⅻ"_s, 0, 20, u"12"_s},
-                      PinyinCase{"ParenthesisedTwenty", u"⒇"_s, 1, 20, u"20"_s},
-                      PinyinCase{"GreekBeta", u"β"_s, 0, 20, u"b"_s},
-                      PinyinCase{"GreekCapitalBeta", u"Β"_s, 0, 20, u"b"_s},
-                      PinyinCase{"GreekThetaWhole", u"θ"_s, 0, 20, u"th"_s},
-                      PinyinCase{"GreekOmega", u"Ω"_s, 1, 20, u"o"_s},
-                      PinyinCase{"SymbolRowUnknown", u"、"_s, 2, 20, u"?"_s},
-                      PinyinCase{"OutsideGbkDropped", u"书😀写"_s, 0, 20, u"sx"_s},
-                      PinyinCase{"OutsideGbkMarked", u"书😀写"_s, 2, 20, u"s?x"_s},
-                      PinyinCase{"LowerCased", u"DNA分子"_s, 0, 20, u"dnafz"_s},
-                      PinyinCase{"CutToMaxLength", u"书写投影器"_s, 1, 7, u"shuxiet"_s},
-                      PinyinCase{"ZeroLength", u"书"_s, 0, 0, QString()},
-                      PinyinCase{"Empty", QString(), 4, 20, QString()},
-                      PinyinCase{"NegativeFlags", u"书写 ABC"_s, -1, 20, QString()},
-                      PinyinCase{"PolyphoneKept", u"银行长乐"_s, 1, 50, u"yinhangzhangle"_s},
-                      PinyinCase{"Umlaut", u"驴女"_s, 1, 20, u"lvnv"_s},
-                      // Full-width signs stand for the ASCII sign 128 below their trail byte.
-                      PinyinCase{"FullWidthYuanIsDollar", u"￥"_s, 4, 20, u"$"_s},
-                      PinyinCase{"FullWidthYuanDropped", u"￥"_s, 2, 20, QString()},
-                      PinyinCase{"FullWidthOverline", u"￣"_s, 4, 20, u"~"_s},
-                      PinyinCase{"FullWidthBlankWithText", u"Ａ（１）"_s, 4, 20, u"a(1)"_s},
-                      // Chinese punctuation lies in the symbol rows: no syllable, never kept.
-                      PinyinCase{"ChinesePunctuationDropped", u"烧杯、量筒。"_s, 4, 20, u"sblt"_s},
-                      PinyinCase{"ChinesePunctuationMarked", u"烧杯、量筒"_s, 2, 20, u"sb?lt"_s},
-                      // Lead byte 0xA6 beyond the Greek letters: the vertical forms.
-                      PinyinCase{"VerticalFormMarked", u"︵"_s, 2, 20, u"?"_s},
-                      PinyinCase{"VerticalFormDropped", u"︵"_s, 4, 20, QString()},
-                      // The last lead byte's row holds no syllable.
-                      PinyinCase{"LastLeadRowMarked", u"\uFA0C"_s, 3, 20, u"?"_s},
-                      // Numbered symbols are known characters: never "?".
-                      PinyinCase{"NumberedSymbolNotMarked", u"⑩㈢"_s, 2, 20, u"103"_s},
-                      PinyinCase{"GreekWholeWithInitials", u"ψ粒子"_s, 0, 20, u"pslz"_s},
-                      // Every flag at once.
-                      PinyinCase{"AllFlags", u"A 给①β中"_s, 7, 20, u"a ?1bzhong"_s},
-                      PinyinCase{"FullSyllablesCut", u"中国"_s, 1, 6, u"zhongg"_s},
-                      // Only ASCII reaches a keyword, even with the other signs kept.
-                      PinyinCase{"NonAsciiSignDropped", u"5°C"_s, 4, 20, u"5c"_s},
-                      PinyinCase{"Euro", u"€1"_s, 4, 20, u"1"_s},
-                      PinyinCase{"ControlKept", u"a\tb"_s, 4, 20, u"a\tb"_s},
-                      PinyinCase{"NegativeMaxLength", u"书"_s, 4, -1, QString()}),
+    ::testing::Values(
+        PinyinCase{"Initials", u"书写投影器"_s, 4, 20, u"sxtyq"_s},
+        PinyinCase{"Syllables", u"书写投影器"_s, 1, 50, u"shuxietouyingqi"_s},
+        PinyinCase{"NoSyllable", u"给"_s, 4, 20, QString()}, PinyinCase{"NoSyllableMarked", u"给"_s, 6, 20, u"?"_s},
+        PinyinCase{"FullWidthDigit", u"１"_s, 0, 20, u"1"_s},
+        PinyinCase{"FullWidthParenDropped", u"（"_s, 0, 20, QString()},
+        PinyinCase{"FullWidthParenKept", u"（"_s, 4, 20, u"("_s},
+        PinyinCase{"FullWidthLetter", u"Ａｂ"_s, 0, 20, u"ab"_s},
+        PinyinCase{"AsciiDropsBlank", u"ABC 12"_s, 0, 20, u"abc12"_s},
+        PinyinCase{"AsciiKeepsBlank", u"ABC 12"_s, 4, 20, u"abc 12"_s}, PinyinCase{"CircledTwo", u"②"_s, 0, 20, u"2"_s},
+        PinyinCase{"RomanTwelve", u"Ⅻ"_s, 0, 20, u"12"_s}, PinyinCase{"ParenthesisedTwenty", u"⒇"_s, 1, 20, u"20"_s},
+        PinyinCase{"GreekBeta", u"β"_s, 0, 20, u"b"_s}, PinyinCase{"GreekCapitalBeta", u"Β"_s, 0, 20, u"b"_s},
+        PinyinCase{"GreekThetaWhole", u"θ"_s, 0, 20, u"th"_s}, PinyinCase{"GreekOmega", u"Ω"_s, 1, 20, u"o"_s},
+        PinyinCase{"SymbolRowUnknown", u"、"_s, 2, 20, u"?"_s},
+        PinyinCase{"OutsideGbkDropped", u"书😀写"_s, 0, 20, u"sx"_s},
+        PinyinCase{"OutsideGbkMarked", u"书😀写"_s, 2, 20, u"s?x"_s},
+        PinyinCase{"LowerCased", u"DNA分子"_s, 0, 20, u"dnafz"_s},
+        PinyinCase{"CutToMaxLength", u"书写投影器"_s, 1, 7, u"shuxiet"_s},
+        PinyinCase{"ZeroLength", u"书"_s, 0, 0, QString()}, PinyinCase{"Empty", QString(), 4, 20, QString()},
+        PinyinCase{"NegativeFlags", u"书写 ABC"_s, -1, 20, QString()},
+        PinyinCase{"PolyphoneKept", u"银行长乐"_s, 1, 50, u"yinhangzhangle"_s},
+        PinyinCase{"Umlaut", u"驴女"_s, 1, 20, u"lvnv"_s},
+        // Full-width signs stand for the ASCII sign 128 below their trail byte.
+        PinyinCase{"FullWidthYuanIsDollar", u"￥"_s, 4, 20, u"$"_s},
+        PinyinCase{"FullWidthYuanDropped", u"￥"_s, 2, 20, QString()},
+        PinyinCase{"FullWidthOverline", u"￣"_s, 4, 20, u"~"_s},
+        PinyinCase{"FullWidthBlankWithText", u"Ａ（１）"_s, 4, 20, u"a(1)"_s},
+        // Chinese punctuation lies in the symbol rows: no syllable, never kept.
+        PinyinCase{"ChinesePunctuationDropped", u"烧杯、量筒。"_s, 4, 20, u"sblt"_s},
+        PinyinCase{"ChinesePunctuationMarked", u"烧杯、量筒"_s, 2, 20, u"sb?lt"_s},
+        // Lead byte 0xA6 beyond the Greek letters: the vertical forms.
+        PinyinCase{"VerticalFormMarked", u"︵"_s, 2, 20, u"?"_s},
+        PinyinCase{"VerticalFormDropped", u"︵"_s, 4, 20, QString()},
+        // The last lead byte's row holds no syllable.
+        PinyinCase{"LastLeadRowMarked", u"\uFA0C"_s, 3, 20, u"?"_s},
+        // Numbered symbols are known characters: never "?".
+        PinyinCase{"NumberedSymbolNotMarked", u"⑩㈢"_s, 2, 20, u"103"_s},
+        PinyinCase{"GreekWholeWithInitials", u"ψ粒子"_s, 0, 20, u"pslz"_s},
+        // Every flag at once.
+        PinyinCase{"AllFlags", u"A 给①β中"_s, 7, 20, u"a ?1bzhong"_s},
+        PinyinCase{"FullSyllablesCut", u"中国"_s, 1, 6, u"zhongg"_s},
+        // Only ASCII reaches a keyword, even with the other signs kept.
+        PinyinCase{"NonAsciiSignDropped", u"5°C"_s, 4, 20, u"5c"_s}, PinyinCase{"Euro", u"€1"_s, 4, 20, u"1"_s},
+        PinyinCase{"ControlKept", u"a\tb"_s, 4, 20, u"a\tb"_s},
+        PinyinCase{"NegativeMaxLength", u"书"_s, 4, -1, QString()}),
     CaseName());
 
 TEST(GetPinyin, LongNameIsCut)
@@ -150,15 +144,15 @@ TEST_P(PinyinIndexTest, TellingEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Telling, PinyinIndexTest,
-    ::testing::Values(IndexCase{"A", u"啊"_s, "\xB0\xA1", 1, "a"}, IndexCase{"Zhong", u"中"_s, "\xD6\xD0", 376, "zhong"},
-                      IndexCase{"Guo", u"国"_s, "\xB9\xFA", 104, "guo"}, IndexCase{"Yi", u"一"_s, "\xD2\xBB", 348, "yi"},
-                      IndexCase{"Hang", u"行"_s, "\xD0\xD0", 108, "hang"},
-                      IndexCase{"Zhang", u"长"_s, "\xB3\xA4", 370, "zhang"},
-                      IndexCase{"ZhongHeavy", u"重"_s, "\xD6\xD8", 376, "zhong"},
-                      IndexCase{"Le", u"乐"_s, "\xC0\xD6", 161, "le"}, IndexCase{"Qiao", u"桥"_s, "\xC7\xC5", 127, "qiao"},
-                      IndexCase{"Yao", u"药"_s, "\xD2\xA9", 220, "yao"}, IndexCase{"Lv", u"驴"_s, "\xC2\xBF", 404, "lv"},
-                      IndexCase{"Nv", u"女"_s, "\xC5\xAE", 405, "nv"}, IndexCase{"Yu", u"丂"_s, "\x81\x40", 354, "yu"},
-                      IndexCase{"Zha", u"齄"_s, "\xF7\xFE", 367, "zha"}, IndexCase{"Gei", u"给"_s, "\xB8\xF8", 0, ""}),
+    ::testing::Values(
+        IndexCase{"A", u"啊"_s, "\xB0\xA1", 1, "a"}, IndexCase{"Zhong", u"中"_s, "\xD6\xD0", 376, "zhong"},
+        IndexCase{"Guo", u"国"_s, "\xB9\xFA", 104, "guo"}, IndexCase{"Yi", u"一"_s, "\xD2\xBB", 348, "yi"},
+        IndexCase{"Hang", u"行"_s, "\xD0\xD0", 108, "hang"}, IndexCase{"Zhang", u"长"_s, "\xB3\xA4", 370, "zhang"},
+        IndexCase{"ZhongHeavy", u"重"_s, "\xD6\xD8", 376, "zhong"}, IndexCase{"Le", u"乐"_s, "\xC0\xD6", 161, "le"},
+        IndexCase{"Qiao", u"桥"_s, "\xC7\xC5", 127, "qiao"}, IndexCase{"Yao", u"药"_s, "\xD2\xA9", 220, "yao"},
+        IndexCase{"Lv", u"驴"_s, "\xC2\xBF", 404, "lv"}, IndexCase{"Nv", u"女"_s, "\xC5\xAE", 405, "nv"},
+        IndexCase{"Yu", u"丂"_s, "\x81\x40", 354, "yu"}, IndexCase{"Zha", u"齄"_s, "\xF7\xFE", 367, "zha"},
+        IndexCase{"Gei", u"给"_s, "\xB8\xF8", 0, ""}),
     CaseName());
 
 TEST(PinyinIndex, Layout)

@@ -31,7 +31,8 @@ inline void AddYear(TDBVeltrano& db, int year, const char* t1s, const char* t1e,
 }
 
 // Runs a check under several zones: nothing here may depend on the machine's.
-template <typename F> inline void InZones(F check)
+template <typename F>
+inline void InZones(F check)
 {
   ScopedTimeZone zone("UTC");
   for (const char* name : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {

@@ -54,14 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Control characters at either end are trimmed like blanks, so a line of
         // them only (an end-of-file mark, say) is skipped.
         ListCase{"ControlCharactersOnly", {QStringLiteral("\x1a"), QStringLiteral("\x01\t\x02")}, false, true, 0},
-        ListCase{"ControlCharactersAround",
-                 {QStringLiteral("\x1a insert into t values('a') \x1a"), QStringLiteral("\tinsert into t values('b')\r\n")},
-                 false, true, 2},
+        ListCase{
+            "ControlCharactersAround",
+            {QStringLiteral("\x1a insert into t values('a') \x1a"), QStringLiteral("\tinsert into t values('b')\r\n")},
+            false,
+            true,
+            2},
         ListCase{"TwoLinesLockedAsAWhole", {"insert into t values('a')", "insert into t values('b')"}, true, true, 2},
-        ListCase{"FailingLineLockedAsAWhole", {"insert into t values('a')", "insert into nowhere values(1)"}, true,
-                 false, 0},
-        ListCase{"SecondStatementOfALineIsNotRun", {"insert into t values('a'); insert into t values('b')"}, false,
-                 true, 1}),
+        ListCase{"FailingLineLockedAsAWhole",
+                 {"insert into t values('a')", "insert into nowhere values(1)"},
+                 true,
+                 false,
+                 0},
+        ListCase{"SecondStatementOfALineIsNotRun",
+                 {"insert into t values('a'); insert into t values('b')"},
+                 false,
+                 true,
+                 1}),
     CaseName());
 
 struct ClearCase {
@@ -197,7 +206,8 @@ TEST_F(BaseAuditTest, AFileCheckTellsWhyAFileIsNotADatabaseOfThisKey)
     if (c.reason.isEmpty())
       EXPECT_EQ(text, QStringLiteral("数据库文件 \"%1\" 非法。").arg(c.file));
     else
-      EXPECT_TRUE(text.startsWith(QStringLiteral("数据库文件 \"%1\" 非法：\r\n").arg(c.file)) && text.contains(c.reason))
+      EXPECT_TRUE(text.startsWith(QStringLiteral("数据库文件 \"%1\" 非法：\r\n").arg(c.file)) &&
+                  text.contains(c.reason))
           << text.toStdString();
     EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
   }

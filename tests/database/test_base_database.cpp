@@ -4,9 +4,9 @@
 #include "CaseName.h"
 #include "ScriptedDialogService.h"
 #include "SharedState.h"
+#include "TSqliteDataBase.h"
 #include "TempProgramFolder.h"
 #include "TestLog.h"
-#include "TSqliteDataBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +23,7 @@ protected:
     db = std::make_unique<TSqliteDataBase>(folder.File("Database/a.db"), folder.Key(), "MutexTest", 1000);
     ASSERT_TRUE(db->ExecSQL("create table t(id INTEGER PRIMARY KEY AUTOINCREMENT, a text)"));
   }
-  void TearDown() override
-  {
-    db.reset();
-  }
+  void TearDown() override { db.reset(); }
 
   QStringList LogLines() const { return folder.LogLines(); }
 
@@ -150,9 +147,9 @@ protected:
 
 TEST_F(FileCheckTest, TheExpectedNameOfTheNewestVersionRowPasses)
 {
-  ASSERT_TRUE(db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
-                               "insert into DBVersion values('Standard', 1)",
-                               "insert into DBVersion values('Veltrano', 2)"}));
+  ASSERT_TRUE(
+      db->ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
+                       "insert into DBVersion values('Standard', 1)", "insert into DBVersion values('Veltrano', 2)"}));
   const QString file = folder.File("Database/a.db");
   EXPECT_TRUE(db->CheckDatabaseFile(file, "Veltrano"));
   EXPECT_TRUE(dialogs.messages.isEmpty());

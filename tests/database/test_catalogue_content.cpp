@@ -34,7 +34,8 @@ TEST_P(BuildOrderBlockTest, HoldsItsKeysAndStages)
 {
   const BlockCase& c = GetParam();
   REQUIRE_CATALOGUE(c.Part);
-  const QString range = QStringLiteral(" from %1 where %2 between %3 and %4").arg(c.Table, c.Key).arg(c.First).arg(c.Last);
+  const QString range =
+      QStringLiteral(" from %1 where %2 between %3 and %4").arg(c.Table, c.Key).arg(c.First).arg(c.Last);
   EXPECT_EQ(Scalar("select count(*)" + range), c.Last - c.First + 1);
   EXPECT_EQ(Scalar("select min(" + QString(c.Key) + ")" + range), c.First);
   EXPECT_EQ(Scalar("select max(" + QString(c.Key) + ")" + range), c.Last);
@@ -90,25 +91,26 @@ TEST_P(TableCountTest, KeysAreTheRowPositions)
     REQUIRE_CATALOGUE("physics");
   }
   EXPECT_EQ(Scalar(QString("select count(*) from ") + c.Table), c.Rows);
-  EXPECT_EQ(Scalar(QString("select count(distinct %1) from %2 where %1 between 1 and %3").arg(c.Key, c.Table).arg(c.Rows)),
-            c.Rows);
+  EXPECT_EQ(
+      Scalar(QString("select count(distinct %1) from %2 where %1 between 1 and %3").arg(c.Key, c.Table).arg(c.Rows)),
+      c.Rows);
   EXPECT_EQ(Scalar("select seq from sqlite_sequence where name=?", {c.Table}), c.Rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, TableCountTest,
-    ::testing::Values(TableCase{"chemistry", "Instrument_Category_Chemistry", "CategoryID", 45},
-                      TableCase{"chemistry", "Instrument_Chemistry", "InstrumentID", 923},
-                      TableCase{"chemistry", "Experiment_Chemistry", "ExperimentID", 138},
-                      TableCase{"biology", "Instrument_Category_Biology", "CategoryID", 49},
-                      TableCase{"biology", "Instrument_Biology", "InstrumentID", 673},
-                      TableCase{"biology", "Experiment_Biology", "ExperimentID", 37},
-                      TableCase{"physics", "Instrument_Category_Physics", "CategoryID", 38},
-                      TableCase{"physics", "Instrument_Physics", "InstrumentID", 1036},
-                      TableCase{"physics", "Experiment_Physics", "ExperimentID", 73},
-                      TableCase{"books", "Book", "BookID", 35}, TableCase{"books", "Topic", "TopicID", 282},
-                      TableCase{"books", "DBVersion", "DBVersionID", 1}),
-    TableName());
+INSTANTIATE_TEST_SUITE_P(Tables, TableCountTest,
+                         ::testing::Values(TableCase{"chemistry", "Instrument_Category_Chemistry", "CategoryID", 45},
+                                           TableCase{"chemistry", "Instrument_Chemistry", "InstrumentID", 923},
+                                           TableCase{"chemistry", "Experiment_Chemistry", "ExperimentID", 138},
+                                           TableCase{"biology", "Instrument_Category_Biology", "CategoryID", 49},
+                                           TableCase{"biology", "Instrument_Biology", "InstrumentID", 673},
+                                           TableCase{"biology", "Experiment_Biology", "ExperimentID", 37},
+                                           TableCase{"physics", "Instrument_Category_Physics", "CategoryID", 38},
+                                           TableCase{"physics", "Instrument_Physics", "InstrumentID", 1036},
+                                           TableCase{"physics", "Experiment_Physics", "ExperimentID", 73},
+                                           TableCase{"books", "Book", "BookID", 35},
+                                           TableCase{"books", "Topic", "TopicID", 282},
+                                           TableCase{"books", "DBVersion", "DBVersionID", 1}),
+                         TableName());
 
 // ---- Topics of every textbook ----------------------------------------------
 
@@ -190,9 +192,9 @@ TEST_P(ExperimentBlockTest, SpansItsBooksTermsTopicsAndTypes)
   EXPECT_EQ(Scalar("select min(BookID) from " + table), c.FirstBook);
   EXPECT_EQ(Scalar("select max(BookID) from " + table), c.LastBook);
   EXPECT_EQ(Scalar("select count(distinct BookID) from " + table), c.LastBook - c.FirstBook + 1);
-  EXPECT_EQ(DB().GetString("select group_concat(TermID) from (select distinct TermID from " + table +
-                           " order by TermID)"),
-            QString::fromLatin1(c.Terms));
+  EXPECT_EQ(
+      DB().GetString("select group_concat(TermID) from (select distinct TermID from " + table + " order by TermID)"),
+      QString::fromLatin1(c.Terms));
   EXPECT_EQ(Scalar("select min(TopicID) from " + table), c.FirstTopic);
   EXPECT_EQ(Scalar("select max(TopicID) from " + table), c.LastTopic);
   EXPECT_EQ(Scalar("select count(*) from " + table + " where TypeID=1"), c.Demonstrations);
@@ -253,18 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
         InstrumentRowCase{"Physics1", Physics, 1,
                           Fields({"sxtyq", "2", "00001", "书写投影器", "2", "250mm×250mm", "台", "1", "1", "2"}, 3,
                                  {"JB/T 6830", "", "D00001"})},
-        InstrumentRowCase{"Physics73", Physics, 73,
-                          Fields({"jxtb", "2", "12001", "机械停表", "0", "0.1s", "块", "13", "25", "2"}, 3,
-                                 {"QB/T 1534", "", ""})},
+        InstrumentRowCase{
+            "Physics73", Physics, 73,
+            Fields({"jxtb", "2", "12001", "机械停表", "0", "0.1s", "块", "13", "25", "2"}, 3, {"QB/T 1534", "", ""})},
         InstrumentRowCase{"Chemistry99", Chemistry, 99,
                           Fields({"sg", "2", "61001", "试管", "27", "φ12mm×70mm", "支", "250", "500", "1"}, 6,
                                  {"QB/T 2561", "", "L10101"})},
-        InstrumentRowCase{"Chemistry632", Chemistry, 632,
-                          Fields({"tsqn", "3", "71003", "碳酸氢钠", "33", "工业", "克", "2000", "2000", "1"}, 6,
-                                 {"", "", "H00103"})},
-        InstrumentRowCase{"Biology30", Biology, 30,
-                          Fields({"jpq", "2", "27001", "解剖器", "11", "7件", "套", "2", "2", "1"}, 3,
-                                 {"", "", "J35008"})}),
+        InstrumentRowCase{
+            "Chemistry632", Chemistry, 632,
+            Fields({"tsqn", "3", "71003", "碳酸氢钠", "33", "工业", "克", "2000", "2000", "1"}, 6, {"", "", "H00103"})},
+        InstrumentRowCase{
+            "Biology30", Biology, 30,
+            Fields({"jpq", "2", "27001", "解剖器", "11", "7件", "套", "2", "2", "1"}, 3, {"", "", "J35008"})}),
     CaseName());
 
 TEST(CatalogueInstruments, FirstSupplementaryChemistryRowIsTheIronStand)
@@ -338,7 +340,8 @@ TEST_P(SupplementaryQuantityTest, OnlyTheListedRowsCarryQuantities)
   const QString electives = ElectiveColumns(c.S, "+");
   std::vector<QStringList> expected;
   for (const auto& [key, name, min, max] : c.Quantified)
-    expected.push_back({QString::number(key), QString::fromUtf8(name), QString::number(min), QString::number(max), "1"});
+    expected.push_back(
+        {QString::number(key), QString::fromUtf8(name), QString::number(min), QString::number(max), "1"});
   EXPECT_EQ(Rows(QStringLiteral("select InstrumentID,Name,QuantityMin,QuantityMax,Required from Instrument_%1 "
                                 "where InstrumentID between ? and ? and (QuantityMin<>0 or QuantityMax<>0 or "
                                 "Required<>0) order by InstrumentID")
@@ -351,16 +354,16 @@ TEST_P(SupplementaryQuantityTest, OnlyTheListedRowsCarryQuantities)
             0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Subjects, SupplementaryQuantityTest,
-    ::testing::Values(SupplementaryCase{Chemistry, 732, 923, {}},
-                      SupplementaryCase{Biology,
-                                        452,
-                                        673,
-                                        {{462, "解剖镊", 27, 27}, {474, "平滑肌分离装片", 30, 60},
-                                         {475, "运动神经元装片", 30, 60}}},
-                      SupplementaryCase{Physics, 873, 1036, {{874, "试管夹", 25, 25}}}),
-    TableName());
+INSTANTIATE_TEST_SUITE_P(Subjects, SupplementaryQuantityTest,
+                         ::testing::Values(SupplementaryCase{Chemistry, 732, 923, {}},
+                                           SupplementaryCase{Biology,
+                                                             452,
+                                                             673,
+                                                             {{462, "解剖镊", 27, 27},
+                                                              {474, "平滑肌分离装片", 30, 60},
+                                                              {475, "运动神经元装片", 30, 60}}},
+                                           SupplementaryCase{Physics, 873, 1036, {{874, "试管夹", 25, 25}}}),
+                         TableName());
 
 // Topics with their keywords: the section number (letters lower-cased), a
 // blank and the initials; none for a name without a section number.

@@ -122,16 +122,16 @@ struct TableName {
 // Stops the test when its subject's data is not there: physics (still being
 // written) skips with the files named, chemistry and biology fail; a present
 // file that the builders refuse fails in every subject.
-#define REQUIRE_CATALOGUE(part)                                                                                  \
-  do {                                                                                                           \
-    ASSERT_TRUE(::catalogue::Catalogue().Created()) << ::catalogue::Catalogue().LogText().toStdString();         \
-    const QString part_ = QString::fromLatin1(part);                                                             \
-    const QStringList missing_ = ::catalogue::Catalogue().Missing(part_);                                        \
-    if (!missing_.isEmpty() && part_ == QLatin1String("physics"))                                                \
-      GTEST_SKIP() << "physics catalogue data not there yet: " << missing_.join(", ").toStdString();             \
-    ASSERT_TRUE(missing_.isEmpty()) << "catalogue data missing: " << missing_.join(", ").toStdString();          \
-    const QStringList problems_ = ::catalogue::Catalogue().Problems(part_);                                      \
-    ASSERT_TRUE(problems_.isEmpty()) << problems_.join("\n").toStdString();                                      \
+#define REQUIRE_CATALOGUE(part)                                                                                        \
+  do {                                                                                                                 \
+    ASSERT_TRUE(::catalogue::Catalogue().Created()) << ::catalogue::Catalogue().LogText().toStdString();               \
+    const QString part_ = QString::fromLatin1(part);                                                                   \
+    const QStringList missing_ = ::catalogue::Catalogue().Missing(part_);                                              \
+    if (!missing_.isEmpty() && part_ == QLatin1String("physics"))                                                      \
+      GTEST_SKIP() << "physics catalogue data not there yet: " << missing_.join(", ").toStdString();                   \
+    ASSERT_TRUE(missing_.isEmpty()) << "catalogue data missing: " << missing_.join(", ").toStdString();                \
+    const QStringList problems_ = ::catalogue::Catalogue().Problems(part_);                                            \
+    ASSERT_TRUE(problems_.isEmpty()) << problems_.join("\n").toStdString();                                            \
   } while (false)
 
 // Every row of a query as texts, for field-by-field comparisons.

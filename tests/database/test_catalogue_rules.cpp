@@ -66,7 +66,8 @@ TEST_P(SubjectRulesTest, CategoriesFormTreesOfNestedCodes)
   REQUIRE_SUBJECT();
   std::map<qint64, std::pair<qint64, QString>> byKey; // key -> parent, code
   Faults faults;
-  for (const QStringList& r : Rows("select CategoryID,ParentID,NO,Name from " + Categories() + " order by CategoryID")) {
+  for (const QStringList& r :
+       Rows("select CategoryID,ParentID,NO,Name from " + Categories() + " order by CategoryID")) {
     const qint64 key = r[0].toLongLong(), parent = r[1].toLongLong();
     const QString& code = r[2];
     const QString where = QStringLiteral("category %1 (%2)").arg(key).arg(r[3]);
@@ -171,10 +172,9 @@ TEST_P(SubjectRulesTest, ExperimentIndexRunsFromOnePerBookAndType)
     qint64& expected = next[{r[1].toLongLong(), r[2].toLongLong()}];
     ++expected;
     if (r[3].toLongLong() != expected)
-      faults.Add("experiment " + r[0], QStringLiteral("ExperimentIndex %1, expected %2 (book %3, type %4)")
-                                           .arg(r[3])
-                                           .arg(expected)
-                                           .arg(r[1], r[2]));
+      faults.Add(
+          "experiment " + r[0],
+          QStringLiteral("ExperimentIndex %1, expected %2 (book %3, type %4)").arg(r[3]).arg(expected).arg(r[1], r[2]));
   }
   EXPECT_TRUE(faults.Empty()) << faults.Text();
 }
@@ -185,8 +185,9 @@ TEST_P(SubjectRulesTest, ExperimentValuesLieInTheirRanges)
   REQUIRE_SUBJECT();
   static const QRegularExpression page(QStringLiteral("^P[1-9][0-9]*(-[1-9][0-9]*)?$"));
   Faults faults;
-  for (const QStringList& r : Rows("select e.ExperimentID,e.TypeID,e.TermID,b.GradeID,e.Content,e.Title,e.Abandon from " +
-                                   Experiments() + " e join Book b on b.BookID=e.BookID")) {
+  for (const QStringList& r :
+       Rows("select e.ExperimentID,e.TypeID,e.TermID,b.GradeID,e.Content,e.Title,e.Abandon from " + Experiments() +
+            " e join Book b on b.BookID=e.BookID")) {
     const QString where = "experiment " + r[0];
     if (r[1] != "1" && r[1] != "2")
       faults.Add(where, "TypeID " + r[1]);
@@ -316,8 +317,7 @@ TEST_P(SubjectRulesTest, TopicKeyWordsAreTheSectionNumberAndPinyin)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Subjects, SubjectRulesTest, ::testing::Values(Chemistry, Biology, Physics),
-                         TableName());
+INSTANTIATE_TEST_SUITE_P(Subjects, SubjectRulesTest, ::testing::Values(Chemistry, Biology, Physics), TableName());
 
 // ---- Texts ------------------------------------------------------------------
 

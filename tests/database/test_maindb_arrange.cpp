@@ -34,16 +34,14 @@ void SeedRecords(TDBVeltrano& db)
       "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical) "
       "values(2,1,0,0,0,'观察水的沸腾',NULL,'',NULL)",
   }));
-  ASSERT_TRUE(db.ExecSQL(
-      "insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
-      "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
-      "values(1,2,1,2,3,1,?,1,1,1,2,1,1,?)",
-      {J(2015, 9, 6), J(2015, 9, 1)}));
-  ASSERT_TRUE(db.ExecSQL(
-      "insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
-      "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
-      "values(2,1,2,2,4,2,?,3,0,0,9,2,0,?)",
-      {J(2016, 2, 1), J(2016, 1, 30)}));
+  ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+                         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+                         "values(1,2,1,2,3,1,?,1,1,1,2,1,1,?)",
+                         {J(2015, 9, 6), J(2015, 9, 1)}));
+  ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+                         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+                         "values(2,1,2,2,4,2,?,3,0,0,9,2,0,?)",
+                         {J(2016, 2, 1), J(2016, 1, 30)}));
 }
 
 } // namespace
@@ -90,8 +88,7 @@ TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflictsAndAFailedCountIsNe
     dialogs.messages.clear();
     EXPECT_EQ(db->CheckArrangement(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date), c.outcome);
     const bool free = c.outcome == Outcome::acFree;
-    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true),
-              free);
+    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true), free);
     EXPECT_TRUE(dialogs.messages.isEmpty()); // silent
     EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, false),
               free);
@@ -118,22 +115,21 @@ TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflictsAndAFailedCountIsNe
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConflictTest,
-    ::testing::Values(
-        ConflictCase{"Identical", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
-        ConflictCase{"IdenticalToADateWrittenAsText", 0, 2, 2, 4, 1, J(2015, 10, 8), Outcome::acTaken},
-        ConflictCase{"IdenticalWhileEditingItself", 1, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"IdenticalWhileEditingAnother", 2, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
-        ConflictCase{"OtherClass", 0, 2, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"OtherExperiment", 0, 1, 2, 1, 1, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"OtherDate", 0, 1, 1, 1, 1, J(2015, 9, 7), Outcome::acFree},
-        ConflictCase{"OtherSession", 0, 1, 1, 2, 1, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"OtherLab", 0, 1, 1, 1, 0, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"SameLabAndSessionForAnotherClass", 0, 1, 2, 4, 1, J(2015, 10, 8), Outcome::acFree},
-        ConflictCase{"NoArrangementAtAll", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFree},
-        ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
-                     "alter table ArrangeExperiment rename to Gone"},
-        ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
-                     "alter table ArrangeExperiment drop column LabID"}),
+    ::testing::Values(ConflictCase{"Identical", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
+                      ConflictCase{"IdenticalToADateWrittenAsText", 0, 2, 2, 4, 1, J(2015, 10, 8), Outcome::acTaken},
+                      ConflictCase{"IdenticalWhileEditingItself", 1, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"IdenticalWhileEditingAnother", 2, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acTaken},
+                      ConflictCase{"OtherClass", 0, 2, 1, 1, 1, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"OtherExperiment", 0, 1, 2, 1, 1, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"OtherDate", 0, 1, 1, 1, 1, J(2015, 9, 7), Outcome::acFree},
+                      ConflictCase{"OtherSession", 0, 1, 1, 2, 1, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"OtherLab", 0, 1, 1, 1, 0, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"SameLabAndSessionForAnotherClass", 0, 1, 2, 4, 1, J(2015, 10, 8), Outcome::acFree},
+                      ConflictCase{"NoArrangementAtAll", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFree},
+                      ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
+                                   "alter table ArrangeExperiment rename to Gone"},
+                      ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
+                                   "alter table ArrangeExperiment drop column LabID"}),
     CaseName());
 
 // ---- Lesson times and weeks ------------------------------------------------
@@ -154,22 +150,22 @@ TEST_P(SessionTimeTest, MorningThenAfternoonLabels)
   InZones([&] { EXPECT_EQ(db->GetSessionTime(c.session, QDateToJulianDay(c.date)), QString::fromUtf8(c.text)); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SessionTimeTest,
-    ::testing::Values(SessionCase{"FirstMorning", {2015, 9, 2}, 1, "08:00-08:45 AM"},
-                      SessionCase{"LastMorning", {2015, 10, 8}, 3, "10:00-10:45 AM"},
-                      SessionCase{"FirstAfternoon", {2016, 1, 20}, 4, "14:00-14:45 PM"},
-                      SessionCase{"LastAfternoon", {2015, 12, 1}, 5, "15:00-15:45 PM"},
-                      SessionCase{"PastTheLastLesson", {2015, 12, 1}, 6, ""},
-                      SessionCase{"SessionZero", {2015, 12, 1}, 0, ""},
-                      SessionCase{"NegativeSession", {2015, 12, 1}, -1, ""},
-                      SessionCase{"SecondTermFirst", {2016, 2, 21}, 1, "07:50-08:35 AM"},
-                      SessionCase{"SecondTermEmptyLabelCounts", {2016, 3, 9}, 2, " AM"},
-                      SessionCase{"SecondTermAfterTheEmptyLabel", {2016, 3, 9}, 3, "09:45-10:30 AM"},
-                      SessionCase{"SecondTermAfternoon", {2016, 7, 10}, 4, "14:30-15:15 PM"},
-                      SessionCase{"BetweenTerms", {2016, 2, 1}, 1, ""},
-                      SessionCase{"BeforeTheYear", {2015, 9, 1}, 1, ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, SessionTimeTest,
+                         ::testing::Values(SessionCase{"FirstMorning", {2015, 9, 2}, 1, "08:00-08:45 AM"},
+                                           SessionCase{"LastMorning", {2015, 10, 8}, 3, "10:00-10:45 AM"},
+                                           SessionCase{"FirstAfternoon", {2016, 1, 20}, 4, "14:00-14:45 PM"},
+                                           SessionCase{"LastAfternoon", {2015, 12, 1}, 5, "15:00-15:45 PM"},
+                                           SessionCase{"PastTheLastLesson", {2015, 12, 1}, 6, ""},
+                                           SessionCase{"SessionZero", {2015, 12, 1}, 0, ""},
+                                           SessionCase{"NegativeSession", {2015, 12, 1}, -1, ""},
+                                           SessionCase{"SecondTermFirst", {2016, 2, 21}, 1, "07:50-08:35 AM"},
+                                           SessionCase{"SecondTermEmptyLabelCounts", {2016, 3, 9}, 2, " AM"},
+                                           SessionCase{
+                                               "SecondTermAfterTheEmptyLabel", {2016, 3, 9}, 3, "09:45-10:30 AM"},
+                                           SessionCase{"SecondTermAfternoon", {2016, 7, 10}, 4, "14:30-15:15 PM"},
+                                           SessionCase{"BetweenTerms", {2016, 2, 1}, 1, ""},
+                                           SessionCase{"BeforeTheYear", {2015, 9, 1}, 1, ""}),
+                         CaseName());
 
 TEST_F(ArrangeRecordsTest, WeeksRunSundayToSaturdayFromTheSundayBeforeTheTerm)
 {
@@ -178,17 +174,13 @@ TEST_F(ArrangeRecordsTest, WeeksRunSundayToSaturdayFromTheSundayBeforeTheTerm)
     int week;
   };
   const std::vector<Case> cases = {
-      {{2015, 9, 2}, 1},  // a Wednesday start
-      {{2015, 9, 5}, 1},  // its Saturday
-      {{2015, 9, 6}, 2},  // the next Sunday
+      {{2015, 9, 2}, 1},   // a Wednesday start
+      {{2015, 9, 5}, 1},   // its Saturday
+      {{2015, 9, 6}, 2},   // the next Sunday
       {{2016, 1, 20}, 21}, // the last day of the term
-      {{2016, 2, 21}, 2}, // a term that starts on a Sunday begins in week 2
-      {{2016, 2, 27}, 2},
-      {{2016, 2, 28}, 3},
-      {{2016, 7, 10}, 22},
-      {{2016, 2, 1}, 0}, // between the terms
-      {{2015, 9, 1}, 0},
-      {{2016, 7, 11}, 0},
+      {{2016, 2, 21}, 2},  // a term that starts on a Sunday begins in week 2
+      {{2016, 2, 27}, 2},  {{2016, 2, 28}, 3}, {{2016, 7, 10}, 22}, {{2016, 2, 1}, 0}, // between the terms
+      {{2015, 9, 1}, 0},   {{2016, 7, 11}, 0},
   };
   InZones([&] {
     for (const Case& c : cases) {
@@ -233,13 +225,13 @@ TEST_P(ItemListTest, BriefAndDetailedTexts)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemListTest,
     ::testing::Values(
-        ItemListCase{"Empty", "", "", "[0]", "[0]"},
-        ItemListCase{"OnlyBackquotes", "``", "", "[0]", "[0]"},
+        ItemListCase{"Empty", "", "", "[0]", "[0]"}, ItemListCase{"OnlyBackquotes", "``", "", "[0]", "[0]"},
         ItemListCase{"KeyAndUnitOnly", "192 支", "", "[1] 试管 支", "[1] 试管 支"},
         ItemListCase{"ZeroReadsAdequate", "192 0 支 ", "", "[1] 试管 适量 支", "[1] 试管 适量 支"},
         ItemListCase{"PlaceAndQuantityAtHand", "200 2 个 ", "", "[1] 酒精灯 2 个", "[1] [A柜,12]酒精灯(150ml) 2 个"},
         ItemListCase{"SameChemicalToldApartByItsExtraText", "201 5 g 加热 用`201 10 g 配溶液", "",
-                     "[2] 硫酸铜 5 g、硫酸铜 10 g", "[2] [2.5]硫酸铜(分析纯) 5 g(加热 用)、[2.5]硫酸铜(分析纯) 10 g(配溶液)"},
+                     "[2] 硫酸铜 5 g、硫酸铜 10 g",
+                     "[2] [2.5]硫酸铜(分析纯) 5 g(加热 用)、[2.5]硫酸铜(分析纯) 10 g(配溶液)"},
         ItemListCase{"AKeyWithoutARowIsDroppedAndNotCounted", "192 1 支`999 1 个`200 1 个", "",
                      "[2] 试管 1 支、酒精灯 1 个", "[2] 试管 1 支、[A柜,12]酒精灯(150ml) 1 个"},
         ItemListCase{"EmptyItemsAreSkipped", "`192 1 支``200 1 个`", "", "[2] 试管 1 支、酒精灯 1 个",
@@ -251,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "[1] 试管 1 支"},
         ItemListCase{"ExtraTextKeepsItsInnerBlanks", "201 5 g  加热   用 ", "", "[1] 硫酸铜 5 g",
                      "[1] [2.5]硫酸铜(分析纯) 5 g(加热   用)"},
-        ItemListCase{"CatalogueExtraTextWithBlanks", "957 1 个 36V 25W`958 2 个", "Chemistry", "[2] 小灯泡 1 个、烧杯 2 个",
-                     "[2] 小灯泡 1 个(36V 25W)、烧杯(250mL) 2 个"},
+        ItemListCase{"CatalogueExtraTextWithBlanks", "957 1 个 36V 25W`958 2 个", "Chemistry",
+                     "[2] 小灯泡 1 个、烧杯 2 个", "[2] 小灯泡 1 个(36V 25W)、烧杯(250mL) 2 个"},
         ItemListCase{"CatalogueLooksUpTheCatalogueNotTheStock", "192 3 支 ", "Chemistry", "[1] 量筒 3 支",
                      "[1] 量筒 3 支"},
         ItemListCase{"AnUnknownSubjectTableIsNeverQueried", "957 1 个", "Chemistry where 1=1;--", "[0]", "[0]"}),
@@ -407,28 +399,78 @@ TEST_P(ArrangementTextTest, TimePlaceProgressAndCaption)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrangementTextTest,
     ::testing::Values(
-        ArrangementTextCase{"MorningLesson", {2015, 9, 6}, 1, 1, 1, {2015, 9, 1},
-                            "第2周  星期日  2015年9月6日 08:00-08:45 AM  第1节", "物理实验室1  实验楼201",
-                            "2015年9月1日  已申请",
-                            "ID:50  【已申请】【9月6日  周日  第1节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"AfternoonLessonOnTheLastDay", {2016, 1, 20}, 4, 1, 4, {2016, 1, 5},
-                            "第21周  星期三  2016年1月20日 14:00-14:45 PM  第4节", "物理实验室1  实验楼201",
-                            "2016年1月5日  已结束",
-                            "ID:50  【已结束】【1月20日  周三  第4节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"ASessionTheDayDoesNotHave", {2015, 12, 1}, 7, 1, 2, {2015, 11, 30},
-                            "第14周  星期二  2015年12月1日  第7节", "物理实验室1  实验楼201", "2015年11月30日  准备中",
-                            "ID:50  【准备中】【12月1日  周二  第7节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"SecondTermOpeningOnASunday", {2016, 2, 21}, 1, 2, 3, {2016, 2, 20},
-                            "第2周  星期日  2016年2月21日 07:50-08:35 AM  第1节", "化学实验室", "2016年2月20日  已准备",
+        ArrangementTextCase{
+            "MorningLesson",
+            {2015, 9, 6},
+            1,
+            1,
+            1,
+            {2015, 9, 1},
+            "第2周  星期日  2015年9月6日 08:00-08:45 AM  第1节",
+            "物理实验室1  实验楼201",
+            "2015年9月1日  已申请",
+            "ID:50  【已申请】【9月6日  周日  第1节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{
+            "AfternoonLessonOnTheLastDay",
+            {2016, 1, 20},
+            4,
+            1,
+            4,
+            {2016, 1, 5},
+            "第21周  星期三  2016年1月20日 14:00-14:45 PM  第4节",
+            "物理实验室1  实验楼201",
+            "2016年1月5日  已结束",
+            "ID:50  【已结束】【1月20日  周三  第4节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{
+            "ASessionTheDayDoesNotHave",
+            {2015, 12, 1},
+            7,
+            1,
+            2,
+            {2015, 11, 30},
+            "第14周  星期二  2015年12月1日  第7节",
+            "物理实验室1  实验楼201",
+            "2015年11月30日  准备中",
+            "ID:50  【准备中】【12月1日  周二  第7节】【物理实验室1  实验楼201】《物理八年级上册》测量平均速度"},
+        ArrangementTextCase{"SecondTermOpeningOnASunday",
+                            {2016, 2, 21},
+                            1,
+                            2,
+                            3,
+                            {2016, 2, 20},
+                            "第2周  星期日  2016年2月21日 07:50-08:35 AM  第1节",
+                            "化学实验室",
+                            "2016年2月20日  已准备",
                             "ID:50  【已准备】【2月21日  周日  第1节】【化学实验室】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"OutsideTheTermsTheTimeBeginsWithTheWeekday", {2016, 8, 1}, 2, 0, 0, {2016, 7, 30},
-                            "星期一  2016年8月1日  第2节", "教室", "2016年7月30日  申请中",
+        ArrangementTextCase{"OutsideTheTermsTheTimeBeginsWithTheWeekday",
+                            {2016, 8, 1},
+                            2,
+                            0,
+                            0,
+                            {2016, 7, 30},
+                            "星期一  2016年8月1日  第2节",
+                            "教室",
+                            "2016年7月30日  申请中",
                             "ID:50  【申请中】【8月1日  周一  第2节】【教室】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"ANegativeLabIsTheClassroom", {2015, 9, 7}, 2, -1, 1, {2015, 9, 1},
-                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节", "教室", "2015年9月1日  已申请",
+        ArrangementTextCase{"ANegativeLabIsTheClassroom",
+                            {2015, 9, 7},
+                            2,
+                            -1,
+                            1,
+                            {2015, 9, 1},
+                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节",
+                            "教室",
+                            "2015年9月1日  已申请",
                             "ID:50  【已申请】【9月7日  周一  第2节】【教室】《物理八年级上册》测量平均速度"},
-        ArrangementTextCase{"ALabWithoutARowHasNoPlace", {2015, 9, 7}, 2, 99, 1, {2015, 9, 1},
-                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节", "", "2015年9月1日  已申请",
+        ArrangementTextCase{"ALabWithoutARowHasNoPlace",
+                            {2015, 9, 7},
+                            2,
+                            99,
+                            1,
+                            {2015, 9, 1},
+                            "第2周  星期一  2015年9月7日 09:00-09:45 AM  第2节",
+                            "",
+                            "2015年9月1日  已申请",
                             "ID:50  【已申请】【9月7日  周一  第2节】【】《物理八年级上册》测量平均速度"}),
     CaseName());
 
@@ -486,8 +528,8 @@ TEST_F(ArrangeRecordsTest, ExperimentsOfTheMainDatabase)
   EXPECT_EQ(d.ArrangeExperimentID, 77);
   EXPECT_EQ(d.ExperimentID, 1);
   EXPECT_EQ(TDBVeltrano::ExperimentInfoLines(d),
-            QStringList({"【实验名称】测量平均速度", "【实验类型】分组实验", "【实验教材】物理八年级上册  1.4 测量平均速度",
-                         "【实验安排】初二第一学期", "【实验内容】P23",
+            QStringList({"【实验名称】测量平均速度", "【实验类型】分组实验",
+                         "【实验教材】物理八年级上册  1.4 测量平均速度", "【实验安排】初二第一学期", "【实验内容】P23",
                          "【仪器用品】[2] [A柜,12]酒精灯(150ml) 2 个、试管 适量 支",
                          "【药品材料】[1] [2.5]硫酸铜(分析纯) 5 g(加热用)"}));
   EXPECT_TRUE(d.InstrumentBrief.isEmpty()); // the experiment loader fills only the detailed texts

@@ -58,8 +58,9 @@ TEST_F(CatalogueItemListTest, BothFormsCountTheItemsThatFindTheirRow)
         // An item counts when its key finds a catalogue row with a name.
         int found = 0;
         for (const TItemListEntry& item : ParseItemList(list))
-          if (!standard->GetString("select Name from Instrument_" + suffix + " where InstrumentID=?",
-                                   {item.Key.toLongLong()})
+          if (!standard
+                   ->GetString("select Name from Instrument_" + suffix + " where InstrumentID=?",
+                               {item.Key.toLongLong()})
                    .isEmpty())
             ++found;
         EXPECT_EQ(CountOf(brief), found) << brief.toStdString();

@@ -190,14 +190,15 @@ TEST_P(LabListTest, TheCallersFirstItemThenTheClassroomThenTheRoomsOfTheSubject)
   EXPECT_EQ(box.calls.last(), "Select 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LabListTest,
-    ::testing::Values(LabListCase{"Physics", 1, {"实验室一", "实验室二"}, {1, 10}},
-                      LabListCase{"Chemistry", 2, {"实验室一", "实验室二"}, {1, 10}},
-                      LabListCase{"BiologyAlsoCultureRoomsAndGardens", 3,
-                                  {"实验室一", "培养室一", "生物园地一", "实验室二"}, {1, 2, 3, 10}},
-                      LabListCase{"NotSetUpYet", 0, {"实验室一", "实验室二"}, {1, 10}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LabListTest,
+                         ::testing::Values(LabListCase{"Physics", 1, {"实验室一", "实验室二"}, {1, 10}},
+                                           LabListCase{"Chemistry", 2, {"实验室一", "实验室二"}, {1, 10}},
+                                           LabListCase{"BiologyAlsoCultureRoomsAndGardens",
+                                                       3,
+                                                       {"实验室一", "培养室一", "生物园地一", "实验室二"},
+                                                       {1, 2, 3, 10}},
+                                           LabListCase{"NotSetUpYet", 0, {"实验室一", "实验室二"}, {1, 10}}),
+                         CaseName());
 
 TEST_F(MainDbTest, AnEmptyLabListStillOffersTheClassroom)
 {
@@ -257,18 +258,17 @@ TEST_P(ClassRecordTest, DetailLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClassRecordTest,
-    ::testing::Values(
-        ClassCase{"EveryLineTrimmed",
-                  1,
-                  {"【班级编号】0801", "【班级名称】初二(1)班", "【班级别名】八1", "【班级人数】45",
-                   "【班 主 任】王老师  13800000001  12345  w@school.cn",
-                   // An empty phone still takes its place between the name and the QQ.
-                   "【科任教师】李老师    67890", "【班级备注】实验班"}},
-        ClassCase{"OnlyTheAliasLineIsAlwaysThere", 2, {"【班级别名】"}},
-        ClassCase{"ANameAloneAndAMissingPhoneOrQQ",
-                  3,
-                  {"【班级名称】初二(3)班", "【班级别名】三班", "【班 主 任】赵老师",
-                   "【科任教师】钱老师  139  q@school.cn"}}),
+    ::testing::Values(ClassCase{"EveryLineTrimmed",
+                                1,
+                                {"【班级编号】0801", "【班级名称】初二(1)班", "【班级别名】八1", "【班级人数】45",
+                                 "【班 主 任】王老师  13800000001  12345  w@school.cn",
+                                 // An empty phone still takes its place between the name and the QQ.
+                                 "【科任教师】李老师    67890", "【班级备注】实验班"}},
+                      ClassCase{"OnlyTheAliasLineIsAlwaysThere", 2, {"【班级别名】"}},
+                      ClassCase{"ANameAloneAndAMissingPhoneOrQQ",
+                                3,
+                                {"【班级名称】初二(3)班", "【班级别名】三班", "【班 主 任】赵老师",
+                                 "【科任教师】钱老师  139  q@school.cn"}}),
     CaseName());
 
 TEST_F(ClassRecordTest, TheFieldsOfAClass)
@@ -413,24 +413,23 @@ const QStringList FullItemLines = {"【物品编号】 A-01 ",
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StockLinesTest,
-    ::testing::Values(
-        StockLinesCase{"Junior", 10, 2, FullItemLines},
-        StockLinesCase{"Senior", 10, 3, FullItemLines},
-        StockLinesCase{"CombinedSchoolShowsTheGrade", 10, CombinedSchoolTypeID,
-                       QStringList({"【所属年级】初中"}) + FullItemLines},
-        StockLinesCase{"NoStandardQuantityAndAnUnknownCategory",
-                       11,
-                       2,
-                       {"【物品编号】", "【物品名称】硫酸", "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}},
-        StockLinesCase{"SeniorGradeInACombinedSchool",
-                       11,
-                       CombinedSchoolTypeID,
-                       {"【所属年级】高中", "【物品编号】", "【物品名称】硫酸", "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}},
-        StockLinesCase{"EmptyQuantitiesReadAsAnAdequateAmount",
-                       12,
-                       2,
-                       {"【物品编号】", "【物品名称】滤纸", "【物品类别】玻璃仪器", "【标准数量】适量 盒",
-                        "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}}),
+    ::testing::Values(StockLinesCase{"Junior", 10, 2, FullItemLines}, StockLinesCase{"Senior", 10, 3, FullItemLines},
+                      StockLinesCase{"CombinedSchoolShowsTheGrade", 10, CombinedSchoolTypeID,
+                                     QStringList({"【所属年级】初中"}) + FullItemLines},
+                      StockLinesCase{"NoStandardQuantityAndAnUnknownCategory",
+                                     11,
+                                     2,
+                                     {"【物品编号】", "【物品名称】硫酸", "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}},
+                      StockLinesCase{"SeniorGradeInACombinedSchool",
+                                     11,
+                                     CombinedSchoolTypeID,
+                                     {"【所属年级】高中", "【物品编号】", "【物品名称】硫酸",
+                                      "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}},
+                      StockLinesCase{"EmptyQuantitiesReadAsAnAdequateAmount",
+                                     12,
+                                     2,
+                                     {"【物品编号】", "【物品名称】滤纸", "【物品类别】玻璃仪器", "【标准数量】适量 盒",
+                                      "【库存数量】[当前] 0  [库存] 0  [警戒] 0"}}),
     CaseName());
 
 TEST_F(StockRecordTest, WithoutTheCatalogueThereIsNoCategoryLine)

@@ -155,9 +155,12 @@ TEST_P(TemplateContentTest, HoldsItsPlaceholdersAndElements)
   const PageCase& c = GetParam();
   const QString page = TDBMisc::BuiltInTemplate(c.Name);
   ASSERT_FALSE(page.isEmpty());
-  const std::vector<const char*> common = {"<title>#标题#</title>", "#顶部导航#", "href=\"style.css\"",
+  const std::vector<const char*> common = {"<title>#标题#</title>",
+                                           "#顶部导航#",
+                                           "href=\"style.css\"",
                                            "src=\"/Template/Default/inc\"",
-                                           "href=\"/Public/Images/Other/logo.ico\"", "background=\"top-bg.gif\"",
+                                           "href=\"/Public/Images/Other/logo.ico\"",
+                                           "background=\"top-bg.gif\"",
                                            "background=\"top.png\""};
   for (const char* s : common)
     EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s;

@@ -63,16 +63,18 @@ TEST_P(MessageBoxTest, AnswersTheButtonPressed)
     EXPECT_EQ(press.captions, QStringList({"确定(&O)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, MessageBoxTest,
-    ::testing::Values(
-        MessageCase{"WarningYes", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo, "是(&Y)", TModalResult::mrYes, "警告"},
-        MessageCase{"WarningNo", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo, "否(&N)", TModalResult::mrNo, "警告"},
-        MessageCase{"ConfirmationClosed", TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo, "", TModalResult::mrNo,
-                    "确认"},
-        MessageCase{"ErrorOk", TMsgDlgType::mtError, TMsgDlgButtons::mbOK, "确定(&O)", TModalResult::mrOk, "错误"},
-        MessageCase{"InformationOk", TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK, "", TModalResult::mrOk, "信息"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxTest,
+                         ::testing::Values(MessageCase{"WarningYes", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo,
+                                                       "是(&Y)", TModalResult::mrYes, "警告"},
+                                           MessageCase{"WarningNo", TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo,
+                                                       "否(&N)", TModalResult::mrNo, "警告"},
+                                           MessageCase{"ConfirmationClosed", TMsgDlgType::mtConfirmation,
+                                                       TMsgDlgButtons::mbYesNo, "", TModalResult::mrNo, "确认"},
+                                           MessageCase{"ErrorOk", TMsgDlgType::mtError, TMsgDlgButtons::mbOK,
+                                                       "确定(&O)", TModalResult::mrOk, "错误"},
+                                           MessageCase{"InformationOk", TMsgDlgType::mtInformation,
+                                                       TMsgDlgButtons::mbOK, "", TModalResult::mrOk, "信息"}),
+                         CaseName());
 
 TEST(InputBox, CancelAnswersFalseAndAnEmptyOkAnswersTheEmptyText)
 {

@@ -34,14 +34,15 @@ TEST(WeekTabBar, SelectionReportsOnlyRealChanges)
   AddWeeks(bar, 5);
   QSignalSpy changed(&bar, &TWeekTabBar::CurrentChanged);
 
-  struct Step { const char* name; int select; int current; int signals_; };
+  struct Step {
+    const char* name;
+    int select;
+    int current;
+    int signals_;
+  };
   const std::vector<Step> steps = {
-      {"first selection", 2, 2, 1},
-      {"same tab again", 2, 2, 1},
-      {"another tab", 4, 4, 2},
-      {"none", -1, -1, 2},
-      {"beyond the tabs", 9, -1, 2},
-      {"first tab after none", 0, 0, 3},
+      {"first selection", 2, 2, 1}, {"same tab again", 2, 2, 1},   {"another tab", 4, 4, 2},
+      {"none", -1, -1, 2},          {"beyond the tabs", 9, -1, 2}, {"first tab after none", 0, 0, 3},
   };
   for (const Step& s : steps) {
     bar.SetCurrentIndex(s.select);

@@ -24,8 +24,16 @@ public:
   int Position() const override { return position; }
   void SetText(const QString& value) override { text = value; }
   QString Text() const override { return text; }
-  void Show() override { visible = true; ++shows; }
-  void Hide() override { visible = false; ++hides; }
+  void Show() override
+  {
+    visible = true;
+    ++shows;
+  }
+  void Hide() override
+  {
+    visible = false;
+    ++hides;
+  }
   bool Visible() const override { return visible; }
   void ProcessMessages() override { ++processed; }
 
@@ -50,7 +58,10 @@ public:
   // Answers for Yes/No questions, in order.
   std::deque<TModalResult> answers;
   // Inputs: nullopt-like cancel is an entry with ok == false.
-  struct Input { bool ok; QString text; };
+  struct Input {
+    bool ok;
+    QString text;
+  };
   std::deque<Input> inputs;
   std::deque<QString> files; // for open and save dialogs; empty text = cancelled
 
