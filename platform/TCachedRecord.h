@@ -1,0 +1,30 @@
+#pragma once
+// One row of a cached dataset with its place in the change log.
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// A row's state against the database.
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+// An invalid QVariant is NULL. Date fields hold Julian day numbers (double),
+// 32-bit integer fields int, 64-bit qint64, floats double, texts QString,
+// blobs QByteArray, booleans bool.
+using TRecordValues = std::vector<QVariant>;
+
+struct TCachedRecord {
+  TRecordValues Values;
+  // Bit i: the stored row has a value in secret field i (the value itself is
+  // never read into the cache).
+  quint64 SecretSet = 0;
+  TUpdateStatus Status = usUnmodified;
+  // The values as read from the database, kept from the first change on
+  // (modified and deleted rows).
+  std::unique_ptr<TRecordValues> OldValues;
+  // The order in which the row was read (0 for rows inserted here): cancelling
+  // the change log puts deleted rows back in their places by it.
+  quint64 Seq = 0;
+  // SQLite's message (or the row-count reason) of the last apply that rejected this change.
+  QString Error;
+};

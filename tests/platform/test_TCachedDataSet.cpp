@@ -1,0 +1,372 @@
+// The cached dataset over a provider and a query: packets, cursor, states and
+// events, the change log and its apply, refusals while changes are pending,
+// read-only mode, dates, GBK cuts and the secret column.
+#include "EAbort.h"
+#include "EDatabaseError.h"
+#include "RecordLayerFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QString Message(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return "no error";
+}
+
+} // namespace
+
+TEST_F(RecordLayerTest, FetchesInPacketsOf200AndLastFetchesAll)
+{
+  cds.Open();
+  EXPECT_EQ(Events(), QStringList({"BeforeOpen", "AfterOpen", "AfterScroll"}));
+  EXPECT_EQ(cds.RecordCount(), 200);
+  EXPECT_FALSE(cds.AllFetched());
+  EXPECT_EQ(cds.FetchMore(), 200);
+  EXPECT_EQ(cds.RecordCount(), 400);
+  EXPECT_TRUE(cds.Last());
+  EXPECT_EQ(cds.RecordCount(), Rows);
+  EXPECT_TRUE(cds.AllFetched());
+  EXPECT_EQ(cds.RecNo(), Rows - 1);
+  EXPECT_TRUE(cds.Eof());
+  EXPECT_EQ(cds.AsInteger("ItemID"), Rows);
+}
+
+TEST_F(RecordLayerTest, NextAtTheEndOfTheCacheFetchesTheNextPacket)
+{
+  cds.Open();
+  ASSERT_TRUE(cds.SetRecNo(199));
+  EXPECT_TRUE(cds.Next());
+  EXPECT_EQ(cds.RecordCount(), 400);
+  EXPECT_EQ(cds.AsInteger("ItemID"), 201);
+  EXPECT_TRUE(cds.Locate("Name", "item444"));
+  EXPECT_EQ(cds.RecordCount(), Rows);
+  EXPECT_FALSE(cds.Locate("Name", "nobody"));
+  EXPECT_EQ(cds.Lookup("ItemID", "3", "Name").toString(), "item3"); // a key given as text
+}
+
+TEST_F(RecordLayerTest, FieldsForTheCache)
+{
+  cds.Open();
+  const TField& key = cds.FieldByName("ItemID");
+  EXPECT_EQ(key.DataType, ftAutoInc);
+  EXPECT_TRUE(key.ReadOnly);
+  EXPECT_FALSE(key.ProviderFlags.InUpdate);
+  EXPECT_EQ(cds.FieldByName("Day").DataType, ftDate);
+  EXPECT_TRUE(cds.FieldByName("Name").Required);
+  EXPECT_EQ(provider.TableName(), "\"Item\"");
+  EXPECT_EQ(provider.KeyFields(), QStringList{"ItemID"});
+}
+
+TEST_F(RecordLayerTest, EditPostAndCancelFireTheirEventsInOrder)
+{
+  cds.Open();
+  Events();
+  ASSERT_TRUE(cds.Edit());
+  EXPECT_EQ(cds.State(), dsEdit);
+  cds.SetValue("Name", "changed");
+  EXPECT_TRUE(cds.Modified());
+  EXPECT_TRUE(cds.Post());
+  EXPECT_EQ(Events(), QStringList({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+  EXPECT_EQ(cds.ChangeCount(), 1);
+  EXPECT_EQ(cds.UpdateStatus(), usModified);
+
+  ASSERT_TRUE(cds.Edit());
+  cds.SetValue("Name", "again");
+  cds.Cancel();
+  EXPECT_EQ(Events(), QStringList({"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}));
+  EXPECT_EQ(cds.AsString("Name"), "changed");
+  EXPECT_EQ(cds.ChangeCount(), 1); // the posted change stays
+}
+
+TEST_F(RecordLayerTest, MovingPostsTheEditedRow)
+{
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Qty", "77");
+  Events();
+  ASSERT_TRUE(cds.Next());
+  EXPECT_EQ(Events(), QStringList({"BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+  EXPECT_EQ(cds.ChangeCount(), 1);
+  EXPECT_EQ(cds.RowValue(0, cds.FieldNo("Qty")).toInt(), 77);
+}
+
+TEST_F(RecordLayerTest, InsertsGetTemporaryKeysAndTheDatabasesKeysAfterApply)
+{
+  UseTemporaryKeys();
+  cds.Open();
+  Events();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(cds.Append());
+    cds.SetValue("Name", QString("new%1").arg(i));
+  }
+  EXPECT_EQ(Events(), QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                   "BeforePost", "AfterPost", "BeforeInsert", "BeforeScroll", "OnNewRecord",
+                                   "AfterInsert", "AfterScroll", "BeforePost", "AfterPost", "BeforeInsert",
+                                   "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
+  EXPECT_EQ(cds.RecordCount(), Rows + 3); // appending fetched every row first
+  EXPECT_EQ(cds.RowValue(Rows, 0).toInt(), -1);
+  EXPECT_EQ(cds.RowValue(Rows + 1, 0).toInt(), -2);
+  EXPECT_EQ(cds.AsInteger("ItemID"), -3);
+
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Events(), QStringList({"BeforePost", "AfterPost", "BeforeApplyUpdates", "AfterApplyUpdates"}));
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(cds.RowValue(Rows, 0).toInt(), Rows + 1);
+  EXPECT_EQ(cds.AsInteger("ItemID"), Rows + 3);
+  EXPECT_EQ(Stored("Name", Rows + 2), "new1");
+  EXPECT_EQ(Stored("Protected", Rows + 2), "0"); // left to the column's default
+
+  ASSERT_TRUE(cds.Refresh());
+  EXPECT_EQ(Events(), QStringList({"BeforeRefresh", "AfterRefresh"}));
+  cds.Last();
+  EXPECT_EQ(cds.AsInteger("ItemID"), Rows + 3);
+}
+
+TEST_F(RecordLayerTest, UpdateWritesOnlyTheModifiedFieldsOnTheOldKey)
+{
+  cds.Open();
+  ASSERT_TRUE(cds.SetRecNo(4));
+  // Another writer changes a column this cache holds an older value of.
+  db->ExecSQL("update Item set Note='written elsewhere' where ItemID=5");
+  cds.Edit();
+  cds.SetValue("Qty", 500);
+  cds.Post();
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Stored("Qty", 5), "500");
+  EXPECT_EQ(Stored("Note", 5), "written elsewhere");
+  EXPECT_EQ(db->GetTableValue("select count(*) from Item where Qty=500"), 1);
+}
+
+TEST_F(RecordLayerTest, RejectedChangesStayInTheLogWhileTheOthersCommit)
+{
+  UseTemporaryKeys();
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Note", "kept");
+  ASSERT_TRUE(cds.SetRecNo(1));
+  db->ExecSQL("delete from Item where ItemID=2"); // gone under the cache
+  ASSERT_TRUE(cds.Delete());
+  ASSERT_TRUE(cds.Append()); // Name is NOT NULL
+  cds.SetValue("Qty", 1);
+  ASSERT_TRUE(cds.Post());
+  ASSERT_EQ(cds.ChangeCount(), 3);
+
+  EXPECT_EQ(cds.ApplyUpdates(), 2);
+  EXPECT_EQ(cds.ChangeCount(), 2);
+  EXPECT_EQ(Stored("Note", 1), "kept");
+  ASSERT_EQ(cds.UpdateErrors().size(), 2);
+  EXPECT_EQ(cds.UpdateErrors()[0].Status, usDeleted);
+  EXPECT_EQ(cds.UpdateErrors()[0].Key.toInt(), 2);
+  EXPECT_EQ(cds.UpdateErrors()[0].Message, "Record not found or changed by another user");
+  EXPECT_EQ(cds.UpdateErrors()[1].Status, usInserted);
+  EXPECT_EQ(cds.UpdateErrors()[1].Message, "NOT NULL constraint failed: Item.Name");
+  EXPECT_TRUE(folder.LogLines().join('\n').contains("NOT NULL constraint failed: Item.Name"));
+
+  // Pending changes refuse the re-read, the close and the reopen; cancelling drops them.
+  EXPECT_FALSE(cds.Refresh());
+  EXPECT_FALSE(cds.Close());
+  EXPECT_FALSE(cds.Reopen());
+  EXPECT_TRUE(cds.Active());
+  cds.CancelUpdates();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_TRUE(cds.Refresh());
+}
+
+TEST_F(RecordLayerTest, AnEditInProgressIsPendingToo)
+{
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Name", "typed");
+  EXPECT_TRUE(cds.HasPendingChanges());
+  EXPECT_FALSE(cds.Close());
+  EXPECT_EQ(cds.State(), dsEdit);
+  cds.Cancel();
+  EXPECT_FALSE(cds.HasPendingChanges());
+  EXPECT_TRUE(cds.Reopen());
+}
+
+TEST_F(RecordLayerTest, CancelUpdatesRestoresTheRowsAsRead)
+{
+  UseTemporaryKeys();
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Name", "changed");
+  cds.Post();
+  cds.SetRecNo(2);
+  cds.Delete();
+  cds.Insert();
+  cds.SetValue("Name", "inserted");
+  cds.Post();
+  cds.CancelUpdates();
+  EXPECT_EQ(cds.RecordCount(), 200);
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(cds.RowValue(r, 0).toInt(), r + 1) << r;
+  EXPECT_EQ(cds.RowValue(0, cds.FieldNo("Name")).toString(), "item1");
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Stored("Name", 1), "item1");
+}
+
+TEST_F(RecordLayerTest, FailedValidationStopsThePostAndTheApply)
+{
+  cds.Open();
+  cds.BeforePost = [](TCachedDataSet& d) {
+    if (d.AsString("Name").trimmed().isEmpty())
+      Abort();
+  };
+  cds.Edit();
+  cds.SetValue("Name", "");
+  EXPECT_FALSE(cds.Post());
+  EXPECT_EQ(cds.State(), dsEdit);
+  EXPECT_EQ(cds.ApplyUpdates(), -1);
+  EXPECT_EQ(cds.State(), dsEdit);
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_FALSE(cds.Next()); // the move waits for a valid row
+  EXPECT_EQ(cds.RecNo(), 0);
+  EXPECT_EQ(Stored("Name", 1), "item1");
+}
+
+TEST_F(RecordLayerTest, DeleteFiresItsEventsAndAppliesOnTheKey)
+{
+  cds.Open();
+  cds.SetRecNo(9);
+  Events();
+  ASSERT_TRUE(cds.Delete());
+  EXPECT_EQ(Events(), QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+  EXPECT_EQ(cds.AsInteger("ItemID"), 11);
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(db->GetTableValue("select count(*) from Item where ItemID=10"), 0);
+  EXPECT_EQ(db->GetTableValue("select count(*) from Item"), Rows - 1);
+
+  cds.BeforeDelete = [](TCachedDataSet&) { Abort(); };
+  EXPECT_FALSE(cds.Delete());
+  EXPECT_EQ(cds.ChangeCount(), 0);
+}
+
+TEST_F(RecordLayerTest, DeletingAnInsertedRowLeavesNothingToApply)
+{
+  UseTemporaryKeys();
+  cds.Open();
+  cds.Append();
+  cds.SetValue("Name", "short-lived");
+  cds.Post();
+  cds.Delete();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(cds.RecordCount(), Rows);
+}
+
+TEST_F(RecordLayerTest, ReadOnlyDatasetAndReadOnlyFields)
+{
+  cds.SetReadOnly(true);
+  cds.Open();
+  EXPECT_EQ(Message([&] { cds.Edit(); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(Message([&] { cds.Append(); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(Message([&] { cds.Delete(); }), "Cannot modify a read-only dataset");
+  cds.SetReadOnly(false);
+  cds.Edit();
+  EXPECT_EQ(Message([&] { cds.SetValue("ItemID", 9); }), "Field 'ItemID' cannot be modified");
+  cds.Cancel();
+  EXPECT_EQ(Message([&] { cds.SetValue("Name", "x"); }), "Dataset not in edit or insert mode");
+}
+
+TEST_F(RecordLayerTest, JoinedRowsCannotBeApplied)
+{
+  db->ExecSQL("create table Other(OtherID INTEGER PRIMARY KEY, ItemID INTEGER)");
+  db->ExecSQL("insert into Other values(1,1)");
+  cds.Close();
+  query.SetSelectSQL("select i.ItemID, i.Name, o.OtherID from Item i join Other o on o.ItemID=i.ItemID");
+  cds.Open();
+  EXPECT_TRUE(provider.TableName().isEmpty());
+  cds.Edit();
+  cds.SetValue("Name", "joined");
+  EXPECT_EQ(cds.ApplyUpdates(), 1);
+  EXPECT_EQ(Stored("Name", 1), "item1");
+}
+
+TEST_F(RecordLayerTest, TextsAreCutToTheFieldSizeInGbkBytes)
+{
+  nameSize = 7;
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Note", "实验室abcd");
+  EXPECT_EQ(cds.AsString("Note"), "实验室a");
+  cds.SetValue("Note", "ab实验室");
+  EXPECT_EQ(cds.AsString("Note"), "ab实验"); // a third character would be cut in half
+  cds.SetValue("Note", "");
+  EXPECT_TRUE(cds.IsNull("Note"));
+}
+
+TEST_F(RecordLayerTest, SecretColumnNeverEntersTheCache)
+{
+  cds.SetSecretFields({"Password"});
+  cds.Open();
+  cds.FetchAll();
+  const int f = cds.FieldNo("Password");
+  for (int r = 0; r < cds.RecordCount(); ++r)
+    ASSERT_FALSE(cds.RowValue(r, f).isValid()) << r;
+  EXPECT_TRUE(cds.HasSecretValue("Password")); // row 1 has a stored hash
+  cds.Next();
+  EXPECT_FALSE(cds.HasSecretValue("Password"));
+  EXPECT_EQ(cds.AsString("Password"), "");
+
+  // Row 1: untouched password, other change. Row 2: a new password typed in.
+  cds.First();
+  cds.Edit();
+  cds.SetValue("Qty", 9);
+  cds.Next();
+  cds.Edit();
+  cds.SetValue("Password", "newhash");
+  EXPECT_TRUE(cds.HasSecretValue("Password"));
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Stored("Password", 1), "hash1");
+  EXPECT_EQ(Stored("Password", 2), "newhash");
+  EXPECT_FALSE(cds.RowValue(1, f).isValid()); // forgotten again once stored
+  EXPECT_TRUE(cds.HasSecretValue("Password"));
+}
+
+TEST_F(RecordLayerTest, DatesHoldJulianDayNumbers)
+{
+  cds.Open();
+  EXPECT_EQ(cds.AsString("Day"), "2026-09-02");
+  EXPECT_EQ(cds.Value("Day").toDouble(), QDateToJulianDay(QDate(2026, 9, 2)));
+  cds.Edit();
+  cds.SetAsDate("Day", QDate(2027, 3, 1));
+  EXPECT_EQ(cds.AsDate("Day"), QDate(2027, 3, 1));
+  cds.SetValue("Day", "2027-03-04");
+  EXPECT_EQ(cds.AsDate("Day"), QDate(2027, 3, 4));
+  EXPECT_EQ(Message([&] { cds.SetValue("Day", "4.3.2027"); }), "'4.3.2027' is not a valid date");
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(db->GetTableDouble("select Day from Item where ItemID=1"), QDateToJulianDay(QDate(2027, 3, 4)));
+  EXPECT_EQ(db->GetTableString("select date(Day) from Item where ItemID=1"), "2027-03-04");
+}
+
+TEST_F(RecordLayerTest, ReopenAfterTheConnectionWasClosed)
+{
+  cds.Open();
+  db->Close(); // a restore closes the connection under the page
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(cds.FetchMore(), 200); // reopened past the rows already read
+  EXPECT_EQ(cds.RowValue(200, 0).toInt(), 201);
+  EXPECT_TRUE(cds.Reopen());
+  EXPECT_EQ(cds.RecordCount(), 200);
+}
+
+TEST_F(RecordLayerTest, SignalsFollowTheRows)
+{
+  cds.Open();
+  QSignalSpy inserted(&cds, &TCachedDataSet::RowsInserted);
+  QSignalSpy removed(&cds, &TCachedDataSet::RowsRemoved);
+  cds.FetchMore();
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][0].toInt(), 200);
+  EXPECT_EQ(inserted[0][1].toInt(), 399);
+  cds.Delete();
+  EXPECT_EQ(removed.count(), 1);
+}
