@@ -3,6 +3,7 @@
 // and control characters in the value, written back into the package.
 #include "CaseName.h"
 #include "DocxDocument.h"
+#include "WordStandIns.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,9 +35,7 @@ protected:
   QString Package(const QString& paragraphs)
   {
     const QString file = dir_.filePath(u"case.docx"_s);
-    QFile::remove(file);
-    EXPECT_TRUE(QFile::copy(QString::fromUtf8(VELTRANO_NOTICE_TEMPLATE), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(CopyGeneratedTemplate(file));
     DocxDocument::WriteEntry(file, u"word/document.xml"_s, Body(paragraphs));
     return file;
   }
@@ -164,8 +163,7 @@ TEST_F(DocxDocumentTest, SavingRewritesOnlyTheBody)
 TEST_F(DocxDocumentTest, OtherPrefixForTheNamespace)
 {
   const QString file = dir_.filePath(u"prefix.docx"_s);
-  ASSERT_TRUE(QFile::copy(QString::fromUtf8(VELTRANO_NOTICE_TEMPLATE), file));
-  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(CopyGeneratedTemplate(file));
   DocxDocument::WriteEntry(file, u"word/document.xml"_s,
                            QByteArray("<d:document xmlns:d=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
                                       "main\"><d:body><d:p><d:r><d:t>#A</d:t></d:r><d:r><d:t>#</d:t></d:r></d:p>"
@@ -187,8 +185,7 @@ TEST_F(DocxDocumentTest, RefusesWhatIsNoDocument)
   EXPECT_THROW(DocxDocument{dir_.filePath(u"missing.docx"_s)}, EWordExport);
 
   const QString noBody = dir_.filePath(u"nobody.docx"_s);
-  ASSERT_TRUE(QFile::copy(QString::fromUtf8(VELTRANO_NOTICE_TEMPLATE), noBody));
-  QFile::setPermissions(noBody, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(CopyGeneratedTemplate(noBody));
   DocxDocument::WriteEntry(noBody, u"word/document.xml"_s, QByteArray("<html/>"));
   try {
     DocxDocument document(noBody);
