@@ -266,6 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ElevenLinesSound", SampleLines(), true, true, {}, true, QString(), TMsgDlgType::mtWarning, {}}),
     CaseName());
 
+TEST(NoticeTemplate, HoldsEveryPlaceholder)
+{
+  const QString body = DocxDocument(QString::fromUtf8(VELTRANO_NOTICE_TEMPLATE)).PlainText();
+  for (const QString& placeholder : Placeholders)
+    EXPECT_TRUE(body.contains(placeholder)) << placeholder.toStdString();
+  EXPECT_GE(body.count(u"#学科#"_s), 2);
+  // Nothing between number signs that no notice line fills.
+  static const QRegularExpression marked(u"#[^#\\s]+#"_s);
+  for (const QRegularExpressionMatch& m : marked.globalMatch(body))
+    EXPECT_TRUE(Placeholders.contains(m.captured())) << m.captured().toStdString();
+}
+
 TEST_F(WordReportTest, FillsTheGeneratedTemplate)
 {
   RecordingProgress progress;
