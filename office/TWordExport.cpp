@@ -156,8 +156,9 @@ void TWordExport::OpenTemplate(const QString& FileName)
       continue;
     if (!QFile::copy(FileName, target))
       continue;
-    // The copy is the user's to edit and ours to fill, whatever the template's mode.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The copy is the user's to edit and ours to fill, whatever the template's
+    // mode, and no one else's to read in a temporary folder that others share.
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     copy = target;
   }
   if (copy.isEmpty())

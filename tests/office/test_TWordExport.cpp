@@ -161,9 +161,11 @@ TEST_P(OpenTemplateTest, TakesTheFirstFreeCopy)
   EXPECT_EQ(word_.DocumentFile(), temp_.filePath(c.copy));
   EXPECT_EQ(FileBytes(word_.DocumentFile()), FileBytes(templateFile_));
   // Copies an office program holds are left as they were.
-  for (const QString& name : c.files)
-    if (name != c.copy)
+  for (const QString& name : c.files) {
+    if (name != c.copy) {
       EXPECT_EQ(FileBytes(temp_.filePath(name)), QByteArray("x")) << name.toStdString();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,14 +217,21 @@ TEST_F(WordExportTest, SecondOpenWhileOneIsOpenDoesNothing)
   EXPECT_FALSE(QFileInfo::exists(temp_.filePath(u"Temp(1).docx"_s)));
 }
 
-TEST_F(WordExportTest, CopyOfAReadOnlyTemplateCanBeFilled)
+// The owner's permissions only; the bits Qt adds for the current user are left out.
+QFile::Permissions FileMode(const QString& file)
+{
+  return QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+TEST_F(WordExportTest, CopyOfAReadOnlyTemplateCanBeFilledAndIsTheOwnersAlone)
 {
   QFile::setPermissions(templateFile_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   word_.OpenTemplate(templateFile_);
-  EXPECT_TRUE(QFileInfo(word_.DocumentFile()).permissions() & QFile::WriteOwner);
+  EXPECT_EQ(FileMode(word_.DocumentFile()), QFile::ReadOwner | QFile::WriteOwner);
   word_.ReplaceAll(u"#学科#"_s, u"物理"_s);
   word_.ShowDocument();
   EXPECT_TRUE(Body(word_.DocumentFile()).startsWith(u"物理实验通知单"_s));
+  EXPECT_EQ(FileMode(word_.DocumentFile()), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(WordExportTest, ShowWritesTheCopyAndLaunchesOnlyWhenVisible)
