@@ -122,6 +122,7 @@ void TCachedDataSet::ClearCache()
   current_ = -1;
   bof_ = eof_ = true;
   updateErrors_.clear();
+  nextSeq_ = SeqGap;
 }
 
 void TCachedDataSet::EnableControls()
@@ -210,9 +211,12 @@ bool TCachedDataSet::Refresh()
     emit AboutToReset();
   ClearCache();
   try {
+    resetting_ = true;
     fields_ = provider_->OpenData(secretFields_);
     Fetch(packetRecords_ > 0 ? std::max(fetched, packetRecords_) : -1);
+    resetting_ = false;
   } catch (...) {
+    resetting_ = false;
     ClearCache();
     fields_.clear();
     state_ = dsInactive;
@@ -267,14 +271,17 @@ int TCachedDataSet::Fetch(int count)
   if (n <= 0)
     return 0;
   const int first = int(rows_.size());
-  if (Notifying() && state_ != dsInactive)
+  // Inside an open or a refresh the views are being reset already.
+  const bool notify = Notifying() && state_ != dsInactive && !resetting_;
+  if (notify)
     emit RowsAboutToBeInserted(first, first + n - 1);
   rows_.reserve(rows_.size() + size_t(n));
   for (auto& r : packet) {
-    r->Seq = nextSeq_++;
+    r->Seq = nextSeq_;
+    nextSeq_ += SeqGap;
     rows_.push_back(std::move(r));
   }
-  if (Notifying() && state_ != dsInactive)
+  if (notify)
     emit RowsInserted(first, first + n - 1);
   return n;
 }
@@ -611,8 +618,39 @@ void TCachedDataSet::InsertRow(int row, std::unique_ptr<TCachedRecord> record)
   if (Notifying())
     emit RowsAboutToBeInserted(row, row);
   rows_.insert(rows_.begin() + row, std::move(record));
+  AssignSeq(row);
   if (Notifying())
     emit RowsInserted(row, row);
+}
+
+void TCachedDataSet::AssignSeq(int row)
+{
+  auto between = [&] {
+    const quint64 prev = row > 0 ? rows_[size_t(row - 1)]->Seq : 0;
+    const quint64 next = row + 1 < int(rows_.size()) ? rows_[size_t(row + 1)]->Seq : std::max(nextSeq_, prev + SeqGap);
+    return std::pair(prev, next);
+  };
+  auto [prev, next] = between();
+  if (next - prev < 2) {
+    // No room left between the neighbours: number every row and every deleted
+    // row anew, keeping their order.
+    std::vector<TCachedRecord*> all;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (int(i) != row)
+        all.push_back(rows_[i].get());
+    for (auto& d : deleted_)
+      all.push_back(d.get());
+    std::stable_sort(all.begin(), all.end(), [](auto* a, auto* b) { return a->Seq < b->Seq; });
+    quint64 seq = SeqGap;
+    for (TCachedRecord* r : all) {
+      r->Seq = seq;
+      seq += SeqGap;
+    }
+    nextSeq_ = seq;
+    std::tie(prev, next) = between();
+  }
+  rows_[size_t(row)]->Seq = prev + (next - prev) / 2;
+  nextSeq_ = std::max(nextSeq_, rows_[size_t(row)]->Seq + SeqGap);
 }
 
 std::unique_ptr<TCachedRecord> TCachedDataSet::TakeRow(int row)
@@ -812,6 +850,7 @@ void TCachedDataSet::CancelUpdates()
   if (Notifying())
     emit AboutToReset();
   std::erase_if(rows_, [](const auto& r) { return r->Status == usInserted; });
+  // Rows keep the order of their numbers, so the deleted ones go back in their places.
   for (TCachedRecord* record : log_)
     if (record->Status == usModified) {
       record->Values = *record->OldValues;

@@ -217,6 +217,7 @@ private:
   bool MoveTo(int row);
   bool DoInsert(bool append);
   void InsertRow(int row, std::unique_ptr<TCachedRecord> record);
+  void AssignSeq(int row);
   std::unique_ptr<TCachedRecord> TakeRow(int row);
   int Fetch(int count);
   void ClearCache();
@@ -236,11 +237,14 @@ private:
   std::vector<TCachedRecord*> log_;
   std::vector<std::unique_ptr<TCachedRecord>> deleted_;
   TRecordValues buffer_;
-  quint64 nextSeq_ = 1;
+  // Row numbers leave room for rows inserted between them.
+  static constexpr quint64 SeqGap = 1024;
+  quint64 nextSeq_ = SeqGap;
   bool modified_ = false;
   int current_ = -1;
   bool bof_ = true;
   bool eof_ = true;
   int disabled_ = 0;
+  bool resetting_ = false;
   QList<TUpdateError> updateErrors_;
 };

@@ -22,8 +22,8 @@ struct TCachedRecord {
   // The values as read from the database, kept from the first change on
   // (modified and deleted rows).
   std::unique_ptr<TRecordValues> OldValues;
-  // The order in which the row was read (0 for rows inserted here): cancelling
-  // the change log puts deleted rows back in their places by it.
+  // The row's place: rows stand in the order of these numbers, and cancelling
+  // the change log puts deleted rows back in their places by them.
   quint64 Seq = 0;
   // SQLite's message (or the row-count reason) of the last apply that rejected this change.
   QString Error;

@@ -2,6 +2,7 @@
 
 #include "ESQLite3.h"
 #include "SQLite3Utils.h"
+#include "TDelta.h"
 #include "TSQLite3DB.h"
 #include "TSQLite3Query.h"
 
@@ -51,6 +52,23 @@ void ReadRow(const TSQLite3Query& query, const std::vector<TField>& fields, TCac
 }
 
 bool IsNull(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
+
+TDelta MakeDelta(const std::vector<TField>& fields, const TDataSetProvider::TChange& c)
+{
+  TDelta delta(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TDeltaField& d = delta[i];
+    d.Name = fields[i].FieldName;
+    d.DataType = fields[i].DataType;
+    if (c.OldValues)
+      d.OldValue = (*c.OldValues)[i];
+    if (c.Values && c.Status != usDeleted) {
+      d.HasNewValue = !c.OldValues || (*c.Values)[i] != (*c.OldValues)[i];
+      d.NewValue = (*c.Values)[i];
+    }
+  }
+  return delta;
+}
 
 QVariant Bindable(const QVariant& v) { return IsNull(v) ? SqlNull() : v; }
 
@@ -221,7 +239,12 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     int rows = -1;
     try {
       db.ExecSQL(QStringLiteral("savepoint apply_change"));
-      rows = dataSet_->PSExecuteStatement(sql, params);
+      // The query's own update text, when it has one for this kind, goes first.
+      const TUpdateKind kind = c.Status == usInserted ? ukInsert : c.Status == usDeleted ? ukDelete : ukModify;
+      if (!dataSet_->UpdateSQL(kind).isEmpty() && dataSet_->PSUpdateRecord(kind, MakeDelta(fields, c)))
+        rows = 1;
+      else
+        rows = dataSet_->PSExecuteStatement(sql, params);
     } catch (const ESQLite3& e) {
       c.Error = e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage();
     }

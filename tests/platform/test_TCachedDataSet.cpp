@@ -370,3 +370,45 @@ TEST_F(RecordLayerTest, SignalsFollowTheRows)
   cds.Delete();
   EXPECT_EQ(removed.count(), 1);
 }
+
+TEST_F(RecordLayerTest, AQueryUpdateTextGoesBeforeTheProvidersStatement)
+{
+  query.SetModifySQL("update Item set Name=:Name||'!' where ItemID=:OLD_ItemID");
+  cds.Open();
+  cds.Edit();
+  cds.SetValue("Name", "own text");
+  cds.Next();
+  cds.Edit();
+  cds.SetValue("Qty", 5);
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Stored("Name", 1), "own text!");
+  EXPECT_EQ(Stored("Name", 2), "item2!"); // :Name takes the old value when unchanged
+}
+
+TEST_F(RecordLayerTest, CancelledDeletionsReturnToTheirPlacesBetweenStoredInsertions)
+{
+  UseTemporaryKeys();
+  cds.Open();
+  ASSERT_TRUE(cds.SetRecNo(1));
+  // Each insert goes before the one before it: more than the room between two read rows.
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(cds.Insert());
+    cds.SetValue("Name", QString("between%1").arg(i));
+  }
+  ASSERT_TRUE(cds.Append());
+  cds.SetValue("Name", "last");
+  ASSERT_EQ(cds.ApplyUpdates(), 0);
+  QList<int> keys;
+  for (int r = 0; r < cds.RecordCount(); ++r)
+    keys << cds.RowValue(r, 0).toInt();
+
+  for (int row : {cds.RecordCount() - 1, 20, 7, 0}) {
+    ASSERT_TRUE(cds.SetRecNo(row));
+    ASSERT_TRUE(cds.Delete());
+  }
+  cds.CancelUpdates();
+  QList<int> after;
+  for (int r = 0; r < cds.RecordCount(); ++r)
+    after << cds.RowValue(r, 0).toInt();
+  EXPECT_EQ(after, keys);
+}
