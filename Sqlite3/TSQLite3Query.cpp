@@ -4,7 +4,6 @@
 #include "TSQLite3DB.h"
 #include "TSQLite3Statement.h"
 
-#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -404,38 +403,8 @@ bool TSQLite3Query::Next()
     BeforeScroll(*this);
   const int rc = select_->Step();
   if (rc == SQLITE_ROW) {
-    sqlite3_stmt* h = select_->Handle();
-    for (size_t i = 0; i < values_.size(); ++i) {
-      TSQLite3Value& v = values_[i];
-      const int column = int(i);
-      switch (sqlite3_column_type(h, column)) {
-      case SQLITE_INTEGER:
-        v.kind = TSQLite3Value::vkInteger;
-        v.integer = sqlite3_column_int64(h, column);
-        break;
-      case SQLITE_FLOAT:
-        v.kind = TSQLite3Value::vkFloat;
-        v.real = sqlite3_column_double(h, column);
-        break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const bool text = sqlite3_column_type(h, column) == SQLITE_TEXT;
-        const void* p =
-            text ? static_cast<const void*>(sqlite3_column_text(h, column)) : sqlite3_column_blob(h, column);
-        const int n = sqlite3_column_bytes(h, column);
-        v.kind = text ? TSQLite3Value::vkText : TSQLite3Value::vkBlob;
-        // Rows are read one after the other into the same cells: the buffer is
-        // reused unless a blob stream still shares it.
-        v.bytes.resize(n);
-        if (n > 0)
-          std::memcpy(v.bytes.data(), p, size_t(n));
-        break;
-      }
-      default:
-        v.kind = TSQLite3Value::vkNull;
-        break;
-      }
-    }
+    for (size_t i = 0; i < values_.size(); ++i)
+      select_->ReadValue(int(i), values_[i]);
     hasRow_ = true;
   } else {
     for (auto& v : values_)

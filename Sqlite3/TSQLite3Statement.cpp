@@ -3,6 +3,7 @@
 #include "ESQLite3.h"
 #include "TSQLite3DB.h"
 
+#include <cstring>
 #include <sqlite3.h>
 #include <thread>
 
@@ -139,8 +140,14 @@ int TSQLite3Statement::ParamCount() const { return handle_ ? sqlite3_bind_parame
 
 void TSQLite3Statement::ReadValue(int column, TSQLite3Value& value) const
 {
-  value = TSQLite3Value();
-  switch (sqlite3_column_type(handle_, column)) {
+  // A query reads row after row into the same cells: the byte buffer is reused
+  // (unless a blob stream still shares it), everything else starts afresh.
+  value.kind = TSQLite3Value::vkNone;
+  value.integer = 0;
+  value.real = 0.0;
+  value.bytes.resize(0);
+  const int type = sqlite3_column_type(handle_, column);
+  switch (type) {
   case SQLITE_INTEGER:
     value.kind = TSQLite3Value::vkInteger;
     value.integer = sqlite3_column_int64(handle_, column);
@@ -150,15 +157,16 @@ void TSQLite3Statement::ReadValue(int column, TSQLite3Value& value) const
     value.real = sqlite3_column_double(handle_, column);
     break;
   case SQLITE_TEXT:
-    value.kind = TSQLite3Value::vkText;
-    value.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(handle_, column)),
-                             sqlite3_column_bytes(handle_, column));
+  case SQLITE_BLOB: {
+    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(handle_, column))
+                                        : sqlite3_column_blob(handle_, column);
+    const int n = sqlite3_column_bytes(handle_, column);
+    value.kind = type == SQLITE_TEXT ? TSQLite3Value::vkText : TSQLite3Value::vkBlob;
+    value.bytes.resize(n);
+    if (n > 0)
+      std::memcpy(value.bytes.data(), p, size_t(n));
     break;
-  case SQLITE_BLOB:
-    value.kind = TSQLite3Value::vkBlob;
-    value.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(handle_, column)),
-                             sqlite3_column_bytes(handle_, column));
-    break;
+  }
   case SQLITE_NULL:
     value.kind = TSQLite3Value::vkNull;
     break;
