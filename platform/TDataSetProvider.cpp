@@ -79,7 +79,14 @@ std::vector<TField> TDataSetProvider::OpenData(const QStringList& secretFields)
   if (!dataSet_)
     throw ESQLite3(QStringLiteral("Missing data provider or data packet"));
   dataSet_->Close();
-  dataSet_->Open();
+  if (!dataSet_->Database())
+    throw ESQLite3(QStringLiteral("Missing dabatase"));
+  {
+    // Opening prepares and reads the schema on a connection the web server's
+    // threads may share.
+    TSQLite3LockGuard guard(*dataSet_->Database());
+    dataSet_->Open();
+  }
   fields_ = dataSet_->Fields();
   const auto& columns = dataSet_->Columns();
   for (TField& f : fields_) {
@@ -105,6 +112,8 @@ int TDataSetProvider::GetRecords(int count, std::vector<std::unique_ptr<TCachedR
   if (!dataSet_ || eof_)
     return 0;
   TSQLite3DB* db = dataSet_->Database();
+  if (!db)
+    return 0;
   TSQLite3LockGuard guard(*db);
   if (!dataSet_->Active()) {
     // Closed under us by a disconnect: read on from where the cache stands.
