@@ -17,17 +17,17 @@ namespace {
 const QSet<QString>& RunnableSuffixes()
 {
   static const QSet<QString> suffixes = {
-      QStringLiteral("exe"),  QStringLiteral("com"), QStringLiteral("bat"),     QStringLiteral("cmd"),
-      QStringLiteral("scr"),  QStringLiteral("pif"), QStringLiteral("msi"),     QStringLiteral("vbs"),
-      QStringLiteral("vbe"),  QStringLiteral("js"),  QStringLiteral("jse"),     QStringLiteral("wsf"),
-      QStringLiteral("wsh"),  QStringLiteral("ps1"), QStringLiteral("hta"),     QStringLiteral("lnk"),
-      QStringLiteral("sh"),   QStringLiteral("bash"), QStringLiteral("csh"),    QStringLiteral("zsh"),
-      QStringLiteral("ksh"),  QStringLiteral("py"),  QStringLiteral("pyw"),     QStringLiteral("pl"),
-      QStringLiteral("rb"),   QStringLiteral("php"), QStringLiteral("jar"),     QStringLiteral("desktop"),
-      QStringLiteral("run"),  QStringLiteral("bin"), QStringLiteral("appimage"), QStringLiteral("elf"),
-      QStringLiteral("so"),   QStringLiteral("deb"), QStringLiteral("rpm"),     QStringLiteral("out"),
-      QStringLiteral("command"), QStringLiteral("app"), QStringLiteral("reg"),  QStringLiteral("cpl"),
-      QStringLiteral("dll"),  QStringLiteral("url")};
+      QStringLiteral("exe"),     QStringLiteral("com"),  QStringLiteral("bat"),      QStringLiteral("cmd"),
+      QStringLiteral("scr"),     QStringLiteral("pif"),  QStringLiteral("msi"),      QStringLiteral("vbs"),
+      QStringLiteral("vbe"),     QStringLiteral("js"),   QStringLiteral("jse"),      QStringLiteral("wsf"),
+      QStringLiteral("wsh"),     QStringLiteral("ps1"),  QStringLiteral("hta"),      QStringLiteral("lnk"),
+      QStringLiteral("sh"),      QStringLiteral("bash"), QStringLiteral("csh"),      QStringLiteral("zsh"),
+      QStringLiteral("ksh"),     QStringLiteral("py"),   QStringLiteral("pyw"),      QStringLiteral("pl"),
+      QStringLiteral("rb"),      QStringLiteral("php"),  QStringLiteral("jar"),      QStringLiteral("desktop"),
+      QStringLiteral("run"),     QStringLiteral("bin"),  QStringLiteral("appimage"), QStringLiteral("elf"),
+      QStringLiteral("so"),      QStringLiteral("deb"),  QStringLiteral("rpm"),      QStringLiteral("out"),
+      QStringLiteral("command"), QStringLiteral("app"),  QStringLiteral("reg"),      QStringLiteral("cpl"),
+      QStringLiteral("dll"),     QStringLiteral("url")};
   return suffixes;
 }
 
@@ -81,8 +81,9 @@ bool ReplaceRecordFile(const QString& Source, const QString& Folder, int ID,
   }
   const QString name = QString::number(ID) + Suffix(QFileInfo(Source).fileName());
   // The temporary name never looks like a record's file, so no clean-up of
-  // this or another record takes it for one.
-  const QString temp = dir.filePath(QStringLiteral("~") + name + QStringLiteral(".part"));
+  // this or another record takes it for one; it keeps the extension, which
+  // decides how a check reads it.
+  const QString temp = dir.filePath(QStringLiteral("~part-") + name);
   QFile::remove(temp);
   try {
     TDialogFactory& factory = DialogFactory();

@@ -20,7 +20,7 @@ struct TSQLite3Column;
 // A column's field as the page wants it: a longer text, another type.
 struct TPageField {
   QString Name;
-  int Size = 0;                   // 0 keeps the query's size
+  int Size = 0;                    // 0 keeps the query's size
   TFieldType DataType = ftUnknown; // ftUnknown keeps the query's type
 };
 
@@ -38,8 +38,8 @@ struct TPageFilter {
   QString Name;
   int Width = 74;
   QList<std::pair<QString, QVariant>> Items; // the first is "不限"
-  QString Condition;                          // e.g. "StaffType=:StaffType"
-  QString Param;                              // e.g. "StaffType"
+  QString Condition;                         // e.g. "StaffType=:StaffType"
+  QString Param;                             // e.g. "StaffType"
 };
 
 // One check before a row is stored: answers the message of its failure, or an

@@ -12,8 +12,8 @@ TPageDescriptor TfrmAdminLab::MakeDescriptor()
   d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Misc")};
   d.Order = QStringLiteral("LabType,Name COLLATE chinese_asc,LabID desc");
   d.Columns = {
-      QStringLiteral("LabID\t4\tID\tT"),        QStringLiteral("LabType\t12\t类型\tT"),
-      QStringLiteral("Name\t20\t名称\tF"),      QStringLiteral("Address\t40\t地址\tF"),
+      QStringLiteral("LabID\t4\tID\tT"),   QStringLiteral("LabType\t12\t类型\tT"),
+      QStringLiteral("Name\t20\t名称\tF"), QStringLiteral("Address\t40\t地址\tF"),
       QStringLiteral("Misc\t60\t备注\tF"),
   };
   d.Editors = {QStringLiteral("LabType;CustomEdit;selLabType;T")};

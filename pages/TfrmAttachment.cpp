@@ -97,10 +97,9 @@ void TfrmAttachment::btnOKClick()
   const auto enable = qScopeGuard([this] { btnOK->setEnabled(true); });
   TDialogFactory& factory = DialogFactory();
   TDialogService* dialogs = Dialogs();
-  const QString chosen =
-      dialogs ? dialogs->OpenFileName(QStringLiteral("设置附件"), QStringLiteral("所有文件|*.*"),
-                                      factory.UploadDialogInitialDir)
-              : QString();
+  const QString chosen = dialogs ? dialogs->OpenFileName(QStringLiteral("设置附件"), QStringLiteral("所有文件|*.*"),
+                                                         factory.UploadDialogInitialDir)
+                                 : QString();
   if (chosen.isEmpty())
     return;
   factory.UploadDialogInitialDir = QFileInfo(chosen).absolutePath();

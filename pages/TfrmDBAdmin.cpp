@@ -5,13 +5,13 @@
 #include "DialogService.h"
 #include "EAbort.h"
 #include "Global.h"
+#include "LikePattern.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TImageList.h"
 #include "TLogFile.h"
-#include "LikePattern.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -272,18 +272,17 @@ void TfrmDBAdmin::CreateComponents()
     if (!readOnly_ && sharedMenu && menuOwner == this)
       sharedMenu->popup(DBGrid->viewport()->mapToGlobal(pos));
   });
-  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (syncing_ || !current.isValid() || current.row() == ClientDataSet.RecNo())
-              return;
-            if (!ClientDataSet.SetRecNo(current.row())) {
-              // The row being edited could not be stored: the cursor stays on it.
-              const int row = ClientDataSet.RecNo();
-              QMetaObject::invokeMethod(
-                  this, [this, row] { DBGrid->setCurrentIndex(model_->index(row, std::max(0, CurrentColumn()))); },
-                  Qt::QueuedConnection);
-            }
-          });
+  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (syncing_ || !current.isValid() || current.row() == ClientDataSet.RecNo())
+      return;
+    if (!ClientDataSet.SetRecNo(current.row())) {
+      // The row being edited could not be stored: the cursor stays on it.
+      const int row = ClientDataSet.RecNo();
+      QMetaObject::invokeMethod(
+          this, [this, row] { DBGrid->setCurrentIndex(model_->index(row, std::max(0, CurrentColumn()))); },
+          Qt::QueuedConnection);
+    }
+  });
 }
 
 void TfrmDBAdmin::CreateFilters()
@@ -311,6 +310,13 @@ void TfrmDBAdmin::AddToolBarWidget(QWidget* widget)
     if (tbTop->widgetForAction(a) == lblSearch)
       before = a;
   tbTop->insertWidget(before, widget);
+}
+
+void TfrmDBAdmin::ShowToolBarWidget(QWidget* widget, bool visible)
+{
+  for (QAction* a : tbTop->actions())
+    if (tbTop->widgetForAction(a) == widget)
+      a->setVisible(visible);
 }
 
 void TfrmDBAdmin::AddFilter(QComboBox* box, const QString& condition, const QString& param)

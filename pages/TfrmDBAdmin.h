@@ -6,11 +6,11 @@
 // A page is this form run by its descriptor (TPageDescriptor); the record
 // picker is the same form opened read-only.
 #include "TCachedDataSet.h"
+#include "TDBVeltrano.h"
 #include "TDataSetProvider.h"
 #include "TDialogFactory.h"
 #include "TPageDescriptor.h"
 #include "TSQLite3Query.h"
-#include "TDBVeltrano.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -164,6 +164,8 @@ protected:
   void AddFilter(QComboBox* box, const QString& condition, const QString& param);
   // Puts a widget on the tool bar before the search box.
   void AddToolBarWidget(QWidget* widget);
+  // Shows or hides a widget of the tool bar (through its action there).
+  void ShowToolBarWidget(QWidget* widget, bool visible);
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Shows a rejected change as a warning and logs it; counted is the submit's form.

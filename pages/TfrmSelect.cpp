@@ -11,12 +11,13 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QToolBar>
 
 namespace {
 
 const QStringList StaffColumns = {
-    QStringLiteral("StaffID\t4\tID\tT"),     QStringLiteral("Name\t8\t姓名\tT"),  QStringLiteral("Unit\t20\t岗位\tT"),
-    QStringLiteral("Phone\t20\t电话\tT"),    QStringLiteral("QQ\t20\t即时通讯号\tT"), QStringLiteral("EMail\t20\t邮件\tT"),
+    QStringLiteral("StaffID\t4\tID\tT"),  QStringLiteral("Name\t8\t姓名\tT"),      QStringLiteral("Unit\t20\t岗位\tT"),
+    QStringLiteral("Phone\t20\t电话\tT"), QStringLiteral("QQ\t20\t即时通讯号\tT"), QStringLiteral("EMail\t20\t邮件\tT"),
     QStringLiteral("Misc\t40\t备注\tT"),
 };
 
@@ -73,9 +74,9 @@ QLabel* FilterLabel(QWidget* parent, const char* name)
 
 QStringList TfrmSelect::Kinds()
 {
-  return {QStringLiteral("Experiment"),     QStringLiteral("Experiments"), QStringLiteral("Class"),
-          QStringLiteral("Lab"),            QStringLiteral("ClassTeacher"), QStringLiteral("SubjectTeacher"),
-          QStringLiteral("Assistant"),      QStringLiteral("Proposer"),    QStringLiteral("Topic")};
+  return {QStringLiteral("Experiment"), QStringLiteral("Experiments"),  QStringLiteral("Class"),
+          QStringLiteral("Lab"),        QStringLiteral("ClassTeacher"), QStringLiteral("SubjectTeacher"),
+          QStringLiteral("Assistant"),  QStringLiteral("Proposer"),     QStringLiteral("Topic")};
 }
 
 TfrmSelect::TfrmSelect(QWidget* parent) : TfrmDBAdmin(SelectDescriptor(), parent, true)
@@ -89,9 +90,7 @@ TfrmSelect::TfrmSelect(QWidget* parent) : TfrmDBAdmin(SelectDescriptor(), parent
   // Hidden tool-bar widgets are hidden through their actions.
   for (QWidget* w : std::initializer_list<QWidget*>{lblParam1, selParam1, lblParam2, selParam2}) {
     AddToolBarWidget(w);
-    for (QAction* a : tbTop->actions())
-      if (tbTop->widgetForAction(a) == w)
-        a->setVisible(false);
+    ShowToolBarWidget(w, false);
   }
 }
 
@@ -100,9 +99,8 @@ void TfrmSelect::SetupExperimentFilters()
   lblParam1->setText(QStringLiteral("学期"));
   lblParam2->setText(QStringLiteral("类型"));
   selParam1->setFixedWidth(100);
-  for (QAction* a : tbTop->actions())
-    if (QWidget* w = tbTop->widgetForAction(a); w == lblParam1 || w == selParam1 || w == lblParam2 || w == selParam2)
-      a->setVisible(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblParam1, selParam1, lblParam2, selParam2})
+    ShowToolBarWidget(w, true);
   const QSignalBlocker block1(selParam1);
   const QSignalBlocker block2(selParam2);
   QStringList terms;
@@ -143,9 +141,8 @@ void TfrmSelect::SetupBookFilter()
 {
   lblParam1->setText(QStringLiteral("教材"));
   selParam1->setFixedWidth(100);
-  for (QAction* a : tbTop->actions())
-    if (QWidget* w = tbTop->widgetForAction(a); w == lblParam1 || w == selParam1)
-      a->setVisible(true);
+  ShowToolBarWidget(lblParam1, true);
+  ShowToolBarWidget(selParam1, true);
   const QSignalBlocker block(selParam1);
   if (DataModule::MainDB) {
     TComboBoxFiller filler(*selParam1);
@@ -169,33 +166,37 @@ void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName
   d.Fields = {{QStringLiteral("Misc"), 255}};
   if (Kind == QLatin1String("Experiment")) {
     d.Caption = QStringLiteral("选择实验");
-    d.SearchSelect = QStringLiteral(
-        "select ExperimentID,ExperimentIndex,TypeID,TermID,(select Book.Name from Book where "
-        "Book.BookID=Experiment.BookID) as Book,(select Topic.Name from Topic where "
-        "Topic.TopicID=Experiment.TopicID) as Topic,Title,content from Experiment");
+    d.SearchSelect =
+        QStringLiteral("select ExperimentID,ExperimentIndex,TypeID,TermID,(select Book.Name from Book where "
+                       "Book.BookID=Experiment.BookID) as Book,(select Topic.Name from Topic where "
+                       "Topic.TopicID=Experiment.TopicID) as Topic,Title,content from Experiment");
     d.FixedConditions = {QStringLiteral("Abandon=0")};
     d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Title"), QStringLiteral("Content")};
     d.IndexSearchColumn = QStringLiteral("ExperimentIndex");
     d.Order = QStringLiteral("TermID,BookID,ExperimentIndex,Title COLLATE chinese_asc");
     d.Columns = {QStringLiteral("ExperimentID\t4\tID\tT"), QStringLiteral("ExperimentIndex\t4\t序号\tT"),
-                 QStringLiteral("TermID\t14\t学期\tT"),     QStringLiteral("TypeID\t12\t实验类型\tT"),
-                 QStringLiteral("Book\t14\t教材\tT"),       QStringLiteral("Topic\t24\t课题\tT"),
-                 QStringLiteral("Title\t60\t名称\tT"),      QStringLiteral("Content\t10\t内容\tT")};
+                 QStringLiteral("TermID\t14\t学期\tT"),    QStringLiteral("TypeID\t12\t实验类型\tT"),
+                 QStringLiteral("Book\t14\t教材\tT"),      QStringLiteral("Topic\t24\t课题\tT"),
+                 QStringLiteral("Title\t60\t名称\tT"),     QStringLiteral("Content\t10\t内容\tT")};
     d.Editors = {QStringLiteral("TermID;CustomEdit;selTerm;T"), QStringLiteral("TypeID;CustomEdit;selType;T")};
     d.Fields << TPageField{QStringLiteral("Title"), 200} << TPageField{QStringLiteral("Content"), 255};
     SetupExperimentFilters();
   } else if (Kind == QLatin1String("Class")) {
     d.Caption = QStringLiteral("选择班级");
-    d.SearchSelect = QStringLiteral(
-        "select ClassID,NO,Name,Alias,StudentNumber,(select staff.Name from staff where "
-        "staff.staffID=Classes.ClassTeacherID) as ClassTeacher,(select staff.Name from staff where "
-        "staff.staffID=Classes.SubjectTeacherID) as SubjectTeacher,Seat,Misc from Classes");
+    d.SearchSelect =
+        QStringLiteral("select ClassID,NO,Name,Alias,StudentNumber,(select staff.Name from staff where "
+                       "staff.staffID=Classes.ClassTeacherID) as ClassTeacher,(select staff.Name from staff where "
+                       "staff.staffID=Classes.SubjectTeacherID) as SubjectTeacher,Seat,Misc from Classes");
     d.SearchColumns = {QStringLiteral("NO"), QStringLiteral("KeyWord"), QStringLiteral("Name")};
     d.Order = QStringLiteral("NO desc,Name COLLATE chinese_asc,ClassID desc");
-    d.Columns = {QStringLiteral("ClassID\t4\tID\tT"),        QStringLiteral("NO\t8\t编号\tT"),
-                 QStringLiteral("Name\t14\t班级\tT"),        QStringLiteral("Alias\t14\t别名\tF"),
-                 QStringLiteral("StudentNumber\t4\t人数\tT"), QStringLiteral("ClassTeacher\t10\t班主任\tT"),
-                 QStringLiteral("SubjectTeacher\t10\t科任教师\tT"), QStringLiteral("Seat\t10\t座位表\tT"),
+    d.Columns = {QStringLiteral("ClassID\t4\tID\tT"),
+                 QStringLiteral("NO\t8\t编号\tT"),
+                 QStringLiteral("Name\t14\t班级\tT"),
+                 QStringLiteral("Alias\t14\t别名\tF"),
+                 QStringLiteral("StudentNumber\t4\t人数\tT"),
+                 QStringLiteral("ClassTeacher\t10\t班主任\tT"),
+                 QStringLiteral("SubjectTeacher\t10\t科任教师\tT"),
+                 QStringLiteral("Seat\t10\t座位表\tT"),
                  QStringLiteral("Misc\t40\t备注\tT")};
     d.Fields << TPageField{QStringLiteral("Seat"), 255};
   } else if (Kind == QLatin1String("Lab")) {
@@ -225,8 +226,7 @@ void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName
       d.FixedConditions << QStringLiteral("BookID=:BookID");
       d.FixedParams = {{QStringLiteral("BookID"), FValues.value(0).toInt()}};
     } else {
-      d.FixedConditions << QStringLiteral(
-          "(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0");
+      d.FixedConditions << QStringLiteral("(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0");
       SetupBookFilter();
     }
     d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name")};

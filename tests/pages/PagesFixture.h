@@ -4,8 +4,14 @@
 // each test, a file copy that a test can make fail, and the files of a folder.
 #include "../database/MainDbFixture.h"
 
+#include "CaseName.h"
 #include "ShowModal.h"
 #include "TDialogFactory.h"
+#include "TfrmDBAdmin.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +24,10 @@ protected:
     MainDbTest::SetUp();
     DataModule::AppPath = folder.Path();
     DialogFactory() = DefaultDialogFactory();
+    for (const char* name : {"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
+                             "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"})
+      menu.addAction(QString())->setObjectName(QLatin1String(name));
+    TfrmDBAdmin::SetShared(&menu, nullptr);
     DialogFactory().OpenFile = [this](const QString& path) { opened << path; };
     DialogFactory().CopyFile = [this](const QString& source, const QString& dest) {
       if (failCopy)
@@ -30,6 +40,7 @@ protected:
   void TearDown() override
   {
     Modal::SetHook({});
+    TfrmDBAdmin::SetShared(nullptr, nullptr);
     DialogFactory() = DefaultDialogFactory();
     MainDbTest::TearDown();
   }
@@ -53,16 +64,22 @@ protected:
     image.save(path, format);
     return path;
   }
-  static QStringList Files(const QString& dir)
-  {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  }
+  static QStringList Files(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
   static QByteArray Content(const QString& path)
   {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
+  // The shared menu item of that name is visible.
+  bool ItemShown(const char* name) const
+  {
+    const QAction* item = menu.findChild<QAction*>(QLatin1String(name));
+    return item && item->isVisible();
+  }
+  static bool Enabled(TfrmDBAdmin& page, TfrmDBAdmin::TNavButton button) { return page.NavButton(button)->isEnabled(); }
+
+  QMenu menu; // the main window's record-page popup
   QStringList opened;
   bool failCopy = false;
 };

@@ -12,6 +12,8 @@ struct NameCase {
   bool belongs;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(RecordFileNameTest, MatchesOnlyTheKeyAndOneExtension)
@@ -57,8 +59,8 @@ TEST_F(AttachmentFilesTest, AFailedCopyOrCheckKeepsTheOldFile)
   EXPECT_FALSE(ReplaceRecordFile(Source("plan.doc"), dir, 12, {}, name, error));
   EXPECT_EQ(error, "copy refused");
   failCopy = false;
-  EXPECT_FALSE(ReplaceRecordFile(Source("plan.doc"), dir, 12, [](const QString&) { return QString("bad"); }, name,
-                                 error));
+  EXPECT_FALSE(ReplaceRecordFile(
+      Source("plan.doc"), dir, 12, [](const QString&) { return QString("bad"); }, name, error));
   EXPECT_EQ(error, "bad");
   EXPECT_EQ(Files(dir), QStringList({"12.xls"}));
   EXPECT_EQ(Content(dir + "12.xls"), "old");

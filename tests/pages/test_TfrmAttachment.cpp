@@ -147,6 +147,7 @@ TEST_F(CaptureDialogTest, ChoosingAPictureShowsAndReplacesIt)
   EXPECT_EQ(dialog.Picture().pixelColor(0, 0), QColor(Qt::blue));
   dialogs.files.push_back(Picture("me.jpg", "JPG"));
   dialog.btnOK->click();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
   EXPECT_EQ(dialogs.fileTitles.value(0), "设置图片");
   EXPECT_TRUE(dialog.FModified);
   EXPECT_EQ(dialog.FFileName, "7.jpg");
@@ -161,6 +162,8 @@ struct BadPictureCase {
   QString file;
   QByteArray content;
 };
+
+void PrintTo(const BadPictureCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptureBadPictureTest : public CaptureDialogTest, public ::testing::WithParamInterface<BadPictureCase> {};
 
