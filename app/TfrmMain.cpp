@@ -11,6 +11,8 @@
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TXPContainer.h"
+#include "TDialogFactory.h"
+#include "TfrmAdminLab.h"
 #include "TfrmHome.h"
 #include "VeltranoClass.h"
 
@@ -92,6 +94,13 @@ TNumericEdit* ToolBarNumber(QToolBar* bar, const char* name, int min, int max, c
   edit->setText(text);
   edit->setFixedWidth(width);
   return edit;
+}
+
+// A record page as the main window reaches it.
+template <class Page>
+TRecordPage RecordPageOf(Page* page)
+{
+  return {page, [page](bool ReadOnly) { page->OpenData(ReadOnly); }, [page] { return page->CheckBrowse(); }};
 }
 
 } // namespace
@@ -357,6 +366,16 @@ void TfrmMain::CreatePages()
   for (int i = 0; i < items.size() && i < actions.size(); ++i)
     LinkToAction(items[i], actions[i]);
   frmHome_->SetDetailMenu(mnuDetail);
+
+  // The record pages share the grid popup, the navigator pictures and the
+  // dialogs owned by this window.
+  TfrmDBAdmin::SetShared(mnuDBAdmin, dm_ ? &dm_->ilNav : nullptr);
+  DialogFactory().Owner = this;
+  DialogFactory().CopyFile = &TfrmMain::CopyFileWithProgress;
+  auto* lab = new TfrmAdminLab(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(lab);
+  SetRecordPage(TRecordPageKind::Lab, RecordPageOf(lab));
+  connect(lab, &TfrmDBAdmin::Refreshed, frmHome_, &TfrmHome::LoadLabs);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

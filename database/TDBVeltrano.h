@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// The records that own a file in an attachment folder.
+enum class TRecordFile { Seat, Photo };
+
 class TDBVeltrano : public TSqliteDataBase {
 public:
   // The program's one instance uses the lock "MutexVeltrano" and a busy time-out of 1000 ms.
@@ -78,6 +81,13 @@ public:
   static QStringList InstrumentInOutInfoLines(const TInstrumentInOutData& Data);
   // The standard quantity of a stock item as text; empty when it is not set.
   static QString StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit);
+  // A class's name; empty when there is no such class.
+  QString ClassName(int ClassID);
+  // Keeps the caller's first item, then the textbooks of the subject, each
+  // with its key as value, by grade and name; selects the first item.
+  void FillBooks(TListFiller& Box, int SubjectID);
+  // Writes the file name of a class's seat plan or a staff member's photo.
+  bool SetRecordFile(TRecordFile File, int ID, const QString& FileName);
 
 private:
   QString StaffContactText(int StaffID);

@@ -76,6 +76,30 @@ QString TDBVeltrano::StaffContactText(int StaffID)
   return TrimBlanks(text);
 }
 
+QString TDBVeltrano::ClassName(int ClassID)
+{
+  return GetString(QStringLiteral("select Name from Classes where ClassID=?"), {ClassID});
+}
+
+void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
+{
+  Box.RemoveFrom(1);
+  auto table = GetTable(
+      QStringLiteral("select BookID,Name from Book where SubjectID=? order by SubjectID,GradeID,Name COLLATE chinese_asc;"),
+      {SubjectID});
+  if (table)
+    for (table->MoveFirst(); !table->Eof(); table->Next())
+      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
+  Box.SetItemIndex(0);
+}
+
+bool TDBVeltrano::SetRecordFile(TRecordFile File, int ID, const QString& FileName)
+{
+  const QString sql = File == TRecordFile::Seat ? QStringLiteral("update Classes set Seat=? where ClassID=?")
+                                                : QStringLiteral("update Staff set Photo=? where StaffID=?");
+  return ExecSQL(sql, {FileName, ID});
+}
+
 void TDBVeltrano::LoadClass(int ID, TClassData& Data)
 {
   Data.ClassID = 0;

@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
                                            {"acAdminArrangeExperiment", "实验安排", false},
                                            {"acAdminInstrumentInOut", "仪器药品管理", false},
                                            {"acAdminAnnual", "学年管理", false},
-                                           {"acAdminLab", "实验室管理", false},
+                                           {"acAdminLab", "实验室管理", true},
                                            {"acAdminStaff", "教职工管理", false},
                                            {"acAdminClass", "班级管理", false},
                                            {"acAdminBookEx", "教材管理", false},

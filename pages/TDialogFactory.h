@@ -1,0 +1,59 @@
+#pragma once
+// The dialogs a record page opens, reached through one replaceable factory:
+// the record picker, the attachment and photo dialogs (and whatever later pages
+// add). The program fills it with the real dialogs at start-up; a test puts in
+// its own functions and answers without a modal run. Messages and input boxes
+// stay with the dialog service.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+// What a record picker is asked for and what it answers (see TfrmSelect).
+struct TSelectRequest {
+  QString Kind;
+  int CurrentID = 0;
+  // "Topic": one value, the textbook key.
+  QStringList Values;
+};
+
+struct TSelectResult {
+  int ID = 0; // above 0 when a row was chosen
+  QString Text;
+  QStringList Values;
+};
+
+// A record's file in its attachment folder (see TfrmAttachment, TfrmCapture).
+struct TAttachmentRequest {
+  int ID = 0;
+  QString Kind; // "Seat" for seat plans
+  QString Folder;
+  QString FileName;
+};
+
+struct TAttachmentResult {
+  bool Modified = false; // the file was replaced or cleared
+  QString FileName;
+};
+
+struct TDialogFactory {
+  // The window that owns the dialogs and that they are centred on.
+  QPointer<QWidget> Owner;
+  std::function<TSelectResult(const TSelectRequest&)> Select;
+  std::function<TAttachmentResult(const TAttachmentRequest&)> Attachment;
+  std::function<TAttachmentResult(const TAttachmentRequest&)> Capture;
+  // Copies Source to Dest (created or overwritten) while stepping the shared
+  // progress dialog; throws a std::exception with a readable message on failure.
+  std::function<void(const QString& Source, const QString& Dest)> CopyFile;
+  // Opens a file with the desktop's default program.
+  std::function<void(const QString& path)> OpenFile;
+  // The folder the upload file dialog opens in: the folder of the last file chosen.
+  QString UploadDialogInitialDir;
+};
+
+// The program's one factory. Until something else is set it holds the real
+// dialogs of this folder, a plain file copy and the desktop's opener.
+TDialogFactory& DialogFactory();
+// The factory as it was made, for a test to start from or go back to.
+TDialogFactory DefaultDialogFactory();

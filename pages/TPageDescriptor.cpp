@@ -1,0 +1,37 @@
+#include "TPageDescriptor.h"
+
+#include "Global.h"
+#include "IMCode.h"
+#include "TfrmDBAdmin.h"
+
+TPageRule NotEmpty(const QString& field, const QString& message)
+{
+  return [field, message](TfrmDBAdmin& page) {
+    return TrimBlanks(page.DataSet().AsString(field)).isEmpty() ? message : QString();
+  };
+}
+
+TPageRule NotZero(const QString& field, const QString& message)
+{
+  return [field, message](TfrmDBAdmin& page) {
+    return page.DataSet().Value(field).toLongLong() == 0 ? message : QString();
+  };
+}
+
+TPageRule KeywordFrom(const QString& source, int maxLength)
+{
+  return [source, maxLength](TfrmDBAdmin& page) {
+    TCachedDataSet& data = page.DataSet();
+    if (TrimBlanks(data.AsString(QStringLiteral("KeyWord"))).isEmpty())
+      data.SetAsString(QStringLiteral("KeyWord"), GetPinyin(data.AsString(source), 4, maxLength));
+    return QString();
+  };
+}
+
+QStringList MapListLines(const QStringList& table)
+{
+  QStringList lines;
+  for (int code = 1; code < table.size(); ++code)
+    lines << table[code] + QLatin1Char('\t') + QString::number(code);
+  return lines;
+}

@@ -1,0 +1,235 @@
+// The attachment and photo dialogs: choose, replace, clear and cancel leave
+// only the record's one file in its folder; a failed copy or an unsupported
+// picture keeps the old file and name.
+#include "PagesFixture.h"
+
+#include "AttachmentFiles.h"
+#include "TfrmAttachment.h"
+#include "TfrmCapture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+class AttachmentDialogTest : public PagesTest {
+protected:
+  void SetUp() override
+  {
+    PagesTest::SetUp();
+    Exec("insert into Classes(ClassID,NO,Name,Alias,SubjectTeacherID) values(12,'701','初一(1)班','一班',1)");
+    QDir().mkpath(SeatFolder());
+  }
+  void Stored(const char* name, const QByteArray& content = "old")
+  {
+    QFile file(SeatFolder() + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+  }
+};
+
+TEST_F(AttachmentDialogTest, SetupTitlesTheSeatPlanAndHidesAMissingFile)
+{
+  Stored("12.xls");
+  TfrmAttachment dialog;
+  EXPECT_EQ(dialog.windowTitle(), "附件设置");
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  EXPECT_EQ(dialog.FTitle, "【初一(1)班】座位表");
+  ASSERT_EQ(dialog.lstAttachment->count(), 1);
+  EXPECT_EQ(dialog.lstAttachment->item(0)->text(), "【初一(1)班】座位表");
+  dialog.Setup(99, "Seat", SeatFolder(), "99.xls");
+  EXPECT_EQ(dialog.FTitle, "座位表");
+  EXPECT_EQ(dialog.lstAttachment->count(), 0);
+  EXPECT_TRUE(dialog.FFileName.isEmpty());
+  EXPECT_FALSE(dialog.FModified);
+}
+
+TEST_F(AttachmentDialogTest, ChoosingReplacesTheSeatPlan)
+{
+  Stored("12.xls");
+  TfrmAttachment dialog;
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  dialogs.files.push_back(Source("plan.doc", "new"));
+  dialog.btnOK->click();
+  EXPECT_EQ(dialogs.fileTitles.value(0), "设置附件");
+  EXPECT_TRUE(dialog.FModified);
+  EXPECT_EQ(dialog.FFileName, "12.doc");
+  EXPECT_EQ(Files(SeatFolder()), QStringList({"12.doc"}));
+  EXPECT_EQ(Content(SeatFolder() + "12.doc"), "new");
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
+  EXPECT_EQ(DialogFactory().UploadDialogInitialDir, folder.File("chosen"));
+}
+
+TEST_F(AttachmentDialogTest, CancelledChoiceChangesNothing)
+{
+  Stored("12.xls");
+  TfrmAttachment dialog;
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  dialogs.files.push_back(QString());
+  dialog.btnOK->click();
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_EQ(dialog.FFileName, "12.xls");
+  EXPECT_EQ(Files(SeatFolder()), QStringList({"12.xls"}));
+}
+
+TEST_F(AttachmentDialogTest, FailedCopyKeepsTheOldFileAndName)
+{
+  Stored("12.xls");
+  TfrmAttachment dialog;
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  failCopy = true;
+  dialogs.files.push_back(Source("plan.doc", "new"));
+  dialog.btnOK->click();
+  EXPECT_EQ(dialogs.LastText(), "copy refused");
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_EQ(dialog.FFileName, "12.xls");
+  EXPECT_EQ(Files(SeatFolder()), QStringList({"12.xls"}));
+}
+
+TEST_F(AttachmentDialogTest, ClearingRemovesEveryFileOfTheRecord)
+{
+  Stored("12.xls");
+  Stored("12");
+  Stored("120.xls");
+  TfrmAttachment dialog;
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  dialog.btnClear->click();
+  EXPECT_TRUE(dialog.FModified);
+  EXPECT_TRUE(dialog.FFileName.isEmpty());
+  EXPECT_EQ(dialog.lstAttachment->count(), 0);
+  EXPECT_EQ(Files(SeatFolder()), QStringList({"120.xls"}));
+}
+
+TEST_F(AttachmentDialogTest, DoubleClickOpensTheShownFile)
+{
+  Stored("12.xls");
+  TfrmAttachment dialog;
+  dialog.Setup(12, "Seat", SeatFolder(), "12.xls");
+  dialog.lstAttachment->setCurrentRow(0);
+  dialog.lstAttachmentListBoxDblClick();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened[0].endsWith("/12.xls"));
+}
+
+TEST_F(AttachmentDialogTest, TheFactoryRunsTheDialogModally)
+{
+  Stored("12.xls");
+  Modal::SetHook([this](QDialog& d) {
+    auto* dialog = qobject_cast<TfrmAttachment*>(&d);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+      return 0;
+    dialogs.files.push_back(Source("plan.pdf"));
+    dialog->btnOK->click();
+    dialog->btnCancel->click();
+    return dialog->result();
+  });
+  const TAttachmentResult result = DialogFactory().Attachment({12, "Seat", SeatFolder(), "12.xls"});
+  EXPECT_TRUE(result.Modified);
+  EXPECT_EQ(result.FileName, "12.pdf");
+}
+
+class CaptureDialogTest : public PagesTest {
+protected:
+  void SetUp() override
+  {
+    PagesTest::SetUp();
+    QDir().mkpath(StaffPhotoFolder());
+  }
+};
+
+TEST_F(CaptureDialogTest, ChoosingAPictureShowsAndReplacesIt)
+{
+  QFile::copy(Picture("old.bmp", "BMP", Qt::blue), StaffPhotoFolder() + "7.bmp");
+  TfrmCapture dialog;
+  EXPECT_EQ(dialog.windowTitle(), "设置图片");
+  ASSERT_TRUE(dialog.Setup(7, StaffPhotoFolder(), "7.bmp", true));
+  EXPECT_EQ(dialog.Picture().pixelColor(0, 0), QColor(Qt::blue));
+  dialogs.files.push_back(Picture("me.jpg", "JPG"));
+  dialog.btnOK->click();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(dialogs.fileTitles.value(0), "设置图片");
+  EXPECT_TRUE(dialog.FModified);
+  EXPECT_EQ(dialog.FFileName, "7.jpg");
+  EXPECT_EQ(Files(StaffPhotoFolder()), QStringList({"7.jpg"}));
+  ASSERT_FALSE(dialog.Picture().isNull());
+  EXPECT_EQ(dialog.Picture().size(), QSize(8, 6));
+  EXPECT_GT(dialog.Picture().pixelColor(3, 3).red(), 200);
+}
+
+struct BadPictureCase {
+  std::string name;
+  QString file;
+  QByteArray content;
+};
+
+void PrintTo(const BadPictureCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureBadPictureTest : public CaptureDialogTest, public ::testing::WithParamInterface<BadPictureCase> {};
+
+TEST_P(CaptureBadPictureTest, KeepsTheOldPhotoAndWarns)
+{
+  QFile::copy(Picture("old.bmp", "BMP", Qt::blue), StaffPhotoFolder() + "7.bmp");
+  TfrmCapture dialog;
+  ASSERT_TRUE(dialog.Setup(7, StaffPhotoFolder(), "7.bmp", true));
+  dialogs.files.push_back(Source(GetParam().file, GetParam().content));
+  dialog.btnOK->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.LastText().startsWith("不支持的图片格式：")) << dialogs.LastText().toStdString();
+  EXPECT_GT(dialogs.LastText().size(), QString("不支持的图片格式：").size());
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_EQ(dialog.FFileName, "7.bmp");
+  EXPECT_EQ(Files(StaffPhotoFolder()), QStringList({"7.bmp"}));
+  EXPECT_EQ(dialog.Picture().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureBadPictureTest,
+                         ::testing::ValuesIn(std::vector<BadPictureCase>{
+                             {"UnknownExtension", "me.png", "\x89PNG"},
+                             {"BrokenJpeg", "me.jpg", "not a jpeg"},
+                             {"EmptyJpeg", "me.jpg", ""},
+                             {"BrokenBitmap", "me.bmp", "BMxx"},
+                         }),
+                         CaseName());
+
+TEST_F(CaptureDialogTest, FailedCopyKeepsTheOldPhoto)
+{
+  QFile::copy(Picture("old.bmp", "BMP"), StaffPhotoFolder() + "7.bmp");
+  TfrmCapture dialog;
+  ASSERT_TRUE(dialog.Setup(7, StaffPhotoFolder(), "7.bmp", true));
+  failCopy = true;
+  dialogs.files.push_back(Picture("me.jpg", "JPG"));
+  dialog.btnOK->click();
+  EXPECT_EQ(dialogs.LastText(), "不支持的图片格式：copy refused");
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_EQ(Files(StaffPhotoFolder()), QStringList({"7.bmp"}));
+}
+
+TEST_F(CaptureDialogTest, ClearAndCancel)
+{
+  QFile::copy(Picture("old.bmp", "BMP"), StaffPhotoFolder() + "7.bmp");
+  TfrmCapture dialog;
+  ASSERT_TRUE(dialog.Setup(7, StaffPhotoFolder(), "7.bmp", true));
+  dialogs.files.push_back(QString());
+  dialog.btnOK->click();
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_EQ(Files(StaffPhotoFolder()), QStringList({"7.bmp"}));
+  dialog.btnClear->click();
+  EXPECT_TRUE(dialog.FModified);
+  EXPECT_TRUE(dialog.FFileName.isEmpty());
+  EXPECT_TRUE(dialog.Picture().isNull());
+  EXPECT_TRUE(Files(StaffPhotoFolder()).isEmpty());
+}
+
+TEST_F(CaptureDialogTest, AStoredPictureThatDoesNotLoadStopsTheOpening)
+{
+  QFile file(StaffPhotoFolder() + "7.jpg");
+  file.open(QIODevice::WriteOnly);
+  file.write("broken");
+  file.close();
+  TfrmCapture dialog;
+  EXPECT_FALSE(dialog.Setup(7, StaffPhotoFolder(), "7.jpg", true));
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_FALSE(dialog.Setup(7, StaffPhotoFolder(), "8.jpg", true) && !dialog.FFileName.isEmpty());
+}

@@ -1,0 +1,291 @@
+// The common record page, driven through the laboratory page: navigator and
+// menu states, temporary keys, the ordered checks, a change the database
+// rejects, deletion, the browse check, the refused reopen, read-only mode and
+// the search on typing with texts that must match literally.
+#include "PagesFixture.h"
+
+#include "RecordTableModel.h"
+#include "TfrmAdminLab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using B = TfrmDBAdmin;
+
+class DBAdminTest : public PagesTest {
+protected:
+  void SetUp() override
+  {
+    PagesTest::SetUp();
+    DataModule::SearchOnType = true;
+  }
+  void TearDown() override
+  {
+    page.reset();
+    DataModule::SearchOnType = false;
+    PagesTest::TearDown();
+  }
+  void AddLab(int type, const QString& name, const QString& address = QString(), const QString& misc = QString())
+  {
+    Exec("insert into Labs(LabType,Name,Address,Misc) values(?,?,?,?)", {type, name, address, misc});
+  }
+  TfrmAdminLab& Open()
+  {
+    page = std::make_unique<TfrmAdminLab>();
+    page->OpenData(false);
+    return *page;
+  }
+  QStringList Column(const QString& field)
+  {
+    QStringList values;
+    TCachedDataSet& data = page->DataSet();
+    const int f = data.FieldNo(field);
+    for (int r = 0; r < data.RecordCount(); ++r)
+      values << data.DisplayText(f, data.RowValue(r, f));
+    return values;
+  }
+  // A new row with the two required values.
+  void NewLab(int type, const QString& name)
+  {
+    page->acDBadminInsert->trigger();
+    page->DataSet().SetValue("LabType", type);
+    page->DataSet().SetValue("Name", name);
+  }
+  qint64 Count(const QString& sql) { return db->GetInt64(sql); }
+
+  std::unique_ptr<TfrmAdminLab> page;
+};
+
+TEST_F(DBAdminTest, EmptyResultOffersOnlyInsertAndRefresh)
+{
+  TfrmAdminLab& p = Open();
+  ASSERT_TRUE(p.DataSet().Active());
+  for (B::TNavButton b : {B::nbFirst, B::nbPriorPage, B::nbPrior, B::nbNext, B::nbNextPage, B::nbLast, B::nbDelete,
+                          B::nbEdit, B::nbPost, B::nbCancel})
+    EXPECT_FALSE(Enabled(p, b)) << b;
+  EXPECT_TRUE(Enabled(p, B::nbInsert));
+  EXPECT_TRUE(Enabled(p, B::nbRefresh));
+  for (const char* item : {"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminDelete", "mnuDBadminEdit",
+                           "mnuDBadminPost", "mnuDBadminCancel"})
+    EXPECT_FALSE(ItemShown(item)) << item;
+  EXPECT_TRUE(ItemShown("mnuDBadminInsert"));
+  EXPECT_TRUE(ItemShown("mnuDBadminRefresh"));
+  EXPECT_EQ(p.DBGrid->contextMenuPolicy(), Qt::CustomContextMenu);
+  // The menu's items run this page's actions.
+  menu.findChild<QAction*>("mnuDBadminInsert")->trigger();
+  EXPECT_EQ(p.DataSet().State(), dsInsert);
+}
+
+TEST_F(DBAdminTest, FilledResultEnablesBrowsingAndDeletion)
+{
+  AddLab(1, "化学实验室");
+  AddLab(1, "物理实验室");
+  TfrmAdminLab& p = Open();
+  ASSERT_EQ(p.DataSet().RecordCount(), 2);
+  EXPECT_EQ(p.DataSet().RecNo(), 0);
+  EXPECT_FALSE(Enabled(p, B::nbFirst));
+  EXPECT_FALSE(Enabled(p, B::nbPrior));
+  EXPECT_TRUE(Enabled(p, B::nbNext));
+  EXPECT_TRUE(Enabled(p, B::nbLast));
+  EXPECT_TRUE(Enabled(p, B::nbDelete));
+  EXPECT_TRUE(Enabled(p, B::nbEdit));
+  EXPECT_FALSE(Enabled(p, B::nbPost));
+  EXPECT_TRUE(ItemShown("mnuDBadminNextPage"));
+  EXPECT_FALSE(ItemShown("mnuDBadminPriorPage"));
+  p.NavButton(B::nbLast)->click();
+  EXPECT_EQ(p.DataSet().RecNo(), 1);
+  EXPECT_TRUE(Enabled(p, B::nbFirst));
+  EXPECT_FALSE(Enabled(p, B::nbNext));
+  EXPECT_TRUE(ItemShown("mnuDBadminPriorPage"));
+  EXPECT_FALSE(ItemShown("mnuDBadminNextPage"));
+  EXPECT_EQ(p.DBGrid->currentIndex().row(), 1);
+}
+
+TEST_F(DBAdminTest, NewRowsGetTemporaryKeysThenTheDatabasesKeys)
+{
+  TfrmAdminLab& p = Open();
+  NewLab(1, "甲");
+  EXPECT_EQ(p.DataSet().AsInteger("LabID"), -1);
+  EXPECT_TRUE(Enabled(p, B::nbPost));
+  EXPECT_TRUE(Enabled(p, B::nbCancel));
+  EXPECT_TRUE(ItemShown("mnuDBadminPost"));
+  NewLab(1, "乙");
+  EXPECT_EQ(p.DataSet().AsInteger("LabID"), -2);
+  NewLab(1, "丙");
+  EXPECT_EQ(p.DataSet().AsInteger("LabID"), -3);
+  EXPECT_EQ(p.FNewID, -3);
+  p.NavButton(B::nbPost)->click();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(p.FNewID, 0);
+  EXPECT_EQ(Count("select count(*) from Labs"), 3);
+  QStringList keys = Column("LabID");
+  keys.sort();
+  EXPECT_EQ(keys, QStringList({"1", "2", "3"}));
+  EXPECT_FALSE(Enabled(p, B::nbPost));
+  EXPECT_FALSE(ItemShown("mnuDBadminPost"));
+  NewLab(1, "丁");
+  EXPECT_EQ(p.DataSet().AsInteger("LabID"), -1);
+}
+
+TEST_F(DBAdminTest, AFailingCheckShowsOnlyItsWarningAndKeepsTheRow)
+{
+  TfrmAdminLab& p = Open();
+  p.acDBadminInsert->trigger();
+  p.DataSet().SetValue("Address", "三楼");
+  p.NavButton(B::nbPost)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "实验室类型不能为空。");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(p.DataSet().State(), dsInsert);
+  EXPECT_EQ(p.DataSet().AsString("Address"), "三楼");
+  EXPECT_EQ(Count("select count(*) from Labs"), 0);
+  p.DataSet().SetValue("LabType", 1);
+  p.DataSet().SetValue("Name", "  ");
+  p.NavButton(B::nbPost)->click();
+  EXPECT_EQ(dialogs.LastText(), "实验室名称不能为空。");
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(Count("select count(*) from Labs"), 0);
+}
+
+TEST_F(DBAdminTest, ARejectedChangeIsShownLoggedAndCanBeCancelled)
+{
+  Exec(
+      "create trigger RefuseLab before insert on Labs when new.Name='坏' begin select raise(abort,'no such lab'); end");
+  TfrmAdminLab& p = Open();
+  NewLab(1, "好");
+  NewLab(1, "坏");
+  p.NavButton(B::nbPost)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.LastText().endsWith("失败。")) << dialogs.LastText().toStdString();
+  EXPECT_TRUE(dialogs.LastText().contains("no such lab"));
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_TRUE(LogLines().filter("1 Error(s) during update").size() == 1) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(Count("select count(*) from Labs where Name='好'"), 1);
+  EXPECT_TRUE(Enabled(p, B::nbPost));
+  EXPECT_TRUE(Enabled(p, B::nbCancel));
+  EXPECT_EQ(p.FNewID, -2);
+  p.NavButton(B::nbCancel)->click();
+  EXPECT_EQ(p.DataSet().ChangeCount(), 0);
+  EXPECT_EQ(p.FNewID, 0);
+  EXPECT_FALSE(Enabled(p, B::nbPost));
+  EXPECT_EQ(Column("Name").filter("坏").size(), 0);
+  EXPECT_EQ(Count("select count(*) from Labs"), 1);
+}
+
+TEST_F(DBAdminTest, DeleteAsksAndWritesAtOnce)
+{
+  AddLab(1, "化学实验室");
+  TfrmAdminLab& p = Open();
+  dialogs.answers.push_back(TModalResult::mrNo);
+  p.NavButton(B::nbDelete)->click();
+  EXPECT_EQ(dialogs.LastText(), "确定删除？");
+  EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(dialogs.messages.last().buttons, TMsgDlgButtons::mbYesNo);
+  EXPECT_EQ(p.DataSet().RecordCount(), 1);
+  EXPECT_EQ(Count("select count(*) from Labs"), 1);
+  dialogs.answers.push_back(TModalResult::mrYes);
+  p.NavButton(B::nbDelete)->click();
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(Count("select count(*) from Labs"), 0);
+  EXPECT_TRUE(p.DataSet().IsEmpty());
+  EXPECT_FALSE(Enabled(p, B::nbDelete));
+}
+
+TEST_F(DBAdminTest, CheckBrowseCountsEditsAndPostedChangesAsUnsaved)
+{
+  AddLab(1, "化学实验室");
+  AddLab(1, "物理实验室");
+  TfrmAdminLab& p = Open();
+  EXPECT_TRUE(p.CheckBrowse());
+  p.NavButton(B::nbEdit)->click();
+  p.DataSet().SetValue("Misc", "改");
+  for (QAction* item : menu.actions())
+    item->setVisible(false);
+  EXPECT_FALSE(p.CheckBrowse());
+  EXPECT_TRUE(Enabled(p, B::nbPost));
+  EXPECT_TRUE(Enabled(p, B::nbCancel));
+  EXPECT_TRUE(ItemShown("mnuDBadminPost"));
+  EXPECT_TRUE(ItemShown("mnuDBadminCancel"));
+  // Moving on posts the row to the change log; it is still not written.
+  ASSERT_TRUE(p.DataSet().Next());
+  EXPECT_EQ(p.DataSet().State(), dsBrowse);
+  EXPECT_EQ(p.DataSet().ChangeCount(), 1);
+  EXPECT_FALSE(p.CheckBrowse());
+  // Reopening would drop it: refused with the message, the change kept.
+  p.OpenData(false);
+  EXPECT_EQ(dialogs.LastText(), "请先点击【提交】或【取消】按钮完成当前的数据更新。");
+  EXPECT_EQ(p.DataSet().ChangeCount(), 1);
+  p.txtSearch->setText("物");
+  EXPECT_EQ(p.DataSet().ChangeCount(), 1);
+  p.NavButton(B::nbPost)->click();
+  EXPECT_EQ(Count("select count(*) from Labs where Misc='改'"), 1);
+  EXPECT_TRUE(p.CheckBrowse());
+}
+
+TEST_F(DBAdminTest, ReadOnlyShowsOnlyTheBrowseButtons)
+{
+  AddLab(1, "化学实验室");
+  page = std::make_unique<TfrmAdminLab>();
+  page->show();
+  for (QAction* item : menu.actions())
+    item->setVisible(true);
+  page->OpenData(true);
+  for (B::TNavButton b : {B::nbInsert, B::nbDelete, B::nbEdit, B::nbPost, B::nbCancel, B::nbRefresh})
+    EXPECT_FALSE(page->NavButton(b)->isVisible()) << b;
+  for (B::TNavButton b : {B::nbFirst, B::nbPriorPage, B::nbPrior, B::nbNext, B::nbNextPage, B::nbLast})
+    EXPECT_TRUE(page->NavButton(b)->isVisible()) << b;
+  EXPECT_TRUE(page->DataSet().ReadOnly());
+  EXPECT_FALSE(page->Model()->flags(page->Model()->index(0, 2)) & Qt::ItemIsEditable);
+  // The menu is left as the last editable page bound it.
+  EXPECT_TRUE(ItemShown("mnuDBadminDelete"));
+}
+
+struct SearchCase {
+  std::string name;
+  QString text;
+  QStringList names;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class DBAdminSearchTest : public DBAdminTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(DBAdminSearchTest, TypingSearchesNameAddressAndRemarkLiterally)
+{
+  AddLab(1, "O'Brien Lab", "一楼");
+  AddLab(2, "培养室", "二楼", "x'; drop table Staff;--");
+  AddLab(5, "准备室", "50%楼");
+  TfrmAdminLab& p = Open();
+  p.txtSearch->setText(GetParam().text);
+  EXPECT_EQ(Column("Name"), GetParam().names);
+  EXPECT_EQ(Count("select count(*) from sqlite_master where name='Staff'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DBAdminSearchTest,
+                         ::testing::ValuesIn(std::vector<SearchCase>{
+                             {"Empty", "", {"O'Brien Lab", "培养室", "准备室"}},
+                             {"Quote", "O'Brien", {"O'Brien Lab"}},
+                             {"Injection", "x'; drop table Staff;--", {"培养室"}},
+                             {"Address", "二楼", {"培养室"}},
+                             {"PercentIsLiteral", "0%", {"准备室"}},
+                             {"UnderscoreIsLiteral", "_", {}},
+                             {"Blanks", "  楼 ", {"O'Brien Lab", "培养室", "准备室"}},
+                         }),
+                         CaseName());
+
+TEST_F(DBAdminTest, SearchOnTypeOffWaitsForTheButtonAndDoubleClickEmpties)
+{
+  AddLab(1, "化学实验室");
+  AddLab(1, "物理实验室");
+  DataModule::SearchOnType = false;
+  TfrmAdminLab& p = Open();
+  p.txtSearch->setText("物理");
+  EXPECT_EQ(p.DataSet().RecordCount(), 2);
+  p.btnSearch->click();
+  EXPECT_EQ(Column("Name"), QStringList({"物理实验室"}));
+  DataModule::SearchOnType = true;
+  p.txtSearchDblClick();
+  EXPECT_TRUE(p.txtSearch->text().isEmpty());
+  EXPECT_EQ(p.DataSet().RecordCount(), 2);
+}
