@@ -228,7 +228,21 @@ QString SqlText(const QString& text)
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString DataFilePath(const QString& name) { return QStringLiteral(":/database/data/") + name; }
+namespace {
+QString& DataFolder()
+{
+  static QString folder;
+  return folder;
+}
+} // namespace
+
+QString DataFilePath(const QString& name)
+{
+  const QString& folder = DataFolder();
+  return (folder.isEmpty() ? QStringLiteral(":/database/data") : folder) + QLatin1Char('/') + name;
+}
+
+void SetDataFolder(const QString& folder) { DataFolder() = folder; }
 
 bool DataFileExists(const QString& name) { return QFile::exists(DataFilePath(name)); }
 

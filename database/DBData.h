@@ -56,6 +56,9 @@ const std::vector<TBuildStep>& BuildOrder();
 std::vector<TDataFile> DataFiles();
 QString DataFilePath(const QString& name);
 bool DataFileExists(const QString& name);
+// Tests read the data files from a folder of copies instead of the compiled-in
+// files; an empty text goes back to the compiled-in files.
+void SetDataFolder(const QString& folder);
 
 // The statements of one data file alone (as its builder writes them).
 QStringList SeedFile(const QString& name, QStringList* problems = nullptr);

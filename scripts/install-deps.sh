@@ -39,7 +39,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libboost-dev libssl-dev libicu-dev \
   libjpeg62-turbo-dev libzip-dev libpugixml-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  fonts-wqy-microhei xvfb xauth x11-utils imagemagick locales
+  fonts-wqy-microhei xvfb xauth x11-utils imagemagick locales \
+  openbox python3 unicode-data
 
 $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports \
   libsqlcipher-dev sqlcipher

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 namespace {
 
 QString Message(const std::function<void()>& f)

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 namespace {
 
 QString Message(const std::function<void()>& f)

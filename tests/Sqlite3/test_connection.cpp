@@ -8,9 +8,13 @@
 #include "TempProgramFolder.h"
 
 #include <QFile>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
+
+using CasePrinter::PrintTo; // gtest prints a case as its name
 
 namespace {
 
@@ -308,21 +312,55 @@ TEST_F(ConnectionTest, BackupIntoAnUnwritableFolderFailsAndLeavesNothing)
   EXPECT_FALSE(db->InTransaction());
 }
 
+namespace {
+
+// Whether another thread's Lock() returns within a short wait while this thread
+// holds the lock (or, without a name, has called Lock() and no lock exists).
+// The thread is started before the wait and joined after the caller's Unlock.
+class LockProbe {
+public:
+  explicit LockProbe(TSQLite3DB& db)
+      : thread_([&db, this] {
+          db.Lock();
+          taken_.set_value();
+          db.Unlock();
+        })
+  {
+  }
+  ~LockProbe() { thread_.join(); }
+  bool TakenWithin(std::chrono::milliseconds wait) const { return done_.wait_for(wait) == std::future_status::ready; }
+
+private:
+  std::promise<void> taken_;
+  std::shared_future<void> done_ = taken_.get_future().share();
+  std::thread thread_;
+};
+
+} // namespace
+
 TEST_F(ConnectionTest, LockIsReentrantAndAbsentWithoutAName)
 {
+  using namespace std::chrono_literals;
   auto db = OpenDB(File(), folder.Key());
-  db->Lock(); // no lock name: nothing happens
-  db->Unlock();
+  {
+    // No lock name: Lock() holds nothing, so another thread is never kept waiting.
+    db->Lock();
+    LockProbe other(*db);
+    EXPECT_TRUE(other.TakenWithin(10s));
+    db->Unlock();
+  }
+
   db->SetLockName("MutexTest");
   db->Lock();
-  db->Lock();
-  db->Unlock();
-  db->Unlock();
-  std::thread other([&] {
-    db->Lock();
+  db->Lock(); // the holder may take it again
+  {
+    LockProbe other(*db);
+    EXPECT_FALSE(other.TakenWithin(200ms)) << "another thread must wait while the lock is held";
     db->Unlock();
-  });
-  other.join();
+    EXPECT_FALSE(other.TakenWithin(100ms)) << "held until the holder unlocks as often as it locked";
+    db->Unlock();
+    EXPECT_TRUE(other.TakenWithin(10s));
+  }
   db->SetLockName(QString());
 }
 

@@ -11,6 +11,8 @@ struct FloatCase {
   double value;
   const char* text;
 };
+// A case prints as the text it expects (or reads).
+inline void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.text; }
 
 class FloatToSQLTextTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -38,6 +40,7 @@ struct ParseCase {
   const char* text;
   double value;
 };
+inline void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class SQLTextToFloatTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -17,6 +17,8 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 class HomeAuditTest : public HomePageDbTest {
 protected:
   // Where a grid cell lies in the page's window; the centre of the day list

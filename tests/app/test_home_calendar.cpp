@@ -28,6 +28,8 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 using CellMap = std::map<std::pair<int, int>, QString>; // (column, row) -> stored text
 
 std::string Str(const QString& s) { return s.toStdString(); }

@@ -30,6 +30,8 @@
 
 using namespace startup_test;
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 class MainWindowTest : public StartupTest {
 protected:
   void SetUp() override

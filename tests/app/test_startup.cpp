@@ -19,6 +19,8 @@
 
 using namespace startup_test;
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 namespace {
 
 QString MainFile(const TempProgramFolder& f) { return f.File(QStringLiteral("Database/Veltrano.db")); }
@@ -29,8 +31,7 @@ QString MainFile(const TempProgramFolder& f) { return f.File(QStringLiteral("Dat
 
 TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
 {
-  if (!StandardTemplate().complete)
-    GTEST_SKIP() << "catalogue data incomplete: " << StandardTemplate().problems.join("; ").toStdString();
+  ASSERT_TRUE(CatalogueComplete());
   QDir(folder.Path()).removeRecursively();
   QDir().mkpath(folder.Path());
   answer.schoolTypeIndex = 1; // 初中
@@ -87,8 +88,7 @@ TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
 
 TEST_F(StartupTest, LeftoversOfAnInterruptedCreationAreMadeAnew)
 {
-  if (!StandardTemplate().complete)
-    GTEST_SKIP() << "catalogue data incomplete";
+  ASSERT_TRUE(CatalogueComplete());
   WriteFile(Path("Database/Misc.db.part"), QByteArray(4096, 'x'));
   WriteFile(Path("Database/Standard.db.part"), "half made");
   ASSERT_TRUE(Start());
@@ -190,8 +190,7 @@ QStringList Rows(TSqliteDataBase& db, const QString& sql)
 TEST_P(CatalogueCopyTest, CopiesTheStageOfTheSubjectAndSetsTheCounters)
 {
   const CopyCase& c = GetParam();
-  if (c.subject == 1 && PhysicsMissing())
-    GTEST_SKIP() << "physics catalogue data not there yet";
+  ASSERT_TRUE(CatalogueComplete());
   UseStandardTemplate();
   answer.schoolTypeIndex = c.schoolTypeIndex;
   answer.subjectIndex = c.subject - 1;

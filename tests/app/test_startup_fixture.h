@@ -48,12 +48,14 @@ inline const TStandardTemplate& StandardTemplate()
   return made;
 }
 
-inline bool PhysicsMissing()
+// Whether every catalogue data file is there and sound; the failure names the
+// files, so a test that copies the catalogue fails instead of passing on part of it.
+inline ::testing::AssertionResult CatalogueComplete()
 {
-  for (const QString& problem : StandardTemplate().problems)
-    if (problem.contains(QStringLiteral("physics")))
-      return true;
-  return false;
+  if (StandardTemplate().complete)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "catalogue data incomplete: "
+                                       << StandardTemplate().problems.join("; ").toStdString();
 }
 
 inline void WriteFile(const QString& name, const QByteArray& content)

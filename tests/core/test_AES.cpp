@@ -10,6 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 // Made with:
 //   printf 'Laboratory key 17' | cat - <(head -c 15 /dev/zero) |
 //     openssl enc -aes-128-ecb -nopad -K 7365637265742d706173730000000000 | xxd -p

@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 TEST(Gbk, EncodesAndDecodes)
 {
   EXPECT_EQ(Gbk::Encode(u"中a"_s), QByteArray("\xD6\xD0"

@@ -16,6 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 struct SplitCase {
   const char* name;
   QString text;

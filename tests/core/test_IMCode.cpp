@@ -13,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 struct PinyinCase {
   const char* name;
   QString text;

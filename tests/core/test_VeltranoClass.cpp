@@ -10,6 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 struct VocabularyCase {
   const char* name;
   const QStringList* table;
@@ -98,6 +100,7 @@ TEST(Vocabulary, ListsOfferCodesWithoutCaption)
 struct TermCase {
   int term, schoolType;
 };
+inline void PrintTo(const TermCase& c, std::ostream* os) { *os << "Term" << c.term; }
 
 class TermToSchoolTypeTest : public ::testing::TestWithParam<TermCase> {};
 

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 class LogAuditTest : public ::testing::Test {
 protected:
   void TearDown() override { Clock::Reset(); }

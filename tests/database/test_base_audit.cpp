@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 class BaseAuditTest : public ::testing::Test {
 protected:
   void SetUp() override { db = Open("a.db"); }

@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <thread>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 class BaseDatabaseTest : public ::testing::Test {
 protected:
   void SetUp() override

@@ -1,9 +1,7 @@
 #pragma once
 // One freshly created standard database per test program, shared by its tests:
 // the catalogue blocks of every data file that is there, in build order. A
-// physics data file that is not there yet makes the physics tests skip (with
-// the files named); a missing or malformed chemistry, biology or textbook file
-// fails the tests that need it.
+// missing or malformed data file fails the tests that need it, naming the file.
 #include "DBData.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
@@ -119,16 +117,13 @@ struct TableName {
   }
 };
 
-// Stops the test when its subject's data is not there: physics (still being
-// written) skips with the files named, chemistry and biology fail; a present
-// file that the builders refuse fails in every subject.
+// Fails the test when a data file of its subject is missing or refused by the
+// builders, naming the files.
 #define REQUIRE_CATALOGUE(part)                                                                                        \
   do {                                                                                                                 \
     ASSERT_TRUE(::catalogue::Catalogue().Created()) << ::catalogue::Catalogue().LogText().toStdString();               \
     const QString part_ = QString::fromLatin1(part);                                                                   \
     const QStringList missing_ = ::catalogue::Catalogue().Missing(part_);                                              \
-    if (!missing_.isEmpty() && part_ == QLatin1String("physics"))                                                      \
-      GTEST_SKIP() << "physics catalogue data not there yet: " << missing_.join(", ").toStdString();                   \
     ASSERT_TRUE(missing_.isEmpty()) << "catalogue data missing: " << missing_.join(", ").toStdString();                \
     const QStringList problems_ = ::catalogue::Catalogue().Problems(part_);                                            \
     ASSERT_TRUE(problems_.isEmpty()) << problems_.join("\n").toStdString();                                            \

@@ -1,7 +1,6 @@
 // The standard database: its schema as written, the version row, the category
 // trees and textbooks row for row, the category path, and the data list that
-// runs as one transaction. The whole-catalogue checks run once every data
-// file is there.
+// runs as one transaction; a missing data file fails the creation.
 #include "CaseName.h"
 #include "Clock.h"
 #include "DBData.h"
@@ -12,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -436,15 +436,31 @@ TEST_F(StandardDatabaseTest, AFailingDataListLeavesNoRowAtAll)
   EXPECT_FALSE(folder.LogLines().isEmpty());
 }
 
+// The builders read a copy of the data files in which one file is missing:
+// without it the keys that later blocks refer to would be wrong, so nothing at
+// all is written and the log names the file.
 TEST_F(StandardDatabaseTest, MissingCatalogueDataFailsTheCreation)
 {
-  const QStringList missing = MissingDataFiles();
-  if (missing.isEmpty())
-    GTEST_SKIP() << "every catalogue data file is there";
-  EXPECT_FALSE(db->CreateTables());
-  const QString log = folder.LogLines().join("\n");
-  for (const QString& name : missing)
-    EXPECT_TRUE(log.contains(name)) << name.toStdString();
+  for (const QString missing : {QStringLiteral("books.tsv"), QStringLiteral("experiments_physics.tsv")}) {
+    SCOPED_TRACE(missing.toStdString());
+    QTemporaryDir copies;
+    ASSERT_TRUE(copies.isValid());
+    for (const DBData::TDataFile& file : DBData::DataFiles())
+      if (file.Name != missing)
+        ASSERT_TRUE(QFile::copy(DBData::DataFilePath(file.Name), copies.filePath(file.Name)))
+            << file.Name.toStdString();
+    struct TCopiedData {
+      explicit TCopiedData(const QString& folder) { DBData::SetDataFolder(folder); }
+      ~TCopiedData() { DBData::SetDataFolder(QString()); }
+    } copied(copies.path());
+    ASSERT_FALSE(DBData::DataFileExists(missing));
+
+    const QString name = folder.File("Database/Missing_" + missing + ".db");
+    auto other = std::make_unique<TDBStandard>(name, folder.Key(), "MutexOther", 1000);
+    EXPECT_FALSE(other->CreateTables());
+    EXPECT_EQ(other->GetInt64("select count(*) from sqlite_master where type='table'"), 0);
+    EXPECT_TRUE(folder.LogLines().join("\n").contains(missing));
+  }
 }
 
 TEST_F(StandardDatabaseTest, AFailingSchemaListFailsTheCreation)
@@ -462,8 +478,7 @@ TEST_F(StandardDatabaseTest, AFailingSchemaListFailsTheCreation)
 // transaction, so a single commit.
 TEST_F(StandardDatabaseTest, TheWholeCatalogueIsOneDataList)
 {
-  if (!complete)
-    GTEST_SKIP() << "catalogue data files missing: " << MissingDataFiles().join(", ").toStdString();
+  ASSERT_TRUE(complete) << "catalogue data files missing: " << MissingDataFiles().join(", ").toStdString();
   QStringList list, problems;
   ASSERT_TRUE(TDBStandard::BuildDataList(list, problems)) << problems.join("; ").toStdString();
   ASSERT_EQ(list.size(), 3330);

@@ -16,6 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 const QStringList AllKeys{
     u"\\Software\\Microsoft\\Office\\14.0\\Word"_s, u"\\Software\\Microsoft\\Office\\12.0\\Word"_s,
     u"\\Software\\Microsoft\\Office\\11.0\\Word"_s, u"\\Software\\Microsoft\\Office\\10.0\\Word"_s,

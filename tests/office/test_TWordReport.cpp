@@ -25,6 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 const QStringList Placeholders{u"#学科#"_s,     u"#实验名称#"_s, u"#教材#"_s,     u"#内容#"_s,
                                u"#仪器用品#"_s, u"#药品材料#"_s, u"#实验班级#"_s, u"#实验时间#"_s,
                                u"#实验地点#"_s, u"#科任教师#"_s, u"#通知日期#"_s};

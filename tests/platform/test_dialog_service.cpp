@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
 namespace {
 
 // Presses the button with the given caption in the next message box.
