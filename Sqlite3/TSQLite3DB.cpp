@@ -233,21 +233,30 @@ void TSQLite3DB::ExportTo(const QString& target, const QString& schemaName)
   ExecSQL(QStringLiteral("DETACH DATABASE %1;").arg(schemaName));
 }
 
-// A plain file opened with a key: copy it into an enciphered file beside it and
-// put that in its place. A file that is no plain database either is left as it is.
+// Copies the plain file into an enciphered file beside it and puts that in its
+// place, then connects with the key. A file that is no plain database is left
+// as it is.
 void TSQLite3DB::EncipherPlainFile()
 {
-  CloseHandle();
-  int flags = flags_ | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  CheckInactive();
+  CheckDatabaseName();
+  if (password_.isEmpty())
+    throw ESQLite3(QStringLiteral("Cannot encipher a database without a key"));
+  // The copy is attached as a new file, so the connection may create files;
+  // the plain file itself must be there.
+  if (!uriFileName_ && !QFileInfo(databaseName_).isFile())
+    throw EFOpenError(FullPath(databaseName_));
+  int flags = (flags_ & ~SQLITE_OPEN_READONLY) | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (uriFileName_)
     flags |= SQLITE_OPEN_URI;
   OpenHandle(flags);
-  Check(ExecFirstStatement(handle_, QStringLiteral("SELECT count(*) FROM sqlite_master;")));
   const QString temp = databaseName_ + QStringLiteral(".enc-tmp");
-  QFile::remove(temp);
   try {
+    Check(ExecFirstStatement(handle_, QStringLiteral("SELECT count(*) FROM sqlite_master;")));
+    QFile::remove(temp);
     ExportTo(temp, QStringLiteral("veltrano_enc"));
   } catch (...) {
+    CloseHandle();
     QFile::remove(temp);
     throw;
   }
@@ -256,10 +265,10 @@ void TSQLite3DB::EncipherPlainFile()
     QFile::remove(temp);
     throw EFCreateError(FullPath(databaseName_));
   }
-  OpenHandle(flags);
-  ApplyKey(handle_);
-  Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
+  Open();
 }
+
+bool TSQLite3DB::ReadOnly() const { return handle_ && sqlite3_db_readonly(handle_, "main") == 1; }
 
 void TSQLite3DB::DoConnect()
 {
@@ -276,23 +285,11 @@ void TSQLite3DB::DoConnect()
     if (busyTimeout_ != 0)
       Check(sqlite3_busy_timeout(handle_, busyTimeout_));
     if (!password_.isEmpty()) {
-      bool keyed = true;
-      try {
-        ApplyKey(handle_);
-        Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
-      } catch (const ESQLite3&) {
-        // A read-only connection must never rewrite its file: the key's failure stands.
-        if (flags & SQLITE_OPEN_READONLY)
-          throw;
-        keyed = false;
-      }
-      if (!keyed) {
-        // Perhaps a plain file: encipher it in place. A file that is no plain
-        // database either makes the open fail.
-        EncipherPlainFile();
-        if (busyTimeout_ != 0)
-          Check(sqlite3_busy_timeout(handle_, busyTimeout_));
-      }
+      // A file that does not open with the key is refused, a plain one too:
+      // a plain file put in an enciphered one's place would otherwise be taken
+      // in, past the cipher's tamper check. Enciphering one is EncipherPlainFile.
+      ApplyKey(handle_);
+      Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
     }
     Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA temp_store = MEMORY;")));
     Check(sqlite3_create_collation(handle_, "chinese_asc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),

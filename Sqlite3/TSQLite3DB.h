@@ -63,6 +63,12 @@ public:
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
   sqlite3* Handle() const { return handle_; }
+  // True while connected to a file that SQLite opened for reading only.
+  bool ReadOnly() const;
+  // Enciphers a plain database file in place with the key and connects to it;
+  // a connect never does this by itself. Raises when the file is no plain
+  // database (an enciphered one included) and leaves it as it is.
+  void EncipherPlainFile();
 
   void CheckActive() const;
   void CheckInactive() const;
@@ -132,7 +138,6 @@ private:
   int OpenHandle(int flags);
   void CloseHandle();
   void ApplyKey(sqlite3* handle);
-  void EncipherPlainFile();
   void ExportTo(const QString& target, const QString& schemaName);
   void CloseAllStatements();
   QString KeyText() const;

@@ -21,9 +21,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTranslator>
@@ -31,6 +33,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -97,6 +100,22 @@ bool IntegerValue(const QString& text, int& value)
     return false;
   value = int(signedNumber);
   return true;
+}
+
+// A whole number of the settings file from minimum to maximum, else the
+// default: the text must be a decimal number (blanks around it allowed) that
+// fits 64 bits, so no value wraps into range.
+qint64 SettingNumber(const QVariant& value, qint64 fallback, qint64 minimum, qint64 maximum)
+{
+  if (!value.isValid() || value.typeId() == QMetaType::QStringList)
+    return fallback;
+  static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+  const QString text = value.toString().trimmed();
+  if (!decimal.match(text).hasMatch())
+    return fallback;
+  bool ok = false;
+  const qlonglong number = text.toLongLong(&ok, 10);
+  return ok && number >= minimum && number <= maximum ? number : fallback;
 }
 
 struct TCopyColumn {
@@ -189,17 +208,22 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   LogFile = new TLogFile();
   LogFile->DeleteOldLogs();
 
+  MiscDBFile = AppPath + QStringLiteral("Database/Misc.db");
+  StandardDBFile = AppPath + QStringLiteral("Database/Standard.db");
+  MainDBFile = AppPath + QStringLiteral("Database/Veltrano.db");
+
+  if (!LockDatabaseFolder())
+    return false;
+  RemoveLeftovers();
+
   QString keyError;
-  DBKey = ReadDBKey(AppPath, &keyError);
+  DBKey = ReadDBKey(&keyError);
   if (DBKey.isEmpty()) {
+    Log(keyError);
     MsgDialog(keyError, TMsgDlgType::mtError);
     FatalExit();
     return false;
   }
-
-  MiscDBFile = AppPath + QStringLiteral("Database/Misc.db");
-  StandardDBFile = AppPath + QStringLiteral("Database/Standard.db");
-  MainDBFile = AppPath + QStringLiteral("Database/Veltrano.db");
 
   if (!CreateMissingDatabases() || !OpenDatabases())
     return false;
@@ -208,6 +232,7 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
   if ((SubjectID == 0 || SchoolTypeID == 0) && !InitializeDatabase())
     return false;
+  folderLock_.Release();
 
   AdminStaffID = int(MainDB->GetInt64(
       QStringLiteral("select StaffID from Staff where lower(Keyword)='admin' and StaffType=1 limit 1;")));
@@ -233,17 +258,14 @@ void TdmMain::ReadSettings()
   config_ = TConfig();
   QSettings ini(ConfigFileName(), QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("Global"));
-  bool ok = false;
-  const int port = ini.value(QStringLiteral("Port"), 80).toInt(&ok);
-  config_.Port = ok && port >= 1 && port <= 65535 ? port : 80;
-  const int timeout = ini.value(QStringLiteral("SessionTimeout"), 60).toInt(&ok);
-  config_.SessionTimeout = ok && timeout >= 0 && timeout <= 2880 ? timeout : 60;
+  config_.Port = int(SettingNumber(ini.value(QStringLiteral("Port")), 80, 1, 65535));
+  config_.SessionTimeout = int(SettingNumber(ini.value(QStringLiteral("SessionTimeout")), 60, 0, 2880));
   // An INI value with commas reads as a list; the name is the whole text.
   const QVariant templateName = ini.value(QStringLiteral("Template"), QStringLiteral("Default"));
   config_.Template =
       templateName.typeId() == QMetaType::QStringList ? templateName.toStringList().join(',') : templateName.toString();
-  const int active = ini.value(QStringLiteral("ActiveServer"), 0).toInt(&ok);
-  config_.ActiveServer = ok ? active : 0;
+  config_.ActiveServer = int(SettingNumber(ini.value(QStringLiteral("ActiveServer")), 0,
+                                           std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   if (frmMain_) {
     frmMain_->edtPort->SetValue(config_.Port);
     frmMain_->edtSessionTimeout->SetValue(config_.SessionTimeout);
@@ -275,22 +297,82 @@ void TdmMain::WriteSettings()
   ini.setValue(QStringLiteral("ActiveServer"), config_.ActiveServer);
   ini.endGroup();
   ini.sync();
+  if (ini.status() != QSettings::NoError) {
+    // The settings of this run are lost; the user must hear of it.
+    const QString message = QStringLiteral("设置文件 \"%1\" 无法写入").arg(ConfigFileName());
+    Log(message);
+    MsgDialog(message, TMsgDlgType::mtError);
+  }
 }
 
-QString TdmMain::ReadDBKey(const QString& appPath, QString* error)
+void TdmMain::Step(const QString& name)
 {
-  const QString fromEnvironment = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
-  if (!fromEnvironment.isEmpty())
-    return fromEnvironment;
+  if (StepHook)
+    StepHook(name);
+}
 
-  const QString fileName = appPath + KeyFileName;
-  if (!QFile::exists(fileName)) {
+bool TdmMain::LockDatabaseFolder()
+{
+  // A folder that cannot be opened is left to the steps that use it, which
+  // report it in their own words.
+  if (folderLock_.Acquire(DataModule::AppPath + QStringLiteral("Database"), FolderLockWaitMs) != TFolderLock::Busy)
+    return true;
+  const QString message = QStringLiteral("数据库文件夹 \"%1\" 正被另一个启动中的程序使用")
+                              .arg(DataModule::AppPath + QStringLiteral("Database"));
+  Log(message);
+  MsgDialog(message, TMsgDlgType::mtError);
+  FatalExit();
+  return false;
+}
+
+void TdmMain::RemoveLeftovers()
+{
+  // Only a start that holds the folder makes these files, so any found now were
+  // left by a start that was killed part-way.
+  if (!folderLock_.Held())
+    return;
+  QDir folder(DataModule::AppPath + QStringLiteral("Database"));
+  const QStringList leftovers = folder.entryList(
+      {QStringLiteral("db.key.*.part"), QStringLiteral("*.db.part"), QStringLiteral("*.db.part-journal")},
+      QDir::Files | QDir::System | QDir::Hidden);
+  for (const QString& name : leftovers)
+    folder.remove(name);
+}
+
+QString TdmMain::ReadDBKey(QString* error)
+{
+  using namespace DataModule;
+  auto fail = [&](const QString& message) {
+    if (error)
+      *error = message;
+    return QString();
+  };
+  if (qEnvironmentVariableIsSet("VELTRANO_DB_KEY")) {
+    const QString fromEnvironment = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
+    static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (hex64.match(fromEnvironment).hasMatch())
+      return fromEnvironment;
+    if (!fromEnvironment.isEmpty())
+      return fail(QStringLiteral("环境变量 VELTRANO_DB_KEY 必须是 64 位十六进制数字"));
+  }
+
+  const QString fileName = AppPath + KeyFileName;
+  const QByteArray path = QFile::encodeName(fileName);
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
+    // A new key for files made with the lost one would make them unreadable for
+    // good: the user must put the old key back.
+    for (const QString& database : {MiscDBFile, StandardDBFile, MainDBFile})
+      if (QFileInfo::exists(database) || QFileInfo(database).isSymLink())
+        return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
     // Written whole under a name of its own, then linked into place: a start
-    // killed while writing leaves no empty key behind, and of two first starts
-    // only one key wins (link never replaces a file); the other start reads it.
+    // killed while writing leaves no empty key behind (the next start removes
+    // the part), and link never replaces a key that is already there.
     const QString partName = fileName + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
     const QByteArray part = QFile::encodeName(partName);
-    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool written = fd >= 0;
     if (written) {
       QByteArray key;
@@ -300,26 +382,34 @@ QString TdmMain::ReadDBKey(const QString& appPath, QString* error)
       written = ::fsync(fd) == 0 && written;
       ::close(fd);
     }
-    if (written && ::link(part.constData(), QFile::encodeName(fileName).constData()) != 0 && errno != EEXIST)
+    if (written)
+      Step(QStringLiteral("KeyWritten"));
+    if (written && ::link(part.constData(), path.constData()) != 0 && errno != EEXIST)
       written = false;
     ::unlink(part.constData());
-    if (!written) {
-      if (error)
-        *error = QStringLiteral("数据库密钥文件 \"%1\" 无法写入").arg(fileName);
-      return {};
-    }
+    if (!written)
+      return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法写入").arg(fileName));
   }
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error)
-      *error = QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName);
-    return {};
+
+  // The key is read only from a file of its own that nobody else can read: no
+  // link to a file elsewhere, no key that other users could have copied.
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP)
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
+  if (fd < 0)
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
+  QFile file;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) != 0) {
+    ::close(fd);
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
   }
-  // Whatever made it, the key stays readable by its owner only.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
+  }
   const QString key = TrimBlanks(QString::fromUtf8(file.read(4096)));
-  if (key.isEmpty() && error)
-    *error = QStringLiteral("数据库密钥文件 \"%1\" 为空").arg(fileName);
+  if (key.isEmpty())
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 为空").arg(fileName));
   return key;
 }
 
@@ -337,6 +427,7 @@ bool TdmMain::CreateMissingDatabases()
     QFile::remove(partName);
     QFile::remove(partName + QStringLiteral("-journal"));
     createdFiles_ << fileName;
+    const QString shortName = QFileInfo(fileName).fileName();
     QString message;
     try {
       TDB made(partName, DBKey, lockName, BusyTimeout);
@@ -345,10 +436,14 @@ bool TdmMain::CreateMissingDatabases()
     } catch (const std::exception& e) {
       message = ExceptionMessage(e);
     }
+    if (message.isEmpty())
+      Step(QStringLiteral("Created:") + shortName);
     if (message.isEmpty() && !QFile::rename(partName, fileName))
       message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
-    if (message.isEmpty())
+    if (message.isEmpty()) {
+      Step(QStringLiteral("Placed:") + shortName);
       return true;
+    }
     QFile::remove(partName);
     Log(message);
     MsgDialog(message, TMsgDlgType::mtError);
@@ -363,23 +458,43 @@ bool TdmMain::CreateMissingDatabases()
 bool TdmMain::OpenDatabases()
 {
   using namespace DataModule;
-  auto open = [&](auto*& db, const QString& fileName, const QString& lockName) {
+  // A file that is there but cannot be trusted ends the start: one that opens
+  // without the key (planted or never enciphered), one that does not open with
+  // it, one that fails SQLite's quick check or lacks its own version row. Taking
+  // such a file for a new one would run the set-up over it or lose its rows.
+  auto open = [&](auto*& db, const QString& fileName, const QString& lockName, const QString& versionName,
+                  bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
     if (db)
       return true;
-    try {
-      db = std::make_unique<TDB>(fileName, DBKey, lockName, BusyTimeout).release();
-    } catch (const std::exception& e) {
-      Log(ExceptionMessage(e));
-      MsgDialog(QStringLiteral("非法数据库 \"%1\" ").arg(fileName), TMsgDlgType::mtError);
+    auto fatal = [&](const QString& message) {
+      MsgDialog(message, TMsgDlgType::mtError);
       FatalExit();
       return false;
+    };
+    const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
+    if (TSqliteDataBase::OpensWithoutKey(fileName)) {
+      Log(QStringLiteral("%1: reads without the database key").arg(fileName));
+      return fatal(illegal);
     }
+    std::unique_ptr<TDB> opened;
+    try {
+      opened = std::make_unique<TDB>(fileName, DBKey, lockName, BusyTimeout);
+    } catch (const std::exception& e) {
+      Log(ExceptionMessage(e));
+      return fatal(illegal);
+    }
+    if (!opened->VerifyFile(versionName))
+      return fatal(illegal);
+    // Read-only, the run would lose every change, and the settings with them.
+    if (forWriting && !opened->Writable())
+      return fatal(QStringLiteral("数据库 \"%1\" 无法写入").arg(fileName));
+    db = opened.release();
     return true;
   };
-  return open(MiscDB, MiscDBFile, QStringLiteral("MutexMisc")) &&
-         open(StandardDB, StandardDBFile, QStringLiteral("MutexStandard")) &&
-         open(MainDB, MainDBFile, QStringLiteral("MutexVeltrano"));
+  return open(MiscDB, MiscDBFile, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
+         open(StandardDB, StandardDBFile, QStringLiteral("MutexStandard"), QStringLiteral("Standard"), false) &&
+         open(MainDB, MainDBFile, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
 }
 
 bool TdmMain::PortBindable(int port)
@@ -505,13 +620,19 @@ bool TdmMain::InitializeDatabase()
     }
     AppendInserts(lines, copy.table, copy.columns, *rows);
   }
-  if (!MainDB->ExecSQLList(lines, false))
-    return true; // logged and rolled back; the set-up is offered again at the next start
-  MainDB->ExecSQLList({QStringLiteral("update sqlite_sequence set seq=8000 where name='Book';"),
-                       QStringLiteral("update sqlite_sequence set seq=8000 where name='Topic';"),
-                       QStringLiteral("update sqlite_sequence set seq=8000 where name='InstrumentInOut';"),
-                       QStringLiteral("update sqlite_sequence set seq=8000 where name='Experiment';")},
-                      false);
+  // One transaction with the counters: a set-up is either whole or not there at
+  // all, and one that is not there is offered again at the next start.
+  lines << QStringLiteral("update sqlite_sequence set seq=8000 where name='Book';")
+        << QStringLiteral("update sqlite_sequence set seq=8000 where name='Topic';")
+        << QStringLiteral("update sqlite_sequence set seq=8000 where name='InstrumentInOut';")
+        << QStringLiteral("update sqlite_sequence set seq=8000 where name='Experiment';");
+  Step(QStringLiteral("SetupChosen"));
+  if (!MainDB->ExecSQLList(lines, false)) {
+    // Logged and rolled back by the database class: nothing is half-done.
+    FatalExit();
+    return false;
+  }
+  Step(QStringLiteral("SetupWritten"));
   return true;
 }
 
@@ -542,6 +663,7 @@ void TdmMain::Shutdown(bool save)
   StandardDB = nullptr;
   delete MiscDB;
   MiscDB = nullptr;
+  folderLock_.Release();
   if (Intl) {
     QCoreApplication::removeTranslator(Intl.get());
     Intl.reset();

@@ -2,6 +2,7 @@
 // The data module: brings the program up (settings, log, database key, the
 // three database files, first-run set-up, port) and down again in order, and
 // owns the objects of the shared state for the whole run.
+#include "TFolderLock.h"
 #include "TImageList.h"
 
 #include <QObject>
@@ -32,6 +33,13 @@ public:
   // True when the port can be bound on every address. The program binds a test
   // server; tests script busy and free ports.
   std::function<bool(int port)> PortCheck;
+  // Called at the named points between the steps that make files ("KeyWritten",
+  // "Created:<file>", "Placed:<file>", "SetupChosen", "SetupWritten"), so a test
+  // can end the process there and check what the next start makes of it.
+  std::function<void(const QString& step)> StepHook;
+  // How long a start waits for another start that is making or setting up the
+  // same program folder's databases before it refuses.
+  int FolderLockWaitMs = 10000;
 
   // The whole start-up. False after a fatal error: the message has been shown,
   // the shutdown has run without saving and ExitCode() tells how to end.
@@ -57,14 +65,18 @@ public:
   // The database files this start created, in the order it made them.
   const QStringList& CreatedFiles() const { return createdFiles_; }
 
-  // The database key: VELTRANO_DB_KEY when set, else "Database/db.key" under
-  // appPath, made at the first start with 64 random hexadecimal digits and
-  // readable by the owner only. Empty with error set when neither works.
-  static QString ReadDBKey(const QString& appPath, QString* error);
   static bool PortBindable(int port);
   static inline const QString DefaultTitleFormat = QStringLiteral("澜栖实验室管理系统 v1.0 [%s] - %s");
 
 private:
+  // The database key: VELTRANO_DB_KEY when set (64 hexadecimal digits), else
+  // "Database/db.key", made with 64 random hexadecimal digits at the first start
+  // (only while no database file exists) and readable by its owner only. Empty
+  // with error set when neither can be used.
+  QString ReadDBKey(QString* error);
+  bool LockDatabaseFolder();
+  void RemoveLeftovers();
+  void Step(const QString& name);
   void ReadSettings();
   void WriteSettings();
   bool CreateMissingDatabases();
@@ -76,6 +88,8 @@ private:
   TConfig config_;
   QStringList createdFiles_;
   std::unique_ptr<QTranslator> Intl;
+  // Held from before the key is read until the first-run set-up is done.
+  TFolderLock folderLock_;
   bool started_ = false;
   bool finished_ = false;
   int exitCode_ = 0;

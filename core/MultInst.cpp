@@ -4,25 +4,59 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A folder of this user's that nobody else may enter: no link, owner-only rights.
+bool IsPrivateFolder(const QString& folder)
+{
+  struct stat info {};
+  return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+QString TSingleInstance::PrivateFolder()
+{
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+    return runtime;
+  const QString home = QDir::homePath();
+  if (home.isEmpty() || home == QLatin1String("/"))
+    return {};
+  const QString folder = home + QStringLiteral("/.veltrano");
+  const QByteArray path = QFile::encodeName(folder);
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    return {};
+  struct stat info {};
+  // A folder of our own that others may enter is closed to them; a link or a
+  // folder of someone else's is never used.
+  if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) != 0)
+    ::chmod(path.constData(), 0700);
+  return IsPrivateFolder(folder) ? folder : QString();
+}
 
 TSingleInstance::TSingleInstance(const QString& folder, QObject* parent) : QObject(parent)
 {
-  folder_ = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+  folder_ = folder.isEmpty() ? PrivateFolder() : folder;
   if (folder_.isEmpty())
-    folder_ = QDir::tempPath();
+    return; // no guard at all rather than one that another user could hold
   if (!folder_.endsWith('/'))
     folder_ += '/';
   QDir().mkpath(folder_);
 
   const QByteArray lockPath = QFile::encodeName(LockFileName());
-  lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd_ < 0)
     return; // no guard at all rather than a program that cannot start
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -63,6 +97,14 @@ void TSingleInstance::AcceptConnections()
 {
   while (QLocalSocket* peer = server_->nextPendingConnection()) {
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    if (peers_ >= MultInst::MaxPeers) {
+      peer->abort();
+      continue;
+    }
+    ++peers_;
+    connect(peer, &QObject::destroyed, this, [this] { --peers_; });
+    // Ours write their line at once and hang up; a silent peer is dropped.
+    QTimer::singleShot(MultInst::PeerTimeoutMs, peer, [peer] { peer->abort(); });
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
       while (peer->canReadLine()) {
         if (peer->readLine(64) == MultInst::RestoreRequest)

@@ -1,7 +1,7 @@
 #pragma once
 // One running copy per user session. The first copy holds an exclusive lock and
-// listens on a local socket, both named "Veltrano.T.M.V" in the user's runtime
-// folder; a second copy finds the lock taken, asks the first copy through the
+// listens on a local socket, both named "Veltrano.T.M.V" in a folder private
+// to the user; a second copy finds the lock taken, asks the first copy through the
 // socket to bring its window back, and ends without touching anything.
 //
 // The lock is a kernel file lock, so the system drops it when a copy dies: the
@@ -17,16 +17,28 @@ inline const QString Name = QStringLiteral("Veltrano.T.M.V");
 // The one request a peer may make. The running copy never ends itself on a
 // peer's word: any local process could otherwise stop it in the middle of a write.
 inline const QByteArray RestoreRequest = QByteArrayLiteral("restore\n");
+// A peer has this long to make its request; one that connects and sends
+// nothing is dropped, so it cannot hold the running copy's attention.
+constexpr int PeerTimeoutMs = 1000;
+// Peers served at once; more are dropped as they connect.
+constexpr int MaxPeers = 4;
 } // namespace MultInst
 
 class TSingleInstance : public QObject {
   Q_OBJECT
 public:
-  // folder: where the lock and the socket live; empty means the user's runtime folder.
+  // folder: where the lock and the socket live; empty means PrivateFolder().
+  // Without a private folder there is no guard: every start runs.
   explicit TSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
   ~TSingleInstance() override;
   TSingleInstance(const TSingleInstance&) = delete;
   TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+  // A folder that only this user can enter: the runtime folder when it is one
+  // (a folder of this user's, closed to others), else ".veltrano" under the
+  // home folder, made with owner-only rights. Empty when neither can be had;
+  // never a shared folder, where another user could hold the lock or the name.
+  static QString PrivateFolder();
 
   // True when another copy held the lock when this one was made.
   bool SecondInstance() const { return secondInstance_; }
@@ -49,4 +61,5 @@ private:
   int lockFd_ = -1;
   bool secondInstance_ = false;
   QLocalServer* server_ = nullptr;
+  int peers_ = 0;
 };

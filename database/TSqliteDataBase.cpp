@@ -217,6 +217,62 @@ bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& 
   return false;
 }
 
+bool TSqliteDataBase::OpensWithoutKey(const QString& fileName)
+{
+  auto db = TSQLite3DB::CreateForFile(fileName, QString(), 1000);
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  try {
+    db->Open();
+    db->GetTableValue(QStringLiteral("select count(*) from sqlite_master;"));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TSqliteDataBase::VerifyFile(const QString& expectedName, QString* reason)
+{
+  QString why;
+  try {
+    // quick_check answers one row "ok", or one row per problem it found.
+    auto check = connection_->GetTable(QStringLiteral("PRAGMA quick_check;"));
+    const QString first = check->RowCount() > 0 ? check->FieldAsString(0) : QString();
+    if (check->RowCount() != 1 || first != QLatin1String("ok"))
+      why = QStringLiteral("quick_check: ") + first;
+    else if (connection_->GetTableValue(QStringLiteral("select count(*) from DBVersion where Name=?;"),
+                                        {expectedName}) < 1)
+      why = QStringLiteral("no version row named %1").arg(expectedName);
+  } catch (const std::exception& e) {
+    why = ExceptionMessage(e);
+  }
+  if (!why.isEmpty())
+    Log(QStringLiteral("%1: %2").arg(fileName_, why));
+  if (reason)
+    *reason = why;
+  return why.isEmpty();
+}
+
+bool TSqliteDataBase::Writable()
+{
+  TSQLite3LockGuard guard(*connection_);
+  if (connection_->ReadOnly()) {
+    Log(QStringLiteral("%1: opened read-only").arg(fileName_));
+    return false;
+  }
+  try {
+    connection_->BeginTransaction(TSQLite3DB::tmImmediate);
+    const qint64 version = connection_->GetTableValue(QStringLiteral("PRAGMA user_version;"));
+    // Dirtying the header page makes SQLite open its journal, which a read-only
+    // folder refuses even where the file itself could be written.
+    connection_->ExecSQL(QStringLiteral("PRAGMA user_version=%1;").arg(version));
+    connection_->Rollback();
+    return true;
+  } catch (const std::exception& e) {
+    Failed(e);
+    return false;
+  }
+}
+
 TProgressDialog* TSqliteDataBase::Progress() const
 {
   TDialogService* d = Dialogs();

@@ -65,6 +65,19 @@ public:
   bool Backup(const QString& fileName);
   bool CheckDatabaseFile(const QString& fileName, const QString& expectedName);
 
+  // True when SQLite reads the file without any key: a plain database (or an
+  // empty file), which an enciphered database's place never takes. Opens the
+  // file read-only and changes nothing; start-up and restore refuse such files.
+  static bool OpensWithoutKey(const QString& fileName);
+  // The open file is whole and of its kind: SQLite's quick check passes and a
+  // version row named expectedName is there. Else false, with why in reason
+  // (also logged).
+  bool VerifyFile(const QString& expectedName, QString* reason = nullptr);
+  // True when the file takes writes: a write transaction that rewrites the
+  // header's user version with its own value, rolled back. A read-only file or
+  // folder answers false (logged).
+  bool Writable();
+
   void ShowProgress(int max, const QString& text);
   void HideProgress(const QString& text);
 

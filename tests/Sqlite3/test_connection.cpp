@@ -79,18 +79,52 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedFileTest,
                                            KeyCase{"Passphrase", QStringLiteral("校园实验室 passphrase")}),
                          CaseName());
 
-TEST_F(ConnectionTest, APlainFileOpenedWithAKeyIsEncipheredInPlace)
+// A plain file in an enciphered one's place is refused, never taken in: anyone
+// who can write the folder could otherwise plant rows of his own.
+TEST_F(ConnectionTest, APlainFileOpenedWithAKeyFailsAndStaysPlain)
 {
   MakePlainFile(File());
-  ASSERT_EQ(Header(File()), QByteArray("SQLite format 3\0", 16));
+  const QByteArray before = [&] {
+    QFile f(File());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  auto db = TSQLite3DB::CreateForFile(File(), folder.Key(), 1000);
+  try {
+    db->Open();
+    FAIL() << "a plain file must not open with a key";
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.ErrorCode() & 0xFF, SQLITE_NOTADB) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(db->Connected());
+  QFile f(File());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_FALSE(QFile::exists(File() + ".enc-tmp"));
+}
+
+TEST_F(ConnectionTest, EncipherPlainFileEnciphersInPlaceOnlyWhenAskedByName)
+{
+  MakePlainFile(File());
   {
-    auto db = OpenDB(File(), folder.Key());
+    auto db = TSQLite3DB::CreateForFile(File(), folder.Key(), 1000);
+    db->EncipherPlainFile();
+    ASSERT_TRUE(db->Connected());
     EXPECT_EQ(db->GetTableString("select a from t"), QStringLiteral("平文"));
   }
   EXPECT_NE(Header(File()), QByteArray("SQLite format 3\0", 16));
   EXPECT_FALSE(QFile::exists(File() + ".enc-tmp"));
   auto db = OpenDB(File(), folder.Key());
   EXPECT_EQ(db->GetTableString("select a from t"), QStringLiteral("平文"));
+  db->Close();
+
+  // An enciphered file is no plain one: asking again fails and changes nothing.
+  const QByteArray header = Header(File());
+  auto again = TSQLite3DB::CreateForFile(File(), folder.Key(), 1000);
+  EXPECT_THROW(again->EncipherPlainFile(), ESQLite3);
+  EXPECT_FALSE(again->Connected());
+  EXPECT_EQ(Header(File()), header);
+  auto keyless = TSQLite3DB::CreateForFile(File(), QString(), 1000);
+  EXPECT_THROW(keyless->EncipherPlainFile(), ESQLite3);
 }
 
 TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAndStaysAsItWas)

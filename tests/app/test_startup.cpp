@@ -360,7 +360,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"UnknownTemplate", "Template=Blue\n", 80, 60, "Blue", 0},
                       ConfigCase{"TemplateWithComma", "Template=Blue,Green\n", 80, 60, "Blue,Green", 0},
                       ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2},
-                      ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1}),
+                      ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1},
+                      // Numbers never wrap into range: 4294975376 is 2^32 + 8080.
+                      ConfigCase{"PortWrappingInto8080", "Port=4294975376\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortPast64Bits", "Port=99999999999999999999\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortWithTextAfterIt", "Port=8080abc\n", 80, 60, "Default", 0},
+                      ConfigCase{"PortAsHexadecimal", "Port=0x1F90\n", 80, 60, "Default", 0},
+                      ConfigCase{"TimeoutWrappingInto30", "SessionTimeout=4294967326\n", 80, 60, "Default", 0},
+                      ConfigCase{"ActiveServerWrappingIntoOne", "ActiveServer=4294967297\n", 80, 60, "Default", 0}),
     CaseName());
 
 TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
@@ -553,45 +560,46 @@ QString FolderFile(const TempProgramFolder& f, const char* name) { return f.File
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FatalPathTest,
-    ::testing::Values(FatalCase{"DatabaseFolderIsAFile",
-                                [](StartupTest&, const TempProgramFolder& f) {
-                                  QDir(f.File("Database")).removeRecursively();
-                                  WriteFile(f.File("Database"), "not a folder");
-                                  qputenv("VELTRANO_DB_KEY", TempProgramFolder::RandomKey().toLatin1());
-                                },
-                                "*"},
-                      FatalCase{"KeyFileCannotBeMade",
-                                [](StartupTest&, const TempProgramFolder& f) {
-                                  QDir(f.File("Database")).removeRecursively();
-                                  WriteFile(f.File("Database"), "not a folder");
-                                },
-                                "数据库密钥文件 *"},
-                      FatalCase{"EmptyKeyFile",
-                                [](StartupTest&, const TempProgramFolder& f) {
-                                  WriteFile(f.File("Database/db.key"), "  \n");
-                                },
-                                "数据库密钥文件 *"},
-                      FatalCase{"MainFileIsNoDatabase",
-                                [](StartupTest& t, const TempProgramFolder& f) {
-                                  static_cast<FatalPathTest&>(t).UseStandardTemplate();
-                                  WriteFile(FolderFile(f, "Database/Veltrano.db"), QByteArray(4096, 'x'));
-                                },
-                                "非法数据库 \"*"},
-                      FatalCase{"WrongKey",
-                                [](StartupTest& t, const TempProgramFolder& f) {
-                                  static_cast<FatalPathTest&>(t).UseStandardTemplate();
-                                  WriteFile(FolderFile(f, "Database/db.key"),
-                                            TempProgramFolder::RandomKey().toLatin1());
-                                },
-                                "非法数据库 \"*"},
-                      FatalCase{"CatalogueUnreadable",
-                                [](StartupTest&, const TempProgramFolder& f) {
-                                  const QString key = TempProgramFolder::RandomKey();
-                                  WriteFile(f.File("Database/db.key"), key.toLatin1());
-                                  TDBStandard empty(f.File("Database/Standard.db"), key, "MutexStandard", 1000);
-                                  empty.ExecSQL("create table Other(a integer)");
-                                },
-                                QString()}),
+    ::testing::Values(
+        FatalCase{"DatabaseFolderIsAFile",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    QDir(f.File("Database")).removeRecursively();
+                    WriteFile(f.File("Database"), "not a folder");
+                    qputenv("VELTRANO_DB_KEY", TempProgramFolder::RandomKey().toLatin1());
+                  },
+                  "*"},
+        FatalCase{"KeyFileCannotBeMade",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    QDir(f.File("Database")).removeRecursively();
+                    WriteFile(f.File("Database"), "not a folder");
+                  },
+                  "数据库密钥文件 *"},
+        FatalCase{"EmptyKeyFile",
+                  [](StartupTest&, const TempProgramFolder& f) { WriteFile(f.File("Database/db.key"), "  \n"); },
+                  "数据库密钥文件 *"},
+        FatalCase{"MainFileIsNoDatabase",
+                  [](StartupTest& t, const TempProgramFolder& f) {
+                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                    WriteFile(FolderFile(f, "Database/Veltrano.db"), QByteArray(4096, 'x'));
+                  },
+                  "非法数据库 \"*"},
+        FatalCase{"WrongKey",
+                  [](StartupTest& t, const TempProgramFolder& f) {
+                    static_cast<FatalPathTest&>(t).UseStandardTemplate();
+                    WriteFile(FolderFile(f, "Database/db.key"), TempProgramFolder::RandomKey().toLatin1());
+                  },
+                  "非法数据库 \"*"},
+        FatalCase{"CatalogueUnreadable",
+                  [](StartupTest&, const TempProgramFolder& f) {
+                    const QString key = TempProgramFolder::RandomKey();
+                    WriteFile(f.File("Database/db.key"), key.toLatin1());
+                    QFile::setPermissions(f.File("Database/db.key"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                    TDBStandard empty(f.File("Database/Standard.db"), key, "MutexStandard", 1000);
+                    // A catalogue of its kind, but without its tables.
+                    empty.ExecSQL("create table DBVersion(Name text, UpdateDate real)");
+                    empty.ExecSQL("insert into DBVersion values('Standard', 0)");
+                  },
+                  QString()}),
     CaseName());
 
 TEST_F(StartupTest, IllegalDatabaseMessageNamesTheFile)

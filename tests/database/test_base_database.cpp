@@ -163,7 +163,7 @@ TEST_F(FileCheckTest, TheExpectedNameOfTheNewestVersionRowPasses)
 
 TEST_F(FileCheckTest, AnUnreadableFileIsReportedWithTheReasonAndLeftUntouched)
 {
-  // A plain database: opening it with the key would encipher it, a check must not.
+  // A plain database: a check reads it with the key and fails, and never rewrites it.
   const QString plain = folder.File("plain.db");
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(plain.toUtf8().constData(), &h), SQLITE_OK);
@@ -207,4 +207,117 @@ TEST_F(BaseDatabaseTest, TwoThreadsShareOneLockedConnection)
   EXPECT_EQ(badReads, 0);
   EXPECT_EQ(db->GetInt64("select count(*) from t"), 400);
   EXPECT_TRUE(LogLines().isEmpty());
+}
+
+// What start-up and restore ask of a database file before they trust it.
+struct TrustCase {
+  const char* name;
+  // Makes the file; the database object opened on it with the folder's key
+  // when open is true.
+  std::function<void(const QString& file, const QString& key)> make;
+  bool opensWithoutKey;
+  bool open;
+  bool verified; // VerifyFile("Veltrano")
+};
+
+inline void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+
+class TrustTest : public ::testing::TestWithParam<TrustCase> {
+protected:
+  TempProgramFolder folder;
+  TestLog log{folder};
+};
+
+namespace {
+
+void MakeKeyed(const QString& file, const QString& key, const char* versionName)
+{
+  TSqliteDataBase db(file, key, QString(), 1000);
+  ASSERT_TRUE(db.ExecSQLList({"create table DBVersion(Name text, UpdateDate real)",
+                              QString("insert into DBVersion values('%1', 1)").arg(versionName)}));
+}
+
+QByteArray FileBytes(const QString& file)
+{
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_P(TrustTest, PlainFilesReadWithoutTheKeyAndOnlyWholeFilesOfTheirKindPass)
+{
+  const TrustCase& c = GetParam();
+  const QString file = folder.File("Database/x.db");
+  c.make(file, folder.Key());
+  const QByteArray before = FileBytes(file);
+  EXPECT_EQ(TSqliteDataBase::OpensWithoutKey(file), c.opensWithoutKey);
+  EXPECT_EQ(FileBytes(file), before) << "the look without a key changed the file";
+  if (!c.open)
+    return;
+  TSqliteDataBase db(file, folder.Key(), QString(), 1000);
+  QString reason;
+  EXPECT_EQ(db.VerifyFile("Veltrano", &reason), c.verified) << reason.toStdString();
+  EXPECT_EQ(reason.isEmpty(), c.verified);
+  EXPECT_TRUE(db.Writable());
+  EXPECT_FALSE(db.Connection()->InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TrustTest,
+    ::testing::Values(
+        TrustCase{"EncipheredOfItsKind", [](const QString& f, const QString& k) { MakeKeyed(f, k, "Veltrano"); }, false,
+                  true, true},
+        TrustCase{"EncipheredOfAnotherKind", [](const QString& f, const QString& k) { MakeKeyed(f, k, "Standard"); },
+                  false, true, false},
+        TrustCase{"EncipheredWithoutVersionTable",
+                  [](const QString& f, const QString& k) {
+                    TSqliteDataBase db(f, k, QString(), 1000);
+                    ASSERT_TRUE(db.ExecSQL("create table t(a)"));
+                  },
+                  false, true, false},
+        TrustCase{"EmptyFile",
+                  [](const QString& f, const QString&) {
+                    QFile file(f);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                  },
+                  true, true, false},
+        TrustCase{"Plain",
+                  [](const QString& f, const QString&) {
+                    sqlite3* h = nullptr;
+                    ASSERT_EQ(sqlite3_open(f.toUtf8().constData(), &h), SQLITE_OK);
+                    sqlite3_exec(h, "create table DBVersion(Name text); insert into DBVersion values('Veltrano');",
+                                 nullptr, nullptr, nullptr);
+                    sqlite3_close(h);
+                  },
+                  true, false, false},
+        TrustCase{"Missing", [](const QString&, const QString&) {}, false, false, false}),
+    CaseName());
+
+TEST(TrustCheck, ADamagedPageFailsTheQuickCheck)
+{
+  TempProgramFolder folder;
+  TestLog log{folder};
+  const QString file = folder.File("Database/x.db");
+  {
+    TSqliteDataBase db(file, folder.Key(), QString(), 1000);
+    QStringList lines = {"create table DBVersion(Name text, UpdateDate real)",
+                         "insert into DBVersion values('Veltrano', 1)", "create table t(a text)"};
+    for (int i = 0; i < 400; ++i)
+      lines << QString("insert into t values('%1')").arg(QString(200, QChar('a' + i % 26)));
+    ASSERT_TRUE(db.ExecSQLList(lines));
+  }
+  QByteArray bytes = FileBytes(file);
+  ASSERT_GT(bytes.size(), 8 * 4096);
+  bytes[bytes.size() - 3000] = char(bytes[bytes.size() - 3000] ^ 0x10);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  TSqliteDataBase db(file, folder.Key(), QString(), 1000);
+  QString reason;
+  EXPECT_FALSE(db.VerifyFile("Veltrano", &reason));
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_FALSE(folder.LogLines().isEmpty());
 }
