@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QAction;
@@ -22,6 +23,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class TDatabaseMaintenance;
 class TEmbeddedFormPanel;
 class TNumericEdit;
 class TTrayIcon;
@@ -97,6 +99,8 @@ public:
   TfrmHome* frmHome() const { return frmHome_; }
   TfrmPending* frmPending() const { return frmPending_; }
   TdmMain* DataModule() const { return dm_; }
+  // The compact, backup, restore and clear commands behind mnuQuick.
+  TDatabaseMaintenance* Maintenance() const { return maintenance_.get(); }
 
   // Handlers.
   void FormShow();
@@ -181,6 +185,8 @@ private:
   TdmMain* dm_;
   TfrmHome* frmHome_ = nullptr;       // a child of the page area
   TfrmPending* frmPending_ = nullptr; // a child of the page area
+  std::unique_ptr<TDatabaseMaintenance> maintenance_;
+
   std::array<QAction*, RecordPageCount> recordActions_{};
   std::array<TRecordPage, RecordPageCount> recordPages_{};
   bool shownOnce_ = false;

@@ -64,7 +64,10 @@ public:
   virtual bool ClearData();
   bool Compact();
   bool Backup(const QString& fileName);
-  bool CheckDatabaseFile(const QString& fileName, const QString& expectedName);
+  // Read-only: the file is never written. Besides the version row, SQLite's
+  // quick check must pass, so a copy damaged in any page is refused too. The
+  // messages name shownName when given (a checked copy stands for the user's file).
+  bool CheckDatabaseFile(const QString& fileName, const QString& expectedName, const QString& shownName = QString());
 
   // True when SQLite reads the file without any key: a plain database (or an
   // empty file), which an enciphered database's place never takes. Opens the
