@@ -8,6 +8,7 @@
 #include "ClassRecords.h"
 #include "TListFiller.h"
 #include "TSqliteDataBase.h"
+#include "WebRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,19 @@ public:
   static QStringList InstrumentInOutInfoLines(const TInstrumentInOutData& Data);
   // The standard quantity of a stock item as text; empty when it is not set.
   static QString StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit);
+
+  // ---- Web site ----------------------------------------------------------
+
+  // The arrangements past the application (status above 0) dated from FromDay
+  // up to before ToDay (Julian day numbers), by day, then by session,
+  // laboratory, class, type, status, title and teacher.
+  std::vector<TWebArrangementRow> WebArrangements(double FromDay, double ToDay);
+  // The stock items of the grade (when ByGrade) whose keyword, number, name,
+  // specification, remark or codes contain Keyword (when not empty), by
+  // category and number.
+  std::vector<TWebInstrumentRow> WebInstrumentSearch(bool ByGrade, int Grade, const QString& Keyword);
+  // The stock items of one category (of the grade when ByGrade), by number.
+  std::vector<TWebInstrumentRow> WebCategoryInstruments(int CategoryID, bool ByGrade, int Grade);
 
 private:
   QString StaffContactText(int StaffID);
