@@ -332,7 +332,7 @@ TEST_P(ConfigTest, ReadAtStartUpAndWrittenAtOrderlyExit)
   EXPECT_EQ(window->edtPort->text(), QString::number(c.port));
   EXPECT_EQ(window->edtSessionTimeout->text(), QString::number(c.timeout));
   EXPECT_EQ(window->selTemplate->currentText(), "Default");
-  // The web server is stopped whatever ActiveServer said.
+  // Only ActiveServer=1 starts the web server (see the web site's tests).
   EXPECT_TRUE(window->edtPort->isEnabled());
   EXPECT_EQ(window->imgActive->toolTip(), "已断开");
 
@@ -360,8 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"TimeoutHighest", "SessionTimeout=2880\n", 80, 2880, "Default", 0},
                       ConfigCase{"UnknownTemplate", "Template=Blue\n", 80, 60, "Blue", 0},
                       ConfigCase{"TemplateWithComma", "Template=Blue,Green\n", 80, 60, "Blue,Green", 0},
-                      ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2},
-                      ConfigCase{"ActiveServerOne", "ActiveServer=1\n", 80, 60, "Default", 1}),
+                      ConfigCase{"ActiveServerTwo", "ActiveServer=2\n", 80, 60, "Default", 2}),
     CaseName());
 
 TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
