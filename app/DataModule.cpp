@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "ESQLite3.h"
 #include "Global.h"
+#include "JScript.h"
 #include "MainImages.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
@@ -11,8 +12,10 @@
 #include "TDBMisc.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
+#include "THttpServerLabs.h"
 #include "TLogFile.h"
 #include "TNumericEdit.h"
+#include "TWebService.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
 #include "VeltranoClass.h"
@@ -27,7 +30,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTranslator>
 
 #include <cerrno>
@@ -239,15 +241,25 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   if (AdminStaffID == 0)
     AdminStaffID = int(MainDB->GetInt64(QStringLiteral("select StaffID from Staff where StaffType=1 limit 1;")));
 
+  PageGenerator = new TWebService(config_.Template);
+
   if (!CheckPort())
     return false;
+  HttpServer = new THttpServerLabs(true);
+  HttpServer->SetBinding(QString(), config_.Port, config_.SessionTimeout * 60000);
   if (frmMain_) {
     frmMain_->edtPort->SetValue(config_.Port);
     frmMain_->edtSessionTimeout->SetValue(config_.SessionTimeout);
-    // The web server arrives with its own part of the program; until then it
-    // stays stopped whatever ActiveServer says, and ActiveServer is kept as read.
-    frmMain_->SetServerState(true);
+    frmMain_->AttachServer(HttpServer);
   }
+  const bool running = config_.ActiveServer == 1;
+  if (running && !HttpServer->Start()) {
+    MsgDialog(QStringLiteral("服务器启动失败"), TMsgDlgType::mtError);
+    FatalExit();
+    return false;
+  }
+  if (frmMain_)
+    frmMain_->SetServerState(!running, running ? HttpServer->ActiveBindings() : QStringList());
 
   UpdateArrangeStatus();
   return true;
@@ -294,6 +306,8 @@ void TdmMain::WriteSettings()
   ini.setValue(QStringLiteral("Port"), config_.Port);
   ini.setValue(QStringLiteral("SessionTimeout"), config_.SessionTimeout);
   ini.setValue(QStringLiteral("Template"), config_.Template);
+  if (DataModule::HttpServer)
+    config_.ActiveServer = DataModule::HttpServer->IsActive() ? 1 : 0;
   ini.setValue(QStringLiteral("ActiveServer"), config_.ActiveServer);
   ini.endGroup();
   ini.sync();
@@ -497,13 +511,7 @@ bool TdmMain::OpenDatabases()
          open(MainDB, MainDBFile, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
 }
 
-bool TdmMain::PortBindable(int port)
-{
-  QTcpServer probe;
-  const bool free = probe.listen(QHostAddress::Any, quint16(port));
-  probe.close();
-  return free;
-}
+bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QString(), port); }
 
 bool TdmMain::CheckPort()
 {
@@ -657,12 +665,18 @@ void TdmMain::Shutdown(bool save)
     QApplication::setOverrideCursor(Qt::WaitCursor);
   if (save)
     WriteSettings();
+  // The server's threads read the pages and the databases: it goes first.
+  delete HttpServer;
+  HttpServer = nullptr;
+  delete PageGenerator;
+  PageGenerator = nullptr;
   delete MainDB;
   MainDB = nullptr;
   delete StandardDB;
   StandardDB = nullptr;
   delete MiscDB;
   MiscDB = nullptr;
+  ClearScriptFile();
   folderLock_.Release();
   if (Intl) {
     QCoreApplication::removeTranslator(Intl.get());

@@ -30,8 +30,8 @@ public:
 
   // The program folder; the folder of the program file unless set before Startup.
   void SetAppPath(const QString& path) { appPath_ = path; }
-  // True when the port can be bound on every address. The program binds a test
-  // server; tests script busy and free ports.
+  // True when the port can be bound on every address (the web server's port
+  // check); tests script busy and free ports.
   std::function<bool(int port)> PortCheck;
   // Called at the named points between the steps that make files ("KeyWritten",
   // "Created:<file>", "Placed:<file>", "SetupChosen", "SetupWritten"), so a test

@@ -8,6 +8,7 @@
 #include "SharedState.h"
 #include "TDatabaseMaintenance.h"
 #include "TEmbeddedFormPanel.h"
+#include "THttpServerLabs.h"
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
 #include "TXPBar.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -163,11 +165,8 @@ void TfrmMain::CreateActions()
                     acAdminClass,
                     acAdminAnnual};
 
-  // What these need (the progress page, the web server, the record pages)
-  // arrives with later parts of the program; until then they stay visible with
-  // their captions and cannot be chosen.
-  for (QAction* a : {acPending, acWebsite, acService})
-    a->setEnabled(false);
+  // The progress page enables its action once it is made.
+  acPending->setEnabled(false);
   // The maintenance commands follow the server state once it is first set.
   for (QAction* a : {acZipData, acClearData, acBackupData, acRestoreData})
     a->setEnabled(false);
@@ -182,6 +181,9 @@ void TfrmMain::CreateActions()
   connect(acBackupData, &QAction::triggered, this, [m] { m->acBackupDataExecute(); });
   connect(acRestoreData, &QAction::triggered, this, [m] { m->acRestoreDataExecute(); });
   connect(acClearData, &QAction::triggered, this, [m] { m->acClearDataExecute(); });
+  connect(acService, &QAction::triggered, this, &TfrmMain::acServiceExecute);
+  connect(acWebsite, &QAction::triggered, this, &TfrmMain::acWebsiteExecute);
+  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   for (size_t i = 0; i < recordActions_.size(); ++i)
     connect(recordActions_[i], &QAction::triggered, this, [this, i] { ShowRecordPage(TRecordPageKind(i)); });
 }
@@ -503,6 +505,56 @@ void TfrmMain::SetServerState(bool Stopped, const QStringList& Bindings)
   imgActive->update();
   btnService->setDefaultAction(acService);
   TrayIcon->SetActive(!Stopped);
+}
+
+void TfrmMain::AttachServer(THttpServerLabs* server)
+{
+  if (!server)
+    return;
+  QPointer<QProgressBar> gauge = gauConnetcions;
+  server->OnConnectionCount = [this, gauge](int count) {
+    QMetaObject::invokeMethod(
+        this,
+        [gauge, count] {
+          if (!gauge)
+            return;
+          gauge->setValue(count);
+          gauge->setFormat(QString::number(count));
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void TfrmMain::acServiceExecute()
+{
+  THttpServerLabs* server = DataModule::HttpServer;
+  if (!server)
+    return;
+  btnService->setEnabled(false);
+  if (server->IsActive()) {
+    if (server->Stop())
+      SetServerState(true);
+  } else {
+    server->SetBinding(QString(), edtPort->Value(), edtSessionTimeout->Value() * 60000);
+    if (server->Start())
+      SetServerState(false, server->ActiveBindings());
+  }
+  btnService->setEnabled(true);
+}
+
+void TfrmMain::acWebsiteExecute()
+{
+  THttpServerLabs* server = DataModule::HttpServer;
+  const QUrl site(QStringLiteral("http://localhost:%1").arg(edtPort->Value()));
+  if (server && server->IsActive()) {
+    OpenUrl(site);
+    return;
+  }
+  if (MsgDialog(QStringLiteral("澜栖实验室服务器已停止，是否启动？"), TMsgDlgType::mtConfirmation,
+                TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
+    return;
+  acService->trigger();
+  OpenUrl(site);
 }
 
 void TfrmMain::edtPortChange(const QString& text)

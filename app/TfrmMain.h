@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class QToolBar;
 class QToolButton;
 class TDatabaseMaintenance;
 class TEmbeddedFormPanel;
+class THttpServerLabs;
 class TNumericEdit;
 class TTrayIcon;
 class TXPBar;
@@ -110,6 +112,13 @@ public:
   void mnuPendingPopup();
   void acHomeExecute();
   void acPendingExecute();
+  void acServiceExecute();
+  void acWebsiteExecute();
+  // The web server whose connections the gauge shows; its counts arrive on
+  // the connection threads and are queued to this window's thread.
+  void AttachServer(THttpServerLabs* server);
+  // Opens an address in the desktop's browser; tests replace it.
+  std::function<void(const QUrl&)> OpenUrl;
   void TrayIconClick();
 
   // Left column.

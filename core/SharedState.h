@@ -10,6 +10,8 @@ class TLogFile;
 class TDBMisc;
 class TDBStandard;
 class TDBVeltrano;
+class TWebService;
+class THttpServerLabs;
 
 namespace DataModule {
 
@@ -24,6 +26,8 @@ inline TLogFile* LogFile = nullptr;
 inline TDBMisc* MiscDB = nullptr;
 inline TDBStandard* StandardDB = nullptr;
 inline TDBVeltrano* MainDB = nullptr;
+inline TWebService* PageGenerator = nullptr; // the web site's page generator
+inline THttpServerLabs* HttpServer = nullptr;
 
 inline int SubjectID = 0;    // 0 not set up; 1 physics, 2 chemistry, 3 biology
 inline int SchoolTypeID = 0; // 1..5 or 100; 0 not set up

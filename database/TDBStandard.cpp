@@ -149,6 +149,23 @@ QString TDBStandard::GetCategoryPath(int CategoryID)
   return text;
 }
 
+std::vector<TWebCategoryRow> TDBStandard::InstrumentCategories(int ParentID)
+{
+  std::vector<TWebCategoryRow> list;
+  const QString suffix = SubjectSuffix(DataModule::SubjectID);
+  if (suffix.isEmpty())
+    return list;
+  auto rows = GetTable(QStringLiteral("select CategoryID,NO,Name from Instrument_Category_%1 where ParentID=? "
+                                      "order by NO asc,CategoryID asc")
+                           .arg(suffix),
+                       true, {ParentID});
+  if (!rows)
+    return list;
+  for (rows->MoveFirst(); !rows->Eof(); rows->Next())
+    list.push_back({int(rows->FieldAsInteger(0)), rows->FieldAsString(1), rows->FieldAsString(2)});
+  return list;
+}
+
 void TDBStandard::PrependCategoryAncestors(const QString& table, qint64 parent, QString& text)
 {
   // A broken tree must not hang a web request: no walk is longer than the table.

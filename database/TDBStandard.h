@@ -5,6 +5,9 @@
 // Written once, when the file is created; only read afterwards (by the user
 // interface and by the web server's threads).
 #include "TSqliteDataBase.h"
+#include "WebRecords.h"
+
+#include <vector>
 
 class TDBStandard : public TSqliteDataBase {
 public:
@@ -23,6 +26,10 @@ public:
   // after its ancestors' names, root first, joined by "┄"; empty for an
   // unknown key or subject. Takes the connection's lock.
   QString GetCategoryPath(int CategoryID);
+
+  // The instrument categories of the current subject under ParentID (0: the
+  // top ones), by number and key; none for an unknown subject.
+  std::vector<TWebCategoryRow> InstrumentCategories(int ParentID);
 
   // The twenty-four statements of the schema list, in order.
   static QStringList SchemaList();

@@ -9,6 +9,7 @@
 #include "PendingRecords.h"
 #include "TListFiller.h"
 #include "TSqliteDataBase.h"
+#include "WebRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -135,6 +136,19 @@ public:
   // stored, or none.
   TArrangementWrite InsertTopicArrangements(const TArrangementRow& Base,
                                             const std::vector<TTopicExperiment>& Experiments);
+
+  // ---- Web site ----------------------------------------------------------
+
+  // The arrangements past the application (status above 0) dated from FromDay
+  // up to before ToDay (Julian day numbers), by day, then by session,
+  // laboratory, class, type, status, title and teacher.
+  std::vector<TWebArrangementRow> WebArrangements(double FromDay, double ToDay);
+  // The stock items of the grade (when ByGrade) whose keyword, number, name,
+  // specification, remark or codes contain Keyword (when not empty), by
+  // category and number.
+  std::vector<TWebInstrumentRow> WebInstrumentSearch(bool ByGrade, int Grade, const QString& Keyword);
+  // The stock items of one category (of the grade when ByGrade), by number.
+  std::vector<TWebInstrumentRow> WebCategoryInstruments(int CategoryID, bool ByGrade, int Grade);
 
 private:
   QString StaffContactText(int StaffID);

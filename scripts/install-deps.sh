@@ -40,7 +40,13 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libjpeg62-turbo-dev libzip-dev libpugixml-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   fonts-wqy-microhei xvfb xauth x11-utils imagemagick locales \
-  openbox python3 unicode-data
+  openbox python3 unicode-data \
+  chromium
+
+# Node drives the browser checks; a machine with its own Node keeps it.
+if ! command -v npm >/dev/null 2>&1; then
+  $SUDO apt-get install -y -q --no-install-recommends nodejs npm
+fi
 
 $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports \
   libsqlcipher-dev sqlcipher

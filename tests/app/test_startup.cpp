@@ -331,7 +331,7 @@ TEST_P(ConfigTest, ReadAtStartUpAndWrittenAtOrderlyExit)
   EXPECT_EQ(window->edtPort->text(), QString::number(c.port));
   EXPECT_EQ(window->edtSessionTimeout->text(), QString::number(c.timeout));
   EXPECT_EQ(window->selTemplate->currentText(), "Default");
-  // The web server is stopped whatever ActiveServer said.
+  // Only ActiveServer=1 starts the web server (see the web site's tests).
   EXPECT_TRUE(window->edtPort->isEnabled());
   EXPECT_EQ(window->imgActive->toolTip(), "已断开");
 

@@ -1,0 +1,92 @@
+// Sessions: random ids, the idle time-out on the program's clock, the cap.
+#include "Clock.h"
+#include "SessionStore.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+  void SetUp() override { SetTime(0); }
+  void TearDown() override { Clock::Reset(); }
+  void SetTime(qint64 ms) { Clock::SetFixed(start_.addMSecs(ms)); }
+
+  SessionStore store;
+  QDateTime start_{QDate(2026, 9, 2), QTime(8, 0)};
+};
+
+TEST_F(SessionStoreTest, IdsAre128RandomBitsAndTheCookieIsLocked)
+{
+  QSet<QString> ids;
+  for (int i = 0; i < 200; ++i) {
+    const QString id = store.Create()->ID();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(id).hasMatch()) << id.toStdString();
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 200);
+  EXPECT_EQ(SessionStore::SetCookieValue("AB"), "IDHTTPSESSIONID=AB; Path=/; HttpOnly; SameSite=Lax");
+}
+
+TEST_F(SessionStoreTest, IdleTimeOutRestartsWithEveryUse)
+{
+  store.SetTimeoutMs(60000);
+  const QString id = store.Create()->ID();
+  SetTime(59999);
+  ASSERT_NE(store.Find(id), nullptr) << "used just before the time-out";
+  SetTime(59999 + 59999);
+  ASSERT_NE(store.Find(id), nullptr) << "the idle time counts from the last use";
+  SetTime(59999 + 59999 + 60000);
+  EXPECT_EQ(store.Find(id), nullptr);
+  EXPECT_EQ(store.Count(), 0) << "an expired session is dropped";
+}
+
+TEST_F(SessionStoreTest, ZeroTimeOutNeverExpiresAndSweepDropsExpired)
+{
+  store.SetTimeoutMs(0);
+  const QString kept = store.Create()->ID();
+  SetTime(100LL * 24 * 3600 * 1000);
+  EXPECT_NE(store.Find(kept), nullptr);
+
+  store.SetTimeoutMs(1000);
+  store.Create();
+  SetTime(100LL * 24 * 3600 * 1000 + 5000);
+  store.Sweep();
+  EXPECT_EQ(store.Count(), 0);
+}
+
+TEST_F(SessionStoreTest, FullStoreDropsTheLongestIdleFirst)
+{
+  store.SetTimeoutMs(0);
+  const QString oldest = store.Create()->ID();
+  SetTime(1);
+  const QString second = store.Create()->ID();
+  for (int i = 2; i < SessionStore::MaxSessions; ++i) {
+    SetTime(i);
+    store.Create();
+  }
+  SetTime(SessionStore::MaxSessions + 1);
+  ASSERT_NE(store.Find(oldest), nullptr) << "using the oldest makes the second the longest idle";
+  store.Create();
+  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
+  EXPECT_NE(store.Find(oldest), nullptr);
+  EXPECT_EQ(store.Find(second), nullptr);
+}
+
+TEST_F(SessionStoreTest, ValuesAndUnknownIds)
+{
+  auto session = store.Create();
+  session->SetValue("Status", "Offline");
+  session->Locked([](QMap<QString, QString>& values) { values.insert("URL", "ApplyExperiment.htm"); });
+  EXPECT_EQ(store.Find(session->ID())->Value("URL"), "ApplyExperiment.htm");
+  session->RemoveValue("URL");
+  EXPECT_EQ(session->Value("URL"), QString());
+  EXPECT_EQ(store.Find(""), nullptr);
+  EXPECT_EQ(store.Find("0123"), nullptr);
+  store.Remove(session->ID());
+  EXPECT_EQ(store.Find(session->ID()), nullptr);
+}
+
+} // namespace

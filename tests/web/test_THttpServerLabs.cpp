@@ -1,0 +1,439 @@
+// The server over real sockets: answers, bindings, start and stop with the
+// script file, the connection limit and count, and the static files.
+#include "CaseName.h"
+#include "WebFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <boost/asio.hpp>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// Idle client connections that send nothing.
+struct IdleClients {
+  asio::io_context io;
+  std::vector<std::unique_ptr<tcp::socket>> sockets;
+
+  void Open(int port, int count)
+  {
+    for (int i = 0; i < count; ++i) {
+      auto s = std::make_unique<tcp::socket>(io);
+      s->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(port)));
+      sockets.push_back(std::move(s));
+    }
+  }
+  // True when the server closed the socket within the time (read gives EOF).
+  static bool ClosedByServer(tcp::socket& s, int timeoutMs)
+  {
+    s.non_blocking(true);
+    QElapsedTimer timer;
+    timer.start();
+    char byte;
+    while (timer.elapsed() < timeoutMs) {
+      boost::system::error_code ec;
+      const size_t n = s.read_some(asio::buffer(&byte, 1), ec);
+      if (ec == asio::error::would_block) {
+        QThread::msleep(10);
+        continue;
+      }
+      return n == 0; // EOF or reset, and no answer
+    }
+    return false;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+class ServerTest : public WebTest {
+protected:
+  void StartCounted()
+  {
+    StartServerWith([this](THttpServerLabs& s) {
+      s.OnConnectionCount = [this](int count) {
+        std::lock_guard guard(countsLock);
+        counts.push_back(count);
+      };
+    });
+  }
+  void StartServerWith(const std::function<void(THttpServerLabs&)>& prepare)
+  {
+    server = std::make_unique<THttpServerLabs>(true);
+    prepare(*server);
+    server->SetBinding("127.0.0.1", 0, 60000);
+    ASSERT_TRUE(server->Start());
+    probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+  }
+  int LastCount()
+  {
+    std::lock_guard guard(countsLock);
+    return counts.empty() ? -1 : counts.back();
+  }
+  QString Script() const { return Text(ReadFile("Web/Template/Default/inc")); }
+
+  std::mutex countsLock;
+  std::vector<int> counts;
+};
+
+TEST_F(ServerTest, HomePageIsGbkHtmlWithTheServerNameUnderEveryPath)
+{
+  StartServer();
+  for (const QByteArray path : {"/", "/Default.htm", "/HOME.HTML", "/default.html", "/home.htm"}) {
+    SCOPED_TRACE(path.toStdString());
+    const THttpAnswer a = probe.Get(path);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Server"), "T.M.V Veltrano Server");
+    EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+    EXPECT_TRUE(Text(a.Body).contains(QStringLiteral("<title>澜栖物理实验室管理系统 - 首页</title>")));
+    EXPECT_TRUE(Text(a.Body).contains(QStringLiteral("id=\"TabWeekList\"")));
+  }
+}
+
+TEST_F(ServerTest, PagesCarryTheirTitlesAndTheOfflineUserBlock)
+{
+  StartServer();
+  const std::pair<QByteArray, QString> pagesAndTitles[] = {
+      {"/Login.htm", QStringLiteral("用户登录")},
+      {"/instrumentinout.htm", QStringLiteral("教学仪器配备管理")},
+      {"/About.htm", QStringLiteral("澜栖软件")},
+  };
+  for (const auto& [path, title] : pagesAndTitles) {
+    SCOPED_TRACE(path.toStdString());
+    const QString body = Text(probe.Get(path).Body);
+    EXPECT_TRUE(body.contains(QStringLiteral("<title>澜栖物理实验室管理系统 - ") + title + "</title>"));
+    EXPECT_FALSE(body.contains(QStringLiteral("#顶部导航#")));
+    EXPECT_TRUE(body.contains(QStringLiteral("Login.gif"))) << "the full navigation bar";
+  }
+  EXPECT_TRUE(Text(probe.Get("/Login.htm").Body)
+                  .contains(QStringLiteral("offline.gif\" align=\"absmiddle\" border=\"0\"> 2026年9月2日")));
+  EXPECT_TRUE(Text(probe.Get("/About.htm").Body).contains(QStringLiteral("【澜栖实验室管理系统】 v1.0")));
+}
+
+TEST_F(ServerTest, MethodsBeyondGetPostAndHeadGet405AndHeadSendsNoBody)
+{
+  StartServer();
+  for (const QByteArray method : {"PUT", "DELETE", "OPTIONS", "PATCH"}) {
+    const THttpAnswer a = probe.Send(method, "/", {}, {});
+    EXPECT_EQ(a.Status, 405) << method.toStdString();
+    EXPECT_EQ(a.Header("Server"), "T.M.V Veltrano Server");
+  }
+  const THttpAnswer get = probe.Get("/About.htm");
+  const THttpAnswer head = probe.Send("HEAD", "/About.htm", {}, {});
+  EXPECT_EQ(head.Status, 200);
+  EXPECT_TRUE(head.Body.isEmpty());
+  EXPECT_EQ(head.Header("Content-Length").toInt(), get.Body.size());
+  EXPECT_EQ(probe.Post("/About.htm", "a=1").Body, get.Body);
+}
+
+TEST_F(ServerTest, ScriptFileHoldsTheScriptExactlyWhileTheServerRuns)
+{
+  EXPECT_FALSE(QFile::exists(folder.File("Web/Template/Default/inc")));
+  StartServer();
+  const QByteArray written = ReadFile("Web/Template/Default/inc");
+  EXPECT_EQ(written, Gbk::Encode(ScriptText() + "\r\n"));
+  EXPECT_TRUE(written.contains("function SearchInstrumentInOut()\r\n"));
+  const THttpAnswer served = probe.Get("/Template/Default/inc");
+  EXPECT_EQ(served.Body, written);
+  EXPECT_EQ(served.Header("Content-Type"), "application/javascript; charset=GB2312");
+  EXPECT_EQ(served.Header("Content-Disposition"), "inline");
+
+  ASSERT_TRUE(server->Stop());
+  EXPECT_FALSE(server->IsActive());
+  EXPECT_EQ(ReadFile("Web/Template/Default/inc"), QByteArray());
+  EXPECT_EQ(probe.Get("/").Status, 0) << "nothing listens after Stop";
+}
+
+TEST_F(ServerTest, FailedStartIsLoggedAndLeavesTheScriptEmpty)
+{
+  asio::io_context io;
+  tcp::acceptor holder(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const int held = holder.local_endpoint().port();
+  server = std::make_unique<THttpServerLabs>(true);
+  server->SetBinding("127.0.0.1", held, 60000);
+  EXPECT_FALSE(server->Start());
+  EXPECT_FALSE(server->IsActive());
+  EXPECT_EQ(ReadFile("Web/Template/Default/inc"), QByteArray());
+  EXPECT_TRUE(folder.LogLines().join('\n').contains(QString::number(held)))
+      << folder.LogLines().join('\n').toStdString();
+
+  // Without the template folder the script cannot be written: no start.
+  QDir(folder.File("Web/Template/Default")).removeRecursively();
+  server->SetBinding("127.0.0.1", 0, 60000);
+  EXPECT_FALSE(server->Start());
+  EXPECT_FALSE(server->IsActive());
+}
+
+TEST_F(ServerTest, SetBindingIsIgnoredWhileActive)
+{
+  StartServer();
+  const QStringList bound = server->ActiveBindings();
+  server->SetBinding("127.0.0.1", FreePort(), 5 * 60000);
+  EXPECT_EQ(server->SessionTimeOut(), 60000);
+  EXPECT_EQ(server->ActiveBindings(), bound);
+  EXPECT_EQ(probe.Get("/").Status, 200);
+}
+
+TEST_F(ServerTest, DefaultBindingListensOnIPv4AndIPv6AndComesBackAfterStop)
+{
+  const int port = FreePort();
+  server = std::make_unique<THttpServerLabs>(true);
+  server->SetBinding("", port, 60000);
+  ASSERT_TRUE(server->Start());
+  probe.Port = port;
+  EXPECT_TRUE(server->ActiveBindings().contains(QStringLiteral("0.0.0.0:%1").arg(port)));
+  EXPECT_EQ(probe.Get("/").Status, 200);
+  THttpProbe v6 = probe;
+  v6.Host = "::1";
+  const bool hasV6 = server->ActiveBindings().contains(QStringLiteral(":::%1").arg(port));
+  if (hasV6)
+    EXPECT_EQ(v6.Get("/").Status, 200);
+
+  ASSERT_TRUE(server->Stop());
+  ASSERT_TRUE(server->Start()) << "the last default port again";
+  EXPECT_EQ(probe.Get("/").Status, 200);
+  if (hasV6)
+    EXPECT_EQ(v6.Get("/").Status, 200);
+  if (!hasV6)
+    GTEST_SKIP() << "this machine has no IPv6 loopback";
+}
+
+TEST_F(ServerTest, PortAvailableIsFalseForAHeldPortAndLogsWhy)
+{
+  asio::io_context io;
+  tcp::acceptor holder(io, tcp::endpoint(tcp::v4(), 0));
+  const int held = holder.local_endpoint().port();
+  EXPECT_FALSE(THttpSeverBase::PortAvailable("", held));
+  EXPECT_FALSE(THttpSeverBase::PortAvailable("127.0.0.1", held));
+  EXPECT_TRUE(folder.LogLines().join('\n').contains(QString::number(held)));
+  holder.close();
+  EXPECT_TRUE(THttpSeverBase::PortAvailable("", held));
+  EXPECT_FALSE(THttpSeverBase::PortAvailable("", 70000));
+}
+
+TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstClosedAndServiceGoesOn)
+{
+  StartCounted();
+  IdleClients idle;
+  idle.Open(probe.Port, 19);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "the twentieth";
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; })) << "the answered one has ended";
+
+  idle.Open(probe.Port, 1);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  IdleClients extra;
+  extra.Open(probe.Port, 1);
+  EXPECT_TRUE(IdleClients::ClosedByServer(*extra.sockets[0], 2000)) << "closed at once without an answer";
+  EXPECT_EQ(server->ConnectionCount(), 20);
+
+  idle.sockets.pop_back();
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "service goes on";
+}
+
+TEST_F(ServerTest, IdleConnectionsAreDroppedWhenNoRequestArrivesInTime)
+{
+  StartServerWith([](THttpServerLabs& s) { s.RequestTimeoutMs = 300; });
+  IdleClients idle;
+  idle.Open(probe.Port, 20);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  for (auto& s : idle.sockets)
+    EXPECT_TRUE(IdleClients::ClosedByServer(*s, 3000));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 0; }));
+  EXPECT_EQ(probe.Get("/").Status, 200);
+}
+
+TEST_F(ServerTest, StopEndsTwentyOpenConnectionsPromptly)
+{
+  StartCounted();
+  IdleClients idle;
+  idle.Open(probe.Port, 20);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_TRUE(server->Stop());
+  EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_EQ(server->ConnectionCount(), 0);
+  for (auto& s : idle.sockets)
+    EXPECT_TRUE(IdleClients::ClosedByServer(*s, 1000));
+  EXPECT_EQ(LastCount(), 0);
+}
+
+TEST_F(ServerTest, ConnectionCountFollowsOpenConnections)
+{
+  StartCounted();
+  IdleClients idle;
+  idle.Open(probe.Port, 3);
+  ASSERT_TRUE(WaitFor([&] { return LastCount() == 3; }));
+  EXPECT_EQ(DataModule::ConnectionCount, 3);
+  idle.sockets.clear();
+  ASSERT_TRUE(WaitFor([&] { return LastCount() == 0; }));
+  EXPECT_EQ(DataModule::ConnectionCount, 0);
+  std::lock_guard guard(countsLock);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 2, 1, 0}));
+}
+
+TEST_F(ServerTest, WithoutCountingNoCountIsReported)
+{
+  server = std::make_unique<THttpServerLabs>(false);
+  std::atomic<int> calls{0};
+  server->OnConnectionCount = [&](int) { ++calls; };
+  server->SetBinding("127.0.0.1", 0, 60000);
+  ASSERT_TRUE(server->Start());
+  probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+  EXPECT_EQ(probe.Get("/").Status, 200);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ServerTest, NotFoundPageEscapesTheDocumentWithStatus200)
+{
+  StartServer();
+  const THttpAnswer a = probe.Get("/nothing%3Cb%3E%22.htm");
+  EXPECT_EQ(a.Status, 200);
+  const QString body = Text(a.Body);
+  EXPECT_TRUE(body.contains(QStringLiteral("<h1>HTTP 404 - 未找到文件</h1>")));
+  EXPECT_TRUE(body.contains(QStringLiteral("您要查看的网页文件“/nothing&lt;b&gt;&quot;.htm”可能已被删除")));
+  EXPECT_TRUE(body.contains(QStringLiteral("<title>澜栖物理实验室管理系统</title>")));
+  EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+}
+
+TEST_F(ServerTest, StaticFilesMatchIgnoringCaseTemplateFolderFirst)
+{
+  WriteFile("Web/Template/Default/style.css", "body{}");
+  WriteFile("Web/style.css", "web root copy");
+  WriteFile("Web/Images/Logo.GIF", "GIF89a");
+  StartServer();
+  const THttpAnswer css = probe.Get("/STYLE.css");
+  EXPECT_EQ(css.Body, "body{}");
+  EXPECT_EQ(css.Header("Content-Type"), "text/css");
+  EXPECT_EQ(css.Header("Content-Disposition"), "inline");
+  const THttpAnswer gif = probe.Get("/images/logo.gif");
+  EXPECT_EQ(gif.Body, "GIF89a");
+  EXPECT_EQ(gif.Header("Content-Type"), "image/gif");
+  EXPECT_EQ(probe.Get("/images%5CLOGO.gif").Body, "GIF89a") << "a backslash counts as a slash";
+}
+
+struct ProbeCase {
+  std::string name;
+  QByteArray target; // "%DB%" is the folder's absolute path without its leading slash
+};
+std::ostream& operator<<(std::ostream& os, const ProbeCase& c) { return os << c.name; }
+
+class TraversalTest : public ServerTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(TraversalTest, AnswersTheNotFoundPageAndNeverADatabaseByte)
+{
+  WriteFile("Config.ini", "[Global]\r\nPort=80\r\n");
+  QFile::link(folder.File("Database"), folder.File("Web/db"));
+  QFile::link(folder.File("Config.ini"), folder.File("Web/Template/Default/config.txt"));
+  StartServer();
+  QByteArray target = GetParam().target;
+  target.replace("%DB%", folder.Path().mid(1).toUtf8());
+  const THttpAnswer a = probe.Get(target);
+  EXPECT_EQ(a.Status, 200);
+  EXPECT_TRUE(Text(a.Body).contains(QStringLiteral("HTTP 404 - 未找到文件"))) << Text(a.Body).left(200).toStdString();
+  EXPECT_FALSE(a.Body.contains("SQLite format")) << "no database byte";
+  EXPECT_FALSE(a.Body.contains("Port=80"));
+  EXPECT_FALSE(a.Body.contains(ReadFile("Database/Misc.db").left(64)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, TraversalTest,
+                         ::testing::Values(ProbeCase{"ParentOfRoot", "/../Database/Misc.db"},
+                                           ProbeCase{"EncodedSlashes", "/..%2fDatabase%2fMisc.db"},
+                                           ProbeCase{"EncodedBackslashes", "/..%5cDatabase%5cMisc.db"},
+                                           ProbeCase{"EncodedDots", "/%2e%2e/Database/Misc.db"},
+                                           ProbeCase{"DoubleSlashAbsolute", "//%DB%Database/Misc.db"},
+                                           ProbeCase{"TemplateClimb", "/Template/../../Config.ini"},
+                                           ProbeCase{"DriveLetter", "/C:/Windows/win.ini"},
+                                           ProbeCase{"NulByte", "/style.css%00.htm"},
+                                           ProbeCase{"SymlinkedFolder", "/db/Misc.db"},
+                                           ProbeCase{"SymlinkedFile", "/config.txt"}, ProbeCase{"Folder", "/Template"}),
+                         CaseName());
+
+TEST_F(ServerTest, AttachmentsGoOnlyToALoggedInSessionAsDownloads)
+{
+  WriteFile("Web/Attachment/Seat/1.htm", "<script>seat</script>");
+  StartServer();
+  EXPECT_TRUE(Text(probe.Get("/Attachment/Seat/1.htm").Body).contains(QStringLiteral("HTTP 404")));
+
+  auto session = server->Sessions().Create();
+  session->SetValue("Status", "Offline");
+  const QByteArray cookie = "IDHTTPSESSIONID=" + session->ID().toLatin1();
+  EXPECT_TRUE(
+      Text(probe.Get("/Attachment/Seat/1.htm", {{"Cookie", cookie}}).Body).contains(QStringLiteral("HTTP 404")));
+
+  session->SetValue("Status", "Online");
+  const THttpAnswer a = probe.Get("/attachment/seat/1.HTM", {{"Cookie", "a=b; " + cookie}});
+  EXPECT_EQ(a.Body, "<script>seat</script>");
+  EXPECT_EQ(a.Header("Content-Disposition"), "attachment");
+  EXPECT_EQ(a.Header("X-Content-Type-Options"), "nosniff");
+}
+
+TEST_F(ServerTest, ApplicationPageSendsANewSessionToTheLoginAndLogoutGoesHome)
+{
+  StartServer();
+  const THttpAnswer a = probe.Get("/ApplyExperiment.htm");
+  EXPECT_EQ(a.Status, 302);
+  EXPECT_EQ(a.Header("Location"), "Login.htm");
+  const QByteArray cookie = a.Header("Set-Cookie");
+  ASSERT_TRUE(cookie.startsWith("IDHTTPSESSIONID=")) << cookie.toStdString();
+  EXPECT_TRUE(cookie.endsWith("; Path=/; HttpOnly; SameSite=Lax"));
+  const QString id = QString::fromLatin1(cookie.mid(16, 32));
+  auto session = server->Sessions().Find(id);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Value("URL"), "ApplyExperiment.htm");
+  EXPECT_EQ(session->Value("Status"), "Offline");
+
+  const THttpAnswer out = probe.Get("/Logout", {{"Cookie", "IDHTTPSESSIONID=" + id.toLatin1()}});
+  EXPECT_EQ(out.Status, 302);
+  EXPECT_EQ(out.Header("Location"), "Default.htm");
+  EXPECT_EQ(session->Value("URL"), QString());
+  EXPECT_EQ(session->Value("Status"), "Offline");
+  EXPECT_TRUE(out.HeaderValues("Set-Cookie").isEmpty());
+}
+
+TEST_F(ServerTest, CatalogueEndpointRefusesUnsafeKeywordsWith204)
+{
+  web_seed::Catalogue(*standard, *main);
+  StartServer();
+  for (const QByteArray body : {"seed=0.1&Grade=0&Keyword=motor", "seed=0.1&Grade=0&Keyword=a-b",
+                                "seed=0.1&Grade=0&Keyword=%u0E01", "seed=0.1&Keyword=%27"}) {
+    SCOPED_TRACE(body.toStdString());
+    const THttpAnswer a = probe.Post("/Get_InstrumentInOut", body);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Body, "204");
+    EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+  }
+  const QString list = Text(probe.Post("/get_instrumentinout", "seed=0.1&Grade=x&Keyword=").Body);
+  EXPECT_TRUE(list.contains(QStringLiteral("【初中物理教学仪器配备】")));
+  EXPECT_FALSE(list.contains(QStringLiteral("#顶部导航#")));
+  EXPECT_TRUE(Text(probe.Get("/Get_InstrumentInOut?Keyword=%u5361%u5C3A").Body).contains(QStringLiteral("游标卡尺")));
+}
+
+TEST_F(ServerTest, BadRequestsGetTheComponentsAnswer)
+{
+  StartServer();
+  const QByteArray answer = probe.Raw("NOT HTTP AT ALL\r\n\r\n");
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.left(40).toStdString();
+  EXPECT_TRUE(answer.contains("Server: T.M.V Veltrano Server"));
+  EXPECT_EQ(probe.Get("/").Status, 200);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "EscapeDecoder.h"
+
+#include "GbkCodec.h"
+#include "Global.h"
+
+namespace {
+
+int HexValue(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The value of count hex digits at text[from], -1 when any is missing or not hex.
+int HexNumber(QByteArrayView text, qsizetype from, int count)
+{
+  if (from + count > text.size())
+    return -1;
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const int digit = HexValue(text[from + i]);
+    if (digit < 0)
+      return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+} // namespace
+
+QString EscapeDecoder::Decode(QByteArrayView escaped)
+{
+  QString out;
+  out.reserve(escaped.size());
+  for (qsizetype i = 0; i < escaped.size(); ++i) {
+    const char c = escaped[i];
+    if (c == '%') {
+      if (i + 1 < escaped.size() && (escaped[i + 1] == 'u' || escaped[i + 1] == 'U')) {
+        const int unit = HexNumber(escaped, i + 2, 4);
+        if (unit >= 0) {
+          // UTF-16 units one by one: a pair of escapes makes one character,
+          // a lone surrogate stays one and has no GBK form.
+          out += QChar(char16_t(unit));
+          i += 5;
+          continue;
+        }
+      } else {
+        const int byte = HexNumber(escaped, i + 1, 2);
+        if (byte >= 0) {
+          out += QChar(char16_t(byte));
+          i += 2;
+          continue;
+        }
+      }
+    }
+    // Bytes outside ASCII are not what escape() writes; each reads as U+00XX
+    // like its "%XX" form would.
+    out += QChar(char16_t(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool EscapeDecoder::HasGbkForm(const QString& text)
+{
+  bool ascii = true;
+  for (const QChar c : text) {
+    if (c.isSurrogate())
+      return false;
+    ascii = ascii && c.unicode() < 0x80;
+  }
+  if (ascii)
+    return true;
+  // The codec writes "?" for a character it cannot hold, so a "?" more than
+  // the text had marks one.
+  return Gbk::Encode(text).count('?') == text.count(QLatin1Char('?'));
+}
+
+void TRequestParams::AddEncoded(QByteArrayView text)
+{
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf('&', start);
+    if (end < 0)
+      end = text.size();
+    const QByteArrayView pair = text.sliced(start, end - start);
+    if (!pair.isEmpty()) {
+      const qsizetype eq = pair.indexOf('=');
+      const QString name = EscapeDecoder::Decode(eq < 0 ? pair : pair.first(eq));
+      const QString value = eq < 0 ? QString() : EscapeDecoder::Decode(pair.sliced(eq + 1));
+      Add(name, value);
+    }
+    start = end + 1;
+  }
+}
+
+void TRequestParams::Add(const QString& name, const QString& value)
+{
+  items_.push_back({name, value, EscapeDecoder::HasGbkForm(value)});
+}
+
+const TRequestParams::TParam* TRequestParams::Find(const QString& name) const
+{
+  for (const TParam& p : items_)
+    if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+      return &p;
+  return nullptr;
+}
+
+QString TRequestParams::Value(const QString& name) const
+{
+  const TParam* p = Find(name);
+  return p ? p->Value : QString();
+}
+
+bool TRequestParams::IsLegal(const QString& name) const
+{
+  const TParam* p = Find(name);
+  return !p || p->Legal;
+}
+
+int TRequestParams::IntValue(const QString& name, int fallback) const
+{
+  const TParam* p = Find(name);
+  if (!p)
+    return fallback;
+  bool ok = false;
+  const int value = TrimBlanks(p->Value).toInt(&ok);
+  return ok ? value : fallback;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The web server's sessions: found by the cookie "IDHTTPSESSIONID", whose
+// value is 128 random bits in hexadecimal; dropped after an idle time-out
+// measured on the program's clock; at most MaxSessions at once, the longest
+// idle one dropped first to make room. A session's values are read and changed
+// only under its own lock; the store's list under the store's lock.
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class TSession {
+public:
+  explicit TSession(const QString& id) : id_(id) {}
+  QString ID() const { return id_; }
+
+  QString Value(const QString& name) const;
+  void SetValue(const QString& name, const QString& value);
+  void RemoveValue(const QString& name);
+  // Runs f(values) with the lock held, for a change of several values at once.
+  template <typename F>
+  auto Locked(F&& f)
+  {
+    std::lock_guard guard(lock_);
+    return f(values_);
+  }
+
+private:
+  friend class SessionStore;
+  const QString id_;
+  mutable std::mutex lock_;
+  QMap<QString, QString> values_;
+  std::atomic<qint64> lastUse_{0}; // milliseconds on the program's clock
+};
+
+class SessionStore {
+public:
+  static constexpr int MaxSessions = 10000;
+  static inline const QString CookieName = QStringLiteral("IDHTTPSESSIONID");
+
+  // 0 means sessions never expire by idling.
+  void SetTimeoutMs(qint64 timeoutMs) { timeoutMs_ = timeoutMs; }
+  qint64 TimeoutMs() const { return timeoutMs_; }
+
+  // The live session of that id, its idle time restarted; null when there is
+  // none or it has expired (then it is dropped).
+  std::shared_ptr<TSession> Find(const QString& id);
+  // A new session with a fresh id.
+  std::shared_ptr<TSession> Create();
+  void Remove(const QString& id);
+  // Drops every expired session.
+  void Sweep();
+  void Clear();
+  int Count() const;
+
+  // The Set-Cookie value that hands the session to the browser.
+  static QByteArray SetCookieValue(const QString& id);
+
+private:
+  bool Expired(const TSession& session, qint64 now) const;
+
+  mutable std::mutex lock_;
+  QHash<QString, std::shared_ptr<TSession>> sessions_;
+  std::atomic<qint64> timeoutMs_{3600000};
+};

@@ -1,0 +1,265 @@
+#include "THttpServerLabs.h"
+
+#include "ESQLite3.h"
+#include "GbkCodec.h"
+#include "JScript.h"
+#include "SharedState.h"
+#include "TLogFile.h"
+#include "TWebService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+const QByteArray THttpServerLabs::ServerName = QByteArrayLiteral("T.M.V Veltrano Server");
+
+namespace {
+
+void Log(const QString& text)
+{
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log(text);
+}
+
+TWebService* Pages() { return DataModule::PageGenerator; }
+
+const QString NotFoundText = QStringLiteral("您要查看的网页文件“%1”可能已被删除、名称已被更改，或者暂时不可用。");
+
+} // namespace
+
+// Page names compare lower-cased.
+const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
+    {"default.htm", &THttpServerLabs::HomePage},
+    {"default.html", &THttpServerLabs::HomePage},
+    {"home.htm", &THttpServerLabs::HomePage},
+    {"home.html", &THttpServerLabs::HomePage},
+    {"login.htm", &THttpServerLabs::LoginPage},
+    {"instrumentinout.htm", &THttpServerLabs::InstrumentPage},
+    {"applyexperiment.htm", &THttpServerLabs::ApplyPage},
+    {"about.htm", &THttpServerLabs::AboutPage},
+    {"logout", &THttpServerLabs::Logout},
+    {"get_instrumentinout", &THttpServerLabs::GetInstrumentInOut},
+};
+
+THttpServerLabs::THttpServerLabs(bool CountConnections) : FCountConnections(CountConnections)
+{
+  ConnectionHandlers = CountConnections;
+}
+
+THttpServerLabs::~THttpServerLabs()
+{
+  // The connection threads call this object's handlers: they end first.
+  Deactivate();
+}
+
+void THttpServerLabs::SetBinding(const QString& IP, int Port, int SessionTimeoutMs)
+{
+  if (IsActive())
+    return;
+  Bindings.clear();
+  if (!IP.isEmpty())
+    Bindings.append({IP, Port});
+  else
+    DefaultPort = Port;
+  SetSessionTimeOut(SessionTimeoutMs);
+}
+
+bool THttpServerLabs::Start()
+{
+  try {
+    if (IsActive())
+      Stop();
+    SaveScriptFile();
+    if (!Pages())
+      throw std::runtime_error("No page generator");
+    Pages()->ResetTemplate();
+    Pages()->LoadPages();
+    Activate();
+    return IsActive();
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+    ClearScriptFile();
+    return false;
+  }
+}
+
+bool THttpServerLabs::Stop()
+{
+  try {
+    Deactivate();
+    Bindings.clear();
+    ClearScriptFile();
+    return !IsActive();
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+    return false;
+  }
+}
+
+void THttpServerLabs::ServerException(const std::exception& e) { Log(ExceptionMessage(e)); }
+
+void THttpServerLabs::Counted(int count)
+{
+  DataModule::ConnectionCount = count;
+  if (OnConnectionCount)
+    OnConnectionCount(count);
+}
+
+void THttpServerLabs::ServerConnect(int count)
+{
+  if (FCountConnections)
+    Counted(count);
+}
+
+void THttpServerLabs::ServerDisconnect(int count)
+{
+  if (FCountConnections)
+    Counted(count);
+}
+
+QString THttpServerLabs::PageName(const QString& Document)
+{
+  if (Document.isEmpty() || Document == QLatin1String("/") || Document == QLatin1String("\\"))
+    return QStringLiteral("default.htm");
+  return Document.mid(1).toLower();
+}
+
+void THttpServerLabs::CommandGet(THttpRequest& request, THttpResponse& response)
+{
+  response.SetHeader("Server", ServerName);
+  const QString page = PageName(request.Document);
+  for (const TRoute& route : Routes) {
+    if (page == QLatin1String(route.PageName)) {
+      (this->*route.Handler)(request, response);
+      return;
+    }
+  }
+  SendStaticFile(request, response);
+}
+
+bool THttpServerLabs::NeedsLogin(const THttpRequest& request)
+{
+  return !request.Session || request.Session->Value(QStringLiteral("Status")) != QLatin1String("Online");
+}
+
+void THttpServerLabs::ClearSession(const THttpRequest& request)
+{
+  if (!request.Session)
+    return;
+  request.Session->Locked([](QMap<QString, QString>& values) {
+    for (const char* name : {"StaffID", "StaffType", "StaffName", "UserName", "URL"})
+      values.remove(QLatin1String(name));
+    values.insert(QStringLiteral("Status"), QStringLiteral("Offline"));
+  });
+}
+
+bool THttpServerLabs::RequireLogin(THttpRequest& request, THttpResponse& response, const QString& ReturnURL)
+{
+  if (!NeedsLogin(request))
+    return false;
+  if (request.Session) {
+    ClearSession(request);
+    Sessions().Remove(request.Session->ID());
+  }
+  request.Session = Sessions().Create();
+  request.Session->Locked([&](QMap<QString, QString>& values) {
+    values.insert(QStringLiteral("URL"), ReturnURL);
+    values.insert(QStringLiteral("Status"), QStringLiteral("Offline"));
+  });
+  response.NewSession = request.Session;
+  response.Redirect(QStringLiteral("Login.htm"));
+  return true;
+}
+
+void THttpServerLabs::SendHtml(const THttpRequest& request, THttpResponse& response, const QString& Html,
+                               bool FillPlaceholders) const
+{
+  QString text = Html;
+  if (FillPlaceholders && Pages()) {
+    const bool online = !NeedsLogin(request);
+    text =
+        Pages()->FillUserInfo(text, online, online ? request.Session->Value(QStringLiteral("StaffName")) : QString());
+  }
+  response.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
+  response.Body = Gbk::Encode(text);
+}
+
+void THttpServerLabs::SendNotFound(const THttpRequest& request, THttpResponse& response) const
+{
+  const QString body =
+      QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" valign=\"middle\">"
+                     "<table><tr><td><h1>HTTP 404 - 未找到文件</h1>") +
+      NotFoundText.arg(HtmlEscape(request.Document)) +
+      QStringLiteral("<br><br><br><br></td></tr></table></td></tr></table>");
+  response.Status = 200;
+  SendHtml(request, response, WrapHtmlPage(TWebService::SiteName(), body), true);
+}
+
+void THttpServerLabs::SendStaticFile(const THttpRequest& request, THttpResponse& response)
+{
+  const QString file = Pages() ? Pages()->FindFile(request.Document.mid(1)) : QString();
+  if (file.isEmpty()) {
+    SendNotFound(request, response);
+    return;
+  }
+  // Seat plans and staff photos are for logged-in staff only, and go out as
+  // downloads so a browser never runs an uploaded page in the site's name.
+  const QString attachments = QFileInfo(Pages()->WebRoot() + QStringLiteral("Attachment")).canonicalFilePath();
+  if (!attachments.isEmpty() && file.startsWith(attachments + QLatin1Char('/'))) {
+    if (NeedsLogin(request)) {
+      SendNotFound(request, response);
+      return;
+    }
+    response.SetHeader("Content-Disposition", "attachment");
+    response.SetHeader("X-Content-Type-Options", "nosniff");
+  } else {
+    response.SetHeader("Content-Disposition", "inline");
+  }
+  if (QFileInfo(file).fileName() == QLatin1String("inc"))
+    response.ContentType = QByteArrayLiteral("application/javascript; charset=GB2312");
+  response.FileName = file;
+}
+
+void THttpServerLabs::HomePage(THttpRequest& request, THttpResponse& response)
+{
+  SendHtml(request, response, Pages() ? Pages()->BuildHomePage() : QString(), true);
+}
+
+void THttpServerLabs::LoginPage(THttpRequest& request, THttpResponse& response)
+{
+  SendHtml(request, response, Pages() ? Pages()->LoginPage() : QString(), true);
+}
+
+void THttpServerLabs::InstrumentPage(THttpRequest& request, THttpResponse& response)
+{
+  SendHtml(request, response, Pages() ? Pages()->InstrumentPage() : QString(), true);
+}
+
+void THttpServerLabs::ApplyPage(THttpRequest& request, THttpResponse& response)
+{
+  if (RequireLogin(request, response, QStringLiteral("ApplyExperiment.htm")))
+    return;
+  SendHtml(request, response, Pages() ? Pages()->ApplyPage() : QString(), true);
+}
+
+void THttpServerLabs::AboutPage(THttpRequest& request, THttpResponse& response)
+{
+  SendHtml(request, response, Pages() ? Pages()->AboutPage() : QString(), true);
+}
+
+void THttpServerLabs::GetInstrumentInOut(THttpRequest& request, THttpResponse& response)
+{
+  // A text without a GBK form cannot be a keyword of the catalogue.
+  const QString keyword = request.Params.Value(QStringLiteral("Keyword"));
+  const QString html =
+      !request.Params.IsLegal(QStringLiteral("Keyword"))
+          ? QStringLiteral("204")
+          : (Pages() ? Pages()->BuildInstrumentList(request.Params.IntValue(QStringLiteral("Grade")), keyword)
+                     : QString());
+  SendHtml(request, response, html, false);
+}
+
+void THttpServerLabs::Logout(THttpRequest& request, THttpResponse& response)
+{
+  ClearSession(request);
+  response.Redirect(QStringLiteral("Default.htm"));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The system's web server: bindings, start and stop, the connection count,
+// the logging of server exceptions, and the request handler, which names
+// the server, turns the request's path into a page name and answers by the
+// first matching row of its dispatch table, else with a static file of the
+// web folder or the not-found page.
+#include "THttpSeverBase.h"
+
+#include <functional>
+
+class THttpServerLabs : public THttpSeverBase {
+public:
+  explicit THttpServerLabs(bool CountConnections);
+  ~THttpServerLabs() override;
+
+  // Ignored while the server is active. An empty IP binds the default port on
+  // every address (IPv4, and IPv6 where the machine has it).
+  void SetBinding(const QString& IP, int Port, int SessionTimeoutMs);
+  // True when the server is active afterwards; a failure is logged and leaves
+  // the script file empty.
+  bool Start();
+  // True when the server is inactive afterwards.
+  bool Stop();
+
+  // With connection counting: the number of open connections after each
+  // connect and disconnect, called on the connection's thread in order. It
+  // must not block (the window queues the value to its own thread).
+  std::function<void(int)> OnConnectionCount;
+
+  // The Server header of every answer the handler writes.
+  static const QByteArray ServerName;
+
+  // Sets the answer to the GBK form of the page; with FillPlaceholders the
+  // navigation bar and the user block are filled first.
+  void SendHtml(const THttpRequest& request, THttpResponse& response, const QString& Html, bool FillPlaceholders) const;
+  // True when the request has no session or its Status is not "Online".
+  static bool NeedsLogin(const THttpRequest& request);
+  // When the request needs a login: clears its session, makes a new one for
+  // the answer with URL = ReturnURL and Status "Offline" and redirects to
+  // "Login.htm". True when it redirected.
+  bool RequireLogin(THttpRequest& request, THttpResponse& response, const QString& ReturnURL);
+  // Logs the request's session out (its staff values removed, Status "Offline").
+  static void ClearSession(const THttpRequest& request);
+  // The not-found page for the request's document, status 200.
+  void SendNotFound(const THttpRequest& request, THttpResponse& response) const;
+
+  // The page name of a document: "default.htm" for "", "/" and "\", else the
+  // document without its first character, lower-cased.
+  static QString PageName(const QString& Document);
+
+protected:
+  void CommandGet(THttpRequest& request, THttpResponse& response) override;
+  void ServerException(const std::exception& e) override;
+  void ServerConnect(int count) override;
+  void ServerDisconnect(int count) override;
+
+private:
+  void Counted(int count);
+  void SendStaticFile(const THttpRequest& request, THttpResponse& response);
+
+  // The rows of the dispatch table.
+  void HomePage(THttpRequest& request, THttpResponse& response);
+  void LoginPage(THttpRequest& request, THttpResponse& response);
+  void InstrumentPage(THttpRequest& request, THttpResponse& response);
+  void ApplyPage(THttpRequest& request, THttpResponse& response);
+  void AboutPage(THttpRequest& request, THttpResponse& response);
+  void GetInstrumentInOut(THttpRequest& request, THttpResponse& response);
+  void Logout(THttpRequest& request, THttpResponse& response);
+
+  using THandler = void (THttpServerLabs::*)(THttpRequest&, THttpResponse&);
+  struct TRoute {
+    const char* PageName; // lower-case
+    THandler Handler;
+  };
+  static const TRoute Routes[];
+
+  bool FCountConnections;
+};

@@ -1,0 +1,85 @@
+#pragma once
+// The HTTP server component and its fixed settings, over Boost.Beast: one
+// listening thread per binding, one thread per connection (at most
+// MaxConnections at once; one more is closed at once without an answer), a
+// request must arrive within RequestTimeoutMs, sessions by cookie. What a
+// request is answered with is the subclass's CommandGet.
+#include "HttpMessages.h"
+#include "SessionStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class THttpSeverBase {
+public:
+  struct TBinding {
+    QString IP;
+    int Port = 0;
+  };
+
+  THttpSeverBase();
+  virtual ~THttpSeverBase();
+  THttpSeverBase(const THttpSeverBase&) = delete;
+  THttpSeverBase& operator=(const THttpSeverBase&) = delete;
+
+  // Whether a listening socket can be bound to the address and port (an
+  // empty address: every IPv4 address). A failed bind is logged.
+  static bool PortAvailable(const QString& IP, int Port);
+  bool IsActive() const;
+
+  // The component's settings (see Configure).
+  QString Name;
+  QString ServerSoftware; // the Server header of the component's own answers
+  int MaxConnections = 0;
+  int ListenQueue = 0;
+  bool SessionState = false;
+  int RequestTimeoutMs = 30000;
+  // The largest request body read; a longer one is answered 413.
+  qint64 MaxRequestBody = 0;
+
+  // With no bindings the component binds DefaultPort on every IPv4 address
+  // and, where the machine has IPv6, on every IPv6 address.
+  QList<TBinding> Bindings;
+  int DefaultPort = 80;
+  SessionStore& Sessions() { return sessions_; }
+  void SetSessionTimeOut(qint64 ms) { sessions_.SetTimeoutMs(ms); }
+  qint64 SessionTimeOut() const { return sessions_.TimeoutMs(); }
+
+  // Binds and listens; throws std::runtime_error (nothing left listening) when
+  // a binding cannot be made.
+  void Activate();
+  // Closes the listeners and every live connection at once, then waits for
+  // their threads. Nothing runs on them afterwards.
+  void Deactivate();
+  // "address:port" of every listening binding.
+  QStringList ActiveBindings() const;
+  // The connections open at this moment.
+  int ConnectionCount() const;
+
+  // The answer of a component-made error ("Server" header, short HTML text).
+  static const QByteArray ComponentServerName;
+
+protected:
+  // Gives the components their settings.
+  void Configure();
+  // Runs on the connection's thread, once per request.
+  virtual void CommandGet(THttpRequest& request, THttpResponse& response) = 0;
+  // An exception that escaped CommandGet or the connection; on that thread.
+  virtual void ServerException(const std::exception& e) = 0;
+  // With connection handlers on: count includes a new connection, and still
+  // includes the leaving one (hence minus 1 is the count after it).
+  virtual void ServerConnect(int count) {}
+  virtual void ServerDisconnect(int count) {}
+  bool ConnectionHandlers = false;
+
+private:
+  class Impl;
+  friend class Impl;
+  SessionStore sessions_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The content type of a file by its extension (lower-case, without the dot).
+QByteArray ContentTypeOf(const QString& fileName);

@@ -1,0 +1,78 @@
+#pragma once
+// The page generator: fills the page templates of the web-template database
+// with titles, navigation bars, the user block and the version caption, builds
+// the home page's week of arrangements and the instrument catalogue, wraps
+// fragments into whole pages and finds the static files of the web folder.
+// The fields are written only while the server is stopped (ResetTemplate,
+// LoadPages); the connection threads only read them.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TWebService {
+public:
+  explicit TWebService(const QString& TemplateName);
+
+  void ResetTemplate();
+  void LoadPages();
+  void LoadTemplates();
+  QString LoadTemplate(const QString& FileName) const;
+  void PrepareTitles();
+  static QString ReplacePlaceholders(const QString& Source, const QStringList& Names, const QStringList& Values);
+
+  // The home page with today's week of arrangements.
+  QString BuildHomePage() const;
+  // The catalogue fragment, or "204" for a keyword the search-text screen refuses.
+  QString BuildInstrumentList(int Grade, const QString& Keyword) const;
+  // The full path of the static file a document names, or empty: the template
+  // folder first, then the web folder; never outside the web folder.
+  QString FindFile(const QString& Document) const;
+
+  // The page's "#顶部导航#" and "#用户信息#" filled for a browser that is
+  // logged in as StaffName or is not logged in.
+  QString FillUserInfo(const QString& Html, bool LoggedIn, const QString& StaffName) const;
+
+  QString TemplateName() const { return FTemplateName; }
+  QString WebRoot() const { return FWebRoot; }
+  QString TemplateDir() const { return FTemplateDir; }
+  QString VersionCaption() const { return FVersionCaption; }
+  QString HomePage() const { return FHomePage; }
+  QString LoginPage() const { return FLoginPage; }
+  QString InstrumentPage() const { return FInstrumentPage; }
+  QString ApplyPage() const { return FApplyPage; }
+  QString AboutPage() const { return FAboutPage; }
+  QString ShortNavBar() const { return FShortNavBar; }
+  QString FullNavBar() const { return FFullNavBar; }
+
+  // "澜栖" + the subject's caption + "实验室管理系统", the site's own name.
+  static QString SiteName();
+
+private:
+  void AddCategoryRows(QStringList& lines, QString& index, int ParentID, bool ByGrade, int Grade) const;
+
+  QString FTemplateName;
+  QString FWebRoot;
+  QString FTemplatePath;
+  QString FTemplateDir;
+  QString FShortNavBar;
+  QString FFullNavBar;
+  QString FVersionCaption;
+  QString FHomePage;
+  QString FLoginTemplate;
+  QString FInstrumentPage;
+  QString FApplyPage;
+  QString FAboutTemplate;
+  QString FAboutPage;
+  QString FLoginPage;
+};
+
+// The arrangement table of one day (a Julian day number); empty when the day
+// has none.
+QString DayArrangementsHtml(double Date);
+
+// A complete page around a fragment.
+QString WrapHtmlPage(const QString& Title, const QString& Body);
+
+// The text with & < > " and ' written as entities, for any stored or
+// requested text that goes into a page.
+QString HtmlEscape(const QString& Text);
