@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "MainImages.h"
 #include "SharedState.h"
+#include "TDatabaseMaintenance.h"
 #include "TEmbeddedFormPanel.h"
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
@@ -152,15 +153,24 @@ void TfrmMain::CreateActions()
                     acAdminClass,
                     acAdminAnnual};
 
-  // What these need (the progress page, the web server, the maintenance
-  // commands, the record pages) arrives with later parts of the program; until
-  // then they stay visible with their captions and cannot be chosen.
-  for (QAction* a : {acPending, acWebsite, acService, acZipData, acClearData, acBackupData, acRestoreData})
+  // What these need (the progress page, the web server, the record pages)
+  // arrives with later parts of the program; until then they stay visible with
+  // their captions and cannot be chosen.
+  for (QAction* a : {acPending, acWebsite, acService})
+    a->setEnabled(false);
+  // The maintenance commands follow the server state once it is first set.
+  for (QAction* a : {acZipData, acClearData, acBackupData, acRestoreData})
     a->setEnabled(false);
   for (QAction* a : recordActions_)
     a->setEnabled(false);
 
   connect(acHome, &QAction::triggered, this, &TfrmMain::acHomeExecute);
+  maintenance_ = std::make_unique<TDatabaseMaintenance>(*this);
+  TDatabaseMaintenance* m = maintenance_.get();
+  connect(acZipData, &QAction::triggered, this, [m] { m->acZipDataExecute(); });
+  connect(acBackupData, &QAction::triggered, this, [m] { m->acBackupDataExecute(); });
+  connect(acRestoreData, &QAction::triggered, this, [m] { m->acRestoreDataExecute(); });
+  connect(acClearData, &QAction::triggered, this, [m] { m->acClearDataExecute(); });
   for (size_t i = 0; i < recordActions_.size(); ++i)
     connect(recordActions_[i], &QAction::triggered, this, [this, i] { ShowRecordPage(TRecordPageKind(i)); });
 }
@@ -432,6 +442,9 @@ void TfrmMain::SetServerState(bool Stopped, const QStringList& Bindings)
 {
   for (QWidget* w : std::initializer_list<QWidget*>{edtPort, edtSessionTimeout, selTemplate, btnQuick})
     w->setEnabled(Stopped);
+  // No server thread may use the main database while maintenance closes it.
+  for (QAction* a : {acZipData, acClearData, acBackupData, acRestoreData})
+    a->setEnabled(Stopped);
   if (Stopped) {
     imgActive->setPixmap(ilMain.Pixmap(3));
     imgActive->setToolTip(QStringLiteral("已断开"));

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QAction;
@@ -22,6 +23,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class TDatabaseMaintenance;
 class TEmbeddedFormPanel;
 class TNumericEdit;
 class TTrayIcon;
@@ -95,6 +97,8 @@ public:
 
   TfrmHome* frmHome() const { return frmHome_; }
   TdmMain* DataModule() const { return dm_; }
+  // The compact, backup, restore and clear commands behind mnuQuick.
+  TDatabaseMaintenance* Maintenance() const { return maintenance_.get(); }
 
   // Handlers.
   void FormShow();
@@ -176,6 +180,7 @@ private:
   void ShowRecordPage(TRecordPageKind kind);
 
   TdmMain* dm_;
+  std::unique_ptr<TDatabaseMaintenance> maintenance_;
   TfrmHome* frmHome_ = nullptr; // a child of the page area
   std::array<QAction*, RecordPageCount> recordActions_{};
   std::array<TRecordPage, RecordPageCount> recordPages_{};

@@ -187,8 +187,9 @@ bool TSqliteDataBase::Backup(const QString& fileName)
   return ok;
 }
 
-bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& expectedName)
+bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& expectedName, const QString& shownName)
 {
+  const QString shown = shownName.isEmpty() ? fileName : shownName;
   // Read-only: a check must never create, convert or rewrite the file it looks
   // at.
   auto db = TSQLite3DB::CreateForFile(fileName, DataModule::DBKey, 1000);
@@ -198,6 +199,15 @@ bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& 
   try {
     db->Open();
     name = db->GetTableString(QStringLiteral("Select Name From DBVersion Order By UpdateDate Desc Limit 1"));
+    // The version row sits on the first pages, so a copy damaged further on
+    // still reads it; only a look at every page tells a sound file.
+    if (name == expectedName) {
+      const QString check = db->GetTableString(QStringLiteral("PRAGMA quick_check;"));
+      if (check != QLatin1String("ok")) {
+        failure = check;
+        Log(check);
+      }
+    }
   } catch (const std::exception& e) {
     failure = ExceptionMessage(e);
     Log(*failure);
@@ -207,13 +217,13 @@ bool TSqliteDataBase::CheckDatabaseFile(const QString& fileName, const QString& 
   } catch (...) {
   }
   if (failure) {
-    MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法：\r\n%2").arg(fileName, *failure), TMsgDlgType::mtError,
+    MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法：\r\n%2").arg(shown, *failure), TMsgDlgType::mtError,
               TMsgDlgButtons::mbOK);
     return false;
   }
   if (name == expectedName)
     return true;
-  MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法。").arg(fileName), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+  MsgDialog(QStringLiteral("数据库文件 \"%1\" 非法。").arg(shown), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
   return false;
 }
 

@@ -63,7 +63,10 @@ public:
   virtual bool ClearData();
   bool Compact();
   bool Backup(const QString& fileName);
-  bool CheckDatabaseFile(const QString& fileName, const QString& expectedName);
+  // Read-only: the file is never written. Besides the version row, SQLite's
+  // quick check must pass, so a copy damaged in any page is refused too. The
+  // messages name shownName when given (a checked copy stands for the user's file).
+  bool CheckDatabaseFile(const QString& fileName, const QString& expectedName, const QString& shownName = QString());
 
   void ShowProgress(int max, const QString& text);
   void HideProgress(const QString& text);

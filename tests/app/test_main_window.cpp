@@ -104,10 +104,10 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
                                            {"acPending", "实验进度跟踪", false},
                                            {"acWebsite", "实验室网站", false},
                                            {"acService", "开始服务", false},
-                                           {"acZipData", "压缩数据", false},
-                                           {"acClearData", "清除数据", false},
-                                           {"acBackupData", "备份数据", false},
-                                           {"acRestoreData", "还原数据", false},
+                                           {"acZipData", "压缩数据", true},
+                                           {"acClearData", "清除数据", true},
+                                           {"acBackupData", "备份数据", true},
+                                           {"acRestoreData", "还原数据", true},
                                            {"acAdminArrangeExperiment", "实验安排", false},
                                            {"acAdminInstrumentInOut", "仪器药品管理", false},
                                            {"acAdminAnnual", "学年管理", false},
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(window->mnuQuick->actions()[i]->objectName(), quick[i].first);
     EXPECT_EQ(window->mnuQuick->actions()[i]->text(), QString::fromUtf8(quick[i].second));
-    EXPECT_FALSE(window->mnuQuick->actions()[i]->isEnabled());
+    EXPECT_TRUE(window->mnuQuick->actions()[i]->isEnabled());
   }
   EXPECT_EQ(window->btnQuick->menu(), window->mnuQuick);
   QStringList dbAdmin;
@@ -300,6 +300,8 @@ TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
   for (QWidget* w : std::initializer_list<QWidget*>{window->edtPort, window->edtSessionTimeout, window->selTemplate,
                                                     window->btnQuick})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  for (QAction* a : window->mnuQuick->actions())
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_EQ(window->imgActive->toolTip(), "0.0.0.0:8080 ; [::]:8080");
   EXPECT_TRUE(sameImage(window->imgActive->pixmap(), window->ilMain.Pixmap(2)));
   EXPECT_TRUE(sameImage(window->acService->icon().pixmap(16, 16), window->ilMain.Icon(6).pixmap(16, 16)));
@@ -312,6 +314,8 @@ TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
   window->SetServerState(true);
   EXPECT_TRUE(window->edtPort->isEnabled());
   EXPECT_TRUE(window->btnQuick->isEnabled());
+  for (QAction* a : window->mnuQuick->actions())
+    EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_EQ(window->btnService->text(), "开始服务");
   EXPECT_FALSE(window->TrayIcon->Active());
   EXPECT_FALSE(window->TrayIcon->Animating());

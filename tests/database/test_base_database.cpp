@@ -181,6 +181,35 @@ TEST_F(FileCheckTest, AnUnreadableFileIsReportedWithTheReasonAndLeftUntouched)
   EXPECT_FALSE(QFile::exists(folder.File("missing.db")));
 }
 
+// A copy damaged in a page far from the version row still reads that row;
+// the quick check over every page refuses it, under the name the caller shows.
+TEST_F(FileCheckTest, ADamagedCopyIsRefusedUnderTheNameShown)
+{
+  ASSERT_TRUE(db->ExecSQLList(
+      {"create table DBVersion(Name text, UpdateDate real)", "insert into DBVersion values('Veltrano', 1)"}));
+  QStringList rows;
+  for (int i = 0; i < 400; ++i)
+    rows << QStringLiteral("insert into t(a) values('%1')").arg(QString(200, QChar('a' + i % 26)));
+  ASSERT_TRUE(db->ExecSQLList(rows));
+  const QString copy = folder.File("copy.db");
+  ASSERT_TRUE(db->Backup(copy));
+  EXPECT_TRUE(db->CheckDatabaseFile(copy, "Veltrano", "shown.bak"));
+  {
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() - 100);
+    file.write("!");
+  }
+  const QByteArray before = Bytes(copy);
+
+  EXPECT_FALSE(db->CheckDatabaseFile(copy, "Veltrano", "shown.bak"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("数据库文件 \"shown.bak\" 非法：\r\n")))
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_EQ(Bytes(copy), before);
+  EXPECT_EQ(LogLines().size(), 1);
+}
+
 // The window's thread writes in transactions while a server thread reads
 // through the same connection: no torn transaction, no failure, no crash.
 TEST_F(BaseDatabaseTest, TwoThreadsShareOneLockedConnection)

@@ -31,6 +31,8 @@ bool ScriptedDialogService::InputQuery(const QString& caption, const QString& pr
 QString ScriptedDialogService::OpenFileName(const QString& title, const QString& filter, const QString& initialDir)
 {
   fileTitles.append(title);
+  fileFilters.append(filter);
+  initialDirs.append(initialDir);
   if (files.empty())
     return {};
   QString f = files.front();
@@ -41,6 +43,7 @@ QString ScriptedDialogService::OpenFileName(const QString& title, const QString&
 QString ScriptedDialogService::SaveFileName(const QString& title, const QString& filter, const QString& proposed)
 {
   fileTitles.append(title);
+  fileFilters.append(filter);
   proposedFiles.append(proposed);
   if (files.empty())
     return {};

@@ -68,6 +68,8 @@ public:
   QList<ScriptedMessage> messages;
   QList<QString> inputPrompts;
   QList<QString> fileTitles;
+  QList<QString> fileFilters; // of open and save dialogs, in order
+  QList<QString> initialDirs; // of open dialogs
   QList<QString> proposedFiles;
   ScriptedProgress progress;
 

@@ -1,0 +1,432 @@
+#include "TDatabaseMaintenance.h"
+
+#include "Clock.h"
+#include "DataModule.h"
+#include "DialogService.h"
+#include "ESQLite3.h"
+#include "SharedState.h"
+#include "TDBVeltrano.h"
+#include "TLogFile.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString FileFilter = QStringLiteral("备份文件 (*.bak)|*.bak");
+const QString MainDBName = QStringLiteral("Veltrano");
+const QString UnknownFault = QStringLiteral("未知故障，可尝试将已备份的数据库文件直接覆盖错误文件：\r\n");
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+void Log(const QString& text)
+{
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log(text);
+}
+
+QString DatabaseFolder() { return DataModule::AppPath + QStringLiteral("Database/"); }
+
+// The main window disabled with the hourglass pointer while a command works,
+// and usable again on every way out.
+class TBusyFrame {
+public:
+  explicit TBusyFrame(QWidget& window) : window_(window)
+  {
+    window_.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~TBusyFrame()
+  {
+    QApplication::restoreOverrideCursor();
+    window_.setEnabled(true);
+  }
+  TBusyFrame(const TBusyFrame&) = delete;
+  TBusyFrame& operator=(const TBusyFrame&) = delete;
+
+private:
+  QWidget& window_;
+};
+
+// The main database's connection closed for a file swap. WAL is switched off
+// first, so that the file alone holds every committed change; it is switched
+// on again only over an open connection. The connection is open again when
+// this ends, whatever happened in between.
+class TClosedConnection {
+public:
+  explicit TClosedConnection(TSQLite3DB& connection) : connection_(connection) {}
+  ~TClosedConnection() { Reopen(nullptr); }
+  TClosedConnection(const TClosedConnection&) = delete;
+  TClosedConnection& operator=(const TClosedConnection&) = delete;
+
+  bool Close(QString& error)
+  {
+    try {
+      if (connection_.GetJournalMode() == QLatin1String("wal")) {
+        connection_.SetWalMode(false);
+        walOff_ = true;
+      }
+      connection_.Close();
+      return true;
+    } catch (const std::exception& e) {
+      error = ExceptionMessage(e);
+      Log(error);
+      return false;
+    }
+  }
+
+  // Opens the connection on the file that now bears its name. A journal mode
+  // that cannot be switched back is logged; the file is in use either way.
+  bool Reopen(QString* error)
+  {
+    try {
+      connection_.Open();
+    } catch (const std::exception& e) {
+      Log(ExceptionMessage(e));
+      if (error)
+        *error = ExceptionMessage(e);
+      return false;
+    }
+    if (walOff_) {
+      walOff_ = false;
+      try {
+        connection_.SetWalMode(true);
+      } catch (const std::exception& e) {
+        Log(ExceptionMessage(e));
+      }
+    }
+    return true;
+  }
+
+  // For a file that has just been put under the connection's name and must
+  // not stay in use after all.
+  void CloseAgain()
+  {
+    try {
+      connection_.Close();
+    } catch (const std::exception& e) {
+      Log(ExceptionMessage(e));
+    }
+  }
+
+private:
+  TSQLite3DB& connection_;
+  bool walOff_ = false;
+};
+
+// A fresh name in the database folder for a copy in the making; the file is
+// removed at the end unless it was given its final name.
+class TTempFile {
+public:
+  explicit TTempFile(const QString& pattern)
+  {
+    QTemporaryFile file(DatabaseFolder() + pattern);
+    file.setAutoRemove(false);
+    if (file.open())
+      name_ = file.fileName();
+  }
+  ~TTempFile()
+  {
+    if (!name_.isEmpty())
+      QFile::remove(name_);
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  // Empty when no file could be made in the folder.
+  QString Name() const { return name_; }
+
+private:
+  QString name_;
+};
+
+// Renames done so far, undone newest first unless the whole swap went through.
+class TRenameChain {
+public:
+  explicit TRenameChain(TMaintenanceFiles& files) : files_(files) {}
+  ~TRenameChain()
+  {
+    while (!done_.empty()) {
+      const auto [from, to] = done_.back();
+      done_.pop_back();
+      if (!files_.Rename(to, from))
+        Log(QStringLiteral("无法将文件 \"%1\" 改回 \"%2\"").arg(to, from));
+    }
+  }
+  TRenameChain(const TRenameChain&) = delete;
+  TRenameChain& operator=(const TRenameChain&) = delete;
+
+  bool Rename(const QString& from, const QString& to)
+  {
+    if (!files_.Rename(from, to))
+      return false;
+    done_.emplace_back(from, to);
+    return true;
+  }
+  void Keep() { done_.clear(); }
+
+private:
+  TMaintenanceFiles& files_;
+  std::vector<std::pair<QString, QString>> done_;
+};
+
+// Copies source into the fresh file; throws EInOutError.
+void CopyInto(TMaintenanceFiles& files, const QString& source, const TTempFile& copy)
+{
+  if (copy.Name().isEmpty())
+    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(DatabaseFolder()).toStdString());
+  files.Copy(source, copy.Name());
+}
+
+QString RenameError(const QString& from, const QString& to)
+{
+  return QStringLiteral("无法将文件 \"%1\" 重命名为 \"%2\"").arg(from, to);
+}
+
+// The safety copy steps aside under a dated name for a newer one.
+bool MoveSafetyCopyAside(TRenameChain& chain, QString& error)
+{
+  const QString safety = TDatabaseMaintenance::SafetyCopyName();
+  if (!QFileInfo::exists(safety))
+    return true;
+  const QString dated = TDatabaseMaintenance::DatedSafetyCopyName();
+  if (chain.Rename(safety, dated))
+    return true;
+  error = RenameError(safety, dated);
+  return false;
+}
+
+} // namespace
+
+void TMaintenanceFiles::Copy(const QString& source, const QString& dest)
+{
+  TfrmMain::CopyFileWithProgress(source, dest);
+  // The copy takes the place of a database file next, so it must be on disk
+  // before any name changes.
+  const int fd = ::open(QFile::encodeName(dest).constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  if (!synced)
+    throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(dest).toStdString());
+}
+
+bool TMaintenanceFiles::Rename(const QString& from, const QString& to)
+{
+  // Never over an existing file: each step of a swap frees the name it fills.
+  if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    return false;
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+TDatabaseMaintenance::TDatabaseMaintenance(TfrmMain& window)
+    : window_(window), files_(std::make_unique<TMaintenanceFiles>())
+{
+}
+
+TDatabaseMaintenance::~TDatabaseMaintenance() = default;
+
+void TDatabaseMaintenance::SetFiles(std::unique_ptr<TMaintenanceFiles> files)
+{
+  files_ = files ? std::move(files) : std::make_unique<TMaintenanceFiles>();
+}
+
+QString TDatabaseMaintenance::SafetyCopyName() { return DatabaseFolder() + QStringLiteral("Veltrano.bak"); }
+
+QString TDatabaseMaintenance::DatedSafetyCopyName()
+{
+  const QString base =
+      DatabaseFolder() + QStringLiteral("Veltrano_") + Clock::Now().toString(QStringLiteral("yyyyMMddHHmmss"));
+  QString name = base + QStringLiteral(".bak");
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    name = base + QStringLiteral("_%1.bak").arg(n);
+  return name;
+}
+
+bool TDatabaseMaintenance::IsLiveFile(const QString& name)
+{
+  const QString live = DataModule::MainDBFile;
+  if (QDir::cleanPath(QFileInfo(name).absoluteFilePath()) == QDir::cleanPath(QFileInfo(live).absoluteFilePath()))
+    return true;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(QFile::encodeName(name).constData(), &a) == 0 && ::stat(QFile::encodeName(live).constData(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void TDatabaseMaintenance::acZipDataExecute()
+{
+  TBusyFrame busy(window_);
+  if (!DataModule::MainDB)
+    return;
+  ProcessMessages();
+  if (DataModule::MainDB->Compact())
+    MsgDialog(QStringLiteral("数据库压缩完成"), TMsgDlgType::mtInformation);
+  else
+    MsgDialog(QStringLiteral("数据库压缩失败"), TMsgDlgType::mtWarning);
+}
+
+void TDatabaseMaintenance::acBackupDataExecute()
+{
+  using namespace DataModule;
+  TBusyFrame busy(window_);
+  ProcessMessages();
+  TDialogService* dialogs = Dialogs();
+  if (!dialogs || !MainDB)
+    return;
+  const QString proposed = window_.SaveDialogInitialDir + QStringLiteral("Veltrano_") +
+                           Clock::Today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak");
+  const QString chosen = dialogs->SaveFileName(QStringLiteral("备份数据库"), FileFilter, proposed);
+  if (chosen.isEmpty())
+    return;
+  if (IsLiveFile(chosen)) {
+    MsgDialog(QStringLiteral("不能覆盖数据库文件 \"") + MainDBFile + QLatin1Char('"'), TMsgDlgType::mtWarning);
+    return;
+  }
+  ProcessMessages();
+  // The copy is made under a name of its own and replaces a file of the chosen
+  // name only when complete, so a failed backup leaves that file as it was.
+  if (MainDB->Backup(chosen))
+    MsgDialog(QStringLiteral("数据库备份完成"), TMsgDlgType::mtInformation);
+  else
+    MsgDialog(QStringLiteral("数据库备份失败"), TMsgDlgType::mtWarning);
+  ProcessMessages();
+  window_.SaveDialogInitialDir = QFileInfo(chosen).absolutePath() + QLatin1Char('/');
+}
+
+void TDatabaseMaintenance::acRestoreDataExecute()
+{
+  using namespace DataModule;
+  TBusyFrame busy(window_);
+  ProcessMessages();
+  TDialogService* dialogs = Dialogs();
+  if (!dialogs || !MainDB)
+    return;
+  const QString chosen = dialogs->OpenFileName(QStringLiteral("还原数据库"), FileFilter, window_.OpenDialogInitialDir);
+  if (chosen.isEmpty() || IsLiveFile(chosen))
+    return;
+  ProcessMessages();
+
+  // What is checked is what gets installed: a copy in the database folder,
+  // which the chosen file cannot change or vanish from underneath.
+  TTempFile copy(QStringLiteral("Veltrano.restore.XXXXXX"));
+  try {
+    CopyInto(*files_, chosen, copy);
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+    MsgDialog(UnknownFault + ExceptionMessage(e), TMsgDlgType::mtWarning);
+    return;
+  }
+  if (!MainDB->CheckDatabaseFile(copy.Name(), MainDBName, chosen))
+    return;
+
+  QString error;
+  TSwapResult result = InstallRestoredFile(copy.Name(), error);
+  if (result == TSwapResult::Locked) {
+    MsgDialog(QStringLiteral("数据库文件被锁定，请尝试系统重启后再还原。"), TMsgDlgType::mtInformation);
+    return;
+  }
+  if (result == TSwapResult::Failed) {
+    Log(error);
+    MsgDialog(UnknownFault + error, TMsgDlgType::mtWarning);
+    return;
+  }
+  // The restored file carries its own set-up.
+  SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
+  SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
+  window_.RefreshAll();
+  MsgDialog(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+}
+
+// The old safety copy steps aside under a dated name, the live file becomes
+// the safety copy, the checked copy becomes the live file and the connection
+// opens it. Any step that fails undoes the ones before it, and the connection
+// opens the old file again.
+TDatabaseMaintenance::TSwapResult TDatabaseMaintenance::InstallRestoredFile(const QString& checked, QString& error)
+{
+  const QString live = DataModule::MainDBFile;
+  const QString safety = SafetyCopyName();
+  TClosedConnection connection(*DataModule::MainDB->Connection());
+  if (!connection.Close(error))
+    return TSwapResult::Failed;
+  TRenameChain chain(*files_);
+  if (!MoveSafetyCopyAside(chain, error))
+    return TSwapResult::Failed;
+  if (!chain.Rename(live, safety))
+    return TSwapResult::Locked;
+  if (!chain.Rename(checked, live)) {
+    error = RenameError(checked, live);
+    return TSwapResult::Failed;
+  }
+  if (!connection.Reopen(&error)) {
+    connection.CloseAgain();
+    return TSwapResult::Failed;
+  }
+  chain.Keep();
+  return TSwapResult::Done;
+}
+
+// A copy of the live file becomes the safety copy; the one it replaces keeps a
+// dated name. The live file itself is only read.
+bool TDatabaseMaintenance::MakeSafetyCopy(QString& error)
+{
+  TTempFile copy(QStringLiteral("Veltrano.bak.XXXXXX"));
+  try {
+    CopyInto(*files_, DataModule::MainDBFile, copy);
+  } catch (const std::exception& e) {
+    error = ExceptionMessage(e);
+    return false;
+  }
+  TRenameChain chain(*files_);
+  if (!MoveSafetyCopyAside(chain, error))
+    return false;
+  if (!chain.Rename(copy.Name(), SafetyCopyName())) {
+    error = RenameError(copy.Name(), SafetyCopyName());
+    return false;
+  }
+  chain.Keep();
+  return true;
+}
+
+void TDatabaseMaintenance::acClearDataExecute()
+{
+  using namespace DataModule;
+  if (MsgDialog(QStringLiteral("是否清空并初始化数据库？"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) !=
+      TModalResult::mrYes)
+    return;
+  TBusyFrame busy(window_);
+  if (!MainDB)
+    return;
+  ProcessMessages();
+  QString error;
+  bool copied = false;
+  {
+    TClosedConnection connection(*MainDB->Connection());
+    copied = connection.Close(error) && MakeSafetyCopy(error);
+    if (!connection.Reopen(&error))
+      copied = false;
+  }
+  // Without a safety copy nothing is cleared.
+  if (!copied) {
+    Log(error);
+    MsgDialog(QStringLiteral("数据库清空失败"), TMsgDlgType::mtWarning);
+    return;
+  }
+  if (!MainDB->ClearData()) {
+    MsgDialog(QStringLiteral("数据库清空失败"), TMsgDlgType::mtWarning);
+    return;
+  }
+  // A set-up that fails fatally has ended the program and freed the databases.
+  if (window_.DataModule() && !window_.DataModule()->InitializeDatabase())
+    return;
+  window_.RefreshAll();
+}

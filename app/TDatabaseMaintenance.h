@@ -1,0 +1,55 @@
+#pragma once
+// The four maintenance commands of the main window's maintenance menu over the
+// main database: compact, back up, restore and clear. Restore and clear swap
+// whole files while the connection is closed; every swap is a chain of renames
+// that is undone when a later step fails, so the live database is always either
+// the old file byte for byte or the new one whole, and the connection is open
+// again when a command ends.
+#include <QString>
+#include <memory>
+
+class TfrmMain;
+
+// The file steps of a restore or a clear. The program copies with the main
+// window's progress copy; tests put in steps that fail where they choose.
+class TMaintenanceFiles {
+public:
+  virtual ~TMaintenanceFiles() = default;
+  // Copies source to dest and puts it on disk; throws EInOutError.
+  virtual void Copy(const QString& source, const QString& dest);
+  // Gives the file from the name to, which must be free; false on failure.
+  virtual bool Rename(const QString& from, const QString& to);
+};
+
+class TDatabaseMaintenance {
+public:
+  explicit TDatabaseMaintenance(TfrmMain& window);
+  ~TDatabaseMaintenance();
+  TDatabaseMaintenance(const TDatabaseMaintenance&) = delete;
+  TDatabaseMaintenance& operator=(const TDatabaseMaintenance&) = delete;
+
+  void acZipDataExecute();
+  void acBackupDataExecute();
+  void acRestoreDataExecute();
+  void acClearDataExecute();
+
+  void SetFiles(std::unique_ptr<TMaintenanceFiles> files);
+
+  // "Database/Veltrano.bak" under the program folder: the main database as it
+  // was before the last restore or clear.
+  static QString SafetyCopyName();
+  // The name an earlier safety copy keeps when a new one takes its place:
+  // "Database/Veltrano_<yyyyMMddHHmmss>.bak", with "_2", "_3" ... when taken.
+  static QString DatedSafetyCopyName();
+  // True when name is the live main database file itself: by the file's
+  // identity, so another spelling of the path and links to it count too.
+  static bool IsLiveFile(const QString& name);
+
+private:
+  enum class TSwapResult { Done, Locked, Failed };
+  TSwapResult InstallRestoredFile(const QString& checked, QString& error);
+  bool MakeSafetyCopy(QString& error);
+
+  TfrmMain& window_;
+  std::unique_ptr<TMaintenanceFiles> files_;
+};

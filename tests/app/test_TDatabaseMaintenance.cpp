@@ -1,0 +1,642 @@
+// The maintenance commands through the main window's actions on a started
+// program folder with rows: compact, backup, restore and clear, the files they
+// refuse, and faults at each copy and rename step, after which the live
+// database is either the old file byte for byte or the new one whole.
+#include "test_startup_fixture.h"
+
+#include "CaseName.h"
+#include "Clock.h"
+#include "TDBVeltrano.h"
+#include "TDatabaseMaintenance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QMenu>
+#include <QToolButton>
+
+#include <set>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace startup_test;
+
+namespace {
+
+const QString UnknownFault = QStringLiteral("未知故障，可尝试将已备份的数据库文件直接覆盖错误文件：\r\n");
+const QString Locked = QStringLiteral("数据库文件被锁定，请尝试系统重启后再还原。");
+const QString ClearFailed = QStringLiteral("数据库清空失败");
+
+// The real file steps, with one of them failing when the test says so, and
+// what the window looked like while a copy ran.
+class FaultyFiles : public TMaintenanceFiles {
+public:
+  enum Fault { None, CopyRefused, CopyHalfway, RenameRefused, RenameGarbles };
+
+  FaultyFiles(QWidget* window, Fault fault, int at) : window_(window), fault_(fault), at_(at) {}
+
+  void Copy(const QString& source, const QString& dest) override
+  {
+    ++copies;
+    busyDuringCopy = busyDuringCopy && !window_->isEnabled() && QApplication::overrideCursor() &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    if (fault_ == CopyRefused && copies == at_)
+      throw EInOutError("cannot create the copy");
+    TMaintenanceFiles::Copy(source, dest);
+    if (fault_ == CopyHalfway && copies == at_) {
+      QFile file(dest);
+      file.resize(file.size() / 2);
+      throw EInOutError("the disk is full");
+    }
+  }
+
+  bool Rename(const QString& from, const QString& to) override
+  {
+    ++renames;
+    if (fault_ == RenameRefused && renames == at_)
+      return false;
+    const bool ok = TMaintenanceFiles::Rename(from, to);
+    if (ok && fault_ == RenameGarbles && renames == at_) {
+      QFile file(to);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray(8192, 'x'));
+    }
+    return ok;
+  }
+
+  int copies = 0;
+  int renames = 0;
+  bool busyDuringCopy = true;
+
+private:
+  QWidget* window_;
+  Fault fault_;
+  int at_;
+};
+
+} // namespace
+
+class MaintenanceTest : public StartupTest {
+public:
+  // A name under the program folder, for the cases that make files.
+  QString In(const QString& relative) const { return Path(relative); }
+
+  void Backup(const QString& file)
+  {
+    dialogs.files.push_back(file);
+    window->acBackupData->trigger();
+  }
+
+protected:
+  void SetUp() override
+  {
+    StartupTest::SetUp();
+    Clock::SetFixed(QDateTime(QDate(2026, 9, 2), QTime(10, 30, 15)));
+    UseStandardTemplate();
+    answer.subjectIndex = 1; // 化学
+    ASSERT_TRUE(Start());
+    window->CreatePages();
+    QDir(folder.Path()).mkpath(QStringLiteral("Backups"));
+    AddLab(QStringLiteral("化学一室"));
+    AddLab(QStringLiteral("化学二室"));
+  }
+
+  void TearDown() override
+  {
+    StartupTest::TearDown();
+    Clock::Reset();
+  }
+
+  static TDBVeltrano* Main() { return DataModule::MainDB; }
+  static QString Live() { return DataModule::MainDBFile; }
+  static QString Safety() { return TDatabaseMaintenance::SafetyCopyName(); }
+
+  static void AddLab(const QString& name)
+  {
+    ASSERT_TRUE(Main()->ExecSQL(QStringLiteral("insert into Labs(Name) values(?)"), {name}));
+  }
+
+  // The laboratories of the open main database, in key order; "closed" when
+  // the connection cannot answer.
+  static QStringList LiveLabs()
+  {
+    if (!Main() || !Main()->Connection()->Connected())
+      return {QStringLiteral("closed")};
+    QStringList names;
+    auto rows = Main()->GetTable(QStringLiteral("select Name from Labs order by LabID"));
+    if (!rows)
+      return {QStringLiteral("unreadable")};
+    for (rows->MoveFirst(); !rows->Eof(); rows->Next())
+      names << rows->FieldAsString(0);
+    return names;
+  }
+
+  // The laboratories of a database file opened with the folder's key.
+  QStringList FileLabs(const QString& file) const
+  {
+    auto db = TSQLite3DB::CreateForFile(file, DataModule::DBKey, 1000);
+    db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+    QStringList names;
+    try {
+      db->Open();
+      auto rows = db->GetTable(QStringLiteral("select Name from Labs order by LabID"));
+      for (rows->MoveFirst(); !rows->Eof(); rows->Next())
+        names << rows->FieldAsString(0);
+    } catch (const std::exception& e) {
+      names << QStringLiteral("error: ") + ExceptionMessage(e);
+    }
+    return names;
+  }
+
+  // The names in "Database/" except the journal files of the open connection.
+  std::set<QString> DatabaseFolder() const
+  {
+    std::set<QString> names;
+    for (const QString& name : QDir(Path(QStringLiteral("Database"))).entryList(QDir::Files | QDir::System))
+      if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")))
+        names.insert(name);
+    return names;
+  }
+
+  static std::set<QString> Folder(std::initializer_list<const char*> extra)
+  {
+    std::set<QString> names = {"Misc.db", "Standard.db", "Veltrano.db", "db.key"};
+    for (const char* name : extra)
+      names.insert(QString::fromUtf8(name));
+    return names;
+  }
+
+  void Restore(const QString& file)
+  {
+    dialogs.files.push_back(file);
+    window->acRestoreData->trigger();
+  }
+
+  void Clear()
+  {
+    dialogs.answers.push_back(TModalResult::mrYes);
+    window->acClearData->trigger();
+  }
+
+  // The window as a command leaves it.
+  void ExpectUsable() const
+  {
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(Main());
+    EXPECT_TRUE(Main()->Connection()->Connected());
+  }
+
+  void ExpectLastMessage(const QString& text, TMsgDlgType kind) const
+  {
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().text, text);
+    EXPECT_EQ(dialogs.messages.last().kind, kind);
+  }
+
+  FaultyFiles* UseFaultyFiles(FaultyFiles::Fault fault, int at)
+  {
+    auto files = std::make_unique<FaultyFiles>(window.get(), fault, at);
+    FaultyFiles* raw = files.get();
+    window->Maintenance()->SetFiles(std::move(files));
+    return raw;
+  }
+
+  const QStringList TwoLabs = {QStringLiteral("化学一室"), QStringLiteral("化学二室")};
+  const QStringList ThreeLabs = {QStringLiteral("化学一室"), QStringLiteral("化学二室"), QStringLiteral("化学三室")};
+};
+
+class CompactTest : public MaintenanceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompactTest, CompactsAndKeepsTheJournalMode)
+{
+  Main()->Connection()->SetWalMode(GetParam());
+  FaultyFiles* files = UseFaultyFiles(FaultyFiles::None, 0);
+  window->acZipData->trigger();
+  ExpectLastMessage(QStringLiteral("数据库压缩完成"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), GetParam() ? "wal" : "delete");
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  EXPECT_EQ(files->copies, 0);
+  ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CompactTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Wal" : "Delete"; });
+
+TEST_F(MaintenanceTest, BackupWritesAKeyedCopyAndRemembersItsFolder)
+{
+  Main()->Connection()->SetWalMode(true);
+  const QString proposed = Path(QStringLiteral("Database/Veltrano_20260902.bak"));
+  const QString chosen = Path(QStringLiteral("Backups/monday.bak"));
+  Backup(chosen);
+  ASSERT_EQ(dialogs.fileTitles, QStringList{"备份数据库"});
+  EXPECT_EQ(dialogs.proposedFiles, QStringList{proposed});
+  EXPECT_EQ(dialogs.fileFilters, QStringList{"备份文件 (*.bak)|*.bak"});
+  ExpectLastMessage(QStringLiteral("数据库备份完成"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(FileLabs(chosen), TwoLabs);
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), "wal");
+  ExpectUsable();
+
+  // The next proposal is in the folder of the last backup.
+  dialogs.files.push_back(QString());
+  window->acBackupData->trigger();
+  EXPECT_EQ(dialogs.proposedFiles.last(), Path(QStringLiteral("Backups/Veltrano_20260902.bak")));
+}
+
+TEST_F(MaintenanceTest, BackupCancelledWritesNothing)
+{
+  window->acBackupData->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(DatabaseFolder(), Folder({}));
+  ExpectUsable();
+}
+
+struct LiveSpelling {
+  std::string name;
+  std::function<QString(const QString& folder, const QString& live)> make;
+};
+
+void PrintTo(const LiveSpelling& c, std::ostream* os) { *os << c.name; }
+
+class LiveSpellingTest : public MaintenanceTest, public ::testing::WithParamInterface<LiveSpelling> {};
+
+// Backing up over the live file under any name of it is refused; restoring
+// from it does nothing at all. Either way the live file stays as it was.
+TEST_P(LiveSpellingTest, TheLiveFileIsRefusedForBackupAndIgnoredForRestore)
+{
+  const QString name = GetParam().make(folder.Path(), Live());
+  const QByteArray before = ReadFile(Live());
+  Backup(name);
+  ExpectLastMessage(QStringLiteral("不能覆盖数据库文件 \"%1\"").arg(Live()), TMsgDlgType::mtWarning);
+  EXPECT_EQ(ReadFile(Live()), before);
+
+  dialogs.messages.clear();
+  Restore(name);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(ReadFile(Live()), before);
+  EXPECT_FALSE(QFile::exists(Safety()));
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LiveSpellingTest,
+    ::testing::Values(
+        LiveSpelling{"Itself", [](const QString&, const QString& live) { return live; }},
+        LiveSpelling{"DotDot",
+                     [](const QString& folder, const QString&) { return folder + "Database/../Database/Veltrano.db"; }},
+        LiveSpelling{"DoubleSlash",
+                     [](const QString& folder, const QString&) { return folder + "Database//Veltrano.db"; }},
+        LiveSpelling{"SymbolicLink",
+                     [](const QString& folder, const QString& live) {
+                       const QString link = folder + "Backups/link.bak";
+                       EXPECT_TRUE(QFile::link(live, link));
+                       return link;
+                     }},
+        LiveSpelling{"HardLink",
+                     [](const QString& folder, const QString& live) {
+                       const QString link = folder + "Backups/hard.bak";
+                       EXPECT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(link).constData()), 0);
+                       return link;
+                     }}),
+    CaseName());
+
+TEST_F(MaintenanceTest, BackupReplacesAnExistingFile)
+{
+  const QString chosen = Path(QStringLiteral("Backups/old.bak"));
+  WriteFile(chosen, QByteArray(3000, 'o'));
+  Backup(chosen);
+  ExpectLastMessage(QStringLiteral("数据库备份完成"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(FileLabs(chosen), TwoLabs);
+  EXPECT_EQ(QDir(Path(QStringLiteral("Backups"))).entryList(QDir::Files), QStringList{"old.bak"});
+}
+
+TEST_F(MaintenanceTest, AFailedBackupLeavesTheOldFileAsItWas)
+{
+  const QString chosen = Path(QStringLiteral("Backups/old.bak"));
+  const QByteArray old(3000, 'o');
+  WriteFile(chosen, old);
+  // Nothing can be written beside the chosen file under the copy's name.
+  QDir(folder.Path()).mkpath(QStringLiteral("Backups/old.bak.part"));
+  Backup(chosen);
+  ExpectLastMessage(QStringLiteral("数据库备份失败"), TMsgDlgType::mtWarning);
+  EXPECT_EQ(ReadFile(chosen), old);
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  ExpectUsable();
+
+  dialogs.messages.clear();
+  Backup(Path(QStringLiteral("no/such/folder/copy.bak")));
+  ExpectLastMessage(QStringLiteral("数据库备份失败"), TMsgDlgType::mtWarning);
+  ExpectUsable();
+}
+
+class RestoreModeTest : public MaintenanceTest, public ::testing::WithParamInterface<bool> {};
+
+// A restore puts the backup in place and the replaced data into the safety
+// copy; restoring the safety copy brings that back, and the copy it replaces
+// keeps a dated name.
+TEST_P(RestoreModeTest, RestoresABackupAndThenTheSafetyCopy)
+{
+  Main()->Connection()->SetWalMode(GetParam());
+  const QString backup = Path(QStringLiteral("Backups/two.bak"));
+  Backup(backup);
+  AddLab(QStringLiteral("化学三室"));
+  FaultyFiles* files = UseFaultyFiles(FaultyFiles::None, 0);
+
+  Restore(backup);
+  ASSERT_EQ(dialogs.fileTitles.last(), "还原数据库");
+  EXPECT_EQ(dialogs.fileFilters.last(), "备份文件 (*.bak)|*.bak");
+  EXPECT_EQ(dialogs.initialDirs.last(), Path(QStringLiteral("Database/")));
+  ExpectLastMessage(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  EXPECT_EQ(FileLabs(Safety()), ThreeLabs);
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), GetParam() ? "wal" : "delete");
+  EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak"}));
+  EXPECT_TRUE(files->busyDuringCopy);
+  EXPECT_EQ(DataModule::SubjectID, 2);
+  ExpectUsable();
+
+  Clock::SetFixed(QDateTime(QDate(2026, 9, 2), QTime(11, 0, 0)));
+  Restore(Safety());
+  ExpectLastMessage(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(LiveLabs(), ThreeLabs);
+  EXPECT_EQ(FileLabs(Safety()), TwoLabs);
+  EXPECT_EQ(FileLabs(Path(QStringLiteral("Database/Veltrano_20260902110000.bak"))), ThreeLabs);
+  EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak", "Veltrano_20260902110000.bak"}));
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), GetParam() ? "wal" : "delete");
+  ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RestoreModeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Wal" : "Delete"; });
+
+TEST_F(MaintenanceTest, RestoreCancelledChangesNothing)
+{
+  const QByteArray before = ReadFile(Live());
+  window->acRestoreData->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(ReadFile(Live()), before);
+  EXPECT_EQ(DatabaseFolder(), Folder({}));
+  ExpectUsable();
+}
+
+struct RefusedFile {
+  std::string name;
+  // Makes the file to offer; answers its name.
+  std::function<QString(MaintenanceTest&)> make;
+  QString reason; // empty: the version row names another database
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.name; }
+
+class RefusedFileTest : public MaintenanceTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+// Files that are not a whole main database of this key are refused by the
+// check with its message; the live file, the offered file and the folder stay
+// as they were.
+TEST_P(RefusedFileTest, IsRefusedAndNothingChanges)
+{
+  const QString offered = GetParam().make(*this);
+  ASSERT_FALSE(offered.isEmpty());
+  dialogs.messages.clear();
+  const QByteArray live = ReadFile(Live());
+  const QByteArray file = ReadFile(offered);
+  const std::set<QString> names = DatabaseFolder();
+
+  Restore(offered);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const ScriptedMessage& m = dialogs.messages[0];
+  EXPECT_EQ(m.kind, TMsgDlgType::mtError);
+  if (GetParam().reason.isEmpty()) {
+    EXPECT_EQ(m.text, QStringLiteral("数据库文件 \"%1\" 非法。").arg(offered));
+  } else {
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("数据库文件 \"%1\" 非法：\r\n").arg(offered)) &&
+                m.text.contains(GetParam().reason))
+        << m.text.toStdString();
+  }
+  EXPECT_EQ(ReadFile(Live()), live);
+  EXPECT_EQ(ReadFile(offered), file);
+  EXPECT_EQ(DatabaseFolder(), names);
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"StandardDatabase", [](MaintenanceTest&) { return DataModule::StandardDBFile; }, QString()},
+        RefusedFile{"WebTemplateDatabase", [](MaintenanceTest&) { return DataModule::MiscDBFile; }, QString()},
+        RefusedFile{"Garbage",
+                    [](MaintenanceTest& t) {
+                      const QString name = t.In("Backups/garbage.bak");
+                      WriteFile(name, QByteArray(10000, 'g'));
+                      return name;
+                    },
+                    "file is not a database"},
+        RefusedFile{"TruncatedBackup",
+                    [](MaintenanceTest& t) {
+                      const QString name = t.In("Backups/truncated.bak");
+                      t.Backup(name);
+                      QFile file(name);
+                      EXPECT_GT(file.size(), 8192);
+                      file.resize(file.size() / 2);
+                      return name;
+                    },
+                    "malformed"},
+        RefusedFile{"BackupWithADamagedPage",
+                    [](MaintenanceTest& t) {
+                      // The version row still reads; a page further on does not.
+                      const QString name = t.In("Backups/damaged.bak");
+                      t.Backup(name);
+                      QFile file(name);
+                      EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+                      EXPECT_GT(file.size(), 8192);
+                      file.seek(file.size() - 100);
+                      file.write("!");
+                      return name;
+                    },
+                    "quick_check"},
+        RefusedFile{"PlainFileWithTheVersionRow",
+                    [](MaintenanceTest& t) {
+                      // Opens without the key: planted data, never to be taken in.
+                      const QString name = t.In("Backups/plain.bak");
+                      sqlite3* h = nullptr;
+                      EXPECT_EQ(sqlite3_open(name.toUtf8().constData(), &h), SQLITE_OK);
+                      sqlite3_exec(h,
+                                   "create table DBVersion(Name text, UpdateDate real);"
+                                   "insert into DBVersion values('Veltrano', 1);"
+                                   "create table Labs(LabID integer primary key, Name text);",
+                                   nullptr, nullptr, nullptr);
+                      sqlite3_close(h);
+                      return name;
+                    },
+                    "file is not a database"}),
+    CaseName());
+
+TEST_F(MaintenanceTest, ClearAnsweredNoChangesNothing)
+{
+  const QByteArray before = ReadFile(Live());
+  window->acClearData->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "是否清空并初始化数据库？");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbYesNo);
+  EXPECT_EQ(ReadFile(Live()), before);
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(DatabaseFolder(), Folder({}));
+  ExpectUsable();
+}
+
+// Yes empties the database and runs the first-run set-up again; the safety
+// copy holds the data from before, and a second clear keeps that first copy
+// under its dated name.
+TEST_F(MaintenanceTest, ClearEmptiesSetsUpAgainAndKeepsEverySafetyCopy)
+{
+  Main()->Connection()->SetWalMode(true);
+  answer.subjectIndex = 0; // 物理 this time
+  Clear();
+  EXPECT_EQ(answer.shown, 2);
+  EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.LastText().toStdString();
+  EXPECT_EQ(LiveLabs(), QStringList());
+  EXPECT_EQ(DataModule::SubjectID, 1);
+  EXPECT_EQ(Main()->GetInt64(QStringLiteral("select SubjectID from DBVersion")), 1);
+  EXPECT_EQ(Main()->GetString(QStringLiteral("select Name from DBVersion")), "Veltrano");
+  if (!PhysicsMissing()) {
+    EXPECT_GT(Main()->GetInt64(QStringLiteral("select count(*) from Book")), 0);
+  }
+  EXPECT_EQ(FileLabs(Safety()), TwoLabs);
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), "wal");
+  EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak"}));
+  ExpectUsable();
+
+  AddLab(QStringLiteral("物理一室"));
+  Clock::SetFixed(QDateTime(QDate(2026, 9, 3), QTime(8, 0, 0)));
+  Clear();
+  EXPECT_EQ(answer.shown, 3);
+  EXPECT_EQ(LiveLabs(), QStringList());
+  EXPECT_EQ(FileLabs(Safety()), QStringList{"物理一室"});
+  EXPECT_EQ(FileLabs(Path(QStringLiteral("Database/Veltrano_20260903080000.bak"))), TwoLabs);
+  EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak", "Veltrano_20260903080000.bak"}));
+  ExpectUsable();
+}
+
+struct FaultCase {
+  std::string name;
+  bool restore; // else clear
+  FaultyFiles::Fault fault;
+  int at;
+  bool wal;
+  QString message; // the whole text, or the start of it when it ends in a line break
+};
+
+std::vector<FaultCase> FaultCases()
+{
+  const std::vector<FaultCase> steps = {
+      {"RestoreCopyRefused", true, FaultyFiles::CopyRefused, 1, false, UnknownFault},
+      {"RestoreCopyHalfway", true, FaultyFiles::CopyHalfway, 1, false, UnknownFault},
+      {"RestoreSafetyCopyAside", true, FaultyFiles::RenameRefused, 1, false, UnknownFault},
+      {"RestoreLiveToSafetyCopy", true, FaultyFiles::RenameRefused, 2, false, Locked},
+      {"RestoreCopyToLive", true, FaultyFiles::RenameRefused, 3, false, UnknownFault},
+      {"RestoreInstalledFileUnreadable", true, FaultyFiles::RenameGarbles, 3, false, UnknownFault},
+      {"ClearCopyRefused", false, FaultyFiles::CopyRefused, 1, false, ClearFailed},
+      {"ClearCopyHalfway", false, FaultyFiles::CopyHalfway, 1, false, ClearFailed},
+      {"ClearSafetyCopyAside", false, FaultyFiles::RenameRefused, 1, false, ClearFailed},
+      {"ClearCopyToSafetyCopy", false, FaultyFiles::RenameRefused, 2, false, ClearFailed},
+  };
+  // WAL is switched off and on around the swap: the steps that leave the most
+  // behind run in that mode too.
+  const std::set<std::string> inWal = {"RestoreCopyHalfway", "RestoreLiveToSafetyCopy",
+                                       "RestoreInstalledFileUnreadable", "ClearCopyHalfway"};
+  std::vector<FaultCase> cases;
+  for (bool wal : {false, true})
+    for (FaultCase c : steps) {
+      if (wal && !inWal.count(c.name))
+        continue;
+      c.wal = wal;
+      c.name += wal ? "_Wal" : "_Delete";
+      cases.push_back(c);
+    }
+  return cases;
+}
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTest : public MaintenanceTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// One step fails with an earlier safety copy present: the live database and
+// that copy are left as they were (byte for byte outside WAL, where nothing
+// switches the journal), no half-made file stays, and the program reads on.
+TEST_P(FaultTest, LeavesTheLiveDatabaseAndTheSafetyCopyAsTheyWere)
+{
+  const FaultCase& c = GetParam();
+  const QString backup = Path(QStringLiteral("Backups/two.bak"));
+  Backup(backup);
+  ASSERT_TRUE(QFile::copy(backup, Safety()));
+  AddLab(QStringLiteral("化学三室"));
+  Main()->Connection()->SetWalMode(c.wal);
+  const QByteArray live = ReadFile(Live());
+  const QByteArray safety = ReadFile(Safety());
+  dialogs.messages.clear();
+  FaultyFiles* files = UseFaultyFiles(c.fault, c.at);
+
+  if (c.restore)
+    Restore(backup);
+  else
+    Clear();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  const ScriptedMessage& m = dialogs.messages.last();
+  if (c.message.endsWith(QLatin1Char('\n'))) {
+    EXPECT_TRUE(m.text.startsWith(c.message) && m.text.size() > c.message.size()) << m.text.toStdString();
+  } else {
+    EXPECT_EQ(m.text, c.message);
+  }
+  EXPECT_EQ(m.kind, c.message == Locked ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning);
+  EXPECT_EQ(answer.shown, 1); // the clear's set-up never ran
+  if (!c.wal) {
+    EXPECT_EQ(ReadFile(Live()), live);
+  }
+  EXPECT_EQ(ReadFile(Safety()), safety);
+  EXPECT_EQ(LiveLabs(), ThreeLabs);
+  EXPECT_EQ(Main()->Connection()->GetJournalMode(), c.wal ? "wal" : "delete");
+  EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak"}));
+  EXPECT_TRUE(files->busyDuringCopy);
+  ExpectUsable();
+
+  // The next attempt, without the fault, goes through.
+  window->Maintenance()->SetFiles(nullptr);
+  dialogs.messages.clear();
+  if (c.restore) {
+    Restore(backup);
+    EXPECT_EQ(LiveLabs(), TwoLabs);
+  } else {
+    Clear();
+    EXPECT_EQ(LiveLabs(), QStringList());
+  }
+  EXPECT_EQ(FileLabs(Safety()), ThreeLabs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FaultTest, ::testing::ValuesIn(FaultCases()), CaseName());
+
+// While the web server runs, the commands cannot be reached, from the menu
+// button or from the actions.
+TEST_F(MaintenanceTest, NothingRunsWhileTheServerRuns)
+{
+  window->SetServerState(false, {"0.0.0.0:80"});
+  EXPECT_FALSE(window->btnQuick->isEnabled());
+  dialogs.files = {Path(QStringLiteral("Backups/a.bak")), Path(QStringLiteral("Backups/a.bak"))};
+  dialogs.answers = {TModalResult::mrYes};
+  for (QAction* a : window->mnuQuick->actions())
+    a->trigger();
+  for (QAction* a : {window->acZipData, window->acBackupData, window->acRestoreData, window->acClearData})
+    a->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.fileTitles.isEmpty());
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Backups/a.bak"))));
+
+  window->SetServerState(true);
+  EXPECT_TRUE(window->btnQuick->isEnabled());
+  for (QAction* a : window->mnuQuick->actions())
+    if (a->objectName() == QLatin1String("mnuBackup"))
+      a->trigger();
+  ExpectLastMessage(QStringLiteral("数据库备份完成"), TMsgDlgType::mtInformation);
+}
