@@ -36,6 +36,14 @@ void Log(const QString& text)
 
 QString DatabaseFolder() { return DataModule::AppPath + QStringLiteral("Database/"); }
 
+// The dialogs a file command asks through; none while there is no main
+// database to work on.
+TDialogService* FileCommandDialogs()
+{
+  ProcessMessages();
+  return DataModule::MainDB ? Dialogs() : nullptr;
+}
+
 // The main window disabled with the hourglass pointer while a command works,
 // and usable again on every way out.
 class TBusyFrame {
@@ -279,9 +287,8 @@ void TDatabaseMaintenance::acBackupDataExecute()
 {
   using namespace DataModule;
   TBusyFrame busy(window_);
-  ProcessMessages();
-  TDialogService* dialogs = Dialogs();
-  if (!dialogs || !MainDB)
+  TDialogService* dialogs = FileCommandDialogs();
+  if (!dialogs)
     return;
   const QString proposed = window_.SaveDialogInitialDir + QStringLiteral("Veltrano_") +
                            Clock::Today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak");
@@ -307,9 +314,8 @@ void TDatabaseMaintenance::acRestoreDataExecute()
 {
   using namespace DataModule;
   TBusyFrame busy(window_);
-  ProcessMessages();
-  TDialogService* dialogs = Dialogs();
-  if (!dialogs || !MainDB)
+  TDialogService* dialogs = FileCommandDialogs();
+  if (!dialogs)
     return;
   const QString chosen = dialogs->OpenFileName(QStringLiteral("还原数据库"), FileFilter, window_.OpenDialogInitialDir);
   if (chosen.isEmpty() || IsLiveFile(chosen))

@@ -87,6 +87,18 @@ public:
     window->acBackupData->trigger();
   }
 
+  // A backup of the live database under relative, then damaged as the case says.
+  QString DamagedBackup(const QString& relative, const std::function<void(QFile&)>& damage)
+  {
+    const QString name = In(relative);
+    Backup(name);
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_GT(file.size(), 8192);
+    damage(file);
+    return name;
+  }
+
 protected:
   void SetUp() override
   {
@@ -435,25 +447,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "file is not a database"},
         RefusedFile{"TruncatedBackup",
                     [](MaintenanceTest& t) {
-                      const QString name = t.In("Backups/truncated.bak");
-                      t.Backup(name);
-                      QFile file(name);
-                      EXPECT_GT(file.size(), 8192);
-                      file.resize(file.size() / 2);
-                      return name;
+                      return t.DamagedBackup("Backups/truncated.bak", [](QFile& f) { f.resize(f.size() / 2); });
                     },
                     "malformed"},
         RefusedFile{"BackupWithADamagedPage",
                     [](MaintenanceTest& t) {
                       // The version row still reads; a page further on does not.
-                      const QString name = t.In("Backups/damaged.bak");
-                      t.Backup(name);
-                      QFile file(name);
-                      EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-                      EXPECT_GT(file.size(), 8192);
-                      file.seek(file.size() - 100);
-                      file.write("!");
-                      return name;
+                      return t.DamagedBackup("Backups/damaged.bak", [](QFile& f) {
+                        f.seek(f.size() - 100);
+                        f.write("!");
+                      });
                     },
                     "quick_check"},
         RefusedFile{"PlainFileWithTheVersionRow",
