@@ -523,27 +523,19 @@ QVariant TCachedDataSet::Convert(int field, const QVariant& value) const
   case ftInteger:
   case ftSmallint:
   case ftWord:
-  case ftAutoInc: {
-    if (isText) {
-      const int i = text.trimmed().toInt(&ok);
-      if (!ok)
-        throw bad("integer value");
-      return i;
-    }
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-      return int(qRound64(value.toDouble()));
-    return value.toInt();
-  }
+  case ftAutoInc:
   case ftLargeint: {
+    qint64 i = 0;
     if (isText) {
-      const qint64 i = text.trimmed().toLongLong(&ok);
+      i = text.trimmed().toLongLong(&ok);
       if (!ok)
         throw bad("integer value");
-      return i;
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+      i = qRound64(value.toDouble());
+    } else {
+      i = value.toLongLong();
     }
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-      return qint64(qRound64(value.toDouble()));
-    return value.toLongLong();
+    return f.DataType == ftLargeint ? QVariant(i) : QVariant(int(i));
   }
   case ftFloat:
   case ftCurrency: {

@@ -5,26 +5,11 @@
 #include "TSQLite3DB.h"
 #include "TSQLite3Query.h"
 #include "TempProgramFolder.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
-
-namespace {
-
-QString Message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const ESQLite3& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return "no error";
-}
-
-} // namespace
 
 class QueryTest : public ::testing::Test {
 protected:
@@ -182,9 +167,9 @@ TEST_F(QueryTest, ReadsForwardOnlyAndRefusesWrites)
   EXPECT_TRUE(query.Next());
   EXPECT_EQ(query.FieldValue(0).toInt(), 1);
   EXPECT_EQ(query.CreateBlobStream(2)->Bytes(), QByteArray("\x01\x02", 2));
-  EXPECT_EQ(Message([&] { query.CreateBlobStream(2)->Write("x", 1); }), "Cannot write to a read-only stream");
-  EXPECT_EQ(Message([&] { query.SetFieldData(0, 5); }), "Cannot modify a read-only dataset");
-  EXPECT_EQ(Message([&] { query.Prior(); }), "Operation not allowed on a unidirectional dataset");
+  EXPECT_EQ(ThrownMessage([&] { query.CreateBlobStream(2)->Write("x", 1); }), "Cannot write to a read-only stream");
+  EXPECT_EQ(ThrownMessage([&] { query.SetFieldData(0, 5); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(ThrownMessage([&] { query.Prior(); }), "Operation not allowed on a unidirectional dataset");
   EXPECT_TRUE(query.Next());
   EXPECT_FALSE(query.GetFieldData(1, nullptr)); // NULL
   EXPECT_FALSE(query.Next());
@@ -200,7 +185,7 @@ TEST_F(QueryTest, SmallintIsUnsupported)
   query.SetSelectSQL("select Qty from Item");
   query.Open();
   ASSERT_TRUE(query.Next());
-  EXPECT_EQ(Message([&] { query.FieldValue(0); }), "Unsupported DataType");
+  EXPECT_EQ(ThrownMessage([&] { query.FieldValue(0); }), "Unsupported DataType");
 }
 
 TEST_F(QueryTest, ParametersDerivedFromTheTexts)
@@ -231,7 +216,7 @@ TEST_F(QueryTest, ExecuteStatementAnswersTheRowsChanged)
   TParams params;
   params.Add("").SetValue(7);
   EXPECT_EQ(query.PSExecuteStatement("update Plain set b='z' where a=1 or a=?", params), 2);
-  EXPECT_EQ(Message([&] { query.PSExecuteStatement("insert into Nowhere values(1)", params); }),
+  EXPECT_EQ(ThrownMessage([&] { query.PSExecuteStatement("insert into Nowhere values(1)", params); }),
             "SQLite3 Error 1 - no such table: Nowhere");
 }
 
@@ -257,19 +242,21 @@ TEST_F(QueryTest, DisconnectClosesTheQuery)
   ASSERT_TRUE(query.Active());
   db->Close();
   EXPECT_FALSE(query.Active());
-  EXPECT_EQ(Message([&] { query.SetDatabase(nullptr); }), "no error");
+  EXPECT_EQ(ThrownMessage([&] { query.SetDatabase(nullptr); }), "no error");
 }
 
 TEST_F(QueryTest, OpenWhileOpenRefusesChanges)
 {
   query.SetSelectSQL("select * from Item");
   query.Open();
-  EXPECT_EQ(Message([&] { query.SetSelectSQL("select 1"); }), "Cannot perform this operation on an open statement");
-  EXPECT_EQ(Message([&] { query.SetDatabase(nullptr); }), "Cannot perform this operation on an open dataset");
+  EXPECT_EQ(ThrownMessage([&] { query.SetSelectSQL("select 1"); }),
+            "Cannot perform this operation on an open statement");
+  EXPECT_EQ(ThrownMessage([&] { query.SetDatabase(nullptr); }), "Cannot perform this operation on an open dataset");
   query.Close();
   // The parameters are derived at assignment, so a wrong text raises there.
-  EXPECT_EQ(Message([&] { query.SetSelectSQL("select * from Nowhere"); }), "SQLite3 Error 1 - no such table: Nowhere");
+  EXPECT_EQ(ThrownMessage([&] { query.SetSelectSQL("select * from Nowhere"); }),
+            "SQLite3 Error 1 - no such table: Nowhere");
   query.SetParamCheck(false);
   query.SetSelectSQL("select * from Nowhere");
-  EXPECT_EQ(Message([&] { query.Open(); }), "SQLite3 Error 1 - no such table: Nowhere");
+  EXPECT_EQ(ThrownMessage([&] { query.Open(); }), "SQLite3 Error 1 - no such table: Nowhere");
 }

@@ -504,9 +504,7 @@ TEST_F(MaintenanceTest, ClearEmptiesSetsUpAgainAndKeepsEverySafetyCopy)
   EXPECT_EQ(DataModule::SubjectID, 1);
   EXPECT_EQ(Main()->GetInt64(QStringLiteral("select SubjectID from DBVersion")), 1);
   EXPECT_EQ(Main()->GetString(QStringLiteral("select Name from DBVersion")), "Veltrano");
-  if (!PhysicsMissing()) {
-    EXPECT_GT(Main()->GetInt64(QStringLiteral("select count(*) from Book")), 0);
-  }
+  EXPECT_GT(Main()->GetInt64(QStringLiteral("select count(*) from Book")), 0);
   EXPECT_EQ(FileLabs(Safety()), TwoLabs);
   EXPECT_EQ(Main()->Connection()->GetJournalMode(), "wal");
   EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak"}));

@@ -4,24 +4,9 @@
 #include "EAbort.h"
 #include "EDatabaseError.h"
 #include "RecordLayerFixture.h"
+#include "ThrownMessage.h"
 
 #include <QSignalSpy>
-
-namespace {
-
-QString Message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-  return "no error";
-}
-
-} // namespace
 
 TEST_F(RecordLayerTest, FetchesInPacketsOf200AndLastFetchesAll)
 {
@@ -266,14 +251,14 @@ TEST_F(RecordLayerTest, ReadOnlyDatasetAndReadOnlyFields)
 {
   cds.SetReadOnly(true);
   cds.Open();
-  EXPECT_EQ(Message([&] { cds.Edit(); }), "Cannot modify a read-only dataset");
-  EXPECT_EQ(Message([&] { cds.Append(); }), "Cannot modify a read-only dataset");
-  EXPECT_EQ(Message([&] { cds.Delete(); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(ThrownMessage([&] { cds.Edit(); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(ThrownMessage([&] { cds.Append(); }), "Cannot modify a read-only dataset");
+  EXPECT_EQ(ThrownMessage([&] { cds.Delete(); }), "Cannot modify a read-only dataset");
   cds.SetReadOnly(false);
   cds.Edit();
-  EXPECT_EQ(Message([&] { cds.SetValue("ItemID", 9); }), "Field 'ItemID' cannot be modified");
+  EXPECT_EQ(ThrownMessage([&] { cds.SetValue("ItemID", 9); }), "Field 'ItemID' cannot be modified");
   cds.Cancel();
-  EXPECT_EQ(Message([&] { cds.SetValue("Name", "x"); }), "Dataset not in edit or insert mode");
+  EXPECT_EQ(ThrownMessage([&] { cds.SetValue("Name", "x"); }), "Dataset not in edit or insert mode");
 }
 
 TEST_F(RecordLayerTest, JoinedRowsCannotBeApplied)
@@ -341,7 +326,7 @@ TEST_F(RecordLayerTest, DatesHoldJulianDayNumbers)
   EXPECT_EQ(cds.AsDate("Day"), QDate(2027, 3, 1));
   cds.SetValue("Day", "2027-03-04");
   EXPECT_EQ(cds.AsDate("Day"), QDate(2027, 3, 4));
-  EXPECT_EQ(Message([&] { cds.SetValue("Day", "4.3.2027"); }), "'4.3.2027' is not a valid date");
+  EXPECT_EQ(ThrownMessage([&] { cds.SetValue("Day", "4.3.2027"); }), "'4.3.2027' is not a valid date");
   EXPECT_EQ(cds.ApplyUpdates(), 0);
   EXPECT_EQ(db->GetTableDouble("select Day from Item where ItemID=1"), QDateToJulianDay(QDate(2027, 3, 4)));
   EXPECT_EQ(db->GetTableString("select date(Day) from Item where ItemID=1"), "2027-03-04");
