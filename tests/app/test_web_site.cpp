@@ -6,7 +6,11 @@
 #include "Clock.h"
 #include "GbkCodec.h"
 #include "HttpProbe.h"
+#include "SQLite3Utils.h"
+#include "TDBVeltrano.h"
+#include "TNumericEdit.h"
 #include "THttpServerLabs.h"
+#include "VeltranoClass.h"
 #include "test_startup_fixture.h"
 
 #include <QAction>
