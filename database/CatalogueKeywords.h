@@ -3,9 +3,30 @@
 // function and the flags the record pages use for new rows (blanks and ASCII
 // signs kept), so that a catalogue row and a row typed in by the user are found
 // the same way.
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace CatalogueKeywords {
+
+// A word whose characters read otherwise than each alone (长颈漏斗 is chang
+// jing lou dou, while 长 alone reads zhang): the catalogue's keywords take the
+// initials of the word's reading. Only the catalogue does; the record pages'
+// keywords keep one reading per character, as GetPinyin gives them.
+struct TWordReading {
+  QString Word;
+  QStringList Syllables; // one per character
+  QString Initials;
+};
+
+// The words of a table file (lines "word<TAB>syllables", "#" comments), the
+// longest first; lines whose syllables do not match the word's characters are
+// left out.
+QList<TWordReading> ReadWordReadings(const QString& path);
+// The committed table of the catalogue's words ("keyword_words.tsv").
+const QList<TWordReading>& WordReadings();
+// The text with every table word replaced by its initials, for GetPinyin.
+QString WithWordReadings(const QString& text);
 
 // The pinyin flags of every catalogue keyword.
 constexpr int KeyWordFlags = 4;

@@ -38,6 +38,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libgl-dev libxkbcommon-dev \
   libboost-dev libssl-dev libicu-dev \
   libjpeg62-turbo-dev libzip-dev libpugixml-dev \
+  libsodium-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   fonts-wqy-microhei xvfb xauth x11-utils imagemagick locales \
   openbox python3 unicode-data \

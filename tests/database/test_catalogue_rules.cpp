@@ -4,6 +4,7 @@
 // experiment numbers run from 1 per textbook and type, every text goes into GBK
 // without quotes or backquotes, every keyword is the pinyin the record pages
 // would make, and every value lies in its range.
+#include "CatalogueKeywords.h"
 #include "IMCode.h"
 #include "test_catalogue_fixture.h"
 
@@ -44,6 +45,13 @@ QString WithoutAdditions(QString name)
 
 // The pinyin flags of the record pages (blanks and ASCII signs kept).
 constexpr int RecordPageFlags = PinyinKeepOthers;
+
+// What the record pages would write, but for the words of the catalogue's word
+// table, which read as the table says.
+QString CataloguePinyin(const QString& text, int maxLength)
+{
+  return GetPinyin(CatalogueKeywords::WithWordReadings(text), RecordPageFlags, maxLength);
+}
 
 class SubjectRulesTest : public ::testing::TestWithParam<Subject> {
 protected:
@@ -260,7 +268,7 @@ TEST_P(SubjectRulesTest, InstrumentKeyWordsArePinyinOfTheNameWithoutAdditions)
   REQUIRE_SUBJECT();
   Faults faults;
   for (const QStringList& r : Rows("select InstrumentID,Name,KeyWord from " + Instruments())) {
-    const QString expected = GetPinyin(WithoutAdditions(r[1]), RecordPageFlags, 20);
+    const QString expected = CataloguePinyin(WithoutAdditions(r[1]), 20);
     if (r[2] != expected)
       faults.Add("instrument " + r[0] + " " + r[1], "KeyWord \"" + r[2] + "\", expected \"" + expected + "\"");
   }
@@ -277,7 +285,7 @@ TEST_P(SubjectRulesTest, ExperimentKeyWordsArePinyinOfTheTitle)
   Faults faults;
   for (const QStringList& r : Rows("select ExperimentID,Title,KeyWord from " + Experiments())) {
     const QString where = "experiment " + r[0] + " " + r[1];
-    const QString expected = GetPinyin(r[1], RecordPageFlags, 50);
+    const QString expected = CataloguePinyin(r[1], 50);
     if (r[2] != expected)
       faults.Add(where, "KeyWord \"" + r[2] + "\", expected \"" + expected + "\"");
     const auto m = numbered.match(r[1]);
@@ -301,7 +309,7 @@ TEST_P(SubjectRulesTest, TopicKeyWordsAreTheSectionNumberAndPinyin)
                                    "where b.SubjectID=? order by t.TopicID",
                                    {GetParam().SubjectID})) {
     const auto m = section.match(r[1]);
-    const QString expected = m.hasMatch() ? GetPinyin(r[1], RecordPageFlags, 50) : QString();
+    const QString expected = m.hasMatch() ? CataloguePinyin(r[1], 50) : QString();
     if (!m.hasMatch())
       without << r[0];
     if (r[2] != expected)
@@ -315,6 +323,58 @@ TEST_P(SubjectRulesTest, TopicKeyWordsAreTheSectionNumberAndPinyin)
   } else if (S() == "Biology") {
     EXPECT_EQ(without, QStringList{});
   }
+}
+
+// Every word of the word table: it reads otherwise than its characters alone
+// (else it needs no entry), one syllable of the syllable list per character,
+// and every catalogue keyword made from a text holding the word holds the
+// word's initials instead of what one reading per character gives.
+TEST(CatalogueWordTableTest, EveryWordIsNeededAndReadInEveryRowThatHoldsIt)
+{
+  for (const Subject& subject : {Chemistry, Biology, Physics})
+    REQUIRE_CATALOGUE(subject.Files);
+  const QList<CatalogueKeywords::TWordReading>& words = CatalogueKeywords::WordReadings();
+  ASSERT_FALSE(words.isEmpty());
+  QStringList known;
+  for (int n = 1; n <= 405; ++n)
+    known << PinyinSyllable(n);
+  Faults faults;
+  for (const CatalogueKeywords::TWordReading& w : words) {
+    if (w.Syllables.size() != w.Word.size())
+      faults.Add(w.Word, "one syllable per character");
+    for (const QString& syllable : w.Syllables)
+      if (!known.contains(syllable))
+        faults.Add(w.Word, "unknown syllable " + syllable);
+    const QString alone = GetPinyin(w.Word, 0, 50);
+    if (alone == w.Initials)
+      faults.Add(w.Word, "reads as its characters alone (" + alone + ")");
+    int rows = 0;
+    for (const Subject& subject : {Chemistry, Biology, Physics}) {
+      const QString s = QString::fromLatin1(subject.Table);
+      const QString like = "%" + w.Word + "%";
+      const std::vector<QStringList> found = Rows(
+          "select 'instrument '||InstrumentID,Name,KeyWord from Instrument_" + s +
+              " where Name like ?1 union all select 'experiment '||ExperimentID,Title,KeyWord from Experiment_" + s +
+              " where Title like ?1 union all select 'topic '||t.TopicID,t.Name,t.KeyWord from Topic t join Book b on "
+              "b.BookID=t.BookID where b.SubjectID=?2 and t.Name like ?1",
+          {like, subject.SubjectID});
+      for (const QStringList& r : found) {
+        const bool instrument = r[0].startsWith("instrument");
+        const QString source = instrument ? WithoutAdditions(r[1]) : r[1];
+        // A word inside an instrument's parenthesised addition is no part of its keyword.
+        if (!source.contains(w.Word))
+          continue;
+        ++rows;
+        // What one reading per character would give, which the word must have changed.
+        const QString plain = GetPinyin(source, RecordPageFlags, instrument ? 20 : 50);
+        if (!r[2].contains(w.Initials) || r[2] == plain)
+          faults.Add(r[0] + " " + r[1], "KeyWord \"" + r[2] + "\" does not read " + w.Word + " as " + w.Initials);
+      }
+    }
+    if (rows == 0)
+      faults.Add(w.Word, "in no catalogue row");
+  }
+  EXPECT_TRUE(faults.Empty()) << faults.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Subjects, SubjectRulesTest, ::testing::Values(Chemistry, Biology, Physics), TableName());
