@@ -107,8 +107,8 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
 {
   const std::vector<ActionCase> actions = {{"acHome", "实验室年历表", true},
                                            {"acPending", "实验进度跟踪", true},
-                                           {"acWebsite", "实验室网站", false},
-                                           {"acService", "开始服务", false},
+                                           {"acWebsite", "实验室网站", true},
+                                           {"acService", "开始服务", true},
                                            {"acZipData", "压缩数据", true},
                                            {"acClearData", "清除数据", true},
                                            {"acBackupData", "备份数据", true},
