@@ -4,6 +4,8 @@
 // group experiments arranged there, one tab per week, and below it the list of
 // one day's (or one session's) arrangements, whose status can be advanced, and
 // which can be edited or deleted. Only arrangements past "申请中" appear.
+#include "TArrangeDialogRequest.h"
+
 #include <QDate>
 #include <QList>
 #include <QWidget>
@@ -23,17 +25,6 @@ class QToolBar;
 class TAnnualGrid;
 class TImageList;
 class TWeekTabBar;
-
-// What the arrangement dialog is opened with: a new arrangement for the chosen
-// cell, or an existing one to edit. Session and Date are 0 and invalid when no
-// week is shown; a day header gives session 0, a session label no date.
-struct TArrangeDialogRequest {
-  bool IsEdit = false;
-  int ArrangeExperimentID = 0;
-  int Session = 0;
-  int SessionCount = 0;
-  QDate Date;
-};
 
 class TfrmHome : public QWidget {
   Q_OBJECT
@@ -77,7 +68,6 @@ public:
   void SetStatusImages(const TImageList* images);
   // The arrangement dialog: answers whether it saved. Until one is installed a
   // new or edited arrangement opens nothing.
-  using TArrangeDialogRunner = std::function<bool(const TArrangeDialogRequest&)>;
   void SetArrangeDialog(TArrangeDialogRunner runner) { arrangeDialog_ = std::move(runner); }
 
   const TAnnualGrid* AnnualGrid() const { return FAnnualGrid.get(); }

@@ -13,6 +13,7 @@
 #include "TXPBar.h"
 #include "TXPContainer.h"
 #include "TfrmHome.h"
+#include "TfrmPending.h"
 #include "VeltranoClass.h"
 
 #include <QAction>
@@ -165,6 +166,7 @@ void TfrmMain::CreateActions()
     a->setEnabled(false);
 
   connect(acHome, &QAction::triggered, this, &TfrmMain::acHomeExecute);
+  connect(acPending, &QAction::triggered, this, &TfrmMain::acPendingExecute);
   maintenance_ = std::make_unique<TDatabaseMaintenance>(*this);
   TDatabaseMaintenance* m = maintenance_.get();
   connect(acZipData, &QAction::triggered, this, [m] { m->acZipDataExecute(); });
@@ -310,7 +312,7 @@ void TfrmMain::CreateMenus()
   }
   connect(mnuDetail, &QMenu::aboutToShow, this, &TfrmMain::mnuDetailPopup);
 
-  // The progress list's popup; its page comes later, so its items cannot be chosen yet.
+  // The progress list's popup: bound to the progress page's actions once it exists.
   mnuPending = new QMenu(this);
   mnuPending->setObjectName(QStringLiteral("mnuPending"));
   const std::pair<const char*, int> pending[] = {{"mnuApplyP", 1},  {"mnuPreparingP", 2}, {"mnuPreparedP", 3},
@@ -367,6 +369,20 @@ void TfrmMain::CreatePages()
   for (int i = 0; i < items.size() && i < actions.size(); ++i)
     LinkToAction(items[i], actions[i]);
   frmHome_->SetDetailMenu(mnuDetail);
+
+  frmPending_ = new TfrmPending(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(frmPending_);
+  frmPending_->SetStatusImages(&ilStatus);
+  const QList<QAction*> pendingActions = frmPending_->PendingActions();
+  const QList<QAction*> pendingItems = mnuPending->actions();
+  for (int i = 0; i < pendingItems.size() && i < pendingActions.size(); ++i)
+    LinkToAction(pendingItems[i], pendingActions[i]);
+  frmPending_->SetPendingMenu(mnuPending);
+  acPending->setEnabled(true);
+  // Each page reloads the other after its changes: the calendar its grid
+  // with the current filters, the progress page its lists.
+  connect(frmHome_, &TfrmHome::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
+  connect(frmPending_, &TfrmPending::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -399,6 +415,14 @@ void TfrmMain::acHomeExecute()
 {
   if (frmHome_)
     ShowPage(acHome->text().trimmed(), frmHome_, true);
+}
+
+void TfrmMain::acPendingExecute()
+{
+  if (!frmPending_)
+    return;
+  ShowPage(acPending->text().trimmed(), frmPending_, true);
+  frmPending_->Refresh();
 }
 
 void TfrmMain::SetRecordPage(TRecordPageKind kind, const TRecordPage& page)
@@ -435,6 +459,8 @@ void TfrmMain::RefreshAll()
   UpdateArrangeStatus();
   if (frmHome_)
     frmHome_->Reload();
+  if (frmPending_)
+    frmPending_->Reset();
   QCoreApplication::processEvents();
 }
 
@@ -482,9 +508,9 @@ void TfrmMain::mnuDetailPopup()
 
 void TfrmMain::mnuPendingPopup()
 {
-  // No progress list yet, so no selected row: only the item for a new arrangement stays.
+  const bool row = frmPending_ && frmPending_->HasPendingSelection();
   for (QAction* item : mnuPending->actions())
-    item->setVisible(item->objectName() == QLatin1String("mnuAddP"));
+    item->setVisible(item->objectName() == QLatin1String("mnuAddP") || row);
 }
 
 void TfrmMain::TrayIconClick()

@@ -31,6 +31,7 @@ class TXPBar;
 class TXPContainer;
 class TdmMain;
 class TfrmHome;
+class TfrmPending;
 
 // A record page as the main window reaches it: the page itself, the reopening
 // of its data and its browse check (true when it holds no unsaved edits).
@@ -96,6 +97,7 @@ public:
   static void CopyFileWithProgress(const QString& Source, const QString& Dest);
 
   TfrmHome* frmHome() const { return frmHome_; }
+  TfrmPending* frmPending() const { return frmPending_; }
   TdmMain* DataModule() const { return dm_; }
   // The compact, backup, restore and clear commands behind mnuQuick.
   TDatabaseMaintenance* Maintenance() const { return maintenance_.get(); }
@@ -107,6 +109,7 @@ public:
   void mnuDetailPopup();
   void mnuPendingPopup();
   void acHomeExecute();
+  void acPendingExecute();
   void TrayIconClick();
 
   // Left column.
@@ -181,7 +184,8 @@ private:
 
   TdmMain* dm_;
   std::unique_ptr<TDatabaseMaintenance> maintenance_;
-  TfrmHome* frmHome_ = nullptr; // a child of the page area
+  TfrmHome* frmHome_ = nullptr;       // a child of the page area
+  TfrmPending* frmPending_ = nullptr; // a child of the page area
   std::array<QAction*, RecordPageCount> recordActions_{};
   std::array<TRecordPage, RecordPageCount> recordPages_{};
   bool shownOnce_ = false;

@@ -6,11 +6,13 @@
 // query is logged by the base class and reads as no row.
 #include "ArrangeRecords.h"
 #include "ClassRecords.h"
+#include "PendingRecords.h"
 #include "TListFiller.h"
 #include "TSqliteDataBase.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,51 @@ public:
   static QStringList InstrumentInOutInfoLines(const TInstrumentInOutData& Data);
   // The standard quantity of a stock item as text; empty when it is not set.
   static QString StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit);
+
+  // ---- Progress list, arrangement dialog, groups ----------------------------
+
+  // The row of a school year; Data.SchoolYear stays 0 when there is none.
+  void LoadSchoolYear(int SchoolYear, TSchoolYearData& Data);
+  // The arrangements under the filter, one list per status 0..4, each latest
+  // date and session first. Lists stay empty when the query fails.
+  std::array<std::vector<TArrangementListRow>, 5> LoadPendingLists(const TPendingFilter& Filter);
+  // Moves one arrangement to StatusID with Today as its status date, unless
+  // an identical arrangement exists (the conflict test shows its message).
+  TArrangementWrite SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
+  bool DeleteArrangement(int ArrangeExperimentID);
+  // How many arrangements carry the group number; 0 also when the count fails.
+  qint64 CountGroup(int GroupID);
+  // Every arrangement of the group to StatusID with Today as its status date,
+  // in one statement and without the conflict test.
+  bool SetGroupStatus(int GroupID, int StatusID, const QDate& Today);
+
+  // The administrator: the first assistant whose keyword is "admin", else the
+  // first assistant; 0 when there is none.
+  int FindAdminStaffID();
+  QString StaffName(int StaffID);
+  QString LabName(int LabID);
+  // "教室" for LabID 0 or below, else the laboratory's name and address.
+  QString PlaceText(int LabID);
+  int ClassSubjectTeacherID(int ClassID);
+  // The class's name, size and class teacher: "初一(1)班  共40人  李老师".
+  QString ClassText(int ClassID);
+  // The stage an arrangement of an experiment of that term belongs to: junior
+  // (2) or senior (3) secondary; without a term the school's own type, which
+  // for a combined school (100) is no stage (0).
+  static int GradeOfTerm(int TermID);
+  // The arrangement with its experiment and class; Row.ArrangeExperimentID
+  // stays 0 when the row, its experiment or its class is gone.
+  void LoadArrangementEdit(int ArrangeExperimentID, TArrangementEditData& Data);
+  // The experiments of a topic by type, index and title.
+  std::vector<TTopicExperiment> TopicExperiments(int TopicID);
+  bool InsertArrangement(const TArrangementRow& Row);
+  // Writes every stored column but the proposer and the group.
+  bool UpdateArrangement(const TArrangementRow& Row);
+  // One row per experiment of the topic, from Base, all with a fresh group
+  // number (the largest + 1), each through the conflict test: all of them are
+  // stored, or none.
+  TArrangementWrite InsertTopicArrangements(const TArrangementRow& Base,
+                                            const std::vector<TTopicExperiment>& Experiments);
 
 private:
   QString StaffContactText(int StaffID);

@@ -244,14 +244,7 @@ void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
   Data.TypeText = ExperimentTypeName(Data.TypeID);
 
   Data.ClassName = GetString(QStringLiteral("select Name from Classes where ClassID=?"), false, {Data.ClassID});
-  const qint64 students =
-      GetInt64(QStringLiteral("select StudentNumber from Classes where ClassID=?"), false, {Data.ClassID});
-  const QString classTeacher = GetString(
-      QStringLiteral("select (select Name from Staff where Staff.StaffID=Classes.ClassTeacherID) from Classes "
-                     "where ClassID=?"),
-      false, {Data.ClassID});
-  Data.ClassText =
-      TrimBlanks(Data.ClassName + TwoBlanks + TrimBlanks(QStringLiteral("共%1人  ").arg(students) + classTeacher));
+  Data.ClassText = ClassText(Data.ClassID);
 
   QString time;
   if (Data.Week > 0)
@@ -263,12 +256,7 @@ void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
   time += QStringLiteral("  第%1节").arg(Data.Session);
   Data.TimeText = time;
 
-  if (Data.LabID <= 0)
-    Data.PlaceText = QStringLiteral("教室");
-  else
-    Data.PlaceText =
-        TrimBlanks(GetString(QStringLiteral("select Name from Labs where LabID=?"), false, {Data.LabID}) + TwoBlanks +
-                   GetString(QStringLiteral("select Address from Labs where LabID=?"), false, {Data.LabID}));
+  Data.PlaceText = PlaceText(Data.LabID);
 
   Data.ProgressText = DateText(Data.ArrangeDate) + TwoBlanks + StatusName(Data.StatusID);
 

@@ -68,6 +68,21 @@ bool TSqliteDataBase::ExecSQL(const QString& sql, bool Locked, const QVariantLis
   });
 }
 
+bool TSqliteDataBase::RunTransaction(const std::function<bool()>& Work)
+{
+  return Guarded(false, [&] {
+    connection_->BeginTransaction(TSQLite3DB::tmImmediate);
+    if (!Work()) {
+      connection_->Rollback();
+      return false;
+    }
+    // A statement of Work that failed has doomed the transaction: the commit
+    // then rolls back and raises.
+    connection_->Commit();
+    return true;
+  });
+}
+
 bool TSqliteDataBase::ExecSQLList(const QStringList& lines, bool LockAll)
 {
   return Guarded(false, [&] {

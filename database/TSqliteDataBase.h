@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class TProgressDialog;
@@ -77,6 +78,9 @@ protected:
   // transaction of its own. The data list runs even after a failed schema, so
   // the log holds every failure; true only when both succeed.
   bool ExecSchemaAndData(const QStringList& schema, const QStringList& data);
+  // Runs Work in one transaction under the connection's lock: everything it
+  // wrote is kept, or nothing when it answers false or a statement in it failed.
+  bool RunTransaction(const std::function<bool()>& Work);
   // Logs the failure and ends the transaction it happened in.
   void Failed(const std::exception& e);
   void Log(const QString& text) const;

@@ -14,6 +14,7 @@
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TfrmHome.h"
+#include "TfrmPending.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -101,7 +104,7 @@ struct ActionCase {
 TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
 {
   const std::vector<ActionCase> actions = {{"acHome", "实验室年历表", true},
-                                           {"acPending", "实验进度跟踪", false},
+                                           {"acPending", "实验进度跟踪", true},
                                            {"acWebsite", "实验室网站", false},
                                            {"acService", "开始服务", false},
                                            {"acZipData", "压缩数据", true},
@@ -339,6 +342,62 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
     EXPECT_EQ(item->isVisible(), item->objectName() == "mnuAdd") << item->objectName().toStdString();
 }
 
+TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFollowsItsActions)
+{
+  const QList<QAction*> items = window->mnuPending->actions();
+  const QList<QAction*> actions = window->frmPending()->PendingActions();
+  ASSERT_EQ(items.size(), 7);
+  ASSERT_EQ(actions.size(), 7);
+  const QStringList names = {"mnuApplyP", "mnuPreparingP", "mnuPreparedP", "mnuFinishP",
+                             "mnuAddP",   "mnuEditP",      "mnuDeleteP"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(items[i]->objectName(), names[i]);
+    EXPECT_EQ(items[i]->text(), actions[i]->text());
+    EXPECT_TRUE(items[i]->isEnabled());
+  }
+  emit window->mnuPending->aboutToShow();
+  for (QAction* item : items)
+    EXPECT_EQ(item->isVisible(), item->objectName() == "mnuAddP") << item->objectName().toStdString();
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  TDBVeltrano& db = *DataModule::MainDB;
+  const QDate today = Clock::Today();
+  ASSERT_TRUE(db.ExecSQL("insert into Annual (SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,"
+                         "Term1AM,Term1PM,Term2AM,Term2PM) values (?,?,?,?,?,'8:00 9:00','14:00','8:00','14:00')",
+                         {today.year(), QDateToJulianDay(today.addDays(-10)), QDateToJulianDay(today.addDays(60)),
+                          QDateToJulianDay(today.addDays(90)), QDateToJulianDay(today.addDays(150))}));
+  auto arrange = [&] {
+    ASSERT_TRUE(db.ExecSQL("insert into ArrangeExperiment(ExperimentID,GradeID,TermID,ExperimentDate,Session,"
+                           "StatusID,ArrangeDate) values(1,3,7,?,1,1,?)",
+                           {QDateToJulianDay(today), QDateToJulianDay(today)}));
+  };
+  arrange();
+  // The year came after the page was made: the data's wholesale reload finds it.
+  window->RefreshAll();
+  window->acPending->trigger();
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmPending());
+  EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [化] - 实验进度跟踪");
+  EXPECT_TRUE(window->ToolBar->isVisible());
+  auto* tabs = window->frmPending()->findChild<QTabBar*>("tcStatus");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabText(1), "已申请[1]");
+
+  // A change on the calendar reloads the progress page.
+  arrange();
+  emit window->frmHome()->ArrangementsChanged();
+  EXPECT_EQ(tabs->tabText(1), "已申请[2]");
+
+  tabs->setCurrentIndex(1);
+  auto* list = window->frmPending()->findChild<QTableWidget*>("lvPending");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 2);
+  list->selectRow(0);
+  emit window->mnuPending->aboutToShow();
+  for (QAction* item : items)
+    EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
+}
+
 // ---- The copy with progress ------------------------------------------------------
 
 struct CopyCase {
@@ -484,7 +543,9 @@ TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
                  "values(1,3,7,?,2,?)",
                  {yesterday, yesterday}));
   const TAnnualGrid* before = window->frmHome()->AnnualGrid();
+  const TPendingGrid* pendingBefore = window->frmPending()->PendingGrid();
   window->RefreshAll();
   EXPECT_EQ(db.GetInt64("select StatusID from ArrangeExperiment"), 4);
   EXPECT_NE(window->frmHome()->AnnualGrid(), before);
+  EXPECT_NE(window->frmPending()->PendingGrid(), pendingBefore);
 }

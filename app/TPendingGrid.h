@@ -1,0 +1,57 @@
+#pragma once
+// Works for the progress page: loads one school year's term dates and lesson
+// timetables, and under the page's filters the arrangements of each of the
+// five statuses in one pass, writing their counts into the status tabs'
+// captions, so that switching tabs needs no query.
+#include "PendingRecords.h"
+
+#include <QDate>
+#include <array>
+#include <vector>
+
+class QTabBar;
+
+class TPendingGrid {
+public:
+  // Tabs: the page's five status tabs (not owned).
+  explicit TPendingGrid(QTabBar* Tabs);
+  ~TPendingGrid();
+  TPendingGrid(const TPendingGrid&) = delete;
+  TPendingGrid& operator=(const TPendingGrid&) = delete;
+
+  // Term -1 chooses the term that contains today (the first when neither
+  // does). Week 0 is the whole term. GradeID 0, TypeID 0 and LabID -1 filter
+  // nothing; the grade counts only at a combined school.
+  void Load(int StatusIndex, int SchoolYear, int Term, int Week, int GradeID, int TypeID, int LabID);
+
+  int StatusIndex() const { return FStatusIndex; }
+  int SchoolYear() const { return FSchoolYear; }
+  int Term() const { return FTerm; }
+  int Week() const { return FWeek; }
+  int GradeID() const { return FGradeID; }
+  int TypeID() const { return FTypeID; }
+  int LabID() const { return FLabID; }
+  // Lessons of a day in the loaded term; 10 until a year row is read.
+  int SessionCount() const { return FSessionCount; }
+  QDate TermStart(int term) const { return FYear.TermStart[size_t(term == 2 ? 2 : 1)]; }
+  QDate TermEnd(int term) const { return FYear.TermEnd[size_t(term == 2 ? 2 : 1)]; }
+  qint64 Count(int status) const { return status >= 0 && status < 5 ? FCounts[size_t(status)] : 0; }
+  const std::vector<TArrangementListRow>& Rows(int status) const;
+
+  // The week of the loaded term a date lies in, as the calendar counts it.
+  int WeekOf(const QDate& Date) const;
+
+private:
+  QTabBar* FTabs;
+  TSchoolYearData FYear;
+  int FStatusIndex = 0;
+  int FSchoolYear = 0;
+  int FTerm = 1;
+  int FWeek = 0;
+  int FGradeID = 0;
+  int FTypeID = 0;
+  int FLabID = -1;
+  int FSessionCount = 10;
+  std::array<qint64, 5> FCounts{};
+  std::array<std::vector<TArrangementListRow>, 5> FTables;
+};

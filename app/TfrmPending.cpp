@@ -1,0 +1,412 @@
+#include "TfrmPending.h"
+
+#include "ArrangementList.h"
+#include "Clock.h"
+#include "DialogService.h"
+#include "Global.h"
+#include "MainImages.h"
+#include "SharedState.h"
+#include "TComboBoxFiller.h"
+#include "TDBVeltrano.h"
+#include "TImageList.h"
+#include "TPendingGrid.h"
+#include "VeltranoClass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace ArrangementList;
+
+TfrmPending::TfrmPending(QWidget* parent) : QWidget(parent)
+{
+  setObjectName("frmPending");
+  CreateComponents();
+  Reset();
+}
+
+TfrmPending::~TfrmPending() = default;
+
+void TfrmPending::CreateComponents()
+{
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  tbPending = new QToolBar(this);
+  tbPending->setObjectName("tbPending");
+  tbPending->setMovable(false);
+  auto label = [this](const char* name, const QString& text) {
+    auto* l = new QLabel(text, tbPending);
+    l->setObjectName(name);
+    l->setContentsMargins(6, 0, 3, 0);
+    tbPending->addWidget(l);
+    return l;
+  };
+  auto combo = [this](const char* name, int width) {
+    auto* c = new QComboBox(tbPending);
+    c->setObjectName(name);
+    c->setMinimumWidth(width);
+    tbPending->addWidget(c);
+    return c;
+  };
+  lblSchoolYear = label("lblSchoolYear", QStringLiteral("学年"));
+  selSchoolYear = combo("selSchoolYear", 70);
+  lblTerm = label("lblTerm", QStringLiteral("学期"));
+  selTerm = combo("selTerm", 90);
+  selTerm->addItems({QStringLiteral("第一学期"), QStringLiteral("第二学期")});
+  lblWeek = label("lblWeek", QStringLiteral("周次"));
+  selWeek = combo("selWeek", 80);
+  selWeek->addItem(QStringLiteral("不限"));
+  lblGrade = label("lblGrade", QStringLiteral("年级"));
+  selGrade = combo("selGrade", 70);
+  selGrade->addItem(QStringLiteral("不限"), 0);
+  lblType = label("lblType", QStringLiteral("类型"));
+  selType = combo("selType", 90);
+  selType->addItem(QStringLiteral("不限"), 0);
+  lblLabs = label("lblLabs", QStringLiteral("地点"));
+  selLabs = combo("selLabs", 100);
+  selLabs->addItem(QStringLiteral("不限"), -1);
+  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbPending);
+  btnSearch->setObjectName("btnSearch");
+  // The lists query as they change; the button stays for callers that click it.
+  tbPending->addWidget(btnSearch)->setVisible(false);
+  layout->addWidget(tbPending);
+
+  auto* body = new QWidget(this);
+  body->setObjectName("pnlStatus");
+  body->setStyleSheet(QStringLiteral("#pnlStatus{background:#D1DFF5;}"));
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(2, 2, 2, 2);
+  bodyLayout->setSpacing(0);
+  tcStatus = new QTabBar(body);
+  tcStatus->setObjectName("tcStatus");
+  tcStatus->setExpanding(false);
+  tcStatus->setDrawBase(false);
+  tcStatus->setStyleSheet(QStringLiteral("QTabBar::tab{background:#D8D8EB;border:1px solid #7EA6E4;"
+                                         "border-bottom:none;padding:3px 12px;}"
+                                         "QTabBar::tab:selected{background:#F2F7FD;}"));
+  bodyLayout->addWidget(tcStatus);
+  lvPending = new QTableWidget(0, ColumnCount, body);
+  lvPending->setObjectName("lvPending");
+  Setup(*lvPending);
+  bodyLayout->addWidget(lvPending, 1);
+  layout->addWidget(body, 1);
+
+  // alHome.
+  auto action = [this](QAction*& target, const char* name, const QString& caption, void (TfrmPending::*handler)()) {
+    target = new QAction(caption, this);
+    target->setObjectName(name);
+    connect(target, &QAction::triggered, this, handler);
+  };
+  action(acApply, "acApply", StatusName(1), &TfrmPending::acApplyExecute);
+  action(acPreparing, "acPreparing", StatusName(2), &TfrmPending::acPreparingExecute);
+  action(acPrepared, "acPrepared", StatusName(3), &TfrmPending::acPreparedExecute);
+  action(acFinish, "acFinish", StatusName(4), &TfrmPending::acFinishExecute);
+  action(acAdd, "acAdd", QStringLiteral("新建实验"), &TfrmPending::acAddExecute);
+  action(acEdit, "acEdit", QStringLiteral("编辑实验"), &TfrmPending::acEditExecute);
+  action(acDelete, "acDelete", QStringLiteral("删除实验"), &TfrmPending::acDeleteExecute);
+  ApplyImages();
+
+  // The page's own popup, until the main window hands over its one.
+  ownPendingMenu_ = new QMenu(this);
+  ownPendingMenu_->setObjectName("mnuPending");
+  ownPendingMenu_->addActions(PendingActions());
+  connect(ownPendingMenu_, &QMenu::aboutToShow, this, [this] {
+    const bool row = HasPendingSelection();
+    for (QAction* a : PendingActions())
+      a->setVisible(a == acAdd || row);
+  });
+  connect(ownPendingMenu_, &QMenu::aboutToHide, this, [this] {
+    for (QAction* a : PendingActions())
+      a->setVisible(true);
+  });
+  pendingMenu_ = ownPendingMenu_;
+  connect(lvPending, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (pendingMenu_)
+      pendingMenu_->popup(lvPending->viewport()->mapToGlobal(pos));
+  });
+
+  connect(selSchoolYear, &QComboBox::currentIndexChanged, this, &TfrmPending::selSchoolYearChange);
+  connect(selTerm, &QComboBox::currentIndexChanged, this, &TfrmPending::selTermChange);
+  for (QComboBox* box : {selWeek, selGrade, selType, selLabs})
+    connect(box, &QComboBox::currentIndexChanged, this, &TfrmPending::FilterChange);
+  connect(btnSearch, &QPushButton::clicked, this, &TfrmPending::btnSearchClick);
+  connect(tcStatus, &QTabBar::currentChanged, this, &TfrmPending::tcStatusChange);
+}
+
+QList<QAction*> TfrmPending::PendingActions() const
+{
+  return {acApply, acPreparing, acPrepared, acFinish, acAdd, acEdit, acDelete};
+}
+
+bool TfrmPending::HasPendingSelection() const { return SelectedRow(*lvPending) >= 0; }
+
+void TfrmPending::SetPendingMenu(QMenu* menu) { pendingMenu_ = menu ? menu : ownPendingMenu_; }
+
+void TfrmPending::SetStatusImages(const TImageList* images)
+{
+  statusImages_ = images;
+  ApplyImages();
+  ShowStatusList(tcStatus->currentIndex());
+}
+
+QIcon TfrmPending::StatusIcon(int index) const
+{
+  if (statusImages_)
+    return statusImages_->Icon(index);
+  if (!ownImages_)
+    const_cast<TfrmPending*>(this)->ownImages_ = std::make_unique<TImageList>(MakeStatusImages());
+  return ownImages_->Icon(index);
+}
+
+void TfrmPending::ApplyImages()
+{
+  const QList<QAction*> actions = PendingActions();
+  for (int i = 0; i < actions.size(); ++i)
+    actions[i]->setIcon(StatusIcon(i + 1));
+}
+
+void TfrmPending::LoadSchoolYears()
+{
+  const bool wasFilling = filling_;
+  filling_ = true;
+  selSchoolYear->clear();
+  if (DataModule::MainDB) {
+    TComboBoxFiller filler(*selSchoolYear);
+    DataModule::MainDB->FillSchoolYears(filler, false);
+  }
+  filling_ = wasFilling;
+}
+
+void TfrmPending::LoadLabs()
+{
+  const bool wasFilling = filling_;
+  filling_ = true;
+  if (DataModule::MainDB) {
+    TComboBoxFiller filler(*selLabs);
+    DataModule::MainDB->FillLabs(filler);
+  } else {
+    while (selLabs->count() > 1)
+      selLabs->removeItem(selLabs->count() - 1);
+    selLabs->setCurrentIndex(0);
+  }
+  filling_ = wasFilling;
+}
+
+void TfrmPending::Reset()
+{
+  FRefreshing = false;
+  FResetting = true;
+  filling_ = true;
+
+  FPendingGrid = std::make_unique<TPendingGrid>(tcStatus);
+
+  LoadSchoolYears();
+
+  // Grades: a combined school filters by its two stages; any other school
+  // shows its own type, which filters nothing.
+  while (selGrade->count() > 1)
+    selGrade->removeItem(selGrade->count() - 1);
+  const int schoolType = DataModule::SchoolTypeID;
+  if (schoolType == CombinedSchoolTypeID) {
+    selGrade->setItemText(0, QStringLiteral("不限"));
+    selGrade->setItemData(0, 0);
+    selGrade->addItem(SchoolTypeName(2), 2);
+    selGrade->addItem(SchoolTypeName(3), 3);
+  } else {
+    selGrade->setItemText(0, SchoolTypeName(schoolType));
+    selGrade->setItemData(0, schoolType);
+  }
+  selGrade->setCurrentIndex(0);
+
+  while (selType->count() > 1)
+    selType->removeItem(selType->count() - 1);
+  selType->setItemData(0, 0);
+  selType->addItem(ExperimentTypeName(1), 1);
+  selType->addItem(ExperimentTypeName(2), 2);
+  selType->setCurrentIndex(0);
+
+  LoadLabs();
+
+  {
+    const QSignalBlocker block(tcStatus);
+    while (tcStatus->count() > 0)
+      tcStatus->removeTab(0);
+    for (int s = 0; s < 5; ++s)
+      tcStatus->addTab(StatusName(s));
+    tcStatus->setCurrentIndex(0);
+  }
+
+  // Only a reset chooses the term by today; afterwards the term list decides.
+  Query(true);
+  ShowStatusList(0);
+  selTerm->setCurrentIndex(FPendingGrid->Term() == 2 ? 1 : 0);
+
+  LoadWeeks();
+  filling_ = false;
+  FResetting = false;
+}
+
+void TfrmPending::selSchoolYearChange()
+{
+  if (!filling_)
+    LoadWeeks();
+}
+
+void TfrmPending::selTermChange()
+{
+  if (!filling_)
+    LoadWeeks();
+}
+
+void TfrmPending::FilterChange()
+{
+  if (!filling_)
+    Refresh();
+}
+
+void TfrmPending::LoadWeeks()
+{
+  const bool wasFilling = filling_;
+  filling_ = true;
+  while (selWeek->count() > 1)
+    selWeek->removeItem(selWeek->count() - 1);
+  TDBVeltrano* db = DataModule::MainDB;
+  if (db && selSchoolYear->currentIndex() >= 0 && selTerm->currentIndex() >= 0) {
+    TSchoolYearData year;
+    db->LoadSchoolYear(selSchoolYear->currentText().toInt(), year);
+    const int term = selTerm->currentIndex() + 1;
+    if (year.SchoolYear > 0 && year.TermStart[term].isValid() && year.TermEnd[term].isValid()) {
+      // The last week is the one that holds the term's end.
+      const int weeks = WeekOfTerm(year.TermEnd[term], year.TermStart[term]);
+      for (int n = 1; n <= weeks; ++n)
+        selWeek->addItem(QStringLiteral("第%1周").arg(n));
+    }
+  }
+  selWeek->setCurrentIndex(0);
+  filling_ = wasFilling;
+  if (!FResetting)
+    Refresh();
+}
+
+void TfrmPending::Query(bool AutoTerm)
+{
+  bool isYear = false;
+  const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt(&isYear) : 0;
+  const int term = AutoTerm ? -1 : selTerm->currentIndex() + 1;
+  const int week = qMax(0, selWeek->currentIndex());
+  const int grade = selGrade->currentData().toInt();
+  const int type = selType->currentData().toInt();
+  const int lab = selLabs->currentIndex() <= 0 ? -1 : selLabs->currentData().toInt();
+  FPendingGrid->Load(tcStatus->currentIndex(), isYear ? year : 0, term, week, grade, type, lab);
+}
+
+void TfrmPending::ShowStatusList(int TabIndex)
+{
+  if (TabIndex < 0 || !FPendingGrid)
+    return;
+  lvPending->setUpdatesEnabled(false);
+  lvPending->setRowCount(0);
+  const std::vector<TArrangementListRow>& rows = FPendingGrid->Rows(TabIndex);
+  lvPending->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const TArrangementListRow& row = rows[size_t(r)];
+    // The same week as the calendar shows for the date.
+    const int week = FPendingGrid->WeekOf(row.ExperimentDate);
+    SetRow(*lvPending, r, row, QStringLiteral("第%1周").arg(week), WeekdayName(row.ExperimentDate.dayOfWeek() % 7),
+           StatusIcon(row.StatusID));
+  }
+  lvPending->setUpdatesEnabled(true);
+}
+
+void TfrmPending::tcStatusChange(int index)
+{
+  if (!FResetting)
+    ShowStatusList(index);
+}
+
+void TfrmPending::Refresh()
+{
+  if (FRefreshing)
+    return;
+  FRefreshing = true;
+  Query(false);
+  ShowStatusList(tcStatus->currentIndex());
+  FRefreshing = false;
+}
+
+void TfrmPending::SetStatus(int StatusID)
+{
+  const int row = SelectedRow(*lvPending);
+  const int id = Key(*lvPending, row);
+  TDBVeltrano* db = DataModule::MainDB;
+  // The tab shown already holds the arrangements of that status.
+  if (row < 0 || id <= 0 || !db || tcStatus->currentIndex() == StatusID)
+    return;
+  switch (db->SetArrangementStatus(id, StatusID, Clock::Today())) {
+  case TArrangementWrite::awDone:
+    Query(false);
+    lvPending->removeRow(row);
+    emit ArrangementsChanged();
+    break;
+  case TArrangementWrite::awFailed:
+    MsgDialog(QStringLiteral("实验进度更新失败。"), TMsgDlgType::mtWarning);
+    break;
+  case TArrangementWrite::awMissing:
+  case TArrangementWrite::awTaken:
+    break;
+  }
+}
+
+void TfrmPending::acEditExecute()
+{
+  const int id = Key(*lvPending, SelectedRow(*lvPending));
+  if (id > 0)
+    OpenArrangeDialog(true, id);
+}
+
+void TfrmPending::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
+{
+  if (FPendingGrid->SchoolYear() <= 0 || FPendingGrid->SessionCount() <= 0 || !arrangeDialog_)
+    return;
+  TArrangeDialogRequest request;
+  request.IsEdit = IsEdit;
+  request.ArrangeExperimentID = ArrangeExperimentID;
+  request.SessionCount = FPendingGrid->SessionCount();
+  const bool saved = arrangeDialog_(request);
+  QApplication::processEvents();
+  if (saved) {
+    Refresh();
+    emit ArrangementsChanged();
+  }
+}
+
+void TfrmPending::acDeleteExecute()
+{
+  const int row = SelectedRow(*lvPending);
+  const int id = Key(*lvPending, row);
+  TDBVeltrano* db = DataModule::MainDB;
+  if (row < 0 || id <= 0 || !db)
+    return;
+  const QString question = QStringLiteral("确定删除") + Text(*lvPending, row, colClass) + QStringLiteral("安排于") +
+                           Text(*lvPending, row, colDate) + QStringLiteral("的实验【") +
+                           Text(*lvPending, row, colTitle) + QStringLiteral("】？");
+  if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
+    return;
+  if (!db->DeleteArrangement(id)) {
+    MsgDialog(QStringLiteral("删除实验失败。"), TMsgDlgType::mtWarning);
+    return;
+  }
+  lvPending->removeRow(row);
+  Refresh();
+  emit ArrangementsChanged();
+}
