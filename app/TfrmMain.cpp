@@ -12,6 +12,7 @@
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TXPContainer.h"
+#include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
 #include "VeltranoClass.h"
@@ -383,6 +384,12 @@ void TfrmMain::CreatePages()
   // with the current filters, the progress page its lists.
   connect(frmHome_, &TfrmHome::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
   connect(frmPending_, &TfrmPending::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
+
+  const auto arrange = [this](const TArrangeDialogRequest& request) {
+    return TfrmArrangeExperiment::Run(request, this);
+  };
+  frmHome_->SetArrangeDialog(arrange);
+  frmPending_->SetArrangeDialog(arrange);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
