@@ -15,6 +15,7 @@
 #include "TXPContainer.h"
 #include "TDialogFactory.h"
 #include "TfrmAdminLab.h"
+#include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
 #include "VeltranoClass.h"
@@ -403,6 +404,18 @@ void TfrmMain::CreatePages()
   // with the current filters, the progress page its lists.
   connect(frmHome_, &TfrmHome::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
   connect(frmPending_, &TfrmPending::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
+  connect(lab, &TfrmDBAdmin::Refreshed, frmPending_, &TfrmPending::LoadLabs);
+
+  // The arrangement dialog chooses through the record picker.
+  TfrmArrangeExperiment::SetDefaultPicker([](const QString& kind, int currentID) {
+    const TSelectResult chosen = DialogFactory().Select({kind, currentID, {}});
+    return TPickResult{chosen.ID, chosen.Text, chosen.Values};
+  });
+  const auto arrange = [this](const TArrangeDialogRequest& request) {
+    return TfrmArrangeExperiment::Run(request, this);
+  };
+  frmHome_->SetArrangeDialog(arrange);
+  frmPending_->SetArrangeDialog(arrange);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -1,0 +1,134 @@
+#pragma once
+// The dialog in which one arrangement is made or edited: the experiment (or a
+// whole topic), the date and lesson, the place, the class, the subject teacher
+// and the assistant, each chosen through a picker, and the status. A preview
+// shows the arrangement as its notice will describe it, and a small button on
+// the preview produces that notice. The caller sets it up, runs it modally and
+// reads FSaved.
+#include "ArrangeRecords.h"
+#include "TArrangeDialogRequest.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// What a picker answers: the chosen key (0 or below: nothing chosen), its text
+// and, for the kinds "Experiment" and "Class", its values.
+struct TPickResult {
+  int ID = 0;
+  QString Text;
+  QStringList Values;
+};
+
+class TfrmArrangeExperiment : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmArrangeExperiment(QWidget* parent = nullptr);
+
+  // Opens the picker of Kind ("Experiment", "Experiments", "Lab", "Class",
+  // "SubjectTeacher", "Assistant") on the current key, modally over the dialog.
+  using TPicker = std::function<TPickResult(const QString& Kind, int CurrentID)>;
+  // Produces the notice of these lines.
+  using TNoticeOutput = std::function<void(const QStringList& Lines)>;
+  // What every new dialog uses; the program installs the record picker, tests their scripts.
+  static void SetDefaultPicker(TPicker picker);
+  static void SetDefaultNoticeOutput(TNoticeOutput output);
+
+  // The calling protocol of the calendar and the progress page: set up, run
+  // modally, answer whether it saved.
+  static bool Run(const TArrangeDialogRequest& Request, QWidget* owner);
+
+  // Session 0 chooses none; SessionCount 0 offers eight lessons; an invalid
+  // Date is today (a new arrangement only).
+  void Setup(bool IsEdit, int ArrangeExperimentID, int Session, int SessionCount, const QDate& Date);
+
+  // Handlers.
+  void btnExperimentClick();
+  void btnExperimentsClick();
+  void btnLabClick();
+  void btnDefaultLabClick();
+  void btnClassClick();
+  void btnSubjectTeacherClick();
+  void btnAssistantClick();
+  void selStatusChange();
+  void selExperimentDateChange() { UpdateTimeText(); }
+  void selSessionChange() { UpdateTimeText(); }
+  void btnOKClick();
+  void btnOuputClick();
+
+  bool FOutputting = false;
+  bool FSaved = false;
+
+  // The working arrangement: what a save stores.
+  bool FIsEdit = false;
+  int ArrangeExperimentID = 0;
+  int ExperimentID = 0;
+  int TopicID = 0; // a whole topic chosen instead of one experiment
+  int GradeID = 0;
+  int TermID = 0;
+  int TypeID = 0;
+  int ClassID = 0;
+  QDate ExperimentDate;
+  int Session = 0;
+  int LabID = 0;
+  int SubjectTeacherID = 0;
+  int AssistantID = 0;
+  int StatusID = 0;
+  int ProposerID = 0;
+  QDate ArrangeDate;
+
+  // What the preview and the notice show.
+  TArrangeExperimentData FPreview;
+
+  QLabel* lblExperiment;
+  QLineEdit* txtExperiment;
+  QPushButton* btnExperiments;
+  QPushButton* btnExperiment;
+  QComboBox* selStatus;
+  QLabel* lblExperimentDate;
+  QDateEdit* selExperimentDate;
+  QLabel* lblSession;
+  QComboBox* selSession;
+  QLabel* lblLab;
+  QLineEdit* txtLab;
+  QPushButton* btnDefaultLab;
+  QPushButton* btnLab;
+  QLabel* lblClass;
+  QLineEdit* txtClass;
+  QPushButton* btnClass;
+  QLabel* lblSubjectTeacher;
+  QLineEdit* txtSubjectTeacher;
+  QPushButton* btnSubjectTeacher;
+  QLabel* lblAssistant;
+  QLineEdit* txtAssistant;
+  QPushButton* btnAssistant;
+  QGroupBox* gbBottom;
+  QToolButton* btnOuput;
+  QPlainTextEdit* memDetail;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void UpdatePreview();
+  bool Validate();
+  void UpdateLabText();
+  void UpdateTimeText();
+  TPickResult Pick(const QString& Kind, int CurrentID);
+  void PlaceOutputButton();
+
+  TPicker picker_;
+  TNoticeOutput noticeOutput_;
+};

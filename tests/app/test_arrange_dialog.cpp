@@ -1,0 +1,569 @@
+// The arrangement dialog on the calendar's fixture, through its widgets with a
+// scripted picker and notice output: the new and edit set-ups, validation,
+// the pickers' effects, what a save stores (one experiment or a whole topic),
+// the conflict test, the preview and the notice lines, and the calendar's
+// double-click opening it.
+#include "CaseName.h"
+#include "HomeGridModel.h"
+#include "ShowModal.h"
+#include "TfrmArrangeExperiment.h"
+#include "VeltranoClass.h"
+#include "test_home_fixture.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <gmock/gmock.h>
+#include <map>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+class ArrangeDialogTest : public HomeDbTest {
+protected:
+  void SetUp() override
+  {
+    HomeDbTest::SetUp();
+    DataModule::AdminStaffID = 0;
+    Exec("update Classes set SubjectTeacherID=2 where ClassID=2");
+    Exec("insert into InstrumentInOut(InstrumentInOutID,GradeID,Name,CategoryID,Location,QuantityCurrent) "
+         "values(7,2,'试管',1,'A1',12),(8,2,'盐酸',1,'',0)");
+    Exec("insert into Book(BookID,Name,Publisher) values(1,'化学九年级上册','人教版')");
+    Exec("insert into Topic(TopicID,BookID,Name) values(1,1,'课题1 水的组成'),(2,1,'课题2 空白')");
+    Exec("update Experiment set TopicID=1,BookID=1,TermID=5 where ExperimentID in (1,2)");
+    Exec("update Experiment set TermID=9 where ExperimentID=1");
+    TfrmArrangeExperiment::SetDefaultPicker([this](const QString& kind, int current) {
+      picks.push_back({kind, current});
+      auto it = answers.find(kind);
+      return it == answers.end() ? TPickResult() : it->second;
+    });
+    TfrmArrangeExperiment::SetDefaultNoticeOutput([this](const QStringList& lines) {
+      notices << lines;
+      if (clickAgainWhileOutputting)
+        QTest::mouseClick(dialog->btnOuput, Qt::LeftButton);
+    });
+  }
+  void TearDown() override
+  {
+    dialog.reset();
+    home.reset();
+    Modal::SetHook({});
+    TfrmArrangeExperiment::SetDefaultPicker({});
+    TfrmArrangeExperiment::SetDefaultNoticeOutput({});
+    DataModule::AdminStaffID = 0;
+    HomeDbTest::TearDown();
+  }
+
+  void Open(bool isEdit, int id, int session, int sessionCount, const QDate& date)
+  {
+    dialog = std::make_unique<TfrmArrangeExperiment>();
+    dialog->Setup(isEdit, id, session, sessionCount, date);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  }
+  void OpenNew(const QDate& date = QDate(2026, 9, 3), int session = 2) { Open(false, 0, session, 6, date); }
+
+  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  // The picker's answer for the experiment 燃烧的条件 (term 3, demonstration).
+  void AnswerExperiment(int id = Fx::Burning, const QString& term = "3")
+  {
+    answers["Experiment"] = {
+        id, "燃烧的条件", {term, "1", "化学九年级上册", "课题3 燃烧", "P128", "1", "7 2 支 `8 0 mL 稀", "8 5 mL "}};
+  }
+  void AnswerAll()
+  {
+    AnswerExperiment();
+    answers["Class"] = {Fx::Junior2, "初一(2)班", {"李老师"}};
+    answers["Lab"] = {Fx::Lab2, "化学实验室二", {}};
+    answers["SubjectTeacher"] = {Fx::SubjectTeacher, "张老师", {}};
+    answers["Assistant"] = {Fx::Assistant, "王实验员", {}};
+  }
+  // Chooses the experiment, the class and the laboratory.
+  void ChooseAll()
+  {
+    AnswerAll();
+    Click(dialog->btnExperiment);
+    Click(dialog->btnClass);
+    Click(dialog->btnLab);
+  }
+
+  QStringList Lines() const { return dialog->memDetail->toPlainText().split('\n', Qt::SkipEmptyParts); }
+  QStringList Items(QComboBox* box) const
+  {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+      texts << box->itemText(i);
+    return texts;
+  }
+
+  struct Stored {
+    int type, experiment, grade, term, classID;
+    QDate date;
+    int session, lab, teacher, assistant, proposer, status;
+    QDate arranged;
+    int group;
+    bool operator==(const Stored&) const = default;
+  };
+  Stored Row(int id)
+  {
+    auto row = db->GetRow("select * from ArrangeExperiment where ArrangeExperimentID=?", {id});
+    EXPECT_NE(row, nullptr) << id;
+    if (!row)
+      return {};
+    auto i = [&](const char* n) { return int(row->FieldAsInteger(QString::fromLatin1(n))); };
+    auto d = [&](const char* n) { return JulianDayToQDate(row->FieldAsDouble(QString::fromLatin1(n))); };
+    return {i("TypeID"),         i("ExperimentID"), i("GradeID"),     i("TermID"),           i("ClassID"),
+            d("ExperimentDate"), i("Session"),      i("LabID"),       i("SubjectTeacherID"), i("AssistantID"),
+            i("ProposerID"),     i("StatusID"),     d("ArrangeDate"), i("GroupID")};
+  }
+  int LastID() { return int(db->GetInt64("select max(ArrangeExperimentID) from ArrangeExperiment")); }
+  qint64 Count() { return db->GetInt64("select count(*) from ArrangeExperiment"); }
+
+  std::unique_ptr<TfrmArrangeExperiment> dialog;
+  std::unique_ptr<TfrmHome> home;
+  std::map<QString, TPickResult> answers;
+  std::vector<std::pair<QString, int>> picks;
+  QList<QStringList> notices;
+  bool clickAgainWhileOutputting = false;
+};
+
+// ---- Set-up ------------------------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, NewArrangementShowsItsPresetsAndTheAdministratorAsAssistant)
+{
+  OpenNew();
+  EXPECT_EQ(Str(dialog->windowTitle()), "新建实验计划");
+  EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 3));
+  EXPECT_EQ(Str(dialog->selSession->currentText()), "2");
+  EXPECT_THAT(Items(dialog->selSession), ElementsAre("1", "2", "3", "4", "5", "6"));
+  EXPECT_THAT(Items(dialog->selStatus), ElementsAre("已申请", "准备中", "已准备", "已结束"));
+  EXPECT_EQ(Str(dialog->selStatus->currentText()), "已申请");
+  EXPECT_EQ(Str(dialog->txtLab->text()), "教室");
+  EXPECT_EQ(Str(dialog->txtAssistant->text()), "王实验员");
+  EXPECT_EQ(dialog->AssistantID, Fx::Assistant);
+  EXPECT_EQ(dialog->ProposerID, Fx::Assistant);
+  EXPECT_EQ(DataModule::AdminStaffID, Fx::Assistant) << "found once and kept";
+  EXPECT_TRUE(dialog->btnExperiments->isEnabled());
+  EXPECT_TRUE(dialog->btnCancel->isDefault());
+  EXPECT_EQ(Str(dialog->btnOK->text()), " 保存");
+  EXPECT_EQ(Str(dialog->btnCancel->text()), " 取消");
+  EXPECT_EQ(Str(dialog->btnOuput->toolTip()), "实验通知单");
+  EXPECT_TRUE(dialog->memDetail->toPlainText().isEmpty()) << "nothing until an experiment is chosen";
+  EXPECT_TRUE(dialog->gbBottom->title().isEmpty());
+  EXPECT_EQ(dialog->selExperimentDate->calendarWidget()->firstDayOfWeek(), Qt::Sunday);
+}
+
+TEST_F(ArrangeDialogTest, AdministratorByKeywordComesFirst)
+{
+  Exec("insert into Staff (StaffID,StaffType,Username,Password,Name,KeyWord) values (9,1,'a','','管理员','ADMIN')");
+  OpenNew();
+  EXPECT_EQ(Str(dialog->txtAssistant->text()), "管理员");
+}
+
+struct SessionCase {
+  const char* name;
+  int session;
+  int count;
+  int items;
+  int selected; // -1: none
+};
+inline void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrangeSessionTest : public ArrangeDialogTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(ArrangeSessionTest, SessionListAndPreset)
+{
+  const SessionCase& c = GetParam();
+  Open(false, 0, c.session, c.count, QDate());
+  EXPECT_EQ(dialog->selSession->count(), c.items);
+  EXPECT_EQ(dialog->selSession->currentIndex(), c.selected);
+  EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 2)) << "no date given: today";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ArrangeSessionTest,
+                         ::testing::Values(SessionCase{"NoSessionGiven", 0, 6, 6, -1},
+                                           SessionCase{"NoCountOffersEight", 3, 0, 8, 2},
+                                           SessionCase{"LastOfTheDay", 6, 6, 6, 5},
+                                           SessionCase{"BeyondTheList", 7, 6, 6, -1}),
+                         CaseName());
+
+TEST_F(ArrangeDialogTest, EditShowsTheStoredArrangementAndItsPreview)
+{
+  Open(true, A4, 0, 6, QDate());
+  EXPECT_EQ(Str(dialog->windowTitle()), "编辑实验计划");
+  EXPECT_FALSE(dialog->btnExperiments->isEnabled());
+  EXPECT_EQ(Str(dialog->txtExperiment->text()), "氧气的制取");
+  EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 3));
+  EXPECT_EQ(Str(dialog->selSession->currentText()), "2");
+  EXPECT_EQ(Str(dialog->selStatus->currentText()), "已申请");
+  EXPECT_EQ(Str(dialog->txtLab->text()), "化学实验室二");
+  EXPECT_EQ(Str(dialog->txtClass->text()), "初一(2)班");
+  EXPECT_EQ(Str(dialog->txtSubjectTeacher->text()), "张老师");
+  EXPECT_EQ(Str(dialog->txtAssistant->text()), "王实验员");
+  EXPECT_EQ(Str(dialog->gbBottom->title()), "【已申请】氧气的制取");
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 11);
+  EXPECT_EQ(Str(lines[4]), "【实验时间】第1周  星期四  2026年9月3日 9:00 AM  第2节");
+  EXPECT_EQ(Str(lines[5]), "【实验地点】化学实验室二  东楼102");
+
+  // Changing the status shows it with the stored status date.
+  dialog->selStatus->setCurrentIndex(2);
+  EXPECT_EQ(Str(dialog->gbBottom->title()), "【已准备】氧气的制取");
+  EXPECT_EQ(Str(Lines()[6]), "【实验进度】已准备  2026年8月25日");
+}
+
+TEST_F(ArrangeDialogTest, EditOfAppliedStatusShowsAndStoresTheFirstStatus)
+{
+  ASSERT_EQ(StatusOf(A6), 0);
+  Open(true, A6, 0, 6, QDate());
+  EXPECT_EQ(Str(dialog->selStatus->currentText()), "已申请");
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_EQ(StatusOf(A6), 1);
+  EXPECT_EQ(ArrangeDateOf(A6), QDate(2026, 9, 2));
+}
+
+TEST_F(ArrangeDialogTest, EditOfAMissingRowAsksForEveryChoice)
+{
+  Exec("delete from Classes where ClassID=1");
+  Open(true, A1, 0, 6, QDate());
+  EXPECT_TRUE(dialog->txtExperiment->text().isEmpty());
+  EXPECT_EQ(dialog->ExperimentID, 0);
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "请选择实验。");
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+// ---- Validation and the pickers --------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, ValidationAsksInOrderAndFocusesTheButton)
+{
+  Exec("update Staff set StaffType=2 where StaffID=3"); // no administrator to preset
+  OpenNew();
+  AnswerAll();
+  struct Step {
+    QAbstractButton* choose;
+    const char* message;
+    QWidget* focus;
+  };
+  const Step steps[] = {{dialog->btnExperiment, "请选择实验。", dialog->btnExperiment},
+                        {dialog->btnClass, "请选择班级。", dialog->btnClass},
+                        {nullptr, "请选科任教师。", dialog->btnSubjectTeacher},
+                        {dialog->btnAssistant, "请选择实验员。", dialog->btnAssistant}};
+  // The class brings its subject teacher; clear it to reach the third rule.
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.message);
+    if (step.focus == dialog->btnSubjectTeacher)
+      dialog->SubjectTeacherID = 0;
+    Click(dialog->btnOK);
+    EXPECT_EQ(Str(dialogs.LastText()), step.message);
+    EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(dialog->focusWidget(), step.focus);
+    EXPECT_TRUE(dialog->isVisible());
+    Click(step.choose ? step.choose : dialog->btnSubjectTeacher);
+  }
+  EXPECT_EQ(Count(), 9) << "nothing stored while a choice is missing";
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_EQ(Count(), 10);
+}
+
+TEST_F(ArrangeDialogTest, PickersGetTheCurrentKeyAndACancelChangesNothing)
+{
+  OpenNew();
+  Click(dialog->btnExperiment);
+  Click(dialog->btnLab);
+  EXPECT_EQ(Str(dialog->txtLab->text()), "教室");
+  AnswerAll();
+  Click(dialog->btnExperiment);
+  Click(dialog->btnExperiment);
+  Click(dialog->btnLab);
+  Click(dialog->btnAssistant);
+  const std::vector<std::pair<QString, int>> expected = {{"Experiment", 0}, {"Lab", 0},
+                                                         {"Experiment", 0}, {"Experiment", Fx::Burning},
+                                                         {"Lab", 0},        {"Assistant", Fx::Assistant}};
+  EXPECT_EQ(picks, expected);
+  EXPECT_EQ(Str(dialog->txtLab->text()), "化学实验室二");
+  Click(dialog->btnDefaultLab);
+  EXPECT_EQ(dialog->LabID, 0);
+  EXPECT_EQ(Str(dialog->txtLab->text()), "教室");
+  EXPECT_EQ(Str(Lines()[5]), "【实验地点】教室");
+}
+
+TEST_F(ArrangeDialogTest, ClassChoiceReplacesTheSubjectTeacher)
+{
+  OpenNew();
+  AnswerAll();
+  Click(dialog->btnSubjectTeacher);
+  EXPECT_EQ(dialog->SubjectTeacherID, Fx::SubjectTeacher);
+  Click(dialog->btnClass);
+  EXPECT_EQ(dialog->SubjectTeacherID, Fx::ClassTeacher) << "the class's own subject teacher";
+  EXPECT_EQ(Str(dialog->txtSubjectTeacher->text()), "李老师");
+  EXPECT_EQ(Str(dialog->txtClass->text()), "初一(2)班");
+  EXPECT_EQ(Str(dialog->FPreview.ClassText), "初一(2)班  共42人  李老师");
+}
+
+struct GradeCase {
+  const char* name;
+  int schoolType;
+  const char* term;
+  int grade;
+  int termID;
+};
+inline void PrintTo(const GradeCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrangeGradeTest : public ArrangeDialogTest, public ::testing::WithParamInterface<GradeCase> {};
+
+TEST_P(ArrangeGradeTest, FollowsTheExperimentsTerm)
+{
+  const GradeCase& c = GetParam();
+  DataModule::SchoolTypeID = c.schoolType;
+  OpenNew();
+  AnswerExperiment(Fx::Burning, QString::fromUtf8(c.term));
+  Click(dialog->btnExperiment);
+  EXPECT_EQ(dialog->TermID, c.termID);
+  EXPECT_EQ(dialog->GradeID, c.grade);
+  EXPECT_EQ(dialog->TypeID, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grades, ArrangeGradeTest,
+                         ::testing::Values(GradeCase{"NoTermTakesTheSchoolType", 2, "0", 2, 0},
+                                           GradeCase{"NoTermAtASeniorSchool", 3, "0", 3, 0},
+                                           GradeCase{"NoTermAtACombinedSchoolIsNoGrade", 100, "0", 0, 0},
+                                           GradeCase{"NotANumberCountsAsNoTerm", 2, "x", 2, 0},
+                                           GradeCase{"FirstJuniorTerm", 3, "1", 2, 1},
+                                           GradeCase{"LastJuniorTerm", 100, "6", 2, 6},
+                                           GradeCase{"FirstSeniorTerm", 2, "7", 3, 7},
+                                           GradeCase{"LastSeniorTerm", 100, "12", 3, 12}),
+                         CaseName());
+
+// ---- Saving -------------------------------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, NewArrangementStoresEveryColumn)
+{
+  SetToday({2026, 9, 1});
+  OpenNew(QDate(2026, 9, 10), 4);
+  ChooseAll();
+  Click(dialog->btnSubjectTeacher);
+  dialog->selStatus->setCurrentIndex(1);
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const Stored expected{1,
+                        Fx::Burning,
+                        2,
+                        3,
+                        Fx::Junior2,
+                        QDate(2026, 9, 10),
+                        4,
+                        Fx::Lab2,
+                        Fx::SubjectTeacher,
+                        Fx::Assistant,
+                        Fx::Assistant,
+                        2,
+                        QDate(2026, 9, 1),
+                        0};
+  EXPECT_EQ(Row(LastID()), expected);
+}
+
+TEST_F(ArrangeDialogTest, EditedArrangementKeepsItsProposerAndGroup)
+{
+  Exec("update ArrangeExperiment set GroupID=4 where ArrangeExperimentID=?", {A7});
+  Stored expected = Row(A7);
+  Open(true, A7, 0, 6, QDate());
+  Click(dialog->btnDefaultLab);
+  dialog->selSession->setCurrentIndex(1);
+  dialog->selExperimentDate->setDate(QDate(2026, 9, 9));
+  dialog->selStatus->setCurrentIndex(3);
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  expected.lab = 0;
+  expected.session = 2;
+  expected.date = QDate(2026, 9, 9);
+  expected.status = 4;
+  expected.arranged = QDate(2026, 9, 2);
+  EXPECT_EQ(Row(A7), expected);
+}
+
+TEST_F(ArrangeDialogTest, UnchangedEditPassesTheConflictTest)
+{
+  Open(true, A1, 0, 6, QDate());
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialog->FSaved);
+}
+
+TEST_F(ArrangeDialogTest, DuplicateIsRefusedAndTheDialogStaysOpen)
+{
+  OpenNew(QDate(2026, 9, 2), 1);
+  answers["Experiment"] = {Fx::Electrolysis, "水的电解", {"0", "1", "", "", "", "0", "", ""}};
+  answers["Class"] = {Fx::Junior1, "初一(1)班", {"张老师"}};
+  Click(dialog->btnExperiment);
+  Click(dialog->btnClass);
+  Exec("update Classes set SubjectTeacherID=1 where ClassID=1");
+  dialog->SubjectTeacherID = Fx::SubjectTeacher;
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "实验已经安排。");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->FSaved);
+  EXPECT_EQ(Count(), 9);
+
+  // Another session is free.
+  dialog->selSession->setCurrentIndex(2);
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_EQ(Count(), 10);
+}
+
+TEST_F(ArrangeDialogTest, RefusedInsertIsWarnedAndCloses)
+{
+  Exec("create trigger NoInsert before insert on ArrangeExperiment begin select raise(abort,'refused'); end");
+  OpenNew();
+  ChooseAll();
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "创建实验计划失败。");
+  EXPECT_FALSE(dialog->FSaved);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+// ---- Preview and notice ---------------------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, PreviewCaptionAndItsElevenLines)
+{
+  OpenNew();
+  ChooseAll();
+  EXPECT_EQ(Str(dialog->gbBottom->title()), "【申请中】燃烧的条件");
+  EXPECT_THAT(Lines(), ElementsAre("【实验名称】燃烧的条件", "【实验分类】演示实验",
+                                   "【实验教材】初二第一学期  化学九年级上册  课题3 燃烧",
+                                   "【实验班级】初一(2)班  共42人  李老师",
+                                   "【实验时间】第1周  星期四  2026年9月3日 9:00 AM  第2节",
+                                   "【实验地点】化学实验室二  东楼102", "【实验进度】申请中", "【实验内容】P128",
+                                   "【仪器用品】[2] [A1,12]试管 2 支、盐酸 适量 mL(稀)", "【药品材料】[1] 盐酸 5 mL",
+                                   "【负责教师】[科任教师] 李老师  [实验员] 王实验员  [申请人] 王实验员"));
+
+  // The time follows the date and the session.
+  dialog->selSession->setCurrentIndex(-1);
+  dialog->selExperimentDate->setDate(QDate(2026, 8, 1));
+  EXPECT_EQ(Str(Lines()[4]), "【实验时间】星期六  2026年8月1日") << "outside the terms: no week";
+}
+
+TEST_F(ArrangeDialogTest, NoticeGetsTheLinesOnlyAfterAnExperimentAndOnceAtATime)
+{
+  OpenNew();
+  Click(dialog->btnOuput);
+  EXPECT_TRUE(notices.isEmpty()) << "no experiment chosen yet";
+  ChooseAll();
+  clickAgainWhileOutputting = true;
+  Click(dialog->btnOuput);
+  ASSERT_EQ(notices.size(), 1) << "the second click while the notice is made is ignored";
+  EXPECT_THAT(notices[0],
+              ElementsAre("#学科#`0`化学", "#实验名称#`1`燃烧的条件", "#教材#`0`《化学九年级上册》", "#内容#`1`P128",
+                          "#仪器用品#`0`[2] [A1,12]试管 2 支、盐酸 适量 mL(稀)", "#药品材料#`1`[1] 盐酸 5 mL",
+                          "#实验班级#`0`初一(2)班", "#实验时间#`0`2026年9月3日", "#实验地点#`0`化学实验室二  东楼102",
+                          "#科任教师#`0`李老师", "#通知日期#`0`2026年9月2日"));
+  EXPECT_FALSE(dialog->FOutputting);
+  clickAgainWhileOutputting = false;
+  Click(dialog->btnOuput);
+  EXPECT_EQ(notices.size(), 2);
+}
+
+// ---- A whole topic ----------------------------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, TopicStoresOneGroupedRowPerExperiment)
+{
+  Exec("update ArrangeExperiment set GroupID=6 where ArrangeExperimentID=?", {A2});
+  OpenNew(QDate(2026, 9, 10), 3);
+  AnswerAll();
+  answers["Experiments"] = {1, "课题1 水的组成", {}};
+  Click(dialog->btnExperiments);
+  EXPECT_EQ(Str(dialog->txtExperiment->text()), "课题1 水的组成");
+  EXPECT_EQ(Str(dialog->gbBottom->title()), "课题1 水的组成");
+  EXPECT_THAT(Lines(), ElementsAre("·水的电解", "·氧气的制取")) << "by type, index and title";
+  Click(dialog->btnClass);
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_EQ(Count(), 11);
+  const int last = LastID();
+  const Stored electrolysis{
+      1, Fx::Electrolysis,  2, 5, Fx::Junior2, QDate(2026, 9, 10), 3, 0, Fx::ClassTeacher, Fx::Assistant, Fx::Assistant,
+      1, QDate(2026, 9, 2), 7};
+  const Stored oxygen{
+      2, Fx::Oxygen,        3, 9, Fx::Junior2, QDate(2026, 9, 10), 3, 0, Fx::ClassTeacher, Fx::Assistant, Fx::Assistant,
+      1, QDate(2026, 9, 2), 7};
+  EXPECT_EQ(Row(last - 1), electrolysis);
+  EXPECT_EQ(Row(last), oxygen);
+}
+
+TEST_F(ArrangeDialogTest, TopicWithAConflictingExperimentStoresNothing)
+{
+  OpenNew(QDate(2026, 9, 2), 1);
+  answers["Experiments"] = {1, "课题1 水的组成", {}};
+  answers["Class"] = {Fx::Junior1, "初一(1)班", {""}};
+  Click(dialog->btnExperiments);
+  Click(dialog->btnClass);
+  dialog->SubjectTeacherID = Fx::SubjectTeacher;
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "实验已经安排。") << "水的电解 is arranged for this class and lesson";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->FSaved);
+  EXPECT_EQ(Count(), 9);
+}
+
+TEST_F(ArrangeDialogTest, TopicWithoutExperimentsIsNoChoice)
+{
+  OpenNew();
+  AnswerAll();
+  answers["Experiments"] = {2, "课题2 空白", {}};
+  Click(dialog->btnExperiments);
+  EXPECT_EQ(dialog->TopicID, 0);
+  Click(dialog->btnClass);
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "请选择实验。");
+}
+
+// ---- The calendar opens it ---------------------------------------------------------------------
+
+TEST_F(ArrangeDialogTest, CalendarDoubleClickOpensTheDialogOnTheCellAndReloadsAfterASave)
+{
+  home = std::make_unique<TfrmHome>();
+  home->resize(1100, 900);
+  home->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(home.get()));
+  home->SetArrangeDialog([this](const TArrangeDialogRequest& r) { return TfrmArrangeExperiment::Run(r, home.get()); });
+  AnswerAll();
+  int runs = 0;
+  Modal::SetHook([&](QDialog& shown) {
+    ++runs;
+    auto& d = dynamic_cast<TfrmArrangeExperiment&>(shown);
+    EXPECT_EQ(d.selExperimentDate->date(), QDate(2026, 9, 4)) << "Friday's column";
+    EXPECT_EQ(Str(d.selSession->currentText()), "3");
+    EXPECT_EQ(Str(d.windowTitle()), "新建实验计划");
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(d.btnExperiment), static_cast<QAbstractButton*>(d.btnClass)})
+      QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    return d.result();
+  });
+  auto* grid = home->findChild<QTableView*>("sgAnnual");
+  ASSERT_NE(grid, nullptr);
+  const QModelIndex cell = grid->model()->index(3, 6);
+  grid->setCurrentIndex(cell);
+  emit grid->doubleClicked(cell);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Count(), 10);
+  EXPECT_EQ(Str(cell.data(HomeGridModel::CellTextRole).toString()), "0 演示[1]") << "the grid was loaded again";
+}
+
+} // namespace
