@@ -7,13 +7,13 @@
 #include "MainImages.h"
 #include "SharedState.h"
 #include "TDatabaseMaintenance.h"
+#include "TDialogFactory.h"
 #include "TEmbeddedFormPanel.h"
 #include "THttpServerLabs.h"
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TXPContainer.h"
-#include "TDialogFactory.h"
 #include "TfrmAdminLab.h"
 #include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
@@ -125,6 +125,10 @@ TfrmMain::TfrmMain(TdmMain* dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
 
 TfrmMain::~TfrmMain()
 {
+  if (countTarget_) {
+    std::lock_guard lock(countTarget_->Lock);
+    countTarget_->Window = nullptr;
+  }
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -525,9 +529,18 @@ void TfrmMain::AttachServer(THttpServerLabs* server)
   if (!server)
     return;
   QPointer<QProgressBar> gauge = gauConnetcions;
-  server->OnConnectionCount = [this, gauge](int count) {
+  if (!countTarget_) {
+    countTarget_ = std::make_shared<TCountTarget>();
+    countTarget_->Window = this;
+  }
+  server->OnConnectionCount = [target = countTarget_, gauge](int count) {
+    // Posting under the lock keeps the window alive until the event is queued;
+    // a queued event of a destroyed object is discarded by Qt.
+    std::lock_guard lock(target->Lock);
+    if (!target->Window)
+      return;
     QMetaObject::invokeMethod(
-        this,
+        target->Window,
         [gauge, count] {
           if (!gauge)
             return;

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 class QAction;
@@ -195,6 +196,14 @@ private:
   TfrmHome* frmHome_ = nullptr;       // a child of the page area
   TfrmPending* frmPending_ = nullptr; // a child of the page area
   std::unique_ptr<TDatabaseMaintenance> maintenance_;
+  // Where the server's connection threads post their counts. The window
+  // clears it when it goes, so a count arriving later is dropped instead of
+  // being posted to a destroyed window; the server may outlive the window.
+  struct TCountTarget {
+    std::mutex Lock;
+    QObject* Window = nullptr;
+  };
+  std::shared_ptr<TCountTarget> countTarget_;
 
   std::array<QAction*, RecordPageCount> recordActions_{};
   std::array<TRecordPage, RecordPageCount> recordPages_{};

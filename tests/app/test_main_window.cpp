@@ -10,6 +10,7 @@
 #include "TAnnualGrid.h"
 #include "TDBVeltrano.h"
 #include "TEmbeddedFormPanel.h"
+#include "THttpServerLabs.h"
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
 #include "TXPBar.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 using namespace startup_test;
@@ -324,6 +326,22 @@ TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
   EXPECT_EQ(window->btnService->text(), "开始服务");
   EXPECT_FALSE(window->TrayIcon->Active());
   EXPECT_FALSE(window->TrayIcon->Animating());
+}
+
+// Counts arrive on the server's connection threads; one that comes after the
+// window is gone (the data module stops the server after the window) is dropped.
+TEST_F(MainWindowTest, ConnectionCountsReachTheGaugeAndAreDroppedOnceTheWindowIsGone)
+{
+  THttpServerLabs server(true);
+  window->AttachServer(&server);
+  std::thread([&] { server.OnConnectionCount(3); }).join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->gauConnetcions->value(), 3);
+  EXPECT_EQ(window->gauConnetcions->text(), "3");
+
+  window.reset();
+  std::thread([&] { server.OnConnectionCount(1); }).join();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
