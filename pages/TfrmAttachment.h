@@ -2,13 +2,11 @@
 // The attachment dialog: attaches any file to a record (a class's seat plan),
 // replaces or clears it on disk at once and reports the new file name, which
 // the page then writes to the record.
-#include <QDialog>
+#include "TRecordFileDialog.h"
 
 class QListWidget;
-class QPushButton;
-class QWidget;
 
-class TfrmAttachment : public QDialog {
+class TfrmAttachment : public TRecordFileDialog {
   Q_OBJECT
 public:
   explicit TfrmAttachment(QWidget* parent = nullptr);
@@ -20,25 +18,9 @@ public:
   void btnClearClick();
   void lstAttachmentListBoxDblClick();
 
-  int FID = 0;
   QString FKind;
-  QString FFolder;
-  QString FFileName;
   QString FPath;
   QString FTitle;
-  bool FModified = false;
 
   QListWidget* lstAttachment;
-  QWidget* Panel;
-  QWidget* PanelButton;
-  QPushButton* btnOK;
-  QPushButton* btnClear;
-  QPushButton* btnCancel;
-
-protected:
-  void resizeEvent(QResizeEvent* event) override; // FormResize
-
-private:
-  void CenterButtons();
-  bool opening_ = false;
 };

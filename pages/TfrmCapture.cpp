@@ -1,9 +1,7 @@
 #include "TfrmCapture.h"
 
-#include "AttachmentFiles.h"
 #include "DialogService.h"
 #include "PictureLoader.h"
-#include "TDialogFactory.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -11,33 +9,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* PanelButtonOf(QWidget* panel, const char* name, const QString& caption, int left)
-{
-  auto* button = new QPushButton(caption, panel);
-  button->setObjectName(QLatin1String(name));
-  button->setGeometry(left, 6, 75, 25);
-  button->setAutoDefault(false);
-  return button;
-}
 
 const QString UnsupportedPicture = QStringLiteral("不支持的图片格式：");
 
 } // namespace
 
-TfrmCapture::TfrmCapture(QWidget* parent) : QDialog(parent)
+TfrmCapture::TfrmCapture(QWidget* parent) : TRecordFileDialog(parent, QStringLiteral(" 选图"))
 {
   setObjectName(QStringLiteral("frmCapture"));
   setWindowTitle(QStringLiteral("设置图片"));
   setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinMaxButtonsHint);
   resize(717, 478);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   PanelClient = new QWidget(this);
   PanelClient->setObjectName(QStringLiteral("PanelClient"));
   PanelClient->setAutoFillBackground(true);
@@ -51,28 +36,14 @@ TfrmCapture::TfrmCapture(QWidget* parent) : QDialog(parent)
   imgView->setMinimumSize(1, 1);
   imgView->installEventFilter(this);
   clientLayout->addWidget(imgView);
-  layout->addWidget(PanelClient, 1);
-  Panel = new QWidget(this);
-  Panel->setObjectName(QStringLiteral("Panel"));
-  Panel->setFixedHeight(60);
-  layout->addWidget(Panel);
-  PanelButton = new QWidget(Panel);
-  PanelButton->setObjectName(QStringLiteral("PanelButton"));
-  PanelButton->resize(255, 37);
-  btnOK = PanelButtonOf(PanelButton, "btnOK", QStringLiteral(" 选图"), 0);
-  btnClear = PanelButtonOf(PanelButton, "btnClear", QStringLiteral(" 清空"), 90);
-  btnCancel = PanelButtonOf(PanelButton, "btnCancel", QStringLiteral(" 关闭"), 180);
-  btnCancel->setDefault(true);
+  SetClient(PanelClient);
   connect(btnOK, &QPushButton::clicked, this, &TfrmCapture::btnOKClick);
   connect(btnClear, &QPushButton::clicked, this, &TfrmCapture::btnClearClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  CenterButtons();
 }
 
 void TfrmCapture::resizeEvent(QResizeEvent* event)
 {
-  QDialog::resizeEvent(event);
-  CenterButtons();
+  TRecordFileDialog::resizeEvent(event);
   ShowPicture(picture_);
 }
 
@@ -82,12 +53,7 @@ bool TfrmCapture::eventFilter(QObject* watched, QEvent* event)
     imgViewDblClick();
     return true;
   }
-  return QDialog::eventFilter(watched, event);
-}
-
-void TfrmCapture::CenterButtons()
-{
-  PanelButton->move((Panel->width() - PanelButton->width()) / 2, (Panel->height() - PanelButton->height()) / 2);
+  return TRecordFileDialog::eventFilter(watched, event);
 }
 
 void TfrmCapture::ShowPicture(const QImage& picture)
@@ -132,17 +98,6 @@ bool TfrmCapture::Setup(int ID, const QString& Folder, const QString& FileName, 
 
 void TfrmCapture::btnOKClick()
 {
-  btnOK->setEnabled(false);
-  const auto enable = qScopeGuard([this] { btnOK->setEnabled(true); });
-  TDialogFactory& factory = DialogFactory();
-  TDialogService* dialogs = Dialogs();
-  const QString chosen = dialogs ? dialogs->OpenFileName(QStringLiteral("设置图片"),
-                                                         QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"),
-                                                         factory.UploadDialogInitialDir)
-                                 : QString();
-  if (chosen.isEmpty())
-    return;
-  factory.UploadDialogInitialDir = QFileInfo(chosen).absolutePath();
   // The copy is loaded before it replaces anything, so a picture that does
   // not load leaves the record's earlier photo and file name as they were.
   QImage picture;
@@ -150,32 +105,14 @@ void TfrmCapture::btnOKClick()
     const QString error = LoadPicture(copy, picture);
     return error.isEmpty() ? QString() : UnsupportedPicture + error;
   };
-  QString name;
-  QString error;
-  if (!ReplaceRecordFile(chosen, FFolder, FID, check, name, error)) {
-    MsgDialog(error.startsWith(UnsupportedPicture) ? error : UnsupportedPicture + error, TMsgDlgType::mtWarning);
-    return;
-  }
-  ShowPicture(picture);
-  FFileName = name;
-  FModified = true;
+  if (!ChooseFile(QStringLiteral("设置图片"), QStringLiteral("JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"), check,
+                  UnsupportedPicture)
+           .isEmpty())
+    ShowPicture(picture);
 }
 
 void TfrmCapture::btnClearClick()
 {
-  btnClear->setEnabled(false);
-  const auto enable = qScopeGuard([this] { btnClear->setEnabled(true); });
   ShowPicture(QImage());
-  DeleteRecordFiles(FFolder, FID);
-  FFileName.clear();
-  FModified = true;
-}
-
-void TfrmCapture::imgViewDblClick()
-{
-  if (opening_ || FFileName.isEmpty())
-    return;
-  opening_ = true;
-  const auto done = qScopeGuard([this] { opening_ = false; });
-  OpenRecordFile(FFolder, FFileName, FID);
+  ClearFile();
 }

@@ -2,14 +2,13 @@
 // The photo dialog: attaches a picture to a record (a staff member's photo),
 // shows it, replaces or clears it on disk at once and reports the new file
 // name, which the page then writes to the record.
-#include <QDialog>
+#include "TRecordFileDialog.h"
+
 #include <QImage>
 
 class QLabel;
-class QPushButton;
-class QWidget;
 
-class TfrmCapture : public QDialog {
+class TfrmCapture : public TRecordFileDialog {
   Q_OBJECT
 public:
   explicit TfrmCapture(QWidget* parent = nullptr);
@@ -21,32 +20,20 @@ public:
   // Handlers.
   void btnOKClick();
   void btnClearClick();
-  void imgViewDblClick();
+  void imgViewDblClick() { OpenFile(); }
 
   // The picture shown, null when none.
   const QImage& Picture() const { return picture_; }
 
-  int FID = 0;
-  QString FFolder;
-  QString FFileName;
-  bool FModified = false;
-
   QWidget* PanelClient;
   QLabel* imgView;
-  QWidget* Panel;
-  QWidget* PanelButton;
-  QPushButton* btnOK;
-  QPushButton* btnClear;
-  QPushButton* btnCancel;
 
 protected:
   void resizeEvent(QResizeEvent* event) override; // FormResize
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void CenterButtons();
   void ShowPicture(const QImage& picture);
   QImage picture_;
   bool center_ = false;
-  bool opening_ = false;
 };
