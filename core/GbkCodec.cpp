@@ -24,27 +24,36 @@ public:
   // tells how many bytes it spans) and replaced by `replacement`.
   QByteArray Run(const QByteArray& in, const QByteArray& replacement, qsizetype (*skip)(const char*, size_t))
   {
-    QByteArray out;
-    out.reserve(in.size() * 2 + 8);
+    // The whole answer in one buffer: glibc converts through an inner step,
+    // and a small output buffer makes it convert the rest of the input again
+    // on every refill. Three bytes per input byte hold any GBK/UTF-8 result
+    // and the replacements; E2BIG still grows it.
+    QByteArray out(in.size() * 3 + 8, Qt::Uninitialized);
+    qsizetype used = 0;
     char* inPtr = const_cast<char*>(in.constData());
     size_t inLeft = static_cast<size_t>(in.size());
-    char buffer[256];
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
-      char* outPtr = buffer;
-      size_t outLeft = sizeof buffer;
+      char* outPtr = out.data() + used;
+      size_t outLeft = static_cast<size_t>(out.size() - used);
       const size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-      out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
+      used = outPtr - out.data();
       if (r != static_cast<size_t>(-1))
         continue;
-      if (errno == E2BIG)
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
         continue;
+      }
       // EILSEQ or EINVAL (a sequence cut off at the end): replace it and go on.
       const qsizetype n = std::max<qsizetype>(1, std::min<qsizetype>(skip(inPtr, inLeft), inLeft));
       inPtr += n;
       inLeft -= static_cast<size_t>(n);
-      out.append(replacement);
+      if (out.size() - used < replacement.size())
+        out.resize(out.size() * 2 + replacement.size());
+      std::copy(replacement.begin(), replacement.end(), out.data() + used);
+      used += replacement.size();
     }
+    out.truncate(used);
     return out;
   }
 

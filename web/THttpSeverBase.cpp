@@ -113,6 +113,7 @@ public:
     std::thread thread;
     quint64 id = 0;
     QString peer;
+    bool released = false; // its place under the limit given back (under lock_)
   };
   using TConnectionPtr = std::shared_ptr<TConnection>;
 
@@ -131,7 +132,7 @@ public:
   int Count() const
   {
     std::lock_guard guard(lock_);
-    return int(live_.size());
+    return busy_;
   }
 
 private:
@@ -143,6 +144,7 @@ private:
   void Answer(const TConnectionPtr& c);
   void Write(const TConnectionPtr& c, bool keepAlive);
   void Finish(const TConnectionPtr& c);
+  void ReleaseLocked(const TConnectionPtr& c);
   TWireResponse Respond(const http::request<http::string_body>& wire, const QString& peer);
   void Reap();
 
@@ -155,6 +157,10 @@ private:
   mutable std::mutex lock_;
   std::condition_variable allGone_;
   std::map<quint64, TConnectionPtr> live_;
+  // Connections holding a place under the limit. A connection gives its place
+  // back once its last answer is under way; live_ keeps it until its thread
+  // is handed on.
+  int busy_ = 0;
   std::vector<std::thread> finished_;
   quint64 nextId_ = 0;
   bool active_ = false;
@@ -266,7 +272,7 @@ void THttpSeverBase::Impl::Accepted(tcp::socket socket)
   Reap();
   std::lock_guard guard(lock_);
   beast::error_code ec;
-  if (!active_ || int(live_.size()) >= owner_.MaxConnections) {
+  if (!active_ || busy_ >= owner_.MaxConnections) {
     // Beyond the limit: closed at once, without an answer.
     socket.close(ec);
     return;
@@ -284,8 +290,9 @@ void THttpSeverBase::Impl::Accepted(tcp::socket socket)
   if (ec)
     return;
   live_.emplace(c->id, c);
+  ++busy_;
   if (owner_.ConnectionHandlers)
-    owner_.ServerConnect(int(live_.size()));
+    owner_.ServerConnect(busy_);
   try {
     c->thread = std::thread([this, c] {
       Read(c);
@@ -297,8 +304,7 @@ void THttpSeverBase::Impl::Accepted(tcp::socket socket)
     });
   } catch (const std::exception& e) {
     live_.erase(c->id);
-    if (owner_.ConnectionHandlers)
-      owner_.ServerDisconnect(int(live_.size()));
+    ReleaseLocked(c);
     owner_.ServerException(e);
   }
 }
@@ -306,12 +312,21 @@ void THttpSeverBase::Impl::Accepted(tcp::socket socket)
 void THttpSeverBase::Impl::Finish(const TConnectionPtr& c)
 {
   std::lock_guard guard(lock_);
+  ReleaseLocked(c);
   live_.erase(c->id);
-  // Counted and handed on under the lock, so the counts arrive in order.
-  if (owner_.ConnectionHandlers)
-    owner_.ServerDisconnect(int(live_.size()));
   finished_.push_back(std::move(c->thread));
   allGone_.notify_all();
+}
+
+void THttpSeverBase::Impl::ReleaseLocked(const TConnectionPtr& c)
+{
+  if (c->released)
+    return;
+  c->released = true;
+  --busy_;
+  // Counted under the lock, so the counts arrive in order.
+  if (owner_.ConnectionHandlers)
+    owner_.ServerDisconnect(busy_);
 }
 
 void THttpSeverBase::Impl::Read(const TConnectionPtr& c)
@@ -408,6 +423,13 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
 
 void THttpSeverBase::Impl::Write(const TConnectionPtr& c, bool keepAlive)
 {
+  if (!keepAlive) {
+    // The last answer of the connection: its place is given back before the
+    // client can read the answer's end, so a client that connects again at
+    // once is not refused as the twenty-first.
+    std::lock_guard guard(lock_);
+    ReleaseLocked(c);
+  }
   c->stream.expires_after(std::chrono::milliseconds(owner_.RequestTimeoutMs));
   http::async_write(c->stream, c->answer, [this, c, keepAlive](const beast::error_code& ec, std::size_t) {
     if (ec || !keepAlive) {

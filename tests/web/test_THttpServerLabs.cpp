@@ -248,6 +248,21 @@ TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstClosedAndServiceG
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "service goes on";
 }
 
+// A client that connects again as soon as it has read an answer to its end
+// finds the last place free: the place is given back before the socket closes.
+TEST_F(ServerTest, TheLastPlaceIsFreeAgainAsSoonAsItsAnswerHasEnded)
+{
+  StartCounted();
+  IdleClients idle;
+  idle.Open(probe.Port, 19);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  int refused = 0;
+  for (int i = 0; i < 200; ++i)
+    if (probe.Get("/About.htm").Status != 200)
+      ++refused;
+  EXPECT_EQ(refused, 0);
+}
+
 TEST_F(ServerTest, IdleConnectionsAreDroppedWhenNoRequestArrivesInTime)
 {
   StartServerWith([](THttpServerLabs& s) { s.RequestTimeoutMs = 300; });
