@@ -25,14 +25,7 @@ protected:
          "values(12,'701','初一(1)班','甲',40,4,2,'12.xls','cy')");
     Exec("insert into Classes(ClassID,NO,Name,Alias,ClassTeacherID,SubjectTeacherID) "
          "values(13,'702','初一(2)班','乙',0,2)");
-    DialogFactory().Select = [this](const TSelectRequest& request) {
-      requests << request;
-      return picked;
-    };
-    DialogFactory().Attachment = [this](const TAttachmentRequest& request) {
-      fileRequests << request;
-      return fileAnswer;
-    };
+    RecordDialogs();
   }
   void TearDown() override
   {
@@ -44,17 +37,9 @@ protected:
     page = std::make_unique<TfrmAdminClass>();
     return *page;
   }
-  int RowOf(int classID)
-  {
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      if (page->DataSet().RowValue(r, 0).toInt() == classID)
-        return r;
-    return -1;
-  }
-  void Select(int row, int column) { page->DBGrid->setCurrentIndex(page->Model()->index(row, column)); }
   void DoubleClick(int row, int column)
   {
-    Select(row, column);
+    Select(*page, row, column);
     page->DBGridDblClick();
   }
   QString Press(int row, int column)
@@ -63,13 +48,6 @@ protected:
     page->DBGrid->setCurrentIndex(index);
     page->DBGridMouseDown(index);
     return page->DBGrid->toolTip();
-  }
-  QStringList Names()
-  {
-    QStringList names;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      names << page->DataSet().RowValue(r, page->DataSet().FieldNo("Name")).toString();
-    return names;
   }
   void NewClass(const QString& alias, int subjectTeacher)
   {
@@ -81,10 +59,6 @@ protected:
   }
 
   std::unique_ptr<TfrmAdminClass> page;
-  QList<TSelectRequest> requests;
-  TSelectResult picked;
-  QList<TAttachmentRequest> fileRequests;
-  TAttachmentResult fileAnswer;
 };
 
 TEST_F(AdminClassTest, OpensAsItIsMadeWithItsColumnsAndOrder)
@@ -104,7 +78,7 @@ TEST_F(AdminClassTest, OpensAsItIsMadeWithItsColumnsAndOrder)
     EXPECT_TRUE(model->flags(model->index(0, c)) & Qt::ItemIsEditable) << c;
   EXPECT_EQ(page->DataSet().Fields()[size_t(page->DataSet().FieldNo("ClassTeacherID"))].DataType, ftInteger);
   EXPECT_EQ(page->DataSet().Fields()[size_t(page->DataSet().FieldNo("Seat"))].Size, 255);
-  EXPECT_EQ(Names(), QStringList({"初一(2)班", "初一(1)班"})); // by number, latest first
+  EXPECT_EQ(ColumnValues(*page, "Name"), QStringList({"初一(2)班", "初一(1)班"})); // by number, latest first
   EXPECT_TRUE(page->gbBottom->isVisibleTo(page.get()));
   EXPECT_EQ(page->gbBottom->height(), 100);
 }
@@ -124,7 +98,7 @@ TEST_F(AdminClassTest, SearchesNumberKeywordAndName)
     SCOPED_TRACE(text.toStdString());
     page->txtSearch->setText(text);
     page->btnSearchClick();
-    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(ColumnValues(*page, "Name"), names);
   }
 }
 
@@ -168,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminClassChecks,
 TEST_F(AdminClassTest, TeacherPickersWriteAChoiceAndLeaveTheCellWhenCancelled)
 {
   Make();
-  const int row = RowOf(12);
+  const int row = RowOf(*page, 12);
   picked = {};
   DoubleClick(row, 5);
   ASSERT_EQ(requests.size(), 1);
@@ -191,7 +165,7 @@ TEST_F(AdminClassTest, TeacherPickersWriteAChoiceAndLeaveTheCellWhenCancelled)
 
   // A choice goes into the cell and waits for the submit.
   picked = {5, "赵老师", {}};
-  DoubleClick(RowOf(13), 6);
+  DoubleClick(RowOf(*page, 13), 6);
   EXPECT_EQ(page->DataSet().State(), dsEdit);
   EXPECT_EQ(page->DataSet().AsInteger("SubjectTeacherID"), 5);
   EXPECT_EQ(db->GetInt64("select SubjectTeacherID from Classes where ClassID=13"), 2);
@@ -199,21 +173,21 @@ TEST_F(AdminClassTest, TeacherPickersWriteAChoiceAndLeaveTheCellWhenCancelled)
   EXPECT_EQ(db->GetInt64("select SubjectTeacherID from Classes where ClassID=13"), 5);
 
   // No picker on the other columns.
-  DoubleClick(RowOf(13), 2);
+  DoubleClick(RowOf(*page, 13), 2);
   EXPECT_EQ(requests.size(), 3);
 }
 
 TEST_F(AdminClassTest, ATeacherCellShowsTheTeachersNameAsTheHint)
 {
   Make();
-  EXPECT_EQ(Press(RowOf(12), 5), "王班主任");
-  EXPECT_EQ(Press(RowOf(12), 6), "李老师");
-  EXPECT_EQ(Press(RowOf(12), 2), "");
-  EXPECT_EQ(Press(RowOf(12), 6), "李老师");
-  EXPECT_EQ(Press(RowOf(13), 5), ""); // no class teacher
+  EXPECT_EQ(Press(RowOf(*page, 12), 5), "王班主任");
+  EXPECT_EQ(Press(RowOf(*page, 12), 6), "李老师");
+  EXPECT_EQ(Press(RowOf(*page, 12), 2), "");
+  EXPECT_EQ(Press(RowOf(*page, 12), 6), "李老师");
+  EXPECT_EQ(Press(RowOf(*page, 13), 5), ""); // no class teacher
   Exec("update Classes set ClassTeacherID=99 where ClassID=13");
   page->acDBadminRefresh->trigger();
-  EXPECT_EQ(Press(RowOf(13), 5), ""); // no such member
+  EXPECT_EQ(Press(RowOf(*page, 13), 5), ""); // no such member
 }
 
 TEST_F(AdminClassTest, TheSeatPlanOpensOnlyForAStoredClassAndIsStoredAtOnce)
@@ -226,7 +200,7 @@ TEST_F(AdminClassTest, TheSeatPlanOpensOnlyForAStoredClassAndIsStoredAtOnce)
   EXPECT_TRUE(fileRequests.isEmpty());
   page->acDBadminCancel->trigger();
 
-  DoubleClick(RowOf(12), 7);
+  DoubleClick(RowOf(*page, 12), 7);
   ASSERT_EQ(fileRequests.size(), 1);
   EXPECT_EQ(fileRequests[0].ID, 12);
   EXPECT_EQ(fileRequests[0].Kind, "Seat");
@@ -237,14 +211,14 @@ TEST_F(AdminClassTest, TheSeatPlanOpensOnlyForAStoredClassAndIsStoredAtOnce)
 
   // An unchanged seat plan writes nothing.
   fileAnswer = {false, "other.doc"};
-  DoubleClick(RowOf(12), 7);
+  DoubleClick(RowOf(*page, 12), 7);
   EXPECT_EQ(db->GetString("select Seat from Classes where ClassID=12"), "12.doc");
 }
 
 TEST_F(AdminClassTest, TheDetailBoxShowsTheStoredClass)
 {
   Make();
-  Select(RowOf(12), 1);
+  Select(*page, RowOf(*page, 12), 1);
   EXPECT_EQ(page->gbBottom->title(), "初一(1)班");
   TClassData data;
   db->LoadClass(12, data);
@@ -254,30 +228,22 @@ TEST_F(AdminClassTest, TheDetailBoxShowsTheStoredClass)
   NewClass("丙", 2);
   EXPECT_EQ(page->gbBottom->title(), "初一(1)班");
   page->acDBadminCancel->trigger();
-  Select(RowOf(13), 1);
+  Select(*page, RowOf(*page, 13), 1);
   EXPECT_EQ(page->gbBottom->title(), "初一(2)班");
 }
 
 TEST_F(AdminClassTest, DeletionRemovesTheSeatPlanOnceItIsStored)
 {
   const QString seats = SeatFolder();
-  QDir().mkpath(seats);
-  for (const char* name : {"12.xls", "12", "120.xls", "13.doc"}) {
-    QFile file(seats + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  MakeFiles(seats, {"12.xls", "12", "120.xls", "13.doc"});
   Make();
   Exec("create trigger KeepClass before delete on Classes when old.ClassID=13 begin select raise(abort,'kept'); end");
-  Select(RowOf(13), 1);
-  dialogs.answers.push_back(TModalResult::mrYes);
-  page->acDBadminDelete->trigger();
+  DeleteRow(*page, 13);
   EXPECT_EQ(db->GetInt64("select count(*) from Classes where ClassID=13"), 1);
   EXPECT_EQ(Files(seats), QStringList({"12", "12.xls", "120.xls", "13.doc"}));
   page->acDBadminCancel->trigger();
 
-  Select(RowOf(12), 1);
-  dialogs.answers.push_back(TModalResult::mrYes);
-  page->acDBadminDelete->trigger();
+  DeleteRow(*page, 12);
   EXPECT_EQ(db->GetInt64("select count(*) from Classes where ClassID=12"), 0);
   EXPECT_EQ(Files(seats), QStringList({"120.xls", "13.doc"}));
 }

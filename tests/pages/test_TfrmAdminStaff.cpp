@@ -35,10 +35,7 @@ protected:
     Exec("insert into Staff(StaffID,StaffType,Username,Password,Name,KeyWord,Unit,Misc) "
          "values(6,1,'li',?,'李实验员','lsyy','实验室','O''Brien 的来信')",
          {StoredForm});
-    DialogFactory().Capture = [this](const TAttachmentRequest& request) {
-      photoRequests << request;
-      return photoAnswer;
-    };
+    RecordDialogs();
   }
   void TearDown() override
   {
@@ -57,29 +54,12 @@ protected:
     for (const auto& [field, value] : values)
       page->DataSet().SetValue(field, value);
   }
-  void Select(int row, int column) { page->DBGrid->setCurrentIndex(page->Model()->index(row, column)); }
-  int RowOf(int staffID)
-  {
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      if (page->DataSet().RowValue(r, 0).toInt() == staffID)
-        return r;
-    return -1;
-  }
   QString Stored(const QString& column, const QString& username)
   {
     return db->GetString("select " + column + " from Staff where Username=?", {username});
   }
-  QStringList Names()
-  {
-    QStringList names;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      names << page->DataSet().RowValue(r, page->DataSet().FieldNo("Name")).toString();
-    return names;
-  }
 
   std::unique_ptr<TfrmAdminStaff> page;
-  QList<TAttachmentRequest> photoRequests;
-  TAttachmentResult photoAnswer;
 };
 
 TEST_F(AdminStaffTest, ColumnsRolesAndTheFilter)
@@ -108,13 +88,13 @@ TEST_F(AdminStaffTest, ColumnsRolesAndTheFilter)
   for (int i = 0; i < filter->count(); ++i)
     items << filter->itemText(i) + "=" + filter->itemData(i).toString();
   EXPECT_EQ(items, QStringList({"不限=0", "实验员=1", "科任教师=2", "兼任=3", "班主任=4"}));
-  EXPECT_EQ(Names(), QStringList({"李实验员", "王老师"})); // by keyword
+  EXPECT_EQ(ColumnValues(*page, "Name"), QStringList({"李实验员", "王老师"})); // by keyword
   filter->setCurrentIndex(2);
-  EXPECT_EQ(Names(), QStringList({"王老师"}));
+  EXPECT_EQ(ColumnValues(*page, "Name"), QStringList({"王老师"}));
   filter->setCurrentIndex(4);
-  EXPECT_TRUE(Names().isEmpty());
+  EXPECT_TRUE(ColumnValues(*page, "Name").isEmpty());
   filter->setCurrentIndex(0);
-  EXPECT_EQ(Names(), QStringList({"李实验员", "王老师"}));
+  EXPECT_EQ(ColumnValues(*page, "Name"), QStringList({"李实验员", "王老师"}));
 }
 
 TEST_F(AdminStaffTest, SearchColumnsAndLiteralTexts)
@@ -133,7 +113,7 @@ TEST_F(AdminStaffTest, SearchColumnsAndLiteralTexts)
     SCOPED_TRACE(text.toStdString());
     page->txtSearch->setText(text);
     page->btnSearchClick();
-    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(ColumnValues(*page, "Name"), names);
   }
   EXPECT_EQ(db->GetInt64("select count(*) from Staff"), 2);
 }
@@ -235,7 +215,7 @@ TEST_F(AdminStaffTest, ARowPostedTwiceBeforeItsSubmitIsHashedOnce)
 TEST_F(AdminStaffTest, EditingOneselfPassesAndAnEmptyPasswordCellKeepsTheStoredOne)
 {
   Open();
-  Select(RowOf(5), 6);
+  Select(*page, RowOf(*page, 5), 6);
   page->acDBadminEdit->trigger();
   page->DataSet().SetValue("Phone", "010-1234");
   page->acDBadminPost->trigger();
@@ -244,7 +224,7 @@ TEST_F(AdminStaffTest, EditingOneselfPassesAndAnEmptyPasswordCellKeepsTheStoredO
   EXPECT_EQ(Stored("Password", "wang"), StoredForm);
 
   // Taking the other member's name is refused.
-  Select(RowOf(6), 2);
+  Select(*page, RowOf(*page, 6), 2);
   page->acDBadminEdit->trigger();
   page->DataSet().SetValue("Username", "wang");
   page->acDBadminPost->trigger();
@@ -252,7 +232,7 @@ TEST_F(AdminStaffTest, EditingOneselfPassesAndAnEmptyPasswordCellKeepsTheStoredO
   page->acDBadminCancel->trigger();
 
   // A new password on a stored row replaces the stored one.
-  Select(RowOf(5), 3);
+  Select(*page, RowOf(*page, 5), 3);
   page->acDBadminEdit->trigger();
   page->DataSet().SetValue("Password", "neu");
   page->acDBadminPost->trigger();
@@ -289,7 +269,7 @@ TEST_F(AdminStaffTest, TheHashReachesNeitherTheModelNorTheLog)
         const QString text = model->index(r, c).data(role).toString();
         EXPECT_FALSE(text.contains("argon2") || text.contains("Geheim")) << r << "," << c;
       }
-  Select(RowOf(int(db->GetInt64("select StaffID from Staff where Username='zhang'"))), 3);
+  Select(*page, RowOf(*page, int(db->GetInt64("select StaffID from Staff where Username='zhang'"))), 3);
   EXPECT_FALSE(page->DataSet().Value("Password").isValid());
   EXPECT_TRUE(page->DataSet().HasSecretValue("Password"));
 
@@ -297,7 +277,7 @@ TEST_F(AdminStaffTest, TheHashReachesNeitherTheModelNorTheLog)
   QAbstractItemDelegate* delegate = page->DBGrid->itemDelegateForColumn(3);
   ASSERT_NE(delegate, nullptr);
   QWidget host;
-  const QModelIndex cell = model->index(RowOf(5), 3);
+  const QModelIndex cell = model->index(RowOf(*page, 5), 3);
   std::unique_ptr<QWidget> editor(delegate->createEditor(&host, {}, cell));
   auto* edit = qobject_cast<QLineEdit*>(editor.get());
   ASSERT_NE(edit, nullptr);
@@ -309,7 +289,7 @@ TEST_F(AdminStaffTest, TheHashReachesNeitherTheModelNorTheLog)
 
   // A change the database refuses is logged without its values.
   Exec("create trigger RefuseStaff before update on Staff begin select raise(abort,'refused'); end");
-  Select(RowOf(5), 3);
+  Select(*page, RowOf(*page, 5), 3);
   edit->setText("Zweites-77");
   delegate->setModelData(edit, model, cell);
   EXPECT_EQ(page->DataSet().State(), dsEdit);
@@ -329,59 +309,50 @@ TEST_F(AdminStaffTest, TheHashReachesNeitherTheModelNorTheLog)
 TEST_F(AdminStaffTest, ThePhotoOpensOnlyForAStoredMember)
 {
   Open();
-  photoAnswer = {true, "5.jpg"};
+  fileAnswer = {true, "5.jpg"};
   NewRow({{"StaffType", 2}, {"Username", "zhang"}});
-  Select(page->DataSet().RecNo(), 9);
+  Select(*page, page->DataSet().RecNo(), 9);
   page->DBGridDblClick();
   EXPECT_EQ(dialogs.LastText(), "请在职员创建完成后再更新照片。");
-  EXPECT_TRUE(photoRequests.isEmpty());
+  EXPECT_TRUE(fileRequests.isEmpty());
   page->acDBadminCancel->trigger();
 
-  Select(RowOf(5), 9);
+  Select(*page, RowOf(*page, 5), 9);
   page->DBGridDblClick();
-  ASSERT_EQ(photoRequests.size(), 1);
-  EXPECT_EQ(photoRequests[0].ID, 5);
-  EXPECT_EQ(photoRequests[0].Folder, StaffPhotoFolder());
-  EXPECT_EQ(photoRequests[0].FileName, "");
+  ASSERT_EQ(fileRequests.size(), 1);
+  EXPECT_EQ(fileRequests[0].ID, 5);
+  EXPECT_EQ(fileRequests[0].Folder, StaffPhotoFolder());
+  EXPECT_EQ(fileRequests[0].FileName, "");
   EXPECT_EQ(Stored("Photo", "wang"), "5.jpg");
   EXPECT_EQ(page->DataSet().AsString("Photo"), "5.jpg");
   EXPECT_EQ(Stored("Password", "wang"), StoredForm);
 
   // A double-click elsewhere opens nothing.
-  Select(RowOf(5), 8);
+  Select(*page, RowOf(*page, 5), 8);
   page->DBGridDblClick();
-  EXPECT_EQ(photoRequests.size(), 1);
+  EXPECT_EQ(fileRequests.size(), 1);
 }
 
 TEST_F(AdminStaffTest, DeletionRemovesThePhotoFilesOnceItIsStored)
 {
   const QString photos = StaffPhotoFolder();
-  QDir().mkpath(photos);
-  for (const char* name : {"5.jpg", "5.png", "50.jpg", "6.jpg"}) {
-    QFile file(photos + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  MakeFiles(photos, {"5.jpg", "5.png", "50.jpg", "6.jpg"});
   Open();
 
   // A deletion the database refuses keeps the member and the files.
   Exec("create trigger KeepStaff before delete on Staff when old.StaffID=6 begin select raise(abort,'kept'); end");
-  Select(RowOf(6), 1);
-  dialogs.answers.push_back(TModalResult::mrYes);
-  page->acDBadminDelete->trigger();
+  DeleteRow(*page, 6);
   EXPECT_EQ(db->GetInt64("select count(*) from Staff where StaffID=6"), 1);
   EXPECT_EQ(Files(photos), QStringList({"5.jpg", "5.png", "50.jpg", "6.jpg"}));
   page->acDBadminCancel->trigger();
 
-  Select(RowOf(5), 1);
-  dialogs.answers.push_back(TModalResult::mrYes);
-  page->acDBadminDelete->trigger();
+  DeleteRow(*page, 5);
   EXPECT_EQ(db->GetInt64("select count(*) from Staff where StaffID=5"), 0);
   EXPECT_EQ(Files(photos), QStringList({"50.jpg", "6.jpg"}));
 
   // Answering No deletes nothing.
-  Select(RowOf(6), 1);
-  dialogs.answers.push_back(TModalResult::mrNo);
-  page->acDBadminDelete->trigger();
+  DeleteRow(*page, 6, TModalResult::mrNo);
+  EXPECT_EQ(db->GetInt64("select count(*) from Staff where StaffID=6"), 1);
   EXPECT_EQ(Files(photos), QStringList({"50.jpg", "6.jpg"}));
 }
 
