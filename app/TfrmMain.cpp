@@ -14,7 +14,9 @@
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TXPContainer.h"
+#include "TfrmAdminClass.h"
 #include "TfrmAdminLab.h"
+#include "TfrmAdminStaff.h"
 #include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
@@ -395,6 +397,12 @@ void TfrmMain::CreatePages()
   EmbeddedFormPanel->addWidget(lab);
   SetRecordPage(TRecordPageKind::Lab, RecordPageOf(lab));
   connect(lab, &TfrmDBAdmin::Refreshed, frmHome_, &TfrmHome::LoadLabs);
+  auto* staff = new TfrmAdminStaff(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(staff);
+  SetRecordPage(TRecordPageKind::Staff, RecordPageOf(staff));
+  auto* classes = new TfrmAdminClass(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(classes);
+  SetRecordPage(TRecordPageKind::Class, RecordPageOf(classes));
   frmPending_ = new TfrmPending(EmbeddedFormPanel);
   EmbeddedFormPanel->addWidget(frmPending_);
   frmPending_->SetStatusImages(&ilStatus);

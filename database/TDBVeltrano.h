@@ -137,6 +137,12 @@ public:
   TArrangementWrite InsertTopicArrangements(const TArrangementRow& Base,
                                             const std::vector<TTopicExperiment>& Experiments);
 
+  // ---- Staff page -----------------------------------------------------------
+
+  // How many staff members other than ExcludeStaffID carry the user name; -1
+  // when the count fails, so a caller can refuse rather than let a duplicate in.
+  qint64 CountOtherUsernames(int ExcludeStaffID, const QString& Username);
+
   // ---- Web site ----------------------------------------------------------
 
   // The arrangements past the application (status above 0) dated from FromDay

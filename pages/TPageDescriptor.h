@@ -83,6 +83,9 @@ struct TPageDescriptor {
   std::function<void(TfrmDBAdmin&)> NewRecord;
   // Before the current row is deleted (its files, say).
   std::function<void(TfrmDBAdmin&)> BeforeDelete;
+  // After a row's deletion is stored in the database, with the row's key: a
+  // record's files go only once the record itself is gone.
+  std::function<void(TfrmDBAdmin&, const QVariant& key)> AfterDeleteStored;
   // Double-click pickers by data column index.
   QMap<int, std::function<void(TfrmDBAdmin&)>> Pickers;
   // Hint of a data cell at a mouse press (column index); empty clears the hint.

@@ -8,6 +8,7 @@
 #include "LikePattern.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
+#include "SecretDelegate.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TImageList.h"
@@ -383,6 +384,13 @@ void TfrmDBAdmin::ApplyColumns()
         date->setObjectName(QStringLiteral("DateDelegate"));
       }
       delegate = date;
+    } else if (field >= 0 && ClientDataSet.Fields()[size_t(field)].Secret) {
+      auto* secret = findChild<SecretDelegate*>(QStringLiteral("SecretDelegate"), Qt::FindDirectChildrenOnly);
+      if (!secret) {
+        secret = new SecretDelegate(this);
+        secret->setObjectName(QStringLiteral("SecretDelegate"));
+      }
+      delegate = secret;
     }
     DBGrid->setItemDelegateForColumn(c, delegate);
     DBGrid->setColumnWidth(c, columns[c].Width * charWidth + 8);
@@ -718,11 +726,19 @@ void TfrmDBAdmin::ApplyAndRefresh()
   const int rejected = ClientDataSet.ApplyUpdates();
   if (rejected < 0)
     return;
+  DeletionsStored();
   if (rejected > 0)
     ReportRejected(rejected, true);
   ClientDataSet_Modified();
   if (ClientDataSet.ChangeCount() == 0)
     ClientDataSet.Refresh();
+}
+
+void TfrmDBAdmin::DeletionsStored()
+{
+  if (descriptor_.AfterDeleteStored)
+    for (const QVariant& key : ClientDataSet.AppliedDeletions())
+      descriptor_.AfterDeleteStored(*this, key);
 }
 
 void TfrmDBAdmin::acDBadminInsertExecute()
@@ -748,6 +764,7 @@ void TfrmDBAdmin::acDBadminPostExecute()
   const int rejected = ClientDataSet.ApplyUpdates();
   if (rejected < 0)
     return; // a check failed: its warning is shown and the row stays in edit
+  DeletionsStored();
   if (rejected == 0)
     FNewID = 0;
   else

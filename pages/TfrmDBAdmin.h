@@ -196,6 +196,8 @@ private:
   void EnablePostCancel(bool on);
   void UpdateBrowseButtons();
   void FillDetail();
+  // Runs the descriptor's AfterDeleteStored for each deletion the last apply stored.
+  void DeletionsStored();
   void MovePage(int direction);
 
   TPageDescriptor descriptor_;

@@ -874,6 +874,7 @@ int TCachedDataSet::ApplyUpdates()
   if (!CheckBrowseMode())
     return -1;
   updateErrors_.clear();
+  appliedDeletions_.clear();
   Fire(BeforeApplyUpdates);
   int rejected = 0;
   if (!log_.empty()) {
@@ -913,6 +914,7 @@ int TCachedDataSet::ApplyUpdates()
         continue;
       }
       if (record->Status == usDeleted) {
+        appliedDeletions_.append(KeyValue(*record));
         std::erase_if(deleted_, [&](const auto& d) { return d.get() == record; });
         continue;
       }

@@ -184,6 +184,8 @@ public:
   int ApplyUpdates();
   // The changes the last ApplyUpdates rejected.
   const QList<TUpdateError>& UpdateErrors() const { return updateErrors_; }
+  // The keys of the deleted rows the last ApplyUpdates stored.
+  const QList<QVariant>& AppliedDeletions() const { return appliedDeletions_; }
 
   // --- Grids ---
   // While disabled the signals below are held back; EnableControls then resets views.
@@ -247,4 +249,5 @@ private:
   int disabled_ = 0;
   bool resetting_ = false;
   QList<TUpdateError> updateErrors_;
+  QList<QVariant> appliedDeletions_;
 };

@@ -119,8 +119,8 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
                                            {"acAdminInstrumentInOut", "仪器药品管理", false},
                                            {"acAdminAnnual", "学年管理", false},
                                            {"acAdminLab", "实验室管理", true},
-                                           {"acAdminStaff", "教职工管理", false},
-                                           {"acAdminClass", "班级管理", false},
+                                           {"acAdminStaff", "教职工管理", true},
+                                           {"acAdminClass", "班级管理", true},
                                            {"acAdminBookEx", "教材管理", false},
                                            {"acAdminTopicEx", "课题管理", false},
                                            {"acAdminExperimentEx", "实验管理", false}};

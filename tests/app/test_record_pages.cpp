@@ -1,8 +1,8 @@
 // The record pages in the main window: the laboratory page opened by its
-// action with the shared popup bound, the close guard while it holds an
-// insert, a new laboratory in the calendar's list without a restart, and what
-// the page looks like on screen (also under a real X server:
-// QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
+// action with the shared popup bound, the staff and class pages opened by
+// theirs, the close guard while it holds an insert, a new laboratory in the
+// calendar's list without a restart, and what the page looks like on screen
+// (also under a real X server: QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
 #include "test_startup_fixture.h"
 
 #include "TDBVeltrano.h"
@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 using namespace startup_test;
 
@@ -77,6 +78,25 @@ TEST_F(RecordPagesTest, TheLabActionOpensThePageAndBindsTheSharedMenu)
   insert->trigger();
   EXPECT_EQ(lab->DataSet().State(), dsInsert);
   EXPECT_TRUE(window->mnuDBAdmin->findChild<QAction*>("mnuDBadminPost")->isVisible());
+}
+
+TEST_F(RecordPagesTest, TheStaffAndClassActionsOpenTheirPages)
+{
+  const std::vector<std::tuple<QAction*, const char*, const char*>> pages = {
+      {window->acAdminStaff, "frmAdminStaff", "教职工管理"},
+      {window->acAdminClass, "frmAdminClass", "班级管理"},
+  };
+  for (const auto& [action, name, caption] : pages) {
+    SCOPED_TRACE(name);
+    auto* page = window->findChild<TfrmDBAdmin*>(name);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_TRUE(page->DataSet().Active());
+    EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), page);
+    EXPECT_EQ(window->windowTitle(), QString("澜栖实验室管理系统 v1.0 [化] - ") + caption);
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
 }
 
 TEST_F(RecordPagesTest, ANewLabShowsInTheCalendarsListWithoutARestart)

@@ -5,12 +5,14 @@
 #include "../database/MainDbFixture.h"
 
 #include "CaseName.h"
+#include "RecordTableModel.h"
 #include "ShowModal.h"
 #include "TDialogFactory.h"
 #include "TfrmDBAdmin.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTableView>
 #include <QToolButton>
 
 #include <QDir>
@@ -79,7 +81,65 @@ protected:
   }
   static bool Enabled(TfrmDBAdmin& page, TfrmDBAdmin::TNavButton button) { return page.NavButton(button)->isEnabled(); }
 
+  // The factory's record picker, attachment and photo dialogs record what
+  // they are asked and answer what the test set.
+  void RecordDialogs()
+  {
+    DialogFactory().Select = [this](const TSelectRequest& request) {
+      requests << request;
+      return picked;
+    };
+    const auto file = [this](const TAttachmentRequest& request) {
+      fileRequests << request;
+      return fileAnswer;
+    };
+    DialogFactory().Attachment = file;
+    DialogFactory().Capture = file;
+  }
+  // Empty files of those names in dir (made when missing).
+  static void MakeFiles(const QString& dir, const QStringList& names)
+  {
+    QDir().mkpath(dir);
+    for (const QString& name : names) {
+      QFile file(dir + name);
+      file.open(QIODevice::WriteOnly);
+    }
+  }
+  // The row of the page's cache whose first column holds the key; -1 when none.
+  static int RowOf(TfrmDBAdmin& page, int key)
+  {
+    for (int r = 0; r < page.DataSet().RecordCount(); ++r)
+      if (page.DataSet().RowValue(r, 0).toInt() == key)
+        return r;
+    return -1;
+  }
+  static void Select(TfrmDBAdmin& page, int row, int column)
+  {
+    page.DBGrid->setCurrentIndex(page.Model()->index(row, column));
+  }
+  // A field's value in every cached row, in order.
+  static QStringList ColumnValues(TfrmDBAdmin& page, const QString& field)
+  {
+    QStringList values;
+    const int f = page.DataSet().FieldNo(field);
+    for (int r = 0; r < page.DataSet().RecordCount(); ++r)
+      values << page.DataSet().RowValue(r, f).toString();
+    return values;
+  }
+  // Deletes the row of the key through 删除, answering its question.
+  void DeleteRow(TfrmDBAdmin& page, int key, TModalResult answer = TModalResult::mrYes)
+  {
+    Select(page, RowOf(page, key), 1);
+    dialogs.answers.push_back(answer);
+    page.acDBadminDelete->trigger();
+  }
+
   QMenu menu; // the main window's record-page popup
   QStringList opened;
   bool failCopy = false;
+  // What RecordDialogs records and answers.
+  QList<TSelectRequest> requests;
+  TSelectResult picked;
+  QList<TAttachmentRequest> fileRequests;
+  TAttachmentResult fileAnswer;
 };

@@ -30,14 +30,7 @@ protected:
       page.SetDetail(page.DataSet().AsString("Name"),
                      {"【编号】" + page.DataSet().AsString("NO"), QString::number(key)});
     };
-    DialogFactory().Select = [this](const TSelectRequest& request) {
-      requests << request;
-      return picked;
-    };
-    DialogFactory().Attachment = [this](const TAttachmentRequest& request) {
-      fileRequests << request;
-      return fileAnswer;
-    };
+    RecordDialogs();
     page = std::make_unique<TfrmDBAdmin>(d);
     page->OpenData(false);
   }
@@ -53,10 +46,6 @@ protected:
   }
 
   std::unique_ptr<TfrmDBAdmin> page;
-  QList<TSelectRequest> requests;
-  TSelectResult picked;
-  QList<TAttachmentRequest> fileRequests;
-  TAttachmentResult fileAnswer;
 };
 
 TEST_F(PagePickersTest, APickedKeyIsWrittenAndLeftPending)

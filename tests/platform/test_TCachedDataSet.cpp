@@ -147,6 +147,7 @@ TEST_F(RecordLayerTest, RejectedChangesStayInTheLogWhileTheOthersCommit)
   EXPECT_EQ(cds.ApplyUpdates(), 2);
   EXPECT_EQ(cds.ChangeCount(), 2);
   EXPECT_EQ(Stored("Note", 1), "kept");
+  EXPECT_TRUE(cds.AppliedDeletions().isEmpty()); // the deletion was rejected
   ASSERT_EQ(cds.UpdateErrors().size(), 2);
   EXPECT_EQ(cds.UpdateErrors()[0].Status, usDeleted);
   EXPECT_EQ(cds.UpdateErrors()[0].Key.toInt(), 2);
@@ -229,6 +230,9 @@ TEST_F(RecordLayerTest, DeleteFiresItsEventsAndAppliesOnTheKey)
   EXPECT_EQ(cds.ApplyUpdates(), 0);
   EXPECT_EQ(db->GetTableValue("select count(*) from Item where ItemID=10"), 0);
   EXPECT_EQ(db->GetTableValue("select count(*) from Item"), Rows - 1);
+  EXPECT_EQ(cds.AppliedDeletions(), QList<QVariant>({10}));
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_TRUE(cds.AppliedDeletions().isEmpty()); // only the last apply's
 
   cds.BeforeDelete = [](TCachedDataSet&) { Abort(); };
   EXPECT_FALSE(cds.Delete());
