@@ -123,15 +123,7 @@ QString ApplicationList(const std::vector<TWebArrangementRow>& Rows, int Page, i
                                 "<td width=\"70\">班级</td></tr>") +
                  LineEnd;
   for (const TWebArrangementRow& r : Rows) {
-    html += QStringLiteral("<tr style=\"background-color:%1;color:%2\">")
-                .arg(StatusBackColor(r.StatusID), StatusTextColor(r.StatusID));
-    html += QStringLiteral("<td class=\"tdhover\" onclick=\"GetApplyExperimentDetail(%1)\">%1</td>")
-                .arg(r.ArrangeExperimentID);
-    html += QStringLiteral("<td><img src=\"status%1.gif\" align=\"absmiddle\">&nbsp;%2</td>")
-                .arg(r.StatusID)
-                .arg(StatusName(r.StatusID));
-    html += QStringLiteral("<td>%1</td>").arg(ExperimentTypeName(r.TypeID));
-    html += QStringLiteral("<td align=\"left\">%1</td>").arg(HtmlEscape(r.ExperimentTitle));
+    html += ArrangementRowStart(r);
     html += QStringLiteral("<td>%1</td>").arg(DateOf(r.ExperimentDate));
     html += QStringLiteral("<td>%1</td>").arg(r.Session);
     html += QStringLiteral("<td>%1</td>").arg(r.LabID > 0 ? HtmlEscape(r.LabName) : QStringLiteral("教室"));
