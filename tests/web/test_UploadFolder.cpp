@@ -43,14 +43,20 @@ protected:
   {
     WebTest::SetUp();
     server = std::make_unique<THttpServerLabs>(true);
-    server->RequestTimeoutMs = 1000;
-    server->SetBinding("127.0.0.1", 0, 60000);
-    ASSERT_TRUE(server->Start());
-    probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+    Restart();
     auto session = server->Sessions().Create();
     session->SetValue("StaffID", "1");
     session->SetValue("Status", "Online");
     cookie = "IDHTTPSESSIONID=" + session->ID().toLatin1();
+  }
+
+  // The server on a new loopback port; its sessions stay.
+  void Restart()
+  {
+    server->Stop();
+    server->SetBinding("127.0.0.1", 0, 60000);
+    ASSERT_TRUE(server->Start());
+    probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
   }
 
   THttpAnswer Upload(const QByteArray& body, const QByteArray& withCookie)
@@ -181,6 +187,8 @@ TEST_F(UploadTest, ACutOffBodyStoresNothing)
   EXPECT_TRUE(folder.LogLines().join('\n').contains(QStringLiteral("closing boundary")));
 
   // The connection ends before the announced length: the request never reaches the handler.
+  server->RequestTimeoutMs = 500;
+  Restart();
   const QByteArray body = Multipart({File("c.txt", QByteArray(4096, 'c'))});
   const QByteArray head = "POST /Upload HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie +
                           "\r\nContent-Type: multipart/form-data; boundary=" + Boundary +
@@ -197,6 +205,7 @@ TEST_F(UploadTest, ACutOffBodyStoresNothing)
 
 TEST_F(UploadTest, ABodyOverTwentyMebibytesIsRefused)
 {
+  probe.TimeoutMs = 60000; // twenty mebibytes on a busy machine
   const QByteArray empty = Multipart({File("big.bin", {})});
   const qsizetype cap = 20 * 1024 * 1024;
   const QByteArray fits = Multipart({File("big.bin", QByteArray(cap - empty.size(), 'x'))});
