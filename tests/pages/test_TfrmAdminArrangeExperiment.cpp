@@ -149,6 +149,10 @@ TEST_F(ArrangePageTest, ColumnsListsAndToolBar)
   EXPECT_TRUE(page->MapList("selGrade")->ReadOnly());
   EXPECT_TRUE(page->MapList("selTerm")->ReadOnly());
   EXPECT_FALSE(page->MapList("selStatus")->ReadOnly());
+  EXPECT_EQ(page->MapList("selTerm")->createEditor(page->DBGrid->viewport(), {}, model->index(row, 3)), nullptr);
+  std::unique_ptr<QWidget> status(
+      page->MapList("selStatus")->createEditor(page->DBGrid->viewport(), {}, model->index(row, 13)));
+  EXPECT_NE(status, nullptr);
   EXPECT_EQ(page->MapList("selStatus")->Items(),
             QStringList({"申请中\t0", "已申请\t1", "准备中\t2", "已准备\t3", "已结束\t4"}));
   EXPECT_EQ(page->MapList("selTerm")->Items().size(), 6);
