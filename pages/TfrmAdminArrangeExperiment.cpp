@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "EAbort.h"
 #include "Global.h"
+#include "NoticeButton.h"
 #include "NoticeLines.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -21,36 +21,12 @@
 
 namespace {
 
-// The terms of the school's grades: junior and senior secondary, or both in a
-// combined school; other schools have none.
-QList<int> TermCodes()
-{
-  int first = 0, last = -1;
-  switch (DataModule::SchoolTypeID) {
-  case 2:
-    first = 1, last = 6;
-    break;
-  case 3:
-    first = 7, last = 12;
-    break;
-  case CombinedSchoolTypeID:
-    first = 1, last = 12;
-    break;
-  default:
-    break;
-  }
-  QList<int> codes;
-  for (int t = first; t <= last; ++t)
-    codes << t;
-  return codes;
-}
-
 const QString Undefined = QStringLiteral("未定义");
 
 QStringList TermMapList()
 {
   QStringList lines;
-  for (int t : TermCodes())
+  for (int t : SchoolTypeTerms(DataModule::SchoolTypeID))
     lines << TermName(t) + QLatin1Char('\t') + QString::number(t);
   return lines.isEmpty() ? QStringList{Undefined + QStringLiteral("\t0")} : lines;
 }
@@ -58,7 +34,7 @@ QStringList TermMapList()
 QList<std::pair<QString, QVariant>> TermFilterItems()
 {
   QList<std::pair<QString, QVariant>> items{{QStringLiteral("不限"), QVariant()}};
-  for (int t : TermCodes())
+  for (int t : SchoolTypeTerms(DataModule::SchoolTypeID))
     items.append({TermName(t), t});
   if (items.size() == 1)
     items = {{Undefined, 0}};
@@ -310,14 +286,7 @@ TfrmAdminArrangeExperiment::TfrmAdminArrangeExperiment(QWidget* parent) : TfrmDB
   connect(acDels, &QAction::triggered, this, &TfrmAdminArrangeExperiment::acDelsExecute);
   connect(acSetStatus, &QAction::triggered, this, &TfrmAdminArrangeExperiment::acSetStatusExecute);
 
-  btnOuput = new QToolButton(gbBottom);
-  btnOuput->setObjectName(QStringLiteral("btnOuput"));
-  btnOuput->setText(QStringLiteral("W"));
-  btnOuput->setToolTip(QStringLiteral("实验通知单"));
-  btnOuput->setCursor(Qt::PointingHandCursor);
-  btnOuput->setAutoRaise(true);
-  btnOuput->setFixedSize(18, 16);
-  gbBottom->installEventFilter(this);
+  btnOuput = NewNoticeButton(gbBottom);
   connect(btnOuput, &QToolButton::clicked, this, &TfrmAdminArrangeExperiment::btnOuputClick);
 
   connect(this, &TfrmDBAdmin::Refreshed, this, &TfrmAdminArrangeExperiment::RefreshAll);
@@ -339,15 +308,6 @@ QAction* TfrmAdminArrangeExperiment::AddToolBarAction(const char* name, const ch
   tbTop->addWidget(tool);
   return action;
 }
-
-bool TfrmAdminArrangeExperiment::eventFilter(QObject* watched, QEvent* event)
-{
-  if (watched == gbBottom && event->type() == QEvent::Resize)
-    PlaceOutputButton();
-  return TfrmDBAdmin::eventFilter(watched, event);
-}
-
-void TfrmAdminArrangeExperiment::PlaceOutputButton() { btnOuput->move(gbBottom->width() - btnOuput->width() - 8, 0); }
 
 void TfrmAdminArrangeExperiment::LoadSchoolYears()
 {

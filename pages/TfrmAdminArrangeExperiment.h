@@ -56,12 +56,8 @@ signals:
   // Arrangements were stored, deleted or changed here.
   void ArrangementsChanged();
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   QAction* AddToolBarAction(const char* name, const char* button, const QString& caption, int picture);
-  void PlaceOutputButton();
 
   bool refreshingAll_ = false;
 };
