@@ -167,17 +167,41 @@ TImageList MakeNavImages()
          p.drawLine(18, 9, 13, 9);
        }},
   };
-  for (const auto& [colour, draw] : glyphs) {
-    for (const QColor& c : {colour, QColor(170, 170, 170)}) {
-      QPixmap pixmap = Canvas(24);
-      QPainter p(&pixmap);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(c, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.setBrush(c);
-      draw(p);
-      p.end();
-      list.Add(QIcon(pixmap));
-    }
-  }
+  const auto picture = [](const QColor& c, const TDraw& draw) {
+    QPixmap pixmap = Canvas(24);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(c);
+    draw(p);
+    p.end();
+    return QIcon(pixmap);
+  };
+  for (const auto& [colour, draw] : glyphs)
+    for (const QColor& c : {colour, QColor(170, 170, 170)})
+      list.Add(picture(c, draw));
+  // Pictures 24 to 26, one each: the arrangement page's 批量增加, 批量删除 and 更新进度.
+  const std::vector<std::pair<QColor, TDraw>> tools = {
+      {QColor(30, 130, 50),
+       [](QPainter& p) {
+         for (int x : {8, 16}) {
+           p.drawLine(x, 7, x, 17);
+           p.drawLine(x - 4, 12, x + 4, 12);
+         }
+       }},
+      {QColor(200, 40, 40),
+       [](QPainter& p) {
+         p.drawLine(4, 9, 20, 9);
+         p.drawLine(4, 15, 20, 15);
+       }},
+      {QColor(40, 90, 180),
+       [](QPainter& p) {
+         p.drawLine(4, 19, 20, 19);
+         p.drawLine(6, 12, 10, 16);
+         p.drawLine(10, 16, 18, 5);
+       }},
+  };
+  for (const auto& [colour, draw] : tools)
+    list.Add(picture(colour, draw));
   return list;
 }

@@ -11,8 +11,9 @@ TImageList MakeMainImages(const QStyle& style);
 TImageList MakeStatusImages();
 // 4 frames of the tray animation.
 TImageList MakeTrayImages();
-// 24 pictures of 24 x 24 for the record pages' navigator and the record-page
+// 27 pictures of 24 x 24 for the record pages' navigator and the record-page
 // popup: for each of first, prior page, prior, next, next page, last, insert,
 // delete, edit, post, cancel and refresh the picture (even index) followed by
-// its greyed form (odd index).
+// its greyed form (odd index); then the arrangement page's batch add (24),
+// batch delete (25) and group status (26).
 TImageList MakeNavImages();

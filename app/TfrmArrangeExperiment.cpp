@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DialogService.h"
 #include "Global.h"
+#include "NoticeButton.h"
 #include "NoticeLines.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
@@ -164,13 +165,7 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
   preview->setContentsMargins(6, 6, 6, 6);
   preview->addWidget(memDetail);
   // The notice button sits on the group box's caption line.
-  btnOuput = new QToolButton(gbBottom);
-  btnOuput->setObjectName(QStringLiteral("btnOuput"));
-  btnOuput->setText(QStringLiteral("W"));
-  btnOuput->setToolTip(QStringLiteral("实验通知单"));
-  btnOuput->setCursor(Qt::PointingHandCursor);
-  btnOuput->setAutoRaise(true);
-  btnOuput->setFixedSize(18, 16);
+  btnOuput = NewNoticeButton(gbBottom);
 
   btnOK = new QPushButton(QStringLiteral(" 保存"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -209,14 +204,6 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnOuput, &QToolButton::clicked, this, &TfrmArrangeExperiment::btnOuputClick);
 }
-
-void TfrmArrangeExperiment::resizeEvent(QResizeEvent* event)
-{
-  QDialog::resizeEvent(event);
-  PlaceOutputButton();
-}
-
-void TfrmArrangeExperiment::PlaceOutputButton() { btnOuput->move(gbBottom->width() - btnOuput->width() - 8, 0); }
 
 void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Session, int SessionCount,
                                   const QDate& Date)

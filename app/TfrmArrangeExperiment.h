@@ -118,16 +118,12 @@ public:
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
-protected:
-  void resizeEvent(QResizeEvent* event) override;
-
 private:
   void UpdatePreview();
   bool Validate();
   void UpdateLabText();
   void UpdateTimeText();
   TPickResult Pick(const QString& Kind, int CurrentID);
-  void PlaceOutputButton();
 
   TPicker picker_;
   TNoticeOutput noticeOutput_;

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "MainImages.h"
 #include "SharedState.h"
+#include "ShowModal.h"
 #include "TDatabaseMaintenance.h"
 #include "TDialogFactory.h"
 #include "TEmbeddedFormPanel.h"
@@ -15,11 +16,14 @@
 #include "TXPBar.h"
 #include "TXPContainer.h"
 #include "TfrmAdminClass.h"
+#include "TfrmAdminAnnual.h"
+#include "TfrmAdminArrangeExperiment.h"
 #include "TfrmAdminLab.h"
 #include "TfrmAdminStaff.h"
 #include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
+#include "TfrmSetStatus.h"
 #include "VeltranoClass.h"
 
 #include <QAction>
@@ -428,6 +432,30 @@ void TfrmMain::CreatePages()
   };
   frmHome_->SetArrangeDialog(arrange);
   frmPending_->SetArrangeDialog(arrange);
+
+  // The arrangement page opens this window's arrangement and status-by-group
+  // dialogs; its changes reload the calendar and the progress page.
+  DialogFactory().ArrangeDialog = [this](int session, int sessionCount, const QDate& date) {
+    return TfrmArrangeExperiment::Run({false, 0, session, sessionCount, date}, this);
+  };
+  DialogFactory().SetGroupStatus = [this] {
+    TfrmSetStatus dialog(this);
+    Modal::Show(dialog);
+    return dialog.FSaved;
+  };
+  auto* arrangements = new TfrmAdminArrangeExperiment(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(arrangements);
+  SetRecordPage(TRecordPageKind::ArrangeExperiment, RecordPageOf(arrangements));
+  connect(arrangements, &TfrmAdminArrangeExperiment::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
+  connect(arrangements, &TfrmAdminArrangeExperiment::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
+  // A stored or deleted school year reloads every year list, then the whole window once.
+  auto* annual = new TfrmAdminAnnual(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(annual);
+  SetRecordPage(TRecordPageKind::Annual, RecordPageOf(annual));
+  connect(annual, &TfrmDBAdmin::Refreshed, frmHome_, &TfrmHome::LoadSchoolYears);
+  connect(annual, &TfrmDBAdmin::Refreshed, frmPending_, &TfrmPending::LoadSchoolYears);
+  connect(annual, &TfrmDBAdmin::Refreshed, arrangements, &TfrmAdminArrangeExperiment::LoadSchoolYears);
+  connect(annual, &TfrmAdminAnnual::RefreshAllRequested, this, &TfrmMain::RefreshAll);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

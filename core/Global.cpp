@@ -280,15 +280,20 @@ QDateTime StrToDateTime(const QString& text)
     return {};
   if (blank < 0)
     return QDateTime(date, QTime(0, 0));
-  const QString timeText = t.mid(blank + 1);
-  QTime time = QTime::fromString(timeText, Formats().LongTimeFormat);
-  if (!time.isValid())
-    time = QTime::fromString(timeText, QStringLiteral("H:m:s"));
-  if (!time.isValid())
-    time = QTime::fromString(timeText, QStringLiteral("H:m"));
+  const QTime time = StrToTime(t.mid(blank + 1));
   if (!time.isValid())
     return {};
   return QDateTime(date, time);
+}
+
+QTime StrToTime(const QString& text)
+{
+  QTime time = QTime::fromString(text, Formats().LongTimeFormat);
+  if (!time.isValid())
+    time = QTime::fromString(text, QStringLiteral("H:m:s"));
+  if (!time.isValid())
+    time = QTime::fromString(text, QStringLiteral("H:m"));
+  return time;
 }
 
 QColor HLSToRGB(int H, int S, int L)

@@ -82,6 +82,8 @@ QString TimeToStr(const QTime& time);
 QString DateTimeToStr(const QDateTime& dateTime);
 QString DateTimeToStr(TDateTime dateTime);
 QDate StrToDate(const QString& text);
+// A time of day: hours and minutes, seconds optional ("8:05", "08:05:30").
+QTime StrToTime(const QString& text);
 QDateTime StrToDateTime(const QString& text);
 
 // Hue 0..239, saturation and lightness 0..240, as the progress gradient uses them.

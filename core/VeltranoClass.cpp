@@ -57,3 +57,25 @@ int TermToSchoolType(int Term)
     return 3;
   return 0;
 }
+
+QList<int> SchoolTypeTerms(int SchoolTypeID)
+{
+  int first = 0, last = -1;
+  switch (SchoolTypeID) {
+  case 2:
+    first = 1, last = 6;
+    break;
+  case 3:
+    first = 7, last = 12;
+    break;
+  case CombinedSchoolTypeID:
+    first = 1, last = 12;
+    break;
+  default:
+    break;
+  }
+  QList<int> terms;
+  for (int t = first; t <= last; ++t)
+    terms << t;
+  return terms;
+}

@@ -7,6 +7,7 @@
 //
 // The accessors check the index: a code that a damaged database holds gives an
 // empty text, never a read past the table.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -48,3 +49,7 @@ QStringList CodedEntries(const QStringList& table);
 // School type of a term's grade: 1..6 junior secondary (2), 7..12 senior
 // secondary (3), anything else 0.
 int TermToSchoolType(int Term);
+// The terms of a school type's grades, in order: 1..6 for a junior secondary
+// school (2), 7..12 for a senior one (3), 1..12 for a combined school; none
+// for any other type.
+QList<int> SchoolTypeTerms(int SchoolTypeID);

@@ -11,6 +11,7 @@
 #include "TSqliteDataBase.h"
 #include "WebRecords.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -142,6 +143,23 @@ public:
   // How many staff members other than ExcludeStaffID carry the user name; -1
   // when the count fails, so a caller can refuse rather than let a duplicate in.
   qint64 CountOtherUsernames(int ExcludeStaffID, const QString& Username);
+
+  // ---- School-year page and arrangement page --------------------------------
+
+  // The school years, newest first; none when the query fails.
+  QList<int> SchoolYears();
+  // No school-year row other than ExcludeID (0 or below: none left out) has
+  // the year. False also when the count could not be read.
+  bool SchoolYearFree(int SchoolYear, int ExcludeID);
+  // The lesson labels of the term whose dates contain the date (a Julian
+  // day), morning and afternoon; false, both empty, outside every term.
+  bool DayLessons(double Date, QStringList& AM, QStringList& PM);
+  // The lessons of that day: morning and afternoon; 0 outside every term.
+  int DaySessionCount(double Date);
+  // A laboratory row has the key; false also when the count fails.
+  bool LabExists(int LabID);
+  // Every arrangement of the group, in one statement.
+  bool DeleteGroup(int GroupID);
 
   // ---- Web site ----------------------------------------------------------
 

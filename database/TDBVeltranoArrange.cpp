@@ -40,16 +40,6 @@ bool IsSubjectTable(const QString& subjectTable)
   return false;
 }
 
-// Labels at every blank of the trimmed text; two blanks in a row leave an empty
-// label, which still counts as a lesson.
-QStringList SessionLabels(const QString& text)
-{
-  const QString t = TrimBlanks(text);
-  if (t.isEmpty())
-    return {};
-  return t.split(QLatin1Char(' '));
-}
-
 } // namespace
 
 TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session,
@@ -89,17 +79,9 @@ bool TDBVeltrano::CheckArrangementFree(int ExcludeID, int ClassID, int Experimen
 
 QString TDBVeltrano::GetSessionTime(int Session, double Date)
 {
-  auto table = GetRow(QStringLiteral("select Term1AM,Term1PM from Annual where Term1StartDate<=? and "
-                                     "?<=Term1EndDate limit 1;"),
-                      {Date, Date});
-  if (!table)
-    table = GetRow(QStringLiteral("select Term2AM,Term2PM from Annual where Term2StartDate<=? and "
-                                  "?<=Term2EndDate limit 1;"),
-                   {Date, Date});
-  if (!table)
+  QStringList am, pm;
+  if (!DayLessons(Date, am, pm))
     return {};
-  const QStringList am = SessionLabels(table->FieldAsString(0));
-  const QStringList pm = SessionLabels(table->FieldAsString(1));
   if (Session >= 1 && Session <= am.size())
     return am[Session - 1] + QStringLiteral(" AM");
   if (Session > am.size() && Session <= am.size() + pm.size())

@@ -1,5 +1,6 @@
 #include "TDialogFactory.h"
 
+#include "NoticeLines.h"
 #include "ShowModal.h"
 #include "TfrmAttachment.h"
 #include "TfrmCapture.h"
@@ -40,6 +41,7 @@ TDialogFactory DefaultDialogFactory()
       throw std::runtime_error(QStringLiteral("无法复制文件 \"%1\"").arg(Source).toStdString());
   };
   f.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  f.Notice = &OutputExperimentNotice;
   return f;
 }
 

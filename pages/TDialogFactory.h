@@ -1,9 +1,11 @@
 #pragma once
 // The dialogs a record page opens, reached through one replaceable factory:
-// the record picker, the attachment and photo dialogs (and whatever later pages
-// add). The program fills it with the real dialogs at start-up; a test puts in
-// its own functions and answers without a modal run. Messages and input boxes
-// stay with the dialog service.
+// the record picker, the attachment and photo dialogs, the program's
+// arrangement and status-by-group dialogs and the experiment notice. The
+// program fills it with the real dialogs at start-up; a test puts in its own
+// functions and answers without a modal run. Messages and input boxes stay
+// with the dialog service.
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,14 @@ struct TDialogFactory {
   std::function<void(const QString& Source, const QString& Dest)> CopyFile;
   // Opens a file with the desktop's default program.
   std::function<void(const QString& path)> OpenFile;
+  // The arrangement dialog for a new arrangement, opened on its first lesson
+  // with that many lessons to choose from on Date (invalid: today); answers
+  // whether it saved. The program puts in its dialog; until then nothing opens.
+  std::function<bool(int Session, int SessionCount, const QDate& Date)> ArrangeDialog;
+  // The status-by-group dialog; answers whether it changed a group.
+  std::function<bool()> SetGroupStatus;
+  // Fills and shows an experiment notice of these lines.
+  std::function<void(const QStringList& Lines)> Notice;
   // The folder the upload file dialog opens in: the folder of the last file chosen.
   QString UploadDialogInitialDir;
 };

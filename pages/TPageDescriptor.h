@@ -28,6 +28,7 @@ struct TPageField {
 struct TPageMapList {
   QString Name;
   QStringList Items;
+  bool ReadOnly = false; // shows names only; the value is written by the page
 };
 
 // A tool-bar filter: a combo box whose first item means "no condition"; any
@@ -38,7 +39,7 @@ struct TPageFilter {
   QString Name;
   int Width = 74;
   QList<std::pair<QString, QVariant>> Items; // the first is "不限"
-  QString Condition;                         // e.g. "StaffType=:StaffType"
+  QString Condition;                         // e.g. "StaffType=:StaffType"; empty: the page's own
   QString Param;                             // e.g. "StaffType"
 };
 
@@ -67,6 +68,10 @@ struct TPageDescriptor {
   QString IndexSearchColumn;
   QString Order;
   QList<TPageFilter> Filters;
+  // Conditions the page builds itself (from the trimmed search text or its
+  // filters), each with the values of its parameters.
+  std::function<void(const TfrmDBAdmin&, const QString& text, QStringList& conditions, QMap<QString, QVariant>& params)>
+      SearchConditions;
   // Runs the first search while the page is made, which opens the data at once.
   bool SearchOnCreate = false;
 

@@ -85,6 +85,8 @@ void TfrmDBAdmin::SetShared(QMenu* mnuDBAdmin, const TImageList* ilNav)
 
 QMenu* TfrmDBAdmin::SharedMenu() { return sharedMenu; }
 
+const TImageList* TfrmDBAdmin::SharedImages() { return sharedImages; }
+
 TfrmDBAdmin::TfrmDBAdmin(const TPageDescriptor& descriptor, QWidget* parent, bool window)
     : QDialog(parent), descriptor_(descriptor)
 {
@@ -408,6 +410,7 @@ MapListDelegate* TfrmDBAdmin::MapList(const QString& name) const
     auto* d = new MapListDelegate(const_cast<TfrmDBAdmin*>(this));
     d->setObjectName(name);
     d->SetItems(list.Items);
+    d->SetReadOnly(list.ReadOnly);
     const_cast<TfrmDBAdmin*>(this)->mapLists_.append(d);
     return d;
   }
@@ -633,11 +636,13 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
   for (auto it = descriptor_.FixedParams.begin(); it != descriptor_.FixedParams.end(); ++it)
     params.insert(it.key(), it.value());
   for (const TFilterBinding& filter : filters_) {
-    if (!filter.Box || filter.Box->currentIndex() <= 0)
+    if (!filter.Box || filter.Box->currentIndex() <= 0 || filter.Condition.isEmpty())
       continue;
     conditions << filter.Condition;
     params.insert(filter.Param, filter.Box->currentData());
   }
+  if (descriptor_.SearchConditions)
+    descriptor_.SearchConditions(*this, text, conditions, params);
   if (!text.isEmpty()) {
     QStringList any;
     for (const QString& column : descriptor_.SearchColumns)

@@ -63,6 +63,7 @@ public:
   // (items found by name) and the navigator pictures. Set before pages are made.
   static void SetShared(QMenu* mnuDBAdmin, const TImageList* ilNav);
   static QMenu* SharedMenu();
+  static const TImageList* SharedImages();
 
   // Virtual operations.
   virtual void InitFieldDef(const TSQLite3Column& AColumn, TFieldDef& AFieldDef);

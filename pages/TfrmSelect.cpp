@@ -104,26 +104,13 @@ void TfrmSelect::SetupExperimentFilters()
   const QSignalBlocker block1(selParam1);
   const QSignalBlocker block2(selParam2);
   QStringList terms;
-  int first = 0, last = -1;
-  switch (DataModule::SchoolTypeID) {
-  case 2:
-    first = 1, last = 6;
-    break;
-  case 3:
-    first = 7, last = 12;
-    break;
-  case CombinedSchoolTypeID:
-    first = 1, last = 12;
-    break;
-  default:
-    break;
-  }
-  if (last < first) {
+  const QList<int> codes = SchoolTypeTerms(DataModule::SchoolTypeID);
+  if (codes.isEmpty()) {
     const QString name = SchoolTypeName(DataModule::SchoolTypeID);
     terms << name + QStringLiteral("\t0");
     selParam1->setItemText(0, name);
   }
-  for (int n = first; n <= last; ++n) {
+  for (int n : codes) {
     terms << TermName(n) + QLatin1Char('\t') + QString::number(n);
     selParam1->addItem(TermName(n), n);
   }

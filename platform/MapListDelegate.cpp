@@ -43,6 +43,8 @@ QString MapListDelegate::displayText(const QVariant& value, const QLocale&) cons
 
 QWidget* MapListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
+  if (readOnly_)
+    return nullptr;
   auto* combo = new QComboBox(parent);
   for (int i = 0; i < texts_.size(); ++i)
     combo->addItem(texts_[i], values_[i]);

@@ -17,6 +17,9 @@ public:
   QString TextOf(const QVariant& value) const;
   // The value of a text; invalid when no item has it.
   QVariant ValueOf(const QString& text) const;
+  // A read-only list only shows names: the cell opens no editor.
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  bool ReadOnly() const { return readOnly_; }
 
   QString displayText(const QVariant& value, const QLocale& locale) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -27,4 +30,5 @@ private:
   QStringList lines_;
   QStringList texts_;
   QStringList values_;
+  bool readOnly_ = false;
 };

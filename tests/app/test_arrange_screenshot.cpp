@@ -1,6 +1,7 @@
 // What the arrangement dialog looks like over the calendar: centred on it, its
 // choices and the preview's lines drawn. Runs offscreen in the test suite and
 // also under a real X server (QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
+#include "ScreenShot.h"
 #include "TfrmArrangeExperiment.h"
 #include "test_home_fixture.h"
 
@@ -20,28 +21,6 @@ protected:
     TfrmArrangeExperiment::SetDefaultPicker({});
     DataModule::AdminStaffID = 0;
     HomePageDbTest::TearDown();
-  }
-
-  // Set VELTRANO_SHOT_DIR to keep the picture for a look.
-  QImage Shot(QWidget* widget, const char* name) const
-  {
-    const QImage shot = widget->grab().toImage();
-    const QString dir = qEnvironmentVariable("VELTRANO_SHOT_DIR");
-    if (!dir.isEmpty())
-      shot.save(dir + "/" + name + ".png");
-    return shot;
-  }
-
-  // How many pixels of the area are clearly darker than the background.
-  static int Dark(const QImage& shot, const QRect& area)
-  {
-    int dark = 0;
-    const QRect r = area & shot.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x)
-        if (qGray(shot.pixel(x, y)) < 110)
-          ++dark;
-    return dark;
   }
 
   std::unique_ptr<TfrmArrangeExperiment> dialog;
@@ -65,8 +44,8 @@ TEST_F(ArrangeScreenshotTest, DialogOverTheCalendarShowsItsChoicesAndPreview)
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
 
-  const QImage calendar = Shot(page.get(), "arrange_calendar");
-  const QImage shot = Shot(dialog.get(), "arrange_dialog");
+  const QImage calendar = GrabShot(page.get(), "arrange_calendar");
+  const QImage shot = GrabShot(dialog.get(), "arrange_dialog");
   ASSERT_FALSE(shot.isNull());
   EXPECT_GE(shot.width(), 569);
   EXPECT_GE(shot.height(), 407);
@@ -74,12 +53,12 @@ TEST_F(ArrangeScreenshotTest, DialogOverTheCalendarShowsItsChoicesAndPreview)
 
   // The preview's lines and the chosen texts are drawn, not just laid out.
   const QRect memo(dialog->memDetail->mapTo(dialog.get(), QPoint(0, 0)), dialog->memDetail->size());
-  EXPECT_GT(Dark(shot, memo), 400) << "the eleven lines";
+  EXPECT_GT(DarkPixels(shot, memo), 400) << "the eleven lines";
   EXPECT_EQ(dialog->memDetail->toPlainText().count('\n'), 10);
   const QRect title(dialog->gbBottom->mapTo(dialog.get(), QPoint(0, 0)), QSize(dialog->gbBottom->width(), 14));
-  EXPECT_GT(Dark(shot, title), 20) << "the preview's caption line";
+  EXPECT_GT(DarkPixels(shot, title), 20) << "the preview's caption line";
   const QRect classBox(dialog->txtClass->mapTo(dialog.get(), QPoint(0, 0)), dialog->txtClass->size());
-  EXPECT_GT(Dark(shot, classBox), 20) << "the chosen class";
+  EXPECT_GT(DarkPixels(shot, classBox), 20) << "the chosen class";
   EXPECT_FALSE(calendar.isNull());
 }
 

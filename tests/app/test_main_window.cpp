@@ -115,9 +115,9 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
                                            {"acClearData", "清除数据", true},
                                            {"acBackupData", "备份数据", true},
                                            {"acRestoreData", "还原数据", true},
-                                           {"acAdminArrangeExperiment", "实验安排", false},
+                                           {"acAdminArrangeExperiment", "实验安排", true},
                                            {"acAdminInstrumentInOut", "仪器药品管理", false},
-                                           {"acAdminAnnual", "学年管理", false},
+                                           {"acAdminAnnual", "学年管理", true},
                                            {"acAdminLab", "实验室管理", true},
                                            {"acAdminStaff", "教职工管理", true},
                                            {"acAdminClass", "班级管理", true},
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
     dbAdmin << a->objectName();
   for (QAction* a : window->mnuDBAdmin->actions())
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
-  EXPECT_EQ(dm->ilNav.Count(), 24);
+  EXPECT_EQ(dm->ilNav.Count(), 27);
   EXPECT_EQ(dm->ilNav.Size(), QSize(24, 24));
   EXPECT_EQ(dbAdmin, QStringList({"mnuDBadminPriorPage", "mnuDBadminNextPage", "mnuDBadminInsert", "mnuDBadminDelete",
                                   "mnuDBadminEdit", "mnuDBadminPost", "mnuDBadminCancel", "mnuDBadminRefresh"}));

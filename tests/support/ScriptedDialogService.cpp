@@ -19,6 +19,8 @@ TModalResult ScriptedDialogService::MessageDlg(const QString& text, TMsgDlgType 
 bool ScriptedDialogService::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
   inputPrompts.append(prompt);
+  inputCaptions.append(caption);
+  inputPresets.append(value);
   if (inputs.empty())
     return false;
   Input input = inputs.front();

@@ -67,6 +67,8 @@ public:
 
   QList<ScriptedMessage> messages;
   QList<QString> inputPrompts;
+  QList<QString> inputCaptions;
+  QList<QString> inputPresets; // the text each input box opened with
   QList<QString> fileTitles;
   QList<QString> fileFilters; // of open and save dialogs, in order
   QList<QString> initialDirs; // of open dialogs
