@@ -192,7 +192,6 @@ public:
   // A topic that is there, not abandoned and has experiments.
   bool WebApplicableTopic(int TopicID);
   bool ClassExists(int ClassID);
-  bool LabExists(int LabID);
   // The conflict test and the insert of one new row in one transaction under
   // the connection's lock, so two browsers applying at once cannot both pass
   // the test. A failed test stores nothing.

@@ -63,11 +63,6 @@ int TDBVeltrano::DaySessionCount(double Date)
   return int(am.size() + pm.size());
 }
 
-bool TDBVeltrano::LabExists(int LabID)
-{
-  return GetInt64(QStringLiteral("select count(*) from Labs where LabID=?"), {LabID}) > 0;
-}
-
 bool TDBVeltrano::DeleteGroup(int GroupID)
 {
   return ExecSQL(QStringLiteral("delete from ArrangeExperiment where GroupID=?"), {GroupID});
