@@ -61,7 +61,7 @@ TEST_F(ApplyBrowserTest, DISABLED_TeacherLogsInAppliesAndTheApplicationWaitsOnTh
       RunBrowser("apply_page.js", {SiteUrl(), QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
   ASSERT_FALSE(seen.isEmpty());
   const QJsonArray steps = seen["steps"].toArray();
-  EXPECT_EQ(steps.size(), 6) << "stopped after " << QJsonDocument(steps).toJson().toStdString() << ": "
+  EXPECT_EQ(steps.size(), 7) << "stopped after " << QJsonDocument(steps).toJson().toStdString() << ": "
                              << Str(seen, "error");
   EXPECT_TRUE(seen["errors"].toArray().isEmpty()) << QJsonDocument(seen["errors"].toArray()).toJson().toStdString();
 
@@ -85,6 +85,8 @@ TEST_F(ApplyBrowserTest, DISABLED_TeacherLogsInAppliesAndTheApplicationWaitsOnTh
   EXPECT_EQ(Str(after, "date"), "2026-9-10");
   EXPECT_EQ(Str(after, "session"), "3");
   EXPECT_TRUE(after["applyEnabled"].toBool());
+
+  EXPECT_THAT(Str(seen, "detail"), HasSubstr("测量物体的长度"));
 
   // One row, applied for by the logged-in teacher on today's date.
   const std::unique_ptr<TSQLiteTable> rows(

@@ -58,7 +58,7 @@ function checkDate(text)
 
 function isIE()
 {
-  return typeof window.ActiveXObject != "undefined";
+  return "ActiveXObject" in window;
 }
 
 function element(id)

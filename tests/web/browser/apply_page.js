@@ -2,7 +2,8 @@
 // browser without a login to the login page, the login refuses an empty name,
 // an unknown user and a wrong password, and after the login the teacher picks
 // an experiment, a laboratory and a class from the lists the searches answer
-// with, applies, sees the outcome and finds the application in the list.
+// with, applies, sees the outcome and finds the application in the list,
+// whose detail opens over the page.
 // Prints what it saw, up to a failing step, as one JSON line:
 //   node apply_page.js <site url> <json: username, password, experiment, class, date, session>
 const { withBrowser, report } = require('./chromium');
@@ -88,6 +89,18 @@ async function walk(page, site, input, seen) {
   await page.waitForFunction(t => document.getElementById('divApplyExperimentList').innerText.includes(t),
                              input.experiment, { timeout: StepMs });
   step('listed');
+
+  // A row's key opens its detail over the page; a click closes it again.
+  await page.click('#divApplyExperimentList [onclick*="GetApplyExperimentDetail("]');
+  await page.waitForFunction(t => getComputedStyle(document.getElementById('divDetail')).display !== 'none' &&
+                                  document.getElementById('txtDetail').innerText.includes(t),
+                             input.experiment, { timeout: StepMs });
+  seen.detail = await text('txtDetail');
+  await page.click('#divDetail');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('divDetail')).display === 'none' &&
+                                   getComputedStyle(document.getElementById('divBG')).display === 'none',
+                             null, { timeout: StepMs });
+  step('detail');
 }
 
 async function main() {

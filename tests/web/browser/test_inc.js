@@ -30,6 +30,7 @@ function load({ now = [2026, 8, 2, 10, 0], ids = [] } = {}) {
   }
   const timers = [];
   const elements = {};
+  const requests = [];
   for (const id of ids)
     elements[id] = fakeElement(id);
   const context = {
@@ -38,7 +39,28 @@ function load({ now = [2026, 8, 2, 10, 0], ids = [] } = {}) {
     document: { getElementById: id => elements[id] || null },
     setTimeout: (fn, ms) => timers.push({ at: context.clock + ms, fn }),
     clock: 0,
-    XMLHttpRequest: function () {},
+    // Records what the script sends; answer(status, text) plays the server.
+    XMLHttpRequest: function () {
+      const xhr = this;
+      xhr.readyState = 0;
+      xhr.open = (method, address, async) => {
+        xhr.sent = { method, address, async, headers: {} };
+        xhr.readyState = 1;
+      };
+      xhr.setRequestHeader = (name, value) => { xhr.sent.headers[name] = value; };
+      xhr.send = body => {
+        xhr.sent.body = body;
+        requests.push(xhr.sent);
+        xhr.onreadystatechange();
+      };
+      xhr.answer = (status, text) => {
+        xhr.readyState = 4;
+        xhr.status = status;
+        xhr.responseText = text;
+        xhr.onreadystatechange();
+      };
+    },
+    location: { href: 'ApplyExperiment.htm' },
     alert: () => { throw new Error('no request object'); },
   };
   context.window = context;
@@ -51,8 +73,16 @@ function load({ now = [2026, 8, 2, 10, 0], ids = [] } = {}) {
     while (timers.length && timers[0].at <= context.clock)
       timers.shift().fn();
   };
-  return { context, elements };
+  context.answer = (text, status = 200) => context.xmlHttp.answer(status, text);
+  return { context, elements, requests };
 }
+
+// The ids of the application page that the answer handlers touch.
+const ApplyPageIds = ['divResult', 'tblMessage', 'divLoading', 'divResultExperiment', 'divResultExperimentDate',
+                      'divResultClass', 'divResultLab', 'divSelectExperiment', 'divSelectLab', 'divSelectClass',
+                      'txtExperiment', 'txtExperimentEx', 'txtExperimentDate', 'txtClass', 'selSession', 'btnLab',
+                      'btnApplyExperiment', 'divApplyExperimentList', 'txtDetail', 'divBG', 'divDetail', 'Username',
+                      'Password', 'divList', 'txtKeyword'];
 
 test('checkDate takes real dates of the form yyyy-m-d, leading zeros optional', () => {
   const { context } = load();
@@ -206,4 +236,113 @@ test('picks take whole-number keys and show the list entry\'s text as text', () 
 
   context.SelectClass('1 or 1=1', 'x');
   assert.deepEqual([e.ClassID, e.SubjectTeacherID], [1, 0], 'only a whole number is kept');
+});
+
+test('a request posts its escaped parameters after a random seed and shows the loading overlay until it ends', () => {
+  const { context, elements, requests } = load({ ids: ApplyPageIds });
+  elements.txtExperiment.value = ' 长度 & 1+1 ';
+  context.SearchExperiment();
+  assert.equal(requests.length, 1);
+  const sent = requests[0];
+  assert.deepEqual([sent.method, sent.address, sent.async], ['Post', 'Get_Experiment_Keyword', true]);
+  assert.equal(sent.headers['Content-Type'], 'application/x-www-form-urlencoded');
+  assert.match(sent.body, /^seed=0\.\d+&Keyword=%u957F%u5EA6%20%26%201\+1$/);
+  assert.equal(elements.divLoading.style.display, 'block');
+  context.answer('<table></table>', 500);
+  assert.equal(elements.divLoading.style.display, 'none');
+  assert.equal(elements.divSelectExperiment.style.display, 'none', 'an answer other than 200 is ignored');
+
+  elements.txtClass.value = '   ';
+  context.SearchClass();
+  assert.equal(requests.length, 1, 'an empty keyword sends nothing');
+
+  elements.Username.value = ' wang ';
+  elements.Password.value = 'a+b c';
+  context.Login();
+  assert.equal(requests[1].address, '/AuthorizeUser');
+  assert.match(requests[1].body, /&Username=wang&Password=a\+b%20c$/);
+});
+
+test('a button disabled for a request is enabled again however the request ends', () => {
+  const { context, elements, requests } = load({ ids: ApplyPageIds });
+  context.SearchLab();
+  assert.equal(elements.btnLab.disabled, true);
+  context.answer('', 404);
+  assert.equal(elements.btnLab.disabled, false, 'after an answer that is not handled');
+
+  context.SearchLab();
+  elements.txtExperiment.value = '长度';
+  context.SearchExperiment(); // cuts the lab list's request off
+  assert.equal(elements.btnLab.disabled, false, 'after a later request took the request object');
+  assert.equal(requests.length, 3);
+});
+
+test('the answer codes give their messages, lists and pages', () => {
+  const red = text => "<font color='red'>" + text + '</font>';
+  const cases = [
+    ['login 201', c => c.CheckLogin('201'), { message: red('用户名不存在。') }],
+    ['login 202', c => c.CheckLogin('202'), { message: red('密码错误。') }],
+    ['login 204', c => c.CheckLogin('204'), { message: red('用户名或密码含有非法字符。') }],
+    ['login address', c => c.CheckLogin('ApplyExperiment.htm'), { location: 'ApplyExperiment.htm' }],
+    ['catalogue 203', c => c.CheckSearchInstrumentInOut('203'), { location: 'InstrumentInOut.htm' }],
+    ['catalogue 204', c => c.CheckSearchInstrumentInOut('204'), { message: red('查询关键词含有非法字符。'), list: ['divList', 'old'] }],
+    ['catalogue list', c => c.CheckSearchInstrumentInOut('<table>'), { list: ['divList', '<table>'] }],
+    ['detail 203', c => c.CheckGetApplyExperimentDetail('203'), { message: red('请登录用户后查看。') }],
+    ['staff 203', c => c.CheckGetStaffDetail('203'), { message: red('请登录用户后查看。') }],
+    ['staff detail', c => c.CheckGetStaffDetail('<b>王</b>'), { list: ['txtDetail', '<b>王</b>'], shown: ['divBG', 'divDetail'] }],
+    ['application list 203', c => c.CheckGetApplyExperiment('203'), { location: 'ApplyExperiment.htm' }],
+    ['application list', c => c.CheckGetApplyExperiment('<table>'), { list: ['divApplyExperimentList', '<table>'], shown: ['divApplyExperimentList'] }],
+    ['experiments 203', c => c.CheckSearchExperiment('203'), { location: 'ApplyExperiment.htm' }],
+    ['experiments 204', c => c.CheckSearchExperiment('204'), { message: red('查询实验关键词含有非法字符。'), focus: 'txtExperiment' }],
+    ['topics 204', c => c.CheckSearchExperimentEx('204'), { message: red('查询实验关键词含有非法字符。'), focus: 'txtExperimentEx' }],
+    ['classes 204', c => c.CheckSearchClass('204'), { message: red('查询班级关键词含有非法字符。'), focus: 'txtClass' }],
+    ['classes list', c => c.CheckSearchClass('<a>'), { list: ['divSelectClass', '<a>'], shown: ['divSelectClass'] }],
+    ['labs 203', c => c.CheckSearchLab('203'), { location: 'ApplyExperiment.htm' }],
+    ['labs list', c => c.CheckSearchLab('<a>'), { list: ['divSelectLab', '<a>'], shown: ['divSelectLab'] }],
+    ['apply 203', c => c.CheckApplyExperiment('203'), { location: 'ApplyExperiment.htm' }],
+    ['apply 205', c => c.CheckApplyExperiment('205'), { message: red('实验已经安排。') }],
+    ['apply 206', c => c.CheckApplyExperiment('206'), { message: red('用户没用申请实验的权限。') }],
+    ['apply fail', c => c.CheckApplyExperiment('fail'), { message: red('实验申请失败。') }],
+    ['apply success', c => c.CheckApplyExperiment('success'), { message: "<font color='green'>实验申请成功。</font>" }],
+  ];
+  for (const [name, run, expected] of cases) {
+    const { context, elements } = load({ ids: ApplyPageIds });
+    context.location.href = 'here.htm';
+    elements.divList.innerHTML = 'old';
+    run(context);
+    assert.equal(elements.divResult.innerHTML, expected.message || '', name + ': message');
+    assert.equal(context.location.href, expected.location || 'here.htm', name + ': page');
+    if (expected.list)
+      assert.equal(elements[expected.list[0]].innerHTML, expected.list[1], name + ': list');
+    for (const id of expected.shown || [])
+      assert.equal(elements[id].style.display, 'block', name + ': ' + id);
+    if (expected.focus)
+      assert.ok(elements[expected.focus].focused, name + ': focus');
+  }
+});
+
+test('after a successful application only the class is cleared; the clear button resets the whole form', () => {
+  const { context, elements } = load({ now: [2015, 4, 31, 9, 0], ids: ApplyPageIds });
+  const e = context.objExperiment;
+  Object.assign(e, { ID: 12, TypeID: 2, TermID: 1, ExperimentDate: '2015-6-1', Session: 3, LabID: 2, ClassID: 5,
+                     ClassName: '初一(1)班', SubjectTeacherID: 7 });
+  elements.txtClass.value = '初一';
+  elements.divResultClass.innerHTML = '&nbsp;初一(1)班';
+  elements.divResultExperiment.innerHTML = '&nbsp;测量';
+  context.CheckApplyExperiment('success');
+  assert.deepEqual([e.ID, e.ExperimentDate, e.Session, e.LabID, e.ClassID, e.ClassName], [12, '2015-6-1', 3, 2, 0, '']);
+  assert.equal(elements.txtClass.value, '');
+  assert.equal(elements.divResultClass.innerHTML, '');
+  assert.equal(elements.divResultExperiment.innerHTML, '&nbsp;测量');
+
+  elements.txtExperiment.value = '测量';
+  elements.selSession.selectedIndex = 2;
+  context.ClearApplyExperimentInput(true);
+  const fresh = context.objExperiment;
+  assert.deepEqual([fresh.ID, fresh.TopicID, fresh.Session, fresh.LabID, fresh.ExperimentDate], [0, 0, 1, 0, '2015-5-31']);
+  assert.equal(elements.txtExperimentDate.value, '2015-5-31');
+  assert.equal(elements.selSession.selectedIndex, 0);
+  assert.equal(elements.txtExperiment.value, '');
+  assert.equal(elements.divResultLab.innerHTML, '&nbsp;教室');
+  assert.equal(elements.divResultExperiment.innerHTML, '');
 });
