@@ -474,12 +474,19 @@ function checkChoiceList(text, listId, refusal, inputId)
   }
 }
 
+// A search of the form by the keyword of one input; an empty keyword sends
+// nothing. a1 and a3 say which other inputs the search empties first.
+function searchByKeyword(inputId, address, onAnswer, a1, a3)
+{
+  SetApplyExperimentDivDisplay(a1, "none", a3);
+  var keyword = inputValue(inputId);
+  if (keyword != "")
+    postRequest(address, { Keyword: keyword }, onAnswer);
+}
+
 function SearchExperiment()
 {
-  SetApplyExperimentDivDisplay("", "none", "none");
-  var keyword = inputValue("txtExperiment");
-  if (keyword != "")
-    postRequest("Get_Experiment_Keyword", { Keyword: keyword }, CheckSearchExperiment);
+  searchByKeyword("txtExperiment", "Get_Experiment_Keyword", CheckSearchExperiment, "", "none");
 }
 
 function CheckSearchExperiment(text)
@@ -489,10 +496,7 @@ function CheckSearchExperiment(text)
 
 function SearchExperimentEx()
 {
-  SetApplyExperimentDivDisplay("", "none", "none");
-  var keyword = inputValue("txtExperimentEx");
-  if (keyword != "")
-    postRequest("Get_ExperimentEx_Keyword", { Keyword: keyword }, CheckSearchExperimentEx);
+  searchByKeyword("txtExperimentEx", "Get_ExperimentEx_Keyword", CheckSearchExperimentEx, "", "none");
 }
 
 function CheckSearchExperimentEx(text)
@@ -514,10 +518,7 @@ function CheckSearchLab(text)
 
 function SearchClass()
 {
-  SetApplyExperimentDivDisplay("none", "none", "");
-  var keyword = inputValue("txtClass");
-  if (keyword != "")
-    postRequest("Get_Class_Keyword", { Keyword: keyword }, CheckSearchClass);
+  searchByKeyword("txtClass", "Get_Class_Keyword", CheckSearchClass, "none", "");
 }
 
 function CheckSearchClass(text)
