@@ -50,9 +50,7 @@ protected:
 
 std::string Str(const QJsonObject& o, const char* key) { return o[QLatin1String(key)].toString().toStdString(); }
 
-// Waits for the server's login, search and application endpoints (branch
-// issue-20-server); enabled when they are merged.
-TEST_F(ApplyBrowserTest, DISABLED_TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgressList)
+TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgressList)
 {
   StartServer();
   const QJsonObject input{{"username", "wang"}, {"password", Password}, {"experiment", QStringLiteral("测量")},

@@ -1,8 +1,9 @@
 // The home page in a real browser: Debian's Chromium, driven headless by
 // playwright-core, loads the page from the server with its stylesheet,
 // pictures and script; the week's tabs lie in one row, today's content is the
-// one shown, Chinese text is drawn with a Chinese font, and a click on a tab
-// switches the content. One screenshot is checked for its colours.
+// one shown, Chinese text is drawn with a Chinese font, a click on a tab
+// switches the content and a row's detail asks a visitor to log in. One
+// screenshot is checked for its colours.
 #include "BrowserFixture.h"
 #include "VeltranoClass.h"
 
@@ -54,6 +55,8 @@ TEST_F(HomePageBrowserTest, LaysOutTheWeekWithChineseTextInChromium)
   EXPECT_EQ(clicked["tab"].toString(), "hover");
   EXPECT_EQ(clicked["shown"].toString(), "block");
   EXPECT_EQ(clicked["hidden"].toString(), "none");
+  EXPECT_EQ(info["detailMessage"].toString(), QStringLiteral("<font color=\"red\">请登录用户后查看。</font>"));
+  EXPECT_EQ(info["detailShown"].toString(), "none");
 
   // The screenshot: the blue top bar, today's tab on its green picture, the
   // other tabs on their blue one.

@@ -51,6 +51,12 @@ async function main() {
       shown: getComputedStyle(document.getElementById('con_one_1')).display,
       hidden: getComputedStyle(document.getElementById('con_one_3')).display,
     }));
+    // A browser that is not logged in is told to log in for a detail.
+    await page.click('#con_one_1 td.tdhover');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('tblMessage')).display !== 'none',
+                               null, { timeout: 10000 });
+    info.detailMessage = await page.evaluate(() => document.getElementById('divResult').innerHTML);
+    info.detailShown = await page.evaluate(() => getComputedStyle(document.getElementById('divDetail')).display);
     info.errors = page.scriptErrors;
     return info;
   });
