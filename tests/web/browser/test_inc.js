@@ -256,10 +256,24 @@ test('a request posts its escaped parameters after a random seed and shows the l
   context.SearchClass();
   assert.equal(requests.length, 1, 'an empty keyword sends nothing');
 
+  elements.Username.value = '  ';
+  elements.Password.value = 'secret';
+  context.Login();
+  assert.equal(requests.length, 1, 'a blank user name sends nothing');
+  assert.equal(elements.divResult.innerHTML, "<font color='red'>请输入用户名。</font>");
+  assert.ok(elements.Username.focused);
+  elements.Username.value = 'wang';
+  elements.Password.value = ' ';
+  context.Login();
+  assert.equal(requests.length, 1, 'a blank password sends nothing');
+  assert.equal(elements.divResult.innerHTML, "<font color='red'>请输入密码。</font>");
+
   elements.Username.value = ' wang ';
   elements.Password.value = 'a+b c';
   context.Login();
+  assert.equal(requests.length, 2);
   assert.equal(requests[1].address, '/AuthorizeUser');
+  assert.equal(elements.Username.value, 'wang', 'the inputs are trimmed in place');
   assert.match(requests[1].body, /&Username=wang&Password=a\+b%20c$/);
 });
 
