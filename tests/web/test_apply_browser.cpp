@@ -74,6 +74,7 @@ TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgress
   EXPECT_THAT(Str(seen, "experiment"), HasSubstr("测量物体的长度"));
   EXPECT_THAT(Str(seen, "lab"), HasSubstr("物理实验室一"));
   EXPECT_THAT(Str(seen, "class"), HasSubstr("初二(1)班"));
+  EXPECT_GT(seen["formWidth"].toDouble(), 860) << "the form's row spans the page's 880-pixel table";
   EXPECT_EQ(Str(seen, "applied"), "<font color=\"green\">实验申请成功。</font>");
   // The class is cleared for the next application; the rest stays.
   const QJsonObject after = seen["afterApply"].toObject();

@@ -135,6 +135,8 @@ function ShowMessage(html)
   }, 2000);
 }
 
+// The tab bar and the contents are table parts: shown with their own display
+// (a table row as "block" loses its table's width and columns).
 function SetTabs(index, count)
 {
   setDisplay("menubar", "none");
@@ -142,9 +144,9 @@ function SetTabs(index, count)
     var menu = element("menu" + i);
     if (menu)
       menu.className = (i == index) ? "menuhover" : "menu";
-    setDisplay("content" + i, (i == index) ? "block" : "none");
+    setDisplay("content" + i, (i == index) ? "" : "none");
   }
-  setDisplay("menubar", "block");
+  setDisplay("menubar", "");
 }
 
 function MM_preloadImages()

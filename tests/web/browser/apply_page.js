@@ -70,7 +70,11 @@ async function walk(page, site, input, seen) {
   seen.lab = await text('divResultLab');
   await pick('#txtClass', '#divSelectClass', 'SelectClass', input.class);
   seen.class = await text('divResultClass');
+  seen.formWidth = await page.evaluate(() => document.getElementById('content2').getBoundingClientRect().width);
   step('picked');
+  // The filled form, for a look by eye when a folder for pictures is named.
+  if (process.env.VELTRANO_SHOT_DIR)
+    await page.screenshot({ path: process.env.VELTRANO_SHOT_DIR + '/web_apply.png' });
 
   await page.click('#btnApplyExperiment');
   seen.applied = await waitForMessage('实验申请成功。');

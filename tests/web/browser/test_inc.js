@@ -360,3 +360,13 @@ test('after a successful application only the class is cleared; the clear button
   assert.equal(elements.divResultLab.innerHTML, '&nbsp;教室');
   assert.equal(elements.divResultExperiment.innerHTML, '');
 });
+
+test('SetTabs marks the chosen tab and shows its content alone, with the content\'s own display', () => {
+  const ids = ['menubar', 'menu1', 'menu2', 'menu3', 'content1', 'content2', 'content3'];
+  const { context, elements } = load({ ids });
+  elements.menubar.style.display = 'none';
+  context.SetTabs(2, 3);
+  assert.deepEqual(['menu1', 'menu2', 'menu3'].map(id => elements[id].className), ['menu', 'menuhover', 'menu']);
+  assert.deepEqual(['content1', 'content2', 'content3'].map(id => elements[id].style.display), ['none', '', 'none']);
+  assert.equal(elements.menubar.style.display, '', 'the hidden tab bar is shown');
+});
