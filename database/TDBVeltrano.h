@@ -155,6 +155,30 @@ public:
   std::vector<TWebInstrumentRow> WebInstrumentSearch(bool ByGrade, int Grade, const QString& Keyword);
   // The stock items of one category (of the grade when ByGrade), by number.
   std::vector<TWebInstrumentRow> WebCategoryInstruments(int CategoryID, bool ByGrade, int Grade);
+  // The staff row of a user name (compared exactly); StaffID 0 when none.
+  TWebLoginRow WebLogin(const QString& Username);
+  TWebStaffRow WebStaff(int StaffID);
+  // The choice lists of the application form; a keyword is a contained text.
+  // Experiments and topics that are not abandoned (topics with experiments
+  // only), classes by number and name, every laboratory.
+  std::vector<TWebChoiceRow> WebExperimentChoices(const QString& Keyword, int Limit);
+  std::vector<TWebChoiceRow> WebTopicChoices(const QString& Keyword, int Limit);
+  std::vector<TWebChoiceRow> WebClassChoices(const QString& Keyword, int Limit);
+  std::vector<TWebChoiceRow> WebLabChoices();
+  // A staff member's own applications, newest first, Count from Offset.
+  std::vector<TWebArrangementRow> WebApplications(int ProposerID, int Offset, int Count);
+  qint64 WebApplicationCount(int ProposerID);
+  // The experiment a browser may apply for (there and not abandoned), with
+  // its type and term; ExperimentID 0 when it may not.
+  TTopicExperiment WebApplicableExperiment(int ExperimentID);
+  // A topic that is there, not abandoned and has experiments.
+  bool WebApplicableTopic(int TopicID);
+  bool ClassExists(int ClassID);
+  bool LabExists(int LabID);
+  // The conflict test and the insert of one new row in one transaction under
+  // the connection's lock, so two browsers applying at once cannot both pass
+  // the test. A failed test stores nothing.
+  TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
 
 private:
   QString StaffContactText(int StaffID);

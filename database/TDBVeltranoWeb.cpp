@@ -3,6 +3,8 @@
 #include "RowFields.h"
 #include "TDBVeltrano.h"
 
+#include "SQLite3Utils.h"
+
 namespace {
 
 TWebInstrumentRow InstrumentRow(const TSQLiteTable& rows)
@@ -32,6 +34,75 @@ std::vector<TWebInstrumentRow> InstrumentRows(TSQLiteTable* rows)
   return list;
 }
 
+TWebArrangementRow ArrangementRow(const TSQLiteTable& rows)
+{
+  const RowFields f(rows);
+  TWebArrangementRow r;
+  r.ArrangeExperimentID = f.Int("ArrangeExperimentID");
+  r.StatusID = f.Int("StatusID");
+  r.LabID = f.Int("LabID");
+  r.TermID = f.Int("TermID");
+  r.TypeID = f.Int("TypeID");
+  r.SubjectTeacherID = f.Int("SubjectTeacherID");
+  r.Session = f.Int("Session");
+  r.ExperimentDate = f.Number("ExperimentDate");
+  r.ExperimentTitle = f.Text("ExperimentTitle");
+  r.ClassName = f.Text("ClassName");
+  r.SubjectTeacher = f.Text("SubjectTeacher");
+  r.LabName = f.Trimmed("LabName");
+  return r;
+}
+
+std::vector<TWebArrangementRow> ArrangementRows(TSQLiteTable* rows)
+{
+  std::vector<TWebArrangementRow> list;
+  if (!rows)
+    return list;
+  for (rows->MoveFirst(); !rows->Eof(); rows->Next())
+    list.push_back(ArrangementRow(*rows));
+  return list;
+}
+
+const QString ArrangementColumns = QStringLiteral(
+    "select ArrangeExperimentID,StatusID,LabID,TermID,TypeID,SubjectTeacherID,Session,ExperimentDate,"
+    "(select Title from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
+    "ExperimentTitle,(select Classes.Name from Classes where Classes.ClassID=ArrangeExperiment.ClassID) as "
+    "ClassName,(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.SubjectTeacherID) as "
+    "SubjectTeacher,(select Labs.Name from Labs where Labs.LabID=ArrangeExperiment.LabID) as LabName "
+    "from ArrangeExperiment");
+
+// The rows of a choice list; every choice query names the columns ID, Text,
+// TypeID, TermID, SubjectTeacherID and Extra (0 or '' where a kind has none).
+std::vector<TWebChoiceRow> ChoiceRows(TSQLiteTable* rows)
+{
+  std::vector<TWebChoiceRow> list;
+  if (!rows)
+    return list;
+  for (rows->MoveFirst(); !rows->Eof(); rows->Next()) {
+    const RowFields f(*rows);
+    TWebChoiceRow r;
+    r.ID = f.Int("ID");
+    r.Text = f.Trimmed("Text");
+    r.TypeID = f.Int("TypeID");
+    r.TermID = f.Int("TermID");
+    r.SubjectTeacherID = f.Int("SubjectTeacherID");
+    r.Extra = f.Trimmed("Extra");
+    list.push_back(std::move(r));
+  }
+  return list;
+}
+
+// "(a like ? or b like ? ...)" with the pattern bound once per column.
+QString ContainsCondition(std::initializer_list<const char*> columns, const QString& Keyword, QVariantList& values)
+{
+  QStringList likes;
+  for (const char* column : columns) {
+    likes << QLatin1String(column) + QStringLiteral(" like ?");
+    values << QLatin1Char('%') + Keyword + QLatin1Char('%');
+  }
+  return QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
 const QString InstrumentColumns = QStringLiteral("select CategoryID,NO,Name,Spec,Unit,ExecutionStandardCode,Remark,"
                                                  "ClassificationCode,QuantityMin,QuantityMax from InstrumentInOut");
 
@@ -41,38 +112,13 @@ std::vector<TWebArrangementRow> TDBVeltrano::WebArrangements(double FromDay, dou
 {
   // A day range instead of an equal date, so a stored date-time of the day
   // counts as well.
-  auto rows = GetTable(
-      QStringLiteral(
-          "select ArrangeExperimentID,StatusID,LabID,TermID,TypeID,SubjectTeacherID,Session,ExperimentDate,"
-          "(select Title from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
-          "ExperimentTitle,(select Classes.Name from Classes where Classes.ClassID=ArrangeExperiment.ClassID) as "
-          "ClassName,(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.SubjectTeacherID) as "
-          "SubjectTeacher,(select Labs.Name from Labs where Labs.LabID=ArrangeExperiment.LabID) as LabName "
-          "from ArrangeExperiment where StatusID>0 and ExperimentDate>=? and ExperimentDate<? "
-          "order by cast(ExperimentDate+0.5 as integer),Session,LabID,ClassID,TypeID,StatusID,"
-          "ExperimentTitle COLLATE chinese_asc,SubjectTeacherID"),
-      true, {FromDay, ToDay});
-  std::vector<TWebArrangementRow> list;
-  if (!rows)
-    return list;
-  for (rows->MoveFirst(); !rows->Eof(); rows->Next()) {
-    const RowFields f(*rows);
-    TWebArrangementRow r;
-    r.ArrangeExperimentID = f.Int("ArrangeExperimentID");
-    r.StatusID = f.Int("StatusID");
-    r.LabID = f.Int("LabID");
-    r.TermID = f.Int("TermID");
-    r.TypeID = f.Int("TypeID");
-    r.SubjectTeacherID = f.Int("SubjectTeacherID");
-    r.Session = f.Int("Session");
-    r.ExperimentDate = f.Number("ExperimentDate");
-    r.ExperimentTitle = f.Text("ExperimentTitle");
-    r.ClassName = f.Text("ClassName");
-    r.SubjectTeacher = f.Text("SubjectTeacher");
-    r.LabName = f.Trimmed("LabName");
-    list.push_back(std::move(r));
-  }
-  return list;
+  auto rows =
+      GetTable(ArrangementColumns +
+                   QStringLiteral(" where StatusID>0 and ExperimentDate>=? and ExperimentDate<? "
+                                  "order by cast(ExperimentDate+0.5 as integer),Session,LabID,ClassID,TypeID,StatusID,"
+                                  "ExperimentTitle COLLATE chinese_asc,SubjectTeacherID"),
+               true, {FromDay, ToDay});
+  return ArrangementRows(rows.get());
 }
 
 std::vector<TWebInstrumentRow> TDBVeltrano::WebInstrumentSearch(bool ByGrade, int Grade, const QString& Keyword)
@@ -84,14 +130,8 @@ std::vector<TWebInstrumentRow> TDBVeltrano::WebInstrumentSearch(bool ByGrade, in
     values << Grade;
   }
   if (!Keyword.isEmpty()) {
-    const QString pattern = QLatin1Char('%') + Keyword + QLatin1Char('%');
-    QStringList likes;
-    for (const char* column :
-         {"KeyWord", "NO", "Name", "Spec", "Remark", "ExecutionStandardCode", "ClassificationCode"}) {
-      likes << QLatin1String(column) + QStringLiteral(" like ?");
-      values << pattern;
-    }
-    conditions << QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    conditions << ContainsCondition(
+        {"KeyWord", "NO", "Name", "Spec", "Remark", "ExecutionStandardCode", "ClassificationCode"}, Keyword, values);
   }
   QString sql = InstrumentColumns;
   if (!conditions.isEmpty())
@@ -112,4 +152,157 @@ std::vector<TWebInstrumentRow> TDBVeltrano::WebCategoryInstruments(int CategoryI
   sql += QStringLiteral(" order by NO asc");
   auto rows = GetTable(sql, true, values);
   return InstrumentRows(rows.get());
+}
+
+TWebLoginRow TDBVeltrano::WebLogin(const QString& Username)
+{
+  TWebLoginRow r;
+  auto row = GetRow(QStringLiteral("select StaffID,StaffType,Name,Password from Staff where Username=? "
+                                   "order by StaffID limit 1"),
+                    true, {Username});
+  if (!row)
+    return r;
+  const RowFields f(*row);
+  r.StaffID = f.Int("StaffID");
+  r.StaffType = f.Int("StaffType");
+  r.Name = f.Trimmed("Name");
+  r.Password = f.Text("Password");
+  return r;
+}
+
+TWebStaffRow TDBVeltrano::WebStaff(int StaffID)
+{
+  TWebStaffRow r;
+  // The password column is not read: nothing shown can carry it.
+  auto row = GetRow(QStringLiteral("select StaffID,StaffType,Name,Unit,Phone,QQ,EMail from Staff where StaffID=?"),
+                    true, {StaffID});
+  if (!row)
+    return r;
+  const RowFields f(*row);
+  r.StaffID = f.Int("StaffID");
+  r.StaffType = f.Int("StaffType");
+  r.Name = f.Trimmed("Name");
+  r.Unit = f.Trimmed("Unit");
+  r.Phone = f.Trimmed("Phone");
+  r.QQ = f.Trimmed("QQ");
+  r.EMail = f.Trimmed("EMail");
+  return r;
+}
+
+std::vector<TWebChoiceRow> TDBVeltrano::WebExperimentChoices(const QString& Keyword, int Limit)
+{
+  QVariantList values;
+  const QString sql = QStringLiteral("select ExperimentID as ID,Title as Text,TypeID,TermID,0 as SubjectTeacherID,"
+                                     "(select Topic.Name from Topic where Topic.TopicID=Experiment.TopicID) as Extra "
+                                     "from Experiment where Abandon=0 and ") +
+                      ContainsCondition({"KeyWord", "Title"}, Keyword, values) +
+                      QStringLiteral(" order by TermID,BookID,ExperimentIndex,Title COLLATE chinese_asc limit ?");
+  values << Limit;
+  auto rows = GetTable(sql, true, values);
+  return ChoiceRows(rows.get());
+}
+
+std::vector<TWebChoiceRow> TDBVeltrano::WebTopicChoices(const QString& Keyword, int Limit)
+{
+  QVariantList values;
+  const QString sql =
+      QStringLiteral("select TopicID as ID,Name as Text,0 as TypeID,0 as TermID,0 as SubjectTeacherID,"
+                     "(select Book.Name from Book where Book.BookID=Topic.BookID) as Extra from Topic "
+                     "where Abandon=0 and (select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0 "
+                     "and ") +
+      ContainsCondition({"KeyWord", "Name"}, Keyword, values) +
+      QStringLiteral(" order by BookID,Name COLLATE chinese_asc limit ?");
+  values << Limit;
+  auto rows = GetTable(sql, true, values);
+  return ChoiceRows(rows.get());
+}
+
+std::vector<TWebChoiceRow> TDBVeltrano::WebClassChoices(const QString& Keyword, int Limit)
+{
+  QVariantList values;
+  const QString sql =
+      QStringLiteral("select ClassID as ID,Name as Text,0 as TypeID,0 as TermID,SubjectTeacherID,"
+                     "(select Staff.Name from Staff where Staff.StaffID=Classes.SubjectTeacherID) as Extra "
+                     "from Classes where ") +
+      ContainsCondition({"NO", "KeyWord", "Name"}, Keyword, values) +
+      QStringLiteral(" order by NO desc,Name COLLATE chinese_asc,ClassID desc limit ?");
+  values << Limit;
+  auto rows = GetTable(sql, true, values);
+  return ChoiceRows(rows.get());
+}
+
+std::vector<TWebChoiceRow> TDBVeltrano::WebLabChoices()
+{
+  auto rows =
+      GetTable(QStringLiteral("select LabID as ID,Name as Text,0 as TypeID,0 as TermID,0 as SubjectTeacherID,"
+                              "Address as Extra from Labs order by LabType,Name COLLATE chinese_asc,LabID desc"),
+               true, {});
+  return ChoiceRows(rows.get());
+}
+
+std::vector<TWebArrangementRow> TDBVeltrano::WebApplications(int ProposerID, int Offset, int Count)
+{
+  auto rows = GetTable(ArrangementColumns +
+                           QStringLiteral(" where ProposerID=? order by ArrangeExperimentID desc limit ? offset ?"),
+                       true, {ProposerID, Count, Offset});
+  return ArrangementRows(rows.get());
+}
+
+qint64 TDBVeltrano::WebApplicationCount(int ProposerID)
+{
+  return GetInt64(QStringLiteral("select count(*) from ArrangeExperiment where ProposerID=?"), true, {ProposerID});
+}
+
+TTopicExperiment TDBVeltrano::WebApplicableExperiment(int ExperimentID)
+{
+  TTopicExperiment e;
+  auto row = GetRow(QStringLiteral("select ExperimentID,TypeID,TermID,Title from Experiment "
+                                   "where ExperimentID=? and Abandon=0"),
+                    true, {ExperimentID});
+  if (!row)
+    return e;
+  const RowFields f(*row);
+  e.ExperimentID = f.Int("ExperimentID");
+  e.TypeID = f.Int("TypeID");
+  e.TermID = f.Int("TermID");
+  e.Title = f.Text("Title");
+  return e;
+}
+
+bool TDBVeltrano::WebApplicableTopic(int TopicID)
+{
+  return GetInt64(QStringLiteral("select count(*) from Topic where TopicID=? and Abandon=0 and "
+                                 "(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0"),
+                  true, {TopicID}) > 0;
+}
+
+bool TDBVeltrano::ClassExists(int ClassID)
+{
+  return GetInt64(QStringLiteral("select count(*) from Classes where ClassID=?"), true, {ClassID}) > 0;
+}
+
+bool TDBVeltrano::LabExists(int LabID)
+{
+  return GetInt64(QStringLiteral("select count(*) from Labs where LabID=?"), true, {LabID}) > 0;
+}
+
+TArrangementWrite TDBVeltrano::InsertCheckedArrangement(const TArrangementRow& Row)
+{
+  bool taken = false;
+  const bool stored = RunTransaction([&] {
+    switch (CheckArrangement(0, Row.ClassID, Row.ExperimentID, Row.Session, Row.LabID,
+                             QDateToJulianDay(Row.ExperimentDate))) {
+    case TArrangementCheck::acFree:
+      return InsertArrangement(Row);
+    case TArrangementCheck::acTaken:
+      taken = true;
+      return false;
+    case TArrangementCheck::acFailed:
+      return false;
+    }
+    return false;
+  });
+  if (stored)
+    return TArrangementWrite::awDone;
+  return taken ? TArrangementWrite::awTaken : TArrangementWrite::awFailed;
 }

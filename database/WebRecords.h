@@ -36,3 +36,34 @@ struct TWebCategoryRow {
   QString NO;
   QString Name;
 };
+
+// The staff row a login checks: the stored password form stays inside the
+// login and never reaches a page.
+struct TWebLoginRow {
+  int StaffID = 0; // 0: no such user name
+  int StaffType = 0;
+  QString Name;
+  QString Password; // the stored form
+};
+
+// A staff member as the site shows one: name, role, post and contacts.
+struct TWebStaffRow {
+  int StaffID = 0; // 0: not found
+  int StaffType = 0;
+  QString Name;
+  QString Unit;
+  QString Phone;
+  QString QQ;
+  QString EMail;
+};
+
+// One entry of the application form's choice lists: an experiment, a topic,
+// a laboratory or a class with the values picking it sets.
+struct TWebChoiceRow {
+  int ID = 0;
+  int TypeID = 0;           // experiments
+  int TermID = 0;           // experiments
+  int SubjectTeacherID = 0; // classes
+  QString Text;             // title or name
+  QString Extra;            // textbook of a topic, address of a laboratory, teacher of a class
+};

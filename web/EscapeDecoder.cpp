@@ -80,6 +80,16 @@ bool EscapeDecoder::HasGbkForm(const QString& text)
   return Gbk::Encode(text).count('?') == text.count(QLatin1Char('?'));
 }
 
+bool EscapeDecoder::HasControlCharacter(const QString& text)
+{
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+      return true;
+  }
+  return false;
+}
+
 void TRequestParams::AddEncoded(QByteArrayView text)
 {
   qsizetype start = 0;

@@ -19,6 +19,9 @@ QString Decode(QByteArrayView escaped);
 // character outside GBK has none).
 bool HasGbkForm(const QString& text);
 
+// True when the text holds a C0 or C1 control character or DEL.
+bool HasControlCharacter(const QString& text);
+
 } // namespace EscapeDecoder
 
 // The parameters of one request, in the order they came; names compare

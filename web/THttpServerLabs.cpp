@@ -38,6 +38,16 @@ const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
     {"about.htm", &THttpServerLabs::AboutPage},
     {"logout", &THttpServerLabs::Logout},
     {"get_instrumentinout", &THttpServerLabs::GetInstrumentInOut},
+    {"authorizeuser", &THttpServerLabs::AuthorizeUser},
+    {"get_experiment_keyword", &THttpServerLabs::GetExperimentKeyword},
+    {"get_experimentex_keyword", &THttpServerLabs::GetExperimentExKeyword},
+    {"get_labs", &THttpServerLabs::GetLabs},
+    {"get_class_keyword", &THttpServerLabs::GetClassKeyword},
+    {"get_applyexperiment_pageindex", &THttpServerLabs::GetApplyExperimentPageIndex},
+    {"get_applyexperiment_id", &THttpServerLabs::GetApplyExperimentID},
+    {"get_staff_id", &THttpServerLabs::GetStaffID},
+    {"set_applyexperiment", &THttpServerLabs::SetApplyExperiment},
+    {"upload", &THttpServerLabs::Upload},
 };
 
 THttpServerLabs::THttpServerLabs(bool CountConnections) : FCountConnections(CountConnections)

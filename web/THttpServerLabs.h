@@ -67,6 +67,26 @@ private:
   void GetInstrumentInOut(THttpRequest& request, THttpResponse& response);
   void Logout(THttpRequest& request, THttpResponse& response);
 
+  // The logged-in part of the site (THttpServerLabsApply.cpp).
+  void AuthorizeUser(THttpRequest& request, THttpResponse& response);
+  void GetExperimentKeyword(THttpRequest& request, THttpResponse& response);
+  void GetExperimentExKeyword(THttpRequest& request, THttpResponse& response);
+  void GetLabs(THttpRequest& request, THttpResponse& response);
+  void GetClassKeyword(THttpRequest& request, THttpResponse& response);
+  void GetApplyExperimentPageIndex(THttpRequest& request, THttpResponse& response);
+  void GetApplyExperimentID(THttpRequest& request, THttpResponse& response);
+  void GetStaffID(THttpRequest& request, THttpResponse& response);
+  void SetApplyExperiment(THttpRequest& request, THttpResponse& response);
+  void Upload(THttpRequest& request, THttpResponse& response);
+  // Answers "203" to a request that needs a login; true when it did.
+  bool RefuseWithoutLogin(const THttpRequest& request, THttpResponse& response) const;
+  // A search of the application form: "203" without a login, "204" for a
+  // keyword that is not plain text, nothing for an empty one, else the list.
+  void ChoiceSearch(const THttpRequest& request, THttpResponse& response,
+                    const std::function<QString(const QString& Keyword)>& List) const;
+  // What an application comes to: "success", "205", "206" or "fail".
+  static QString Apply(const THttpRequest& request);
+
   using THandler = void (THttpServerLabs::*)(THttpRequest&, THttpResponse&);
   struct TRoute {
     const char* PageName; // lower-case

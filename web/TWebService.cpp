@@ -47,15 +47,7 @@ QString DayTable(const std::vector<TWebArrangementRow>& rows)
   html += LineEnd;
   for (const TWebArrangementRow& r : rows) {
     const QString lab = r.LabID > 0 ? HtmlEscape(r.LabName) : QStringLiteral("教室");
-    html += QStringLiteral("<tr style=\"background-color:%1;color:%2\">")
-                .arg(StatusBackColor(r.StatusID), StatusTextColor(r.StatusID));
-    html += QStringLiteral("<td class=\"tdhover\" onclick=\"GetApplyExperimentDetail(%1)\">%1</td>")
-                .arg(r.ArrangeExperimentID);
-    html += QStringLiteral("<td><img src=\"status%1.gif\" align=\"absmiddle\">&nbsp;%2</td>")
-                .arg(r.StatusID)
-                .arg(StatusName(r.StatusID));
-    html += QStringLiteral("<td>%1</td>").arg(ExperimentTypeName(r.TypeID));
-    html += QStringLiteral("<td align=\"left\">%1</td>").arg(HtmlEscape(r.ExperimentTitle));
+    html += ArrangementRowStart(r);
     html += QStringLiteral("<td>%1</td>").arg(r.Session);
     html += QStringLiteral("<td>%1</td>").arg(lab);
     html += QStringLiteral("<td>%1</td>").arg(HtmlEscape(r.ClassName));
@@ -303,6 +295,19 @@ QString TWebService::BuildHomePage() const
   QString page = FHomePage;
   StringReplaceAll(page, QStringLiteral("#本周实验列表#"), html);
   return page;
+}
+
+QString ArrangementRowStart(const TWebArrangementRow& Row)
+{
+  return QStringLiteral("<tr style=\"background-color:%1;color:%2\">")
+             .arg(StatusBackColor(Row.StatusID), StatusTextColor(Row.StatusID)) +
+         QStringLiteral("<td class=\"tdhover\" onclick=\"GetApplyExperimentDetail(%1)\">%1</td>")
+             .arg(Row.ArrangeExperimentID) +
+         QStringLiteral("<td><img src=\"status%1.gif\" align=\"absmiddle\">&nbsp;%2</td>")
+             .arg(Row.StatusID)
+             .arg(StatusName(Row.StatusID)) +
+         QStringLiteral("<td>%1</td>").arg(ExperimentTypeName(Row.TypeID)) +
+         QStringLiteral("<td align=\"left\">%1</td>").arg(HtmlEscape(Row.ExperimentTitle));
 }
 
 QString DayArrangementsHtml(double Date)

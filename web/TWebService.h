@@ -5,6 +5,8 @@
 // fragments into whole pages and finds the static files of the web folder.
 // The fields are written only while the server is stopped (ResetTemplate,
 // LoadPages); the connection threads only read them.
+#include "WebRecords.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,11 @@ private:
 // The arrangement table of one day (a Julian day number); empty when the day
 // has none.
 QString DayArrangementsHtml(double Date);
+
+// The opening of an arrangement's row in a list: the row in its status's
+// colours, then the key (a click shows the detail), the status, the type and
+// the title.
+QString ArrangementRowStart(const TWebArrangementRow& Row);
 
 // A complete page around a fragment.
 QString WrapHtmlPage(const QString& Title, const QString& Body);

@@ -1,0 +1,91 @@
+// The parts of posted multipart bodies: preambles, letter case of the
+// boundary, line ends, content that looks like a boundary, empty parts, file
+// names, and bodies that never close.
+#include "CaseName.h"
+#include "MultipartDecoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecodeCase {
+  std::string name;
+  QByteArray body;
+  bool complete;
+  std::vector<std::pair<QByteArray, QByteArray>> parts; // file name ("-" for none) and body
+};
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, FindsTheParts)
+{
+  const TMultipartBody decoded = MultipartDecoder::Decode(GetParam().body, "AaB03x");
+  EXPECT_EQ(decoded.Complete, GetParam().complete);
+  ASSERT_EQ(decoded.Parts.size(), GetParam().parts.size());
+  for (size_t i = 0; i < decoded.Parts.size(); ++i) {
+    const auto& [name, body] = GetParam().parts[i];
+    EXPECT_EQ(decoded.Parts[i].HasFileName, name != "-") << i;
+    if (name != "-")
+      EXPECT_EQ(decoded.Parts[i].FileName, name) << i;
+    EXPECT_EQ(decoded.Parts[i].Body, body) << i;
+  }
+}
+
+const QByteArray FileHead = "Content-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"OneFile", "--AaB03x\r\n" + FileHead + "hello\r\n--AaB03x--\r\n", true, {{"a.txt", "hello"}}},
+        DecodeCase{"PreambleAndEpilogue",
+                   "ignore --AaB03x\r\n\r\n--AaB03x\r\n" + FileHead + "x\r\n--AaB03x--junk",
+                   true,
+                   {{"a.txt", "x"}}},
+        DecodeCase{"BoundaryInOtherCase", "--aab03X\r\n" + FileHead + "x\r\n--AAB03X--", true, {{"a.txt", "x"}}},
+        DecodeCase{"LineFeedsOnly",
+                   "--AaB03x\nContent-Disposition: form-data; name=\"f\"; filename=\"b\"\n\nx\n--AaB03x--",
+                   true,
+                   {{"b", "x"}}},
+        DecodeCase{"PaddingAfterDelimiter", "--AaB03x  \r\n" + FileHead + "x\r\n--AaB03x--", true, {{"a.txt", "x"}}},
+        DecodeCase{"BoundaryLikeContent",
+                   "--AaB03x\r\n" + FileHead + "a\r\n--AaB03xy\r\nb--AaB03x\r\n\r\n--AaB03x--",
+                   true,
+                   {{"a.txt", "a\r\n--AaB03xy\r\nb--AaB03x\r\n"}}},
+        DecodeCase{"EmptyContent", "--AaB03x\r\n" + FileHead + "\r\n--AaB03x--", true, {{"a.txt", ""}}},
+        DecodeCase{"NoHeaders", "--AaB03x\r\n\r\nbare\r\n--AaB03x--", true, {{"-", "bare"}}},
+        DecodeCase{"FieldAndFile",
+                   "--AaB03x\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--AaB03x\r\n" + FileHead +
+                       "x\r\n--AaB03x--",
+                   true,
+                   {{"-", "hi"}, {"a.txt", "x"}}},
+        DecodeCase{"EmptyFileName",
+                   "--AaB03x\r\nContent-Disposition: form-data; name=\"f\"; filename=\"\"\r\n\r\n\r\n--AaB03x--",
+                   true,
+                   {{"", ""}}},
+        DecodeCase{"WindowsPathKeepsBackslashes",
+                   "--AaB03x\r\ncontent-disposition: form-data; NAME=\"f\"; FILENAME=\"C:\\a\\b.txt\"\r\n\r\nx\r\n"
+                   "--AaB03x--",
+                   true,
+                   {{"C:\\a\\b.txt", "x"}}},
+        DecodeCase{"NoParts", "--AaB03x--\r\n", true, {}},
+        DecodeCase{"NeverCloses", "--AaB03x\r\n" + FileHead + "x\r\n--AaB03x\r\n" + FileHead + "half", false, {}},
+        DecodeCase{
+            "CutInHeaders", "--AaB03x\r\nContent-Disposition: form-data; filename=\"a\"\r\n--AaB03x--", false, {}},
+        DecodeCase{"NoDelimiter", "just text", false, {}}),
+    CaseName());
+
+TEST(MultipartHeaders, ReadTheBoundaryAndParameters)
+{
+  EXPECT_EQ(MultipartDecoder::BoundaryOf("multipart/form-data; boundary=----x1"), "----x1");
+  EXPECT_EQ(MultipartDecoder::BoundaryOf("Multipart/Form-Data;Boundary=\"a b\"; charset=x"), "a b");
+  EXPECT_EQ(MultipartDecoder::BoundaryOf("application/x-www-form-urlencoded; boundary=x"), "");
+  EXPECT_EQ(MultipartDecoder::BoundaryOf("multipart/form-data"), "");
+  bool found = true;
+  EXPECT_EQ(MultipartDecoder::HeaderParam("form-data; name=\"filename\"", "filename", &found), "");
+  EXPECT_FALSE(found) << "a value that reads like the name is not the parameter";
+  EXPECT_EQ(MultipartDecoder::HeaderParam("form-data; name=\"a;b\"; filename=c.txt", "filename", &found), "c.txt");
+  EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -1,0 +1,571 @@
+// The logged-in part of the site over real sockets: the login and its codes,
+// the fresh session, the logout, the "203" of every endpoint that needs a
+// login, the application form's searches, the member's list and the details,
+// every outcome of an application with the row it stores, injection probes
+// and a session that expires on the program's clock.
+#include "ApplyPages.h"
+#include "CaseName.h"
+#include "PasswordHash.h"
+#include "WebFixture.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using web_seed::Day;
+
+// The browser's escape() of a text.
+QByteArray Escaped(const QString& text)
+{
+  QByteArray out;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+        (u < 0x80 && QByteArray("@*_+-./").contains(char(u))))
+      out += char(u);
+    else if (u < 0x100)
+      out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    else
+      out += "%u" + QByteArray::number(u, 16).rightJustified(4, '0').toUpper();
+  }
+  return out;
+}
+
+const QString WangPassword = QStringLiteral("Str0ng-or-passw0rd");
+
+class ApplyTest : public WebTest {
+protected:
+  void SetUp() override
+  {
+    WebTest::SetUp();
+    // Hashed once for the whole suite: the stored forms are slow to make on purpose.
+    static const QString hash = HashPassword(WangPassword);
+    static const QString other = HashPassword(QStringLiteral("zhao-pass"));
+    ASSERT_FALSE(hash.isEmpty());
+    ASSERT_TRUE(main->ExecSQL("insert into Staff(StaffID,StaffType,Username,Password,Name,Unit,Phone,QQ,EMail) "
+                              "values(1,2,'wang',?,'王老师','物理组','13800000000','12345','wang@school.cn')",
+                              {hash}));
+    ASSERT_TRUE(main->ExecSQL("insert into Staff(StaffID,StaffType,Username,Password,Name) values(2,1,'george',?,"
+                              "'李<b>老师')",
+                              {other}));
+    ASSERT_TRUE(main->ExecSQL(
+        "insert into Staff(StaffID,StaffType,Username,Password,Name) values(3,4,'zhao',?,'赵老师')", {other}));
+    ASSERT_TRUE(main->ExecSQLList({
+        "insert into Classes(ClassID,NO,Name,Alias,SubjectTeacherID) values(1,'0701','初一(1)班','1',1)",
+        "insert into Classes(ClassID,NO,Name,Alias,SubjectTeacherID) values(2,'0702','初一(2)班','2',2)",
+        "insert into Labs(LabID,LabType,Name,Address) values(1,1,'物理实验室一','实验楼201')",
+        "insert into Labs(LabID,LabType,Name) values(2,1,'物理</span><script>x()</script>')",
+        "insert into Topic(TopicID,BookID,Name,KeyWord) values(1,1,'测量','cl')",
+        "insert into Topic(TopicID,BookID,Name,KeyWord,Abandon) values(2,1,'测量旧','clj',1)",
+        "insert into Topic(TopicID,BookID,Name,KeyWord) values(3,1,'测量空','clk')",
+        "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,KeyWord) "
+        "values(1,1,1,1,1,'测量物体的长度','clwtdcd')",
+        "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,KeyWord) "
+        "values(2,2,1,1,1,'测量 & \"质量\"</span><script>','clzl')",
+        "insert into Experiment(ExperimentID,TypeID,TermID,BookID,TopicID,Title,KeyWord,Abandon) "
+        "values(3,2,1,1,2,'测量旧实验','cljsy',1)",
+        "insert into Experiment(ExperimentID,TypeID,TermID,BookID,Title,KeyWord) values(4,2,7,1,'motor-电动机','ddj')",
+    }));
+    StartServer();
+  }
+
+  static QByteArray CookieOf(const THttpAnswer& a)
+  {
+    const QByteArray set = a.Header("Set-Cookie");
+    return set.left(set.indexOf(';'));
+  }
+  static QString IdOf(const QByteArray& cookie) { return QString::fromLatin1(cookie.mid(cookie.indexOf('=') + 1)); }
+
+  THttpAnswer Login(const QString& user, const QString& password, const QByteArray& cookie = {})
+  {
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (!cookie.isEmpty())
+      headers.append({"Cookie", cookie});
+    return probe.Post("/AuthorizeUser", "seed=0.25&Username=" + Escaped(user) + "&Password=" + Escaped(password),
+                      headers);
+  }
+  // The cookie of a logged-in session.
+  QByteArray LoggedIn(const QString& user = QStringLiteral("wang"), const QString& password = WangPassword)
+  {
+    const THttpAnswer a = Login(user, password);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_FALSE(CookieOf(a).isEmpty());
+    return CookieOf(a);
+  }
+  QString Post(const QByteArray& endpoint, const QByteArray& body, const QByteArray& cookie)
+  {
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (!cookie.isEmpty())
+      headers.append({"Cookie", cookie});
+    const THttpAnswer a = probe.Post("/" + endpoint, "seed=0.5" + body, headers);
+    EXPECT_EQ(a.Status, 200) << endpoint.toStdString();
+    EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+    return Text(a.Body);
+  }
+  qint64 Rows() { return main->GetInt64("select count(*) from ArrangeExperiment"); }
+
+  // An application of experiment 1 for class 1 in lab 1, session 2 on 2026-9-10.
+  static QByteArray Application(const QByteArray& changes = {})
+  {
+    QList<std::pair<QByteArray, QByteArray>> fields = {
+        {"ExperimentID", "1"},           {"TopicID", "0"}, {"TypeID", "1"}, {"TermID", "1"},
+        {"ExperimentDate", "2026-9-10"}, {"Session", "2"}, {"LabID", "1"},  {"ClassID", "1"},
+        {"SubjectTeacherID", "1"},
+    };
+    for (const QByteArray& change : changes.split('&')) {
+      if (change.isEmpty())
+        continue;
+      const qsizetype eq = change.indexOf('=');
+      const QByteArray name = eq < 0 ? change : change.left(eq);
+      bool replaced = false;
+      for (auto& [n, v] : fields)
+        if (n == name) {
+          if (eq < 0)
+            n.clear(); // "Name" alone drops the field
+          else
+            v = change.mid(eq + 1);
+          replaced = true;
+        }
+      if (!replaced)
+        fields.append({name, change.mid(eq + 1)});
+    }
+    QByteArray body;
+    for (const auto& [n, v] : fields)
+      if (!n.isEmpty())
+        body += "&" + n + "=" + v;
+    return body;
+  }
+};
+
+// ---- Login, session, logout --------------------------------------------
+
+TEST_F(ApplyTest, ApplicationPageRedirectsToLoginAndTheLoginAnswersTheStoredAddressWithAFreshSession)
+{
+  const THttpAnswer page = probe.Get("/ApplyExperiment.htm");
+  ASSERT_EQ(page.Status, 302);
+  EXPECT_EQ(page.Header("Location"), "Login.htm");
+  const QByteArray first = CookieOf(page);
+  auto before = server->Sessions().Find(IdOf(first));
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->Value("URL"), "ApplyExperiment.htm");
+  EXPECT_EQ(before->Value("Status"), "Offline");
+
+  const THttpAnswer wrong = Login("wang", "nope", first);
+  EXPECT_EQ(wrong.Body, "202");
+  EXPECT_TRUE(wrong.HeaderValues("Set-Cookie").isEmpty()) << "the session it came with stays";
+
+  const THttpAnswer login = Login("wang", WangPassword, first);
+  EXPECT_EQ(login.Body, "ApplyExperiment.htm");
+  const QByteArray fresh = CookieOf(login);
+  ASSERT_FALSE(fresh.isEmpty());
+  EXPECT_NE(fresh, first) << "a fresh id after the login";
+  EXPECT_EQ(server->Sessions().Find(IdOf(first)), nullptr) << "the old id is dropped";
+  EXPECT_EQ(Post("Get_Staff_ID", "&ID=1", first), "203");
+
+  auto session = server->Sessions().Find(IdOf(fresh));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Value("StaffID"), "1");
+  EXPECT_EQ(session->Value("StaffType"), "2");
+  EXPECT_EQ(session->Value("StaffName"), QStringLiteral("王老师"));
+  EXPECT_EQ(session->Value("UserName"), "wang");
+  EXPECT_EQ(session->Value("Status"), "Online");
+
+  const THttpAnswer apply = probe.Get("/ApplyExperiment.htm", {{"Cookie", fresh}});
+  EXPECT_EQ(apply.Status, 200);
+  const QString body = Text(apply.Body);
+  EXPECT_TRUE(body.contains(QStringLiteral("<title>澜栖物理实验室管理系统 - 实验申请</title>")));
+  EXPECT_TRUE(body.contains(QStringLiteral("online.gif\" align=\"absmiddle\" border=\"0\"> 王老师 2026年9月2日")));
+  EXPECT_TRUE(body.contains(QStringLiteral("About-Share.gif"))) << "the short navigation bar";
+  EXPECT_FALSE(body.contains(QStringLiteral("Login.gif")));
+  EXPECT_TRUE(Text(probe.Get("/", {{"Cookie", fresh}}).Body).contains(QStringLiteral("王老师")))
+      << "every filled page shows the member";
+}
+
+struct LoginCase {
+  std::string name;
+  QByteArray body; // after "seed=..."
+  QByteArray answer;
+};
+std::ostream& operator<<(std::ostream& os, const LoginCase& c) { return os << c.name; }
+
+class LoginCodeTest : public ApplyTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginCodeTest, AnswersItsCodeAndGivesASessionToARequestWithoutOne)
+{
+  const THttpAnswer a = probe.Post("/AuthorizeUser", "seed=0.1" + GetParam().body);
+  EXPECT_EQ(a.Status, 200);
+  EXPECT_EQ(a.Body, GetParam().answer);
+  EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+  const QByteArray cookie = CookieOf(a);
+  ASSERT_TRUE(cookie.startsWith("IDHTTPSESSIONID=")) << "a request without a session gets one";
+  auto session = server->Sessions().Find(IdOf(cookie));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Value("Status") == "Online", a.Body == "Default.htm");
+  EXPECT_FALSE(folder.LogLines().join('\n').contains(QStringLiteral("passw0rd"))) << "no password in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoginCodeTest,
+    ::testing::Values(LoginCase{"UnknownUser", "&Username=li&Password=x", "201"},
+                      LoginCase{"EmptyUser", "&Username=&Password=x", "201"},
+                      LoginCase{"InjectedUser", "&Username=%27%20or%20%271%27%3D%271&Password=x", "201"},
+                      LoginCase{"WrongPassword", "&Username=wang&Password=Str0ng-or-passw0rD", "202"},
+                      LoginCase{"EmptyPassword", "&Username=wang&Password=", "202"},
+                      LoginCase{"StoredFormAsPassword", "&Username=wang&Password=%24argon2id%24v%3D19", "202"},
+                      LoginCase{"ControlCharacterInName", "&Username=wa%01ng&Password=x", "204"},
+                      LoginCase{"NoGbkFormInName", "&Username=%u0E01&Password=x", "204"},
+                      LoginCase{"LoneSurrogateInPassword", "&Username=wang&Password=%uD800", "204"},
+                      LoginCase{"NewLineInPassword", "&Username=wang&Password=a%0Ab", "204"},
+                      // Names and passwords with "or" and "-" are ordinary text here.
+                      LoginCase{"StrongPassword", "&Username=wang&Password=Str0ng-or-passw0rd", "Default.htm"},
+                      LoginCase{"NameWithOr", "&Username=george&Password=zhao-pass", "Default.htm"}),
+    CaseName());
+
+TEST_F(ApplyTest, LogoutEndsTheLoginAndTheApplicationPageAsksForItAgain)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_NE(Post("Get_Staff_ID", "&ID=1", cookie), "203");
+  const THttpAnswer out = probe.Get("/Logout", {{"Cookie", cookie}});
+  EXPECT_EQ(out.Status, 302);
+  EXPECT_EQ(out.Header("Location"), "Default.htm");
+  EXPECT_EQ(Post("Get_Staff_ID", "&ID=1", cookie), "203");
+  auto session = server->Sessions().Find(IdOf(cookie));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->Value("StaffID"), QString());
+  EXPECT_EQ(session->Value("Status"), "Offline");
+  EXPECT_TRUE(Text(probe.Get("/", {{"Cookie", cookie}}).Body).contains(QStringLiteral("offline.gif")));
+  EXPECT_EQ(probe.Get("/ApplyExperiment.htm", {{"Cookie", cookie}}).Status, 302);
+}
+
+TEST_F(ApplyTest, SessionExpiresAfterTheConfiguredMinutesOfIdleTime)
+{
+  ASSERT_TRUE(server->Stop());
+  server->SetBinding("127.0.0.1", 0, 5 * 60000);
+  ASSERT_TRUE(server->Start());
+  probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+
+  const QDateTime start(web_seed::Today, QTime(10, 0));
+  const QByteArray cookie = LoggedIn();
+  Clock::SetFixed(start.addSecs(5 * 60 - 1));
+  EXPECT_NE(Post("Get_Labs", {}, cookie), "203") << "idle for just under five minutes";
+  Clock::SetFixed(start.addSecs(2 * (5 * 60 - 1)));
+  EXPECT_NE(Post("Get_Labs", {}, cookie), "203") << "each use restarts the idle time";
+  Clock::SetFixed(start.addSecs(3 * (5 * 60 - 1) + 1));
+  EXPECT_EQ(Post("Get_Labs", {}, cookie), "203") << "five minutes without a request";
+  EXPECT_EQ(server->Sessions().Find(IdOf(cookie)), nullptr);
+}
+
+// ---- Endpoints that need a login ----------------------------------------
+
+TEST_F(ApplyTest, EveryEndpointThatNeedsALoginAnswers203WithoutOne)
+{
+  auto offline = server->Sessions().Create();
+  offline->SetValue("Status", "Offline");
+  offline->SetValue("StaffID", "1");
+  offline->SetValue("StaffType", "2");
+  const QByteArray offlineCookie = "IDHTTPSESSIONID=" + offline->ID().toLatin1();
+  const qint64 rows = Rows();
+  for (const QByteArray& cookie : {QByteArray(), offlineCookie, QByteArray("IDHTTPSESSIONID=0123456789ABCDEF")}) {
+    for (const auto& [endpoint, body] : std::vector<std::pair<QByteArray, QByteArray>>{
+             {"Get_Experiment_Keyword", "&Keyword=cl"},
+             {"Get_ExperimentEx_Keyword", "&Keyword=cl"},
+             {"Get_Labs", ""},
+             {"Get_Class_Keyword", "&Keyword=0701"},
+             {"Get_ApplyExperiment_ID", "&ID=1"},
+             {"Get_Staff_ID", "&ID=1"},
+             {"Set_ApplyExperiment", Application()},
+         }) {
+      SCOPED_TRACE(endpoint.toStdString() + " " + cookie.toStdString());
+      EXPECT_EQ(Post(endpoint, body, cookie), "203");
+    }
+    EXPECT_EQ(Post("Get_ApplyExperiment_PageIndex", "&PageIndex=1", cookie), "") << "the list answers nothing";
+  }
+  EXPECT_EQ(Rows(), rows);
+}
+
+// ---- Searches and the laboratory list -----------------------------------
+
+// Every call of a choice list is a pick function with whole numbers only.
+void ExpectOnlyNumericCalls(const QString& html)
+{
+  static const QRegularExpression call(QStringLiteral("onclick=\"([^\"]*)\""));
+  static const QRegularExpression numeric(
+      QStringLiteral("^Select(Experiment|Topic|Lab|Class)\\(\\d+(,\\d+)*\\);return false;$"));
+  int calls = 0;
+  for (auto it = call.globalMatch(html); it.hasNext(); ++calls) {
+    const QString code = it.next().captured(1);
+    EXPECT_TRUE(numeric.match(code).hasMatch()) << code.toStdString();
+  }
+  EXPECT_GT(calls, 0) << html.toStdString();
+  EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+TEST_F(ApplyTest, SearchesListChoicesWithNumericPicksAndEscapedTexts)
+{
+  const QByteArray cookie = LoggedIn();
+  const QString experiments = Post("Get_Experiment_Keyword", "&Keyword=" + Escaped(QStringLiteral("测量")), cookie);
+  ExpectOnlyNumericCalls(experiments);
+  EXPECT_TRUE(experiments.contains(QStringLiteral("SelectExperiment(1,1,1)")));
+  EXPECT_TRUE(experiments.contains(QStringLiteral("<span id=\"spanExperiment1\">测量物体的长度</span>")));
+  EXPECT_TRUE(experiments.contains(
+      QStringLiteral("<span id=\"spanExperiment2\">测量 &amp; &quot;质量&quot;&lt;/span&gt;&lt;script&gt;</span>")));
+  EXPECT_FALSE(experiments.contains(QStringLiteral("测量旧实验"))) << "abandoned";
+  EXPECT_TRUE(
+      Post("Get_Experiment_Keyword", "&Keyword=ddj", cookie).contains(QStringLiteral("SelectExperiment(4,2,7)")))
+      << "by keyword";
+  EXPECT_TRUE(Post("Get_Experiment_Keyword", "&Keyword=motor", cookie).contains(QStringLiteral("spanExperiment4")))
+      << "a keyword with \"or\" is ordinary text here";
+
+  const QString topics = Post("Get_ExperimentEx_Keyword", "&Keyword=" + Escaped(QStringLiteral("测量")), cookie);
+  ExpectOnlyNumericCalls(topics);
+  EXPECT_TRUE(topics.contains(QStringLiteral("SelectTopic(1,0,0)")));
+  EXPECT_TRUE(topics.contains(QStringLiteral("<span id=\"spanTopic1\">测量</span>")));
+  EXPECT_FALSE(topics.contains(QStringLiteral("spanTopic2"))) << "abandoned";
+  EXPECT_FALSE(topics.contains(QStringLiteral("spanTopic3"))) << "without experiments";
+
+  const QString classes = Post("Get_Class_Keyword", "&Keyword=0701", cookie);
+  ExpectOnlyNumericCalls(classes);
+  EXPECT_TRUE(classes.contains(QStringLiteral("SelectClass(1,1)")));
+  EXPECT_TRUE(classes.contains(QStringLiteral("<span id=\"spanClass1\">初一(1)班</span>")));
+  EXPECT_FALSE(classes.contains(QStringLiteral("spanClass2")));
+  EXPECT_TRUE(Post("Get_Class_Keyword", "&Keyword=" + Escaped(QStringLiteral("初一")), cookie)
+                  .contains(QStringLiteral("SelectClass(2,2)")));
+
+  const QString labs = Post("Get_Labs", {}, cookie);
+  ExpectOnlyNumericCalls(labs);
+  EXPECT_TRUE(labs.contains(QStringLiteral("<span id=\"spanLab1\">物理实验室一</span>")));
+  EXPECT_TRUE(labs.contains(QStringLiteral("实验楼201")));
+  EXPECT_TRUE(labs.contains(QStringLiteral("SelectLab(2)")));
+}
+
+struct SearchCase {
+  std::string name;
+  QByteArray endpoint;
+  QByteArray keyword; // escaped
+  QString answer;     // "" for an empty answer, else a part of it
+};
+std::ostream& operator<<(std::ostream& os, const SearchCase& c) { return os << c.name; }
+
+class SearchAnswerTest : public ApplyTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchAnswerTest, Answers)
+{
+  const QByteArray cookie = LoggedIn();
+  const QString answer = Post(GetParam().endpoint, "&Keyword=" + GetParam().keyword, cookie);
+  if (GetParam().answer.isEmpty())
+    EXPECT_EQ(answer, QString());
+  else
+    EXPECT_TRUE(answer.contains(GetParam().answer)) << answer.toStdString();
+  EXPECT_FALSE(answer.contains(QStringLiteral("onclick"))) << "no entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keywords, SearchAnswerTest,
+                         ::testing::Values(SearchCase{"ExperimentControlCharacter", "Get_Experiment_Keyword", "c%09l",
+                                                      "204"},
+                                           SearchCase{"TopicNoGbkForm", "Get_ExperimentEx_Keyword", "%u0E01", "204"},
+                                           SearchCase{"ClassLoneSurrogate", "Get_Class_Keyword", "%uDC00", "204"},
+                                           SearchCase{"ExperimentInjection", "Get_Experiment_Keyword",
+                                                      "%27%20or%201%3D1%20--", QStringLiteral("没有找到实验。")},
+                                           SearchCase{"TopicInjection", "Get_ExperimentEx_Keyword",
+                                                      "%25%27%29%20or%20%28%271", QStringLiteral("没有找到课题。")},
+                                           SearchCase{"ClassInjection", "Get_Class_Keyword", "x%22%20or%20%22%22%3D%22",
+                                                      QStringLiteral("没有找到班级。")},
+                                           SearchCase{"BlankKeyword", "Get_Class_Keyword", "%20%20", ""}),
+                         CaseName());
+
+// ---- The member's applications and the details --------------------------
+
+TEST_F(ApplyTest, ApplicationListShowsTheMembersOwnNewestFirstTwentyAPage)
+{
+  for (int i = 1; i <= 25; ++i)
+    ASSERT_TRUE(
+        main->ExecSQL("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,"
+                      "ClassID,ExperimentDate,Session,LabID,ProposerID,StatusID,ArrangeDate) "
+                      "values(?,1,1,2,1,1,?,1,?,?,?,?)",
+                      {100 + i, Day(web_seed::Today.addDays(i)), i % 2, i == 7 ? 2 : 1, i % 5, Day(web_seed::Today)}));
+  const QByteArray cookie = LoggedIn();
+  const QString first = Post("Get_ApplyExperiment_PageIndex", "&PageIndex=1", cookie);
+  static const QRegularExpression ids(QStringLiteral("GetApplyExperimentDetail\\((\\d+)\\)"));
+  const auto listed = [&](const QString& html) {
+    QList<int> out;
+    for (auto it = ids.globalMatch(html); it.hasNext();)
+      out << it.next().captured(1).toInt();
+    return out;
+  };
+  QList<int> expected;
+  for (int id = 125; id > 100 && expected.size() < 20; --id)
+    if (id != 107)
+      expected << id;
+  EXPECT_EQ(listed(first), expected);
+  EXPECT_TRUE(first.contains(QStringLiteral("共 24 条申请")));
+  EXPECT_TRUE(first.contains(QStringLiteral("<select id=\"selPage\" onchange=\"GetApplyExperiment(this.value)\">"
+                                            "<option value=\"1\" selected>1</option><option value=\"2\">2</option>"
+                                            "</select>")));
+  EXPECT_TRUE(first.contains(QStringLiteral("2026-9-27"))) << "the newest's date";
+  EXPECT_TRUE(first.contains(QStringLiteral("申请中")));
+  EXPECT_TRUE(first.contains(QStringLiteral("教室")));
+
+  const QList<int> second = listed(Post("Get_ApplyExperiment_PageIndex", "&PageIndex=2", cookie));
+  EXPECT_EQ(second, (QList<int>{104, 103, 102, 101}));
+  EXPECT_EQ(listed(Post("Get_ApplyExperiment_PageIndex", "&PageIndex=99", cookie)), second) << "the last page";
+  EXPECT_EQ(listed(Post("Get_ApplyExperiment_PageIndex", "&PageIndex=1%20or%201%3D1", cookie)), expected);
+
+  const QString none = Post("Get_ApplyExperiment_PageIndex", "&PageIndex=1", LoggedIn("zhao", "zhao-pass"));
+  EXPECT_TRUE(none.contains(QStringLiteral("还没有实验申请。")));
+}
+
+TEST_F(ApplyTest, DetailsShowTheArrangementAndTheStaffMemberButNeverAPassword)
+{
+  web_seed::Arrangement(*main, 10, web_seed::Today, 1, 1, 2, 2, 1, 2);
+  const QByteArray cookie = LoggedIn();
+  const QString arrangement = Post("Get_ApplyExperiment_ID", "&ID=10", cookie);
+  EXPECT_TRUE(
+      arrangement.contains(QStringLiteral("【实验名称】测量 &amp; &quot;质量&quot;&lt;/span&gt;&lt;script&gt;")));
+  EXPECT_TRUE(arrangement.contains(QStringLiteral("【实验地点】物理实验室一")));
+  EXPECT_TRUE(arrangement.contains(QStringLiteral("李&lt;b&gt;老师")));
+  EXPECT_TRUE(Post("Get_ApplyExperiment_ID", "&ID=10%20or%201%3D1", cookie).contains(QStringLiteral("没有找到")));
+
+  const QString staff = Post("Get_Staff_ID", "&ID=1", cookie);
+  for (const QString& part : {QStringLiteral("【姓名】王老师"), QStringLiteral("【职务】科任教师"),
+                              QStringLiteral("【岗位】物理组"), QStringLiteral("【电话】13800000000"),
+                              QStringLiteral("【即时通讯号】12345"), QStringLiteral("【邮件】wang@school.cn")})
+    EXPECT_TRUE(staff.contains(part)) << part.toStdString();
+  EXPECT_FALSE(staff.contains(QStringLiteral("argon2"))) << "never the stored password form";
+  EXPECT_TRUE(Post("Get_Staff_ID", "&ID=2", cookie).contains(QStringLiteral("【姓名】李&lt;b&gt;老师")));
+  EXPECT_TRUE(Post("Get_Staff_ID", "&ID=99", cookie).contains(QStringLiteral("没有找到")));
+}
+
+// ---- Applications -------------------------------------------------------
+
+TEST_F(ApplyTest, ApplicationStoresOneRowFromTheSessionAndTheStoredRecordsThenSameOneIs205)
+{
+  const QByteArray cookie = LoggedIn();
+  // The browser's type, term, teacher and a proposer field of its own count for nothing.
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("TypeID=2&TermID=9&SubjectTeacherID=3&ProposerID=3"), cookie),
+            "success");
+  ASSERT_EQ(Rows(), 1);
+  auto row = main->GetRow("select * from ArrangeExperiment", {});
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->FieldAsInteger("ExperimentID"), 1);
+  EXPECT_EQ(row->FieldAsInteger("TypeID"), 1);
+  EXPECT_EQ(row->FieldAsInteger("TermID"), 1);
+  EXPECT_EQ(row->FieldAsInteger("GradeID"), 2) << "the term's stage";
+  EXPECT_EQ(row->FieldAsInteger("ClassID"), 1);
+  EXPECT_EQ(row->FieldAsDouble("ExperimentDate"), Day(QDate(2026, 9, 10)));
+  EXPECT_EQ(row->FieldAsInteger("Session"), 2);
+  EXPECT_EQ(row->FieldAsInteger("LabID"), 1);
+  EXPECT_EQ(row->FieldAsInteger("SubjectTeacherID"), 1) << "the class's subject teacher";
+  EXPECT_EQ(row->FieldAsInteger("ProposerID"), 1) << "the logged-in member";
+  EXPECT_EQ(row->FieldAsInteger("StatusID"), 0);
+  EXPECT_EQ(row->FieldAsDouble("ArrangeDate"), Day(web_seed::Today));
+  EXPECT_EQ(row->FieldAsInteger("GroupID"), 0);
+
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ExperimentDate=2026-09-10"), cookie), "205");
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("LabID=0"), cookie), "success") << "another place";
+  EXPECT_EQ(Rows(), 2);
+
+  // It waits on the progress list under "申请中".
+  TPendingFilter filter;
+  filter.From = QDate(2026, 9, 1);
+  filter.To = QDate(2026, 9, 30);
+  const auto lists = main->LoadPendingLists(filter);
+  ASSERT_EQ(lists[0].size(), 2u);
+  EXPECT_EQ(lists[0][0].Title, QStringLiteral("测量物体的长度"));
+}
+
+TEST_F(ApplyTest, ATopicIsAppliedForAsOneGroupOrNotAtAll)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ExperimentID=0&TopicID=1&LabID=0"), cookie), "success");
+  auto rows = main->GetTable("select ExperimentID,GroupID,StatusID,ProposerID from ArrangeExperiment "
+                             "order by ExperimentID",
+                             {});
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->RowCount(), 2);
+  rows->MoveFirst();
+  const qint64 group = rows->FieldAsInteger("GroupID");
+  EXPECT_GT(group, 0);
+  for (int id : {1, 2}) {
+    EXPECT_EQ(rows->FieldAsInteger("ExperimentID"), id);
+    EXPECT_EQ(rows->FieldAsInteger("GroupID"), group);
+    EXPECT_EQ(rows->FieldAsInteger("StatusID"), 0);
+    EXPECT_EQ(rows->FieldAsInteger("ProposerID"), 1);
+    rows->Next();
+  }
+  // One experiment of the topic taken at that time and place: nothing is stored.
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ExperimentID=2&LabID=1"), cookie), "success");
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ExperimentID=0&TopicID=1&LabID=1"), cookie), "205");
+  EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(ApplyTest, StaffOtherThanAssistantsAndTeachersMayNotApply)
+{
+  const QByteArray cookie = LoggedIn("zhao", "zhao-pass");
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application(), cookie), "206");
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application(), LoggedIn("george", "zhao-pass")), "success")
+      << "a laboratory assistant may";
+}
+
+struct FailCase {
+  std::string name;
+  QByteArray changes;
+};
+std::ostream& operator<<(std::ostream& os, const FailCase& c) { return os << c.name; }
+
+class ApplicationFailTest : public ApplyTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ApplicationFailTest, FailsAndStoresNothing)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application(GetParam().changes), cookie), "fail");
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(main->GetInt64("select count(*) from Staff"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ApplicationFailTest,
+    ::testing::Values(
+        FailCase{"InjectedClass", "ClassID=1%20or%201%3D1"},
+        FailCase{"InjectedExperiment", "ExperimentID=1%3Bdelete%20from%20Staff"},
+        FailCase{"InjectedDate", "ExperimentDate=2026-9-10%27%20or%20%271%27%3D%271"},
+        FailCase{"InjectedLab", "LabID=0)%20or%20(1"},
+        FailCase{"InjectedTeacher", "SubjectTeacherID=1%20union%20select%201"},
+        FailCase{"FractionSession", "Session=2.5"}, FailCase{"MissingClass", "ClassID"},
+        FailCase{"MissingTopic", "TopicID"}, FailCase{"NoSuchDay", "ExperimentDate=2026-2-30"},
+        FailCase{"NoSuchMonth", "ExperimentDate=2026-13-1"}, FailCase{"TwoDigitYear", "ExperimentDate=26-9-10"},
+        FailCase{"EmptyDate", "ExperimentDate="}, FailCase{"SessionZero", "Session=0"},
+        FailCase{"SessionNine", "Session=9"}, FailCase{"NoSuchClass", "ClassID=99"}, FailCase{"ClassZero", "ClassID=0"},
+        FailCase{"NoSuchLab", "LabID=99"}, FailCase{"NegativeLab", "LabID=-1"},
+        FailCase{"NoSuchExperiment", "ExperimentID=99"}, FailCase{"AbandonedExperiment", "ExperimentID=3"},
+        FailCase{"NeitherExperimentNorTopic", "ExperimentID=0"}, FailCase{"AbandonedTopic", "ExperimentID=0&TopicID=2"},
+        FailCase{"TopicWithoutExperiments", "ExperimentID=0&TopicID=3"},
+        FailCase{"NoSuchTopic", "ExperimentID=0&TopicID=99"}),
+    CaseName());
+
+TEST_F(ApplyTest, TwoBrowsersApplyingForTheSameAtOnceStoreOneRow)
+{
+  const QByteArray cookie = LoggedIn();
+  constexpr int Browsers = 8;
+  std::atomic<int> ready{0};
+  std::vector<QByteArray> answers(Browsers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Browsers; ++i)
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready < Browsers)
+        std::this_thread::yield();
+      answers[size_t(i)] = probe.Post("/Set_ApplyExperiment", "seed=0.3" + Application(), {{"Cookie", cookie}}).Body;
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), QByteArray("success")), 1);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), QByteArray("205")), Browsers - 1);
+  EXPECT_EQ(Rows(), 1);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The logged-in part of the site: the login, the application form's searches
+// and submission, the lists and details for logged-in staff, and uploads.
+// Whoever is logged in comes from the session alone, never from a browser's
+// field; every value a browser sends is bound or read as a whole number.
+#include "THttpServerLabs.h"
+
+#include "ApplyPages.h"
+#include "Clock.h"
+#include "Global.h"
+#include "MultipartDecoder.h"
+#include "PasswordHash.h"
+#include "SharedState.h"
+#include "TDBVeltrano.h"
+#include "TWebService.h"
+#include "UploadFolder.h"
+
+#include <stdexcept>
+
+namespace {
+
+TDBVeltrano* MainDB() { return DataModule::MainDB; }
+
+int SessionInt(const THttpRequest& request, const char* name)
+{
+  return request.Session ? request.Session->Value(QString::fromLatin1(name)).toInt() : 0;
+}
+
+} // namespace
+
+bool THttpServerLabs::RefuseWithoutLogin(const THttpRequest& request, THttpResponse& response) const
+{
+  if (!NeedsLogin(request))
+    return false;
+  SendHtml(request, response, QStringLiteral("203"), false);
+  return true;
+}
+
+void THttpServerLabs::AuthorizeUser(THttpRequest& request, THttpResponse& response)
+{
+  if (!request.Session) {
+    request.Session = Sessions().Create();
+    response.NewSession = request.Session;
+  }
+  const QString user = request.Params.Value(QStringLiteral("Username"));
+  const QString password = request.Params.Value(QStringLiteral("Password"));
+  const auto answer = [&](const QString& text) { SendHtml(request, response, text, false); };
+  if (!ApplyPages::IsPlainText(user) || !ApplyPages::IsPlainText(password))
+    return answer(QStringLiteral("204"));
+  const TWebLoginRow staff = user.isEmpty() || !MainDB() ? TWebLoginRow() : MainDB()->WebLogin(user);
+  if (staff.StaffID <= 0)
+    return answer(QStringLiteral("201"));
+  if (!VerifyPassword(staff.Password, password))
+    return answer(QStringLiteral("202"));
+
+  // A fresh id, so an id handed out before the login (or planted) never
+  // becomes a logged-in one.
+  const QString url = request.Session->Value(QStringLiteral("URL"));
+  Sessions().Remove(request.Session->ID());
+  request.Session = Sessions().Create();
+  request.Session->Locked([&](QMap<QString, QString>& values) {
+    values.insert(QStringLiteral("StaffID"), QString::number(staff.StaffID));
+    values.insert(QStringLiteral("StaffType"), QString::number(staff.StaffType));
+    values.insert(QStringLiteral("StaffName"), staff.Name);
+    values.insert(QStringLiteral("UserName"), user);
+    if (!url.isEmpty())
+      values.insert(QStringLiteral("URL"), url);
+    values.insert(QStringLiteral("Status"), QStringLiteral("Online"));
+  });
+  response.NewSession = request.Session;
+  answer(url.isEmpty() ? QStringLiteral("Default.htm") : url);
+}
+
+void THttpServerLabs::ChoiceSearch(const THttpRequest& request, THttpResponse& response,
+                                   const std::function<QString(const QString& Keyword)>& List) const
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  const QString keyword = TrimBlanks(request.Params.Value(QStringLiteral("Keyword")));
+  QString html;
+  if (!ApplyPages::IsPlainText(keyword))
+    html = QStringLiteral("204");
+  else if (!keyword.isEmpty() && MainDB())
+    html = List(keyword);
+  SendHtml(request, response, html, false);
+}
+
+void THttpServerLabs::GetExperimentKeyword(THttpRequest& request, THttpResponse& response)
+{
+  ChoiceSearch(request, response, [](const QString& keyword) {
+    return ApplyPages::ExperimentChoices(MainDB()->WebExperimentChoices(keyword, ApplyPages::ChoiceLimit));
+  });
+}
+
+void THttpServerLabs::GetExperimentExKeyword(THttpRequest& request, THttpResponse& response)
+{
+  ChoiceSearch(request, response, [](const QString& keyword) {
+    return ApplyPages::TopicChoices(MainDB()->WebTopicChoices(keyword, ApplyPages::ChoiceLimit));
+  });
+}
+
+void THttpServerLabs::GetClassKeyword(THttpRequest& request, THttpResponse& response)
+{
+  ChoiceSearch(request, response, [](const QString& keyword) {
+    return ApplyPages::ClassChoices(MainDB()->WebClassChoices(keyword, ApplyPages::ChoiceLimit));
+  });
+}
+
+void THttpServerLabs::GetLabs(THttpRequest& request, THttpResponse& response)
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  SendHtml(request, response, MainDB() ? ApplyPages::LabChoices(MainDB()->WebLabChoices()) : QString(), false);
+}
+
+void THttpServerLabs::GetApplyExperimentPageIndex(THttpRequest& request, THttpResponse& response)
+{
+  // The list is part of the application page: a browser that is not logged
+  // in gets nothing (the page itself sends it to the login).
+  QString html;
+  if (!NeedsLogin(request) && MainDB()) {
+    const int proposer = SessionInt(request, "StaffID");
+    const qint64 total = MainDB()->WebApplicationCount(proposer);
+    const int pages = ApplyPages::PageCount(total);
+    const int page = ApplyPages::PageOf(request.Params.IntValue(QStringLiteral("PageIndex"), 1), pages);
+    html = ApplyPages::ApplicationList(MainDB()->WebApplications(proposer, (page - 1) * ApplyPages::ApplicationsPerPage,
+                                                                 ApplyPages::ApplicationsPerPage),
+                                       page, pages, total);
+  }
+  SendHtml(request, response, html, false);
+}
+
+void THttpServerLabs::GetApplyExperimentID(THttpRequest& request, THttpResponse& response)
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  TArrangeExperimentData data;
+  if (MainDB())
+    MainDB()->LoadArrangement(request.Params.IntValue(QStringLiteral("ID")), data);
+  SendHtml(request, response, ApplyPages::ArrangementDetail(data), false);
+}
+
+void THttpServerLabs::GetStaffID(THttpRequest& request, THttpResponse& response)
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  const TWebStaffRow staff =
+      MainDB() ? MainDB()->WebStaff(request.Params.IntValue(QStringLiteral("ID"))) : TWebStaffRow();
+  SendHtml(request, response, ApplyPages::StaffDetail(staff), false);
+}
+
+QString THttpServerLabs::Apply(const THttpRequest& request)
+{
+  // Laboratory assistants, subject teachers and staff who are both.
+  const int staffType = SessionInt(request, "StaffType");
+  if (staffType < 1 || staffType > 3)
+    return QStringLiteral("206");
+  const int proposer = SessionInt(request, "StaffID");
+  ApplyPages::TApplyForm form;
+  TDBVeltrano* db = MainDB();
+  if (proposer <= 0 || !db || !ApplyPages::ReadApplyForm(request.Params, form))
+    return QStringLiteral("fail");
+  if (!db->ClassExists(form.ClassID) || (form.LabID > 0 && !db->LabExists(form.LabID)))
+    return QStringLiteral("fail");
+
+  TArrangementRow row;
+  row.ClassID = form.ClassID;
+  row.ExperimentDate = form.ExperimentDate;
+  row.Session = form.Session;
+  row.LabID = form.LabID;
+  // The class's own subject teacher, as the form's class choice names it.
+  row.SubjectTeacherID = db->ClassSubjectTeacherID(form.ClassID);
+  row.ProposerID = proposer;
+  row.StatusID = 0;
+  row.ArrangeDate = Clock::Today();
+
+  TArrangementWrite outcome = TArrangementWrite::awFailed;
+  if (form.ExperimentID > 0) {
+    const TTopicExperiment experiment = db->WebApplicableExperiment(form.ExperimentID);
+    if (experiment.ExperimentID <= 0)
+      return QStringLiteral("fail");
+    row.ExperimentID = experiment.ExperimentID;
+    row.TypeID = experiment.TypeID;
+    row.TermID = experiment.TermID;
+    row.GradeID = TDBVeltrano::GradeOfTerm(experiment.TermID);
+    outcome = db->InsertCheckedArrangement(row);
+  } else {
+    // The whole topic: one row per experiment under one group number.
+    if (!db->WebApplicableTopic(form.TopicID))
+      return QStringLiteral("fail");
+    outcome = db->InsertTopicArrangements(row, db->TopicExperiments(form.TopicID));
+  }
+  switch (outcome) {
+  case TArrangementWrite::awDone:
+    return QStringLiteral("success");
+  case TArrangementWrite::awTaken:
+    return QStringLiteral("205");
+  default:
+    return QStringLiteral("fail");
+  }
+}
+
+void THttpServerLabs::SetApplyExperiment(THttpRequest& request, THttpResponse& response)
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  SendHtml(request, response, Apply(request), false);
+}
+
+void THttpServerLabs::Upload(THttpRequest& request, THttpResponse& response)
+{
+  if (RefuseWithoutLogin(request, response))
+    return;
+  const QByteArray boundary = MultipartDecoder::BoundaryOf(request.Header("Content-Type"));
+  const TMultipartBody body = MultipartDecoder::Decode(request.Body, boundary);
+  // A body cut off before its closing delimiter stores nothing at all; the
+  // request ends as a failed one.
+  if (!body.Complete)
+    throw std::runtime_error("Upload: the posted body ends before its closing boundary");
+  QString stored;
+  for (const TMultipartPart& part : body.Parts) {
+    if (!part.HasFileName)
+      continue;
+    const QString name = UploadFolder::StoredName(part.FileName);
+    // A name that is taken keeps its file: the new part is dropped.
+    if (UploadFolder::StoreNew(name, part.Body))
+      stored = QStringLiteral("Upload/") + name;
+  }
+  // The file relative to the program folder: the server's own paths stay
+  // its own.
+  SendHtml(request, response, QStringLiteral("文件 ") + HtmlEscape(stored) + QStringLiteral(" 上传完成"), true);
+}
