@@ -38,6 +38,8 @@ gradient t3.png 5 25 '#fff6bf' '#f3dc6b'
   -gravity center -annotate +0+0 "i" "$out/message.gif"
 gradient wbg1.gif 100 28 '#f5f9ff' '#dde8f7'
 gradient wbg2.gif 100 28 '#f2fff6' '#cfeedd'
+gradient tab.gif 100 26 '#f5f9ff' '#dde8f7'
+gradient tab-over.gif 100 26 '#4a7fc0' '#2d5f9a'
 gradient tbg1.gif 1 26 '#f4f8fc' '#d9e6f3'
 gradient tbg.gif 76 26 '#f4f8fc' '#d9e6f3'
 colours=('#ffffff' '#4a90d9' '#e8a33c' '#3fae5a' '#9a9a9a')

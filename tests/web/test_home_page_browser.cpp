@@ -1,58 +1,28 @@
 // The home page in a real browser: Debian's Chromium, driven headless by
 // playwright-core, loads the page from the server with its stylesheet,
 // pictures and script; the week's tabs lie in one row, today's content is the
-// one shown, Chinese text is drawn with a Chinese font, and a click on a tab
-// switches the content. One screenshot is checked for its colours.
+// one shown, Chinese text is drawn with a Chinese font, a click on a tab
+// switches the content and a row's detail asks a visitor to log in. One
+// screenshot is checked for its colours.
+#include "BrowserFixture.h"
 #include "VeltranoClass.h"
-#include "WebFixture.h"
 
-#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-const QString BrowserDir = QStringLiteral(VELTRANO_SOURCE_DIR "/tests/web/browser");
-
-class HomePageBrowserTest : public WebTest {
-protected:
-  void SetUp() override
-  {
-    WebTest::SetUp();
-    const QString from = QStringLiteral(VELTRANO_PROGRAM_DIR "/Web");
-    for (QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-      const QString file = it.next();
-      const QString target = folder.File("Web/" + QDir(from).relativeFilePath(file));
-      QDir().mkpath(QFileInfo(target).absolutePath());
-      QFile::copy(file, target);
-    }
-  }
-};
+class HomePageBrowserTest : public BrowserTest {};
 
 TEST_F(HomePageBrowserTest, LaysOutTheWeekWithChineseTextInChromium)
 {
-  const QString node = QStandardPaths::findExecutable("node");
-  if (node.isEmpty() || !QFileInfo::exists("/usr/bin/chromium"))
-    GTEST_SKIP() << "node or Debian's chromium is not installed";
-  if (!QFileInfo::exists(BrowserDir + "/node_modules/playwright-core/package.json"))
-    GTEST_SKIP() << "playwright-core is not installed (npm ci in tests/web/browser)";
-
   web_seed::WeekRows(*main);
   StartServer();
   QTemporaryDir shots;
   const QString dir = qEnvironmentVariable("VELTRANO_SHOT_DIR", shots.path());
   const QString shot = dir + "/web_home.png";
-  QProcess browser;
-  browser.setWorkingDirectory(BrowserDir);
-  browser.start(node, {BrowserDir + "/home_page.js", QStringLiteral("http://127.0.0.1:%1/").arg(probe.Port), shot});
-  ASSERT_TRUE(browser.waitForFinished(90000)) << "the browser did not finish";
-  ASSERT_EQ(browser.exitCode(), 0) << browser.readAllStandardError().toStdString();
-  const QJsonObject info = QJsonDocument::fromJson(browser.readAllStandardOutput().trimmed()).object();
+  const QJsonObject info = RunBrowser("home_page.js", {SiteUrl(), shot});
   ASSERT_FALSE(info.isEmpty());
 
   EXPECT_EQ(info["title"].toString(), QStringLiteral("澜栖物理实验室管理系统 - 首页"));
@@ -85,6 +55,8 @@ TEST_F(HomePageBrowserTest, LaysOutTheWeekWithChineseTextInChromium)
   EXPECT_EQ(clicked["tab"].toString(), "hover");
   EXPECT_EQ(clicked["shown"].toString(), "block");
   EXPECT_EQ(clicked["hidden"].toString(), "none");
+  EXPECT_EQ(info["detailMessage"].toString(), QStringLiteral("<font color=\"red\">请登录用户后查看。</font>"));
+  EXPECT_EQ(info["detailShown"].toString(), "none");
 
   // The screenshot: the blue top bar, today's tab on its green picture, the
   // other tabs on their blue one.

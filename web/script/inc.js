@@ -1,7 +1,13 @@
-// The site's browser script: requests to the server's endpoints and the
-// pages' small helpers.
+// The site's browser script: the message strip, the tab switcher, the image
+// rollovers, the login, the catalogue search, the arrangement and staff
+// details and the experiment application form, each talking to an endpoint of
+// the server by an asynchronous POST.
 var xmlHttp = createXMLHTTP();
 var bShowMessage = false;
+var objExperiment = NewExperiment();
+// What the request under way leaves to undo when it is never answered (a later
+// request on the one request object cuts it off): a button it disabled.
+var fnRequestDone = null;
 
 function createXMLHTTP()
 {
@@ -24,9 +30,35 @@ function createXMLHTTP()
   return request;
 }
 
+// ---- Utilities -----------------------------------------------------------
+
 function trim(text)
 {
   return String(text).replace(/^\s+|\s+$/g, "");
+}
+
+function getTodayDate()
+{
+  var today = new Date();
+  return today.getFullYear() + "-" + (today.getMonth() + 1) + "-" + today.getDate();
+}
+
+function checkDate(text)
+{
+  var parts = /^(\d{4})-(0?[1-9]|1[0-2])-(0?[1-9]|[12]\d|3[01])$/.exec(String(text));
+  if (!parts)
+    return false;
+  var year = parseInt(parts[1], 10), month = parseInt(parts[2], 10), day = parseInt(parts[3], 10);
+  // A day past the month's end rolls the built date into the next month.
+  var date = new Date(year, month - 1, day);
+  // Years below 100 are read by Date as 19xx.
+  date.setFullYear(year, month - 1, day);
+  return date.getFullYear() == year && date.getMonth() == month - 1 && date.getDate() == day;
+}
+
+function isIE()
+{
+  return "ActiveXObject" in window;
 }
 
 function element(id)
@@ -34,105 +66,87 @@ function element(id)
   return document.getElementById(id);
 }
 
-function showLoading(show)
+function setDisplay(id, display)
 {
-  var loading = element("divLoading");
-  if (loading)
-    loading.style.display = show ? "block" : "none";
+  var e = element(id);
+  if (e)
+    e.style.display = display;
+}
+
+function setHtml(id, html)
+{
+  var e = element(id);
+  if (e)
+    e.innerHTML = html;
+}
+
+function focusOn(id)
+{
+  var e = element(id);
+  if (e && e.focus)
+    e.focus();
+}
+
+function inputValue(id)
+{
+  var e = element(id);
+  return e ? trim(e.value) : "";
+}
+
+function setOpacity(strip, percent)
+{
+  if (isIE())
+    strip.style.filter = "alpha(opacity=" + percent + ")";
+  else
+    strip.style.opacity = percent / 100;
+}
+
+function redText(text)
+{
+  return "<font color='red'>" + text + "</font>";
+}
+
+function greenText(text)
+{
+  return "<font color='green'>" + text + "</font>";
+}
+
+// A refusal written into one of the form's result divs.
+function formMessage(id, text)
+{
+  setHtml(id, "&nbsp;" + redText(text));
 }
 
 function ShowMessage(html)
 {
-  var result = element("divResult");
+  setHtml("divResult", html);
   var strip = element("tblMessage");
-  if (result)
-    result.innerHTML = html;
   if (!strip || bShowMessage)
     return;
   bShowMessage = true;
   strip.style.top = (screen.availHeight / 4 - 30) + "px";
+  setOpacity(strip, 80);
   strip.style.display = "block";
-  strip.style.opacity = 0.8;
-  setTimeout(function () { strip.style.opacity = 0.6; }, 1500);
-  setTimeout(function () { strip.style.opacity = 0.4; }, 1800);
-  setTimeout(function () { strip.style.display = "none"; bShowMessage = false; }, 2000);
+  setTimeout(function () { setOpacity(strip, 60); }, 1500);
+  setTimeout(function () { setOpacity(strip, 40); }, 1800);
+  setTimeout(function () {
+    strip.style.display = "none";
+    bShowMessage = false;
+  }, 2000);
 }
 
-// One asynchronous POST; onAnswer gets the answer text of a 200.
-function postRequest(address, parameters, onAnswer)
-{
-  var body = "seed=" + Math.random();
-  for (var name in parameters)
-    body += "&" + name + "=" + escape(parameters[name]);
-  xmlHttp.open("Post", address, true);
-  xmlHttp.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
-  xmlHttp.onreadystatechange = function () {
-    if (xmlHttp.readyState >= 1 && xmlHttp.readyState <= 3) {
-      showLoading(true);
-    } else if (xmlHttp.readyState == 4) {
-      showLoading(false);
-      if (xmlHttp.status == 200)
-        onAnswer(xmlHttp.responseText);
-    }
-  };
-  xmlHttp.send(body);
-}
-
+// The tab bar and the contents are table parts: shown with their own display
+// (a table row as "block" loses its table's width and columns).
 function SetTabs(index, count)
 {
-  var bar = element("menubar");
-  if (bar)
-    bar.style.display = "none";
+  setDisplay("menubar", "none");
   for (var i = 1; i <= count; i++) {
     var menu = element("menu" + i);
-    var content = element("content" + i);
     if (menu)
       menu.className = (i == index) ? "menuhover" : "menu";
-    if (content)
-      content.style.display = (i == index) ? "block" : "none";
+    setDisplay("content" + i, (i == index) ? "" : "none");
   }
-  if (bar)
-    bar.style.display = "block";
-}
-
-function showDetail(text)
-{
-  if (text == "203") {
-    ShowMessage("<font color='red'>请登录用户后查看。</font>");
-  } else if (text != "") {
-    element("txtDetail").innerHTML = text;
-    element("divBG").style.display = "block";
-    element("divDetail").style.display = "block";
-  }
-}
-
-function GetApplyExperimentDetail(id)
-{
-  postRequest("Get_ApplyExperiment_ID", { ID: id }, showDetail);
-}
-
-function GetStaffDetail(id)
-{
-  postRequest("Get_Staff_ID", { ID: id }, showDetail);
-}
-
-function SearchInstrumentInOut()
-{
-  var grade = element("selGrade");
-  var keyword = element("txtKeyword");
-  postRequest("Get_InstrumentInOut",
-              { Grade: grade ? trim(grade.value) : "", Keyword: keyword ? trim(keyword.value) : "" },
-              CheckSearchInstrumentInOut);
-}
-
-function CheckSearchInstrumentInOut(text)
-{
-  if (text == "203")
-    window.location.href = "InstrumentInOut.htm";
-  else if (text == "204")
-    ShowMessage("<font color='red'>查询关键词含有非法字符。</font>");
-  else
-    element("divList").innerHTML = text;
+  setDisplay("menubar", "");
 }
 
 function MM_preloadImages()
@@ -188,4 +202,440 @@ function MM_swapImage()
         x.oSrc = x.src;
       x.src = a[i + 2];
     }
+}
+
+// ---- Requests ------------------------------------------------------------
+
+// One asynchronous POST on the page's one request object; onAnswer gets the
+// answer text of a 200, onDone runs when the request ends however it ends.
+function postRequest(address, parameters, onAnswer, onDone)
+{
+  if (fnRequestDone) {
+    var undo = fnRequestDone;
+    fnRequestDone = null;
+    undo();
+  }
+  fnRequestDone = onDone || null;
+  var body = "seed=" + Math.random();
+  for (var name in parameters)
+    body += "&" + name + "=" + escape(parameters[name]);
+  xmlHttp.open("Post", address, true);
+  xmlHttp.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+  xmlHttp.onreadystatechange = function () {
+    if (xmlHttp.readyState >= 1 && xmlHttp.readyState <= 3) {
+      setDisplay("divLoading", "block");
+    } else if (xmlHttp.readyState == 4) {
+      setDisplay("divLoading", "none");
+      if (fnRequestDone) {
+        var done = fnRequestDone;
+        fnRequestDone = null;
+        done();
+      }
+      if (xmlHttp.status == 200)
+        onAnswer(xmlHttp.responseText);
+    }
+  };
+  xmlHttp.send(body);
+}
+
+function setEnabled(id, enabled)
+{
+  var e = element(id);
+  if (e)
+    e.disabled = !enabled;
+}
+
+// ---- Details -------------------------------------------------------------
+
+function HideDetail()
+{
+  setDisplay("divDetail", "none");
+  setDisplay("divBG", "none");
+}
+
+function showDetail(text)
+{
+  if (text == "203") {
+    ShowMessage(redText("请登录用户后查看。"));
+  } else if (text != "") {
+    setHtml("txtDetail", text);
+    setDisplay("divBG", "block");
+    setDisplay("divDetail", "block");
+    // A click anywhere on the overlay closes it again.
+    var detail = element("divDetail");
+    if (detail)
+      detail.onclick = HideDetail;
+  }
+}
+
+function GetApplyExperimentDetail(id)
+{
+  postRequest("Get_ApplyExperiment_ID", { ID: id }, CheckGetApplyExperimentDetail);
+}
+
+function CheckGetApplyExperimentDetail(text)
+{
+  showDetail(text);
+}
+
+function GetStaffDetail(id)
+{
+  postRequest("Get_Staff_ID", { ID: id }, CheckGetStaffDetail);
+}
+
+function CheckGetStaffDetail(text)
+{
+  showDetail(text);
+}
+
+// ---- Login ---------------------------------------------------------------
+
+function CheckLoginInput()
+{
+  var username = element("Username");
+  var password = element("Password");
+  username.value = trim(username.value);
+  password.value = trim(password.value);
+  if (username.value == "") {
+    ShowMessage(redText("请输入用户名。"));
+    username.focus();
+    return false;
+  }
+  if (password.value == "") {
+    ShowMessage(redText("请输入密码。"));
+    password.focus();
+    return false;
+  }
+  return true;
+}
+
+function Login()
+{
+  if (!CheckLoginInput())
+    return;
+  postRequest("/AuthorizeUser", { Username: element("Username").value, Password: element("Password").value },
+              CheckLogin);
+}
+
+function CheckLogin(text)
+{
+  if (text == "201")
+    ShowMessage(redText("用户名不存在。"));
+  else if (text == "202")
+    ShowMessage(redText("密码错误。"));
+  else if (text == "204")
+    ShowMessage(redText("用户名或密码含有非法字符。"));
+  else
+    window.location.href = text;
+}
+
+// ---- Catalogue -----------------------------------------------------------
+
+function SearchInstrumentInOut()
+{
+  postRequest("Get_InstrumentInOut", { Grade: inputValue("selGrade"), Keyword: inputValue("txtKeyword") },
+              CheckSearchInstrumentInOut);
+}
+
+function CheckSearchInstrumentInOut(text)
+{
+  if (text == "203")
+    window.location.href = "InstrumentInOut.htm";
+  else if (text == "204")
+    ShowMessage(redText("查询关键词含有非法字符。"));
+  else
+    setHtml("divList", text);
+}
+
+// ---- The application page ------------------------------------------------
+
+function NewExperiment()
+{
+  return {
+    ID: 0,
+    TopicID: 0,
+    TypeID: 0,
+    TermID: 0,
+    Title: "",
+    ExperimentDate: getTodayDate(),
+    Session: 1,
+    LabID: 0,
+    LabName: "",
+    ClassID: 0,
+    ClassName: "",
+    SubjectTeacherID: 0
+  };
+}
+
+function toApplyPage()
+{
+  window.location.href = "ApplyExperiment.htm";
+}
+
+function InitApplyExperimentPage()
+{
+  var date = element("txtExperimentDate");
+  if (date)
+    date.value = objExperiment.ExperimentDate;
+  setHtml("divResultLab", "&nbsp;教室");
+  GetApplyExperiment(1);
+  SetTabs(1, 2);
+}
+
+function SetApplyExperimentDivDisplay(a1, a2, a3)
+{
+  var lists = ["divSelectExperiment", "divSelectLab", "divSelectClass"];
+  for (var i = 0; i < lists.length; i++) {
+    setDisplay(lists[i], "none");
+    setHtml(lists[i], "");
+  }
+  if (a1 == "none") {
+    element("txtExperiment").value = "";
+    element("txtExperimentEx").value = "";
+  }
+  if (a3 == "none")
+    element("txtClass").value = "";
+}
+
+function ClearApplyExperimentInput(choice)
+{
+  setDisplay("divSelectExperiment", "none");
+  setDisplay("divSelectLab", "none");
+  setDisplay("divSelectClass", "none");
+  setHtml("divResultClass", "");
+  element("txtClass").value = "";
+  if (choice) {
+    objExperiment = NewExperiment();
+    element("txtExperiment").value = "";
+    element("txtExperimentDate").value = objExperiment.ExperimentDate;
+    element("selSession").selectedIndex = 0;
+    setHtml("divResultLab", "&nbsp;教室");
+    setHtml("divResultExperiment", "");
+  } else {
+    objExperiment.ClassID = 0;
+    objExperiment.ClassName = "";
+  }
+}
+
+function CheckApplyExperimentInput()
+{
+  if (objExperiment.ID == 0 && objExperiment.TopicID == 0) {
+    formMessage("divResultExperiment", "请选择实验。");
+    focusOn("txtExperiment");
+    return false;
+  }
+  setHtml("divResultExperimentDate", "");
+  var date = inputValue("txtExperimentDate");
+  if (date != "") {
+    objExperiment.ExperimentDate = date;
+    if (!checkDate(date)) {
+      formMessage("divResultExperimentDate", "实验日期有误，参考格式：2015-5-31。");
+      focusOn("txtExperimentDate");
+      return false;
+    }
+  } else {
+    formMessage("divResultExperimentDate", "请输入实验日期。");
+    focusOn("txtExperimentDate");
+    return false;
+  }
+  if (objExperiment.ClassID == 0) {
+    formMessage("divResultClass", "请选择实验班级。");
+    focusOn("txtClass");
+    return false;
+  }
+  return true;
+}
+
+function GetApplyExperiment(pageIndex)
+{
+  postRequest("Get_ApplyExperiment_PageIndex", { PageIndex: pageIndex }, CheckGetApplyExperiment);
+}
+
+function CheckGetApplyExperiment(text)
+{
+  if (text == "203") {
+    toApplyPage();
+  } else if (text != "") {
+    setHtml("divApplyExperimentList", text);
+    setDisplay("divApplyExperimentList", "block");
+  }
+}
+
+// The answer of a search that fills one of the form's choice lists; a search
+// with a keyword names its refusal and its input.
+function checkChoiceList(text, listId, refusal, inputId)
+{
+  if (text == "203") {
+    toApplyPage();
+  } else if (text == "204" && refusal) {
+    ShowMessage(redText(refusal));
+    focusOn(inputId);
+  } else if (text != "") {
+    setHtml(listId, text);
+    setDisplay(listId, "block");
+  }
+}
+
+// A search of the form by the keyword of one input; an empty keyword sends
+// nothing. a1 and a3 say which other inputs the search empties first.
+function searchByKeyword(inputId, address, onAnswer, a1, a3)
+{
+  SetApplyExperimentDivDisplay(a1, "none", a3);
+  var keyword = inputValue(inputId);
+  if (keyword != "")
+    postRequest(address, { Keyword: keyword }, onAnswer);
+}
+
+function SearchExperiment()
+{
+  searchByKeyword("txtExperiment", "Get_Experiment_Keyword", CheckSearchExperiment, "", "none");
+}
+
+function CheckSearchExperiment(text)
+{
+  checkChoiceList(text, "divSelectExperiment", "查询实验关键词含有非法字符。", "txtExperiment");
+}
+
+function SearchExperimentEx()
+{
+  searchByKeyword("txtExperimentEx", "Get_ExperimentEx_Keyword", CheckSearchExperimentEx, "", "none");
+}
+
+function CheckSearchExperimentEx(text)
+{
+  checkChoiceList(text, "divSelectExperiment", "查询实验关键词含有非法字符。", "txtExperimentEx");
+}
+
+function SearchLab()
+{
+  SetApplyExperimentDivDisplay("none", "", "none");
+  setEnabled("btnLab", false);
+  postRequest("Get_Labs", {}, CheckSearchLab, function () { setEnabled("btnLab", true); });
+}
+
+function CheckSearchLab(text)
+{
+  checkChoiceList(text, "divSelectLab");
+}
+
+function SearchClass()
+{
+  searchByKeyword("txtClass", "Get_Class_Keyword", CheckSearchClass, "none", "");
+}
+
+function CheckSearchClass(text)
+{
+  checkChoiceList(text, "divSelectClass", "查询班级关键词含有非法字符。", "txtClass");
+}
+
+function ApplyExperiment()
+{
+  if (!CheckApplyExperimentInput())
+    return;
+  setEnabled("btnApplyExperiment", false);
+  postRequest("Set_ApplyExperiment",
+              {
+                ExperimentID: objExperiment.ID,
+                TopicID: objExperiment.TopicID,
+                TypeID: objExperiment.TypeID,
+                TermID: objExperiment.TermID,
+                ExperimentDate: objExperiment.ExperimentDate,
+                Session: objExperiment.Session,
+                LabID: objExperiment.LabID,
+                ClassID: objExperiment.ClassID,
+                SubjectTeacherID: objExperiment.SubjectTeacherID
+              },
+              CheckApplyExperiment, function () { setEnabled("btnApplyExperiment", true); });
+}
+
+function CheckApplyExperiment(text)
+{
+  if (text == "203") {
+    toApplyPage();
+  } else if (text == "205") {
+    ShowMessage(redText("实验已经安排。"));
+  } else if (text == "206") {
+    ShowMessage(redText("用户没用申请实验的权限。"));
+  } else if (text == "success") {
+    ClearApplyExperimentInput(false);
+    ShowMessage(greenText("实验申请成功。"));
+  } else if (text == "fail") {
+    ShowMessage(redText("实验申请失败。"));
+  }
+}
+
+// ---- Picking from the choice lists ----------------------------------------
+//
+// The searches answer with lists of the server's making whose entries call
+// these functions with whole-number keys only, for example
+//   <a href="javascript:void(0)" onclick="SelectExperiment(12,2,1)"><span id="spanExperiment12">...</span></a>
+// The text a choice shows is read from the element of the list named after
+// the key (spanExperiment12, spanTopic3, spanLab2, spanClass5), so no stored
+// text ever becomes part of a script.
+
+function wholeNumber(value)
+{
+  var n = parseInt(value, 10);
+  return isNaN(n) ? 0 : n;
+}
+
+function listText(id)
+{
+  var e = element(id);
+  if (!e)
+    return "";
+  return trim(e.textContent !== undefined ? e.textContent : e.innerText);
+}
+
+// Shows a choice's text, as text, after a non-breaking space.
+function showChoice(id, text)
+{
+  var e = element(id);
+  if (!e)
+    return;
+  e.innerHTML = "&nbsp;";
+  e.appendChild(document.createTextNode(text));
+}
+
+function chooseExperiment(id, topicID, typeID, termID, title)
+{
+  objExperiment.ID = id;
+  objExperiment.TopicID = topicID;
+  objExperiment.TypeID = typeID;
+  objExperiment.TermID = termID;
+  objExperiment.Title = title;
+  showChoice("divResultExperiment", title);
+  setDisplay("divSelectExperiment", "none");
+}
+
+function SelectExperiment(id, typeID, termID)
+{
+  id = wholeNumber(id);
+  chooseExperiment(id, 0, wholeNumber(typeID), wholeNumber(termID), listText("spanExperiment" + id));
+}
+
+// A topic stands for all of its experiments.
+function SelectTopic(topicID, typeID, termID)
+{
+  topicID = wholeNumber(topicID);
+  chooseExperiment(0, topicID, wholeNumber(typeID), wholeNumber(termID), listText("spanTopic" + topicID));
+}
+
+function SelectLab(labID)
+{
+  labID = wholeNumber(labID);
+  objExperiment.LabID = labID;
+  objExperiment.LabName = listText("spanLab" + labID);
+  showChoice("divResultLab", objExperiment.LabName);
+  setDisplay("divSelectLab", "none");
+}
+
+function SelectClass(classID, subjectTeacherID)
+{
+  classID = wholeNumber(classID);
+  objExperiment.ClassID = classID;
+  objExperiment.ClassName = listText("spanClass" + classID);
+  objExperiment.SubjectTeacherID = wholeNumber(subjectTeacherID);
+  showChoice("divResultClass", objExperiment.ClassName);
+  setDisplay("divSelectClass", "none");
 }

@@ -1,25 +1,11 @@
 // Opens the home page in Debian's Chromium (headless, a fresh profile), takes
 // a screenshot and prints what the layout check needs as one JSON line:
 //   node home_page.js <url> <screenshot.png>
-const { chromium } = require('playwright-core');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
+const { withBrowser, report } = require('./chromium');
 
 async function main() {
   const [url, shot] = process.argv.slice(2);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'veltrano-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1024, height: 700 },
-  });
-  try {
-    const page = context.pages()[0] || await context.newPage();
-    const errors = [];
-    page.on('pageerror', e => errors.push(String(e)));
+  return withBrowser(async page => {
     await page.goto(url, { waitUntil: 'load' });
     const info = await page.evaluate(() => {
       const box = id => {
@@ -65,15 +51,15 @@ async function main() {
       shown: getComputedStyle(document.getElementById('con_one_1')).display,
       hidden: getComputedStyle(document.getElementById('con_one_3')).display,
     }));
-    info.errors = errors;
-    console.log(JSON.stringify(info));
-  } finally {
-    await context.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+    // A browser that is not logged in is told to log in for a detail.
+    await page.click('#con_one_1 td.tdhover');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('tblMessage')).display !== 'none',
+                               null, { timeout: 10000 });
+    info.detailMessage = await page.evaluate(() => document.getElementById('divResult').innerHTML);
+    info.detailShown = await page.evaluate(() => getComputedStyle(document.getElementById('divDetail')).display);
+    info.errors = page.scriptErrors;
+    return info;
+  });
 }
 
-main().catch(e => {
-  console.error(e);
-  process.exit(1);
-});
+report(main);
