@@ -132,12 +132,17 @@ void Print(const char* key, const QString& value)
 }
 
 // Waits until the window manager has framed the window: its frame then
-// reaches beyond the client area.
+// reaches beyond the client area. A window manager that reports no frame
+// extents (fluxbox) has managed it once it lists the window's actions.
+QString Property(WId id, const char* name);
 void WaitForFrame(QWidget& w)
 {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
-  for (int waited = 0; waited < 5000 && w.frameGeometry() == w.geometry(); waited += 50)
+  for (int waited = 0; waited < 5000 && w.frameGeometry() == w.geometry(); waited += 50) {
+    if (waited >= 500 && waited % 250 == 0 && !Property(w.winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty())
+      break;
     QTest::qWait(50);
+  }
   QTest::qWait(300); // a maximise or a move may follow the framing
 }
 
