@@ -13,7 +13,7 @@ void HomeGridModel::Reset(int rows, int columns)
   beginResetModel();
   rows_ = qMax(0, rows);
   columns_ = qMax(0, columns);
-  cells_ = QVector<QString>(rows_ * columns_);
+  cells_ = QVector<HomeGridCell>(rows_ * columns_);
   endResetModel();
 }
 
@@ -41,21 +41,21 @@ void HomeGridModel::SetAMCount(int count)
   CellsChanged();
 }
 
-QString HomeGridModel::Cell(int column, int row) const
+HomeGridCell HomeGridModel::Cell(int column, int row) const
 {
   if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
     return {};
   return cells_[row * columns_ + column];
 }
 
-void HomeGridModel::SetCell(int column, int row, const QString& text, bool notify)
+void HomeGridModel::SetCell(int column, int row, const HomeGridCell& cell, bool notify)
 {
   if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
     return;
-  QString& cell = cells_[row * columns_ + column];
-  if (cell == text)
+  HomeGridCell& stored = cells_[row * columns_ + column];
+  if (stored == cell)
     return;
-  cell = text;
+  stored = cell;
   if (notify) {
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
@@ -68,36 +68,22 @@ void HomeGridModel::CellsChanged()
     emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
 }
 
-QString HomeGridModel::FlagOf(const QString& text)
-{
-  const int blank = text.indexOf(' ');
-  return blank < 0 ? text : text.left(blank);
-}
-
-QString HomeGridModel::TextWithoutFlag(const QString& text)
-{
-  const int blank = text.indexOf(' ');
-  return blank < 0 ? QString() : text.mid(blank + 1);
-}
-
 QVariant HomeGridModel::data(const QModelIndex& index, int role) const
 {
   if (!index.isValid())
     return {};
   const int row = index.row();
   const int column = index.column();
-  const QString text = Cell(column, row);
-  const bool today = HasFlag(column, row) && !text.isEmpty() && FlagOf(text) == "1";
+  const HomeGridCell cell = Cell(column, row);
+  const bool today = cell.Today;
 
   switch (role) {
   case CellTextRole:
-    return text;
+    return cell.Text;
   case TodayRole:
     return today;
-  case Qt::DisplayRole: {
-    QString shown = HasFlag(column, row) ? TextWithoutFlag(text) : text;
-    return shown.replace("\r\n", "\n");
-  }
+  case Qt::DisplayRole:
+    return QString(cell.Text).replace("\r\n", "\n");
   case Qt::ToolTipRole:
     return {};
   case Qt::TextAlignmentRole:

@@ -1,20 +1,27 @@
 #pragma once
 // The calendar grid's cells: column 0 the session labels, columns 1 to 7 the
 // days Sunday to Saturday, row 0 the headers. Each cell keeps its text as the
-// calendar writes it, a leading today flag ("1 " or "0 ") included on the day
-// headers and the counts; the flag only steers how the cell looks, so the view
-// is handed the text without it and the colours and fonts it stands for.
+// calendar writes it ("\r\n" included) and whether it belongs to today; the
+// today flag only steers how the cell looks.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QString>
 #include <QVector>
+
+struct HomeGridCell {
+  QString Text;
+  bool Today = false; // a day header or count of today's date: drawn marked
+
+  bool operator==(const HomeGridCell&) const = default;
+};
 
 class HomeGridModel : public QAbstractTableModel {
   Q_OBJECT
 
 public:
   enum Role {
-    CellTextRole = Qt::UserRole + 1, // the stored text, flag and "\r\n" included
-    TodayRole,                       // bool: the cell's flag is "1"
+    CellTextRole = Qt::UserRole + 1, // the stored text, "\r\n" included
+    TodayRole,                       // bool: the cell belongs to today
     TopOffsetRole                    // px from the cell's top to wrapped text; -1 = one centred line
   };
 
@@ -35,20 +42,14 @@ public:
   void SetAMCount(int count);
   int AMCount() const { return amCount_; }
 
-  QString Cell(int column, int row) const;
+  HomeGridCell Cell(int column, int row) const;
   // Changing many cells: pass notify false and call CellsChanged once at the end.
-  void SetCell(int column, int row, const QString& text, bool notify = true);
+  void SetCell(int column, int row, const HomeGridCell& cell, bool notify = true);
   void CellsChanged();
 
-  // The text to draw and the flag in front of it ("" when the cell has none).
-  static QString FlagOf(const QString& text);
-  static QString TextWithoutFlag(const QString& text);
-
 private:
-  bool HasFlag(int column, int row) const { return column > 0; }
-
   int rows_ = 0;
   int columns_ = 0;
   int amCount_ = 0;
-  QVector<QString> cells_; // row-major
+  QVector<HomeGridCell> cells_; // row-major
 };

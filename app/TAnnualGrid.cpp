@@ -1,22 +1,15 @@
 #include "TAnnualGrid.h"
 
-#include "Clock.h"
 #include "Global.h"
-#include "HomeGridModel.h"
-#include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TWeekTabBar.h"
 #include "VeltranoClass.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int DayColumns = 7;
 constexpr int FrameRows = 8;
-
-QString Flag(bool today) { return today ? QStringLiteral("1 ") : QStringLiteral("0 "); }
 
 bool Within(const QDate& date, const QDate& start, const QDate& end)
 {
@@ -25,7 +18,7 @@ bool Within(const QDate& date, const QDate& start, const QDate& end)
 
 } // namespace
 
-QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups, bool Today)
+QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups)
 {
   QString text;
   if (TypeID != 0) {
@@ -39,19 +32,7 @@ QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups, bool Tod
       text +=
           (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("分组[") + QString::number(Groups) + "]";
   }
-  return text.isEmpty() ? text : Flag(Today) + text;
-}
-
-QStringList SplitLessonLabels(const QString& Text)
-{
-  QStringList labels;
-  QString rest = TrimBlanks(Text);
-  while (!rest.isEmpty()) {
-    QString head;
-    SplitFirst(rest, QStringLiteral(" "), true, true, head);
-    labels << head;
-  }
-  return labels;
+  return text;
 }
 
 TAnnualGrid::TAnnualGrid(HomeGridModel* Grid, TWeekTabBar* Tabs) : FGrid(Grid), FTabs(Tabs) {}
@@ -71,25 +52,7 @@ QDate TAnnualGrid::WeekStart(int Week) const
   return start.isValid() ? WeekStartDate(Week, start) : QDate();
 }
 
-QString TAnnualGrid::FilterText(QVariantList& values) const
-{
-  QString filter;
-  if (DataModule::SchoolTypeID == CombinedSchoolTypeID && FGradeID != 0) {
-    filter += QStringLiteral(" and GradeID=?");
-    values << FGradeID;
-  }
-  if (FTypeID != 0) {
-    filter += QStringLiteral(" and TypeID=?");
-    values << FTypeID;
-  }
-  if (FLabID != -1) {
-    filter += QStringLiteral(" and LabID=?");
-    values << FLabID;
-  }
-  return filter;
-}
-
-void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID)
+void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, const QDate& Today)
 {
   // An empty grid without tabs, and no year loaded.
   FGrid->Reset(FrameRows, DayColumns + 1);
@@ -107,47 +70,37 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FTermEnd.fill(QDate());
   FAMLessons.fill(QStringList());
   FPMLessons.fill(QStringList());
+  FToday = Today;
   FShownWeek = 0;
 
   // The frame, standing alone when the year has no row.
   for (int c = 1; c <= DayColumns; ++c)
-    FGrid->SetCell(c, 0, Flag(false) + WeekdayName(c - 1), false);
+    FGrid->SetCell(c, 0, {WeekdayName(c - 1)}, false);
   for (int r = 1; r < FrameRows; ++r)
-    FGrid->SetCell(0, r, QStringLiteral("\r\n第") + QString::number(r) + QStringLiteral("节"), false);
+    FGrid->SetCell(0, r, {QStringLiteral("\r\n第") + QString::number(r) + QStringLiteral("节")}, false);
   FGrid->SetAMCount(0);
 
   // The year; without one the newest.
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
     return;
-  std::unique_ptr<TSQLiteTable> table =
-      SchoolYear != 0
-          ? db->GetTable(QStringLiteral("select * from Annual where SchoolYear=? order by SchoolYear desc limit 1;"),
-                         false, {SchoolYear})
-          : db->GetTable(QStringLiteral("select * from Annual order by SchoolYear desc limit 1;"));
-  if (!table || table->RowCount() == 0)
+  TSchoolYearData year;
+  db->LoadCalendarYear(SchoolYear, year);
+  if (year.SchoolYear == 0)
     return;
-  table->MoveFirst();
 
   // Dates and lesson labels of both terms.
-  FSchoolYear = int(table->FieldAsInteger(QStringLiteral("SchoolYear")));
-  const char* const starts[] = {"", "Term1StartDate", "Term2StartDate"};
-  const char* const ends[] = {"", "Term1EndDate", "Term2EndDate"};
-  const char* const ams[] = {"", "Term1AM", "Term2AM"};
-  const char* const pms[] = {"", "Term1PM", "Term2PM"};
-  for (int t = 1; t <= 2; ++t) {
-    FTermStart[t] = JulianDayToQDate(table->FieldAsDouble(QString::fromLatin1(starts[t])));
-    FTermEnd[t] = JulianDayToQDate(table->FieldAsDouble(QString::fromLatin1(ends[t])));
-    FAMLessons[t] = SplitLessonLabels(table->FieldAsString(QString::fromLatin1(ams[t])));
-    FPMLessons[t] = SplitLessonLabels(table->FieldAsString(QString::fromLatin1(pms[t])));
-  }
+  FSchoolYear = year.SchoolYear;
+  FTermStart = year.TermStart;
+  FTermEnd = year.TermEnd;
+  FAMLessons = year.AMLessons;
+  FPMLessons = year.PMLessons;
 
   // Without a term asked for, the one that holds today; outside both, the first.
-  const QDate today = Clock::Today();
   if (Term == 1 || Term == 2)
     FTerm = Term;
   else
-    FTerm = Within(today, FTermStart[2], FTermEnd[2]) ? 2 : 1;
+    FTerm = Within(FToday, FTermStart[2], FTermEnd[2]) ? 2 : 1;
 
   // Sessions: the morning's first.
   FAMCount = FAMLessons[FTerm].size();
@@ -156,13 +109,13 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FGrid->SetAMCount(FAMCount);
   const QStringList labels = FAMLessons[FTerm] + FPMLessons[FTerm];
   for (int i = 1; i <= FSessionCount; ++i)
-    FGrid->SetCell(0, i, QStringLiteral("第") + QString::number(i) + QStringLiteral("节\r\n") + labels[i - 1], false);
+    FGrid->SetCell(0, i, {QStringLiteral("第") + QString::number(i) + QStringLiteral("节\r\n") + labels[i - 1]}, false);
 
   // Weeks and the header.
   const QDate start = FTermStart[FTerm];
   const QDate end = FTermEnd[FTerm];
   if (FSchoolYear > 0 && start.isValid() && end.isValid()) {
-    FCurrentWeek = WeekOfTerm(today, start);
+    FCurrentWeek = WeekOfTerm(FToday, start);
     FWeekCount = WeekOfTerm(end, start);
     QString header = QString::number(FSchoolYear) + QStringLiteral("学年\r\n") +
                      start.toString(QStringLiteral("yy.M.d")) + "-" + end.toString(QStringLiteral("yy.M.d")) + "\r\n" +
@@ -172,7 +125,7 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
     else
       header += QStringLiteral(" 第") + QString::number(FCurrentWeek) + "/" + QString::number(FWeekCount) +
                 QStringLiteral("周");
-    FGrid->SetCell(0, 0, header, false);
+    FGrid->SetCell(0, 0, {header}, false);
   }
   FGrid->CellsChanged();
 
@@ -188,42 +141,26 @@ TAnnualGrid::CountMap TAnnualGrid::ReadCounts(const QDate& From, const QDate& To
 {
   CountMap counts;
   TDBVeltrano* db = DataModule::MainDB;
-  if (!db || !From.isValid() || !To.isValid() || To < From)
+  if (!db)
     return counts;
-  // A date column holds the Julian number of its midnight; a stray fraction
-  // still belongs to that day, as the day list reads it.
-  QVariantList values{QDateToJulianDay(From), QDateToJulianDay(To.addDays(1))};
-  QString sql = QStringLiteral("select ExperimentDate,Session,TypeID,count(*) from ArrangeExperiment "
-                               "where StatusID>0 and ExperimentDate>=? and ExperimentDate<?");
-  if (Session > 0) {
-    sql += QStringLiteral(" and Session=?");
-    values << Session;
-  }
-  sql += FilterText(values);
-  sql += QStringLiteral(" group by ExperimentDate,Session,TypeID");
-  std::unique_ptr<TSQLiteTable> table = db->GetTable(sql, false, values);
-  if (!table)
-    return counts;
-  for (table->MoveFirst(); !table->Eof(); table->Next()) {
-    const QDate date = JulianDayToQDate(table->FieldAsDouble(0));
-    const int session = int(table->FieldAsInteger(1));
-    const qint64 type = table->FieldAsInteger(2);
-    const qint64 n = table->FieldAsInteger(3);
-    Counts& cell = counts[{date.toJulianDay(), session}];
-    if (type == 1)
-      cell.Demonstrations += n;
-    else if (type == 2)
-      cell.Groups += n;
-  }
+  TPendingFilter filter;
+  filter.GradeID = FGradeID;
+  filter.TypeID = FTypeID;
+  filter.LabID = FLabID;
+  filter.From = From;
+  filter.To = To;
+  for (const TCalendarCount& cell : db->CalendarCounts(filter, Session))
+    counts.insert({cell.Date.toJulianDay(), cell.Session}, cell);
   return counts;
 }
 
-QString TAnnualGrid::CellText(const CountMap& counts, const QDate& Date, int Session) const
+HomeGridCell TAnnualGrid::CountCell(const CountMap& counts, const QDate& Date, int Session) const
 {
   const auto it = counts.constFind({Date.toJulianDay(), Session});
   if (it == counts.constEnd())
     return {};
-  return CellCountText(FTypeID, it->Demonstrations, it->Groups, Date == Clock::Today());
+  const QString text = CellCountText(FTypeID, it->Demonstrations, it->Groups);
+  return {text, !text.isEmpty() && Date == FToday};
 }
 
 void TAnnualGrid::ShowWeek(int Week)
@@ -233,12 +170,11 @@ void TAnnualGrid::ShowWeek(int Week)
     return;
   FShownWeek = Week;
   const CountMap counts = ReadCounts(weekStart, weekStart.addDays(DayColumns - 1), 0);
-  const QDate today = Clock::Today();
   for (int c = 1; c <= DayColumns; ++c) {
     const QDate date = weekStart.addDays(c - 1);
-    FGrid->SetCell(c, 0, Flag(date == today) + WeekdayName(c - 1) + "\r\n" + DateToStr(date), false);
+    FGrid->SetCell(c, 0, {WeekdayName(c - 1) + "\r\n" + DateToStr(date), date == FToday}, false);
     for (int r = 1; r <= FSessionCount; ++r)
-      FGrid->SetCell(c, r, CellText(counts, date, r), false);
+      FGrid->SetCell(c, r, CountCell(counts, date, r), false);
   }
   FGrid->CellsChanged();
 }
@@ -250,5 +186,5 @@ void TAnnualGrid::RecountCell(const QDate& Date, int Session)
   const int column = int(WeekStart(FShownWeek).daysTo(Date)) + 1;
   if (column < 1 || column > DayColumns)
     return;
-  FGrid->SetCell(column, Session, CellText(ReadCounts(Date, Date, Session), Date, Session));
+  FGrid->SetCell(column, Session, CountCell(ReadCounts(Date, Date, Session), Date, Session));
 }

@@ -2,25 +2,24 @@
 // Works for the calendar page: loads one school year's term dates and lesson
 // timetable, lays out the grid's frame and the week tabs, and fills the grid
 // for one week. A week's counts come from one grouped query each time the week
-// is shown, so the grid never shows counts older than the tab switch.
+// is shown, so the grid never shows counts older than the tab switch. Today is
+// the date a load was given: the header, the tabs and every week shown after
+// it agree on it, even when the clock passes midnight in between.
+#include "CalendarRecords.h"
+#include "HomeGridModel.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <array>
 
-class HomeGridModel;
 class TWeekTabBar;
 
 // The text of a data cell: without a type filter "演示[n]" and/or "分组[m]"
 // joined by a blank, with one the first two characters of that type's name and
-// its count; empty when nothing is counted, else behind the today flag.
-QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups, bool Today);
-
-// Lesson labels of a timetable text: trimmed, then every blank ends one label
-// (two blanks in a row give an empty label).
-QStringList SplitLessonLabels(const QString& Text);
+// its count; empty when nothing is counted.
+QString CellCountText(int TypeID, qint64 Demonstrations, qint64 Groups);
 
 class TAnnualGrid {
 public:
@@ -29,9 +28,9 @@ public:
   TAnnualGrid(const TAnnualGrid&) = delete;
   TAnnualGrid& operator=(const TAnnualGrid&) = delete;
 
-  // SchoolYear 0: the newest year. Term 0: the term that contains today, else
+  // SchoolYear 0: the newest year. Term 0: the term that contains Today, else
   // the first. GradeID 0, TypeID 0 and LabID -1 filter nothing.
-  void Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID);
+  void Load(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, const QDate& Today);
   void ShowWeek(int Week);
   // Counts one cell of a date and session again, after an arrangement left it.
   void RecountCell(const QDate& Date, int Session);
@@ -45,6 +44,8 @@ public:
   int CurrentWeek() const { return FCurrentWeek; }
   int AMCount() const { return FAMCount; }
   int SessionCount() const { return FSessionCount; }
+  // The today of the last load.
+  QDate Today() const { return FToday; }
   // Of term 1 or 2; an invalid date before a load.
   QDate TermStart(int term) const { return term == 1 || term == 2 ? FTermStart[term] : QDate(); }
   QDate TermEnd(int term) const { return term == 1 || term == 2 ? FTermEnd[term] : QDate(); }
@@ -55,22 +56,14 @@ public:
   // The week whose cells the grid shows; 0 for none.
   int ShownWeek() const { return FShownWeek; }
 
-  // The loaded filters as an SQL condition (" and GradeID=? ...") with the
-  // values for its parameters; the grade counts only at a combined school.
-  QString FilterText(QVariantList& values) const;
-
 private:
-  struct Counts {
-    qint64 Demonstrations = 0;
-    qint64 Groups = 0;
-  };
   using CellKey = std::pair<qint64, int>; // Julian day number of the date, session
-  using CountMap = QHash<CellKey, Counts>;
+  using CountMap = QHash<CellKey, TCalendarCount>;
 
   // The counts of the dates in [From, To] (of one session, when above 0) under
   // the loaded filters; nothing when the query fails.
   CountMap ReadCounts(const QDate& From, const QDate& To, int Session) const;
-  QString CellText(const CountMap& counts, const QDate& Date, int Session) const;
+  HomeGridCell CountCell(const CountMap& counts, const QDate& Date, int Session) const;
 
   HomeGridModel* FGrid;
   TWeekTabBar* FTabs;
@@ -88,5 +81,6 @@ private:
   int FAMCount = 0;
   int FSessionCount = 0;
 
+  QDate FToday;
   int FShownWeek = 0;
 };

@@ -5,7 +5,6 @@
 #include "Global.h"
 #include "HomeGridDelegate.h"
 #include "HomeGridModel.h"
-#include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TAnnualGrid.h"
 #include "TComboBoxFiller.h"
@@ -284,7 +283,7 @@ void TfrmHome::CreateComponents()
   connect(lvDetail, &QTableWidget::itemDoubleClicked, this, &TfrmHome::lvDetailDblClick);
 
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
-  FAnnualGrid->Load(-1, 0, 0, 0, -1); // the bare frame until the first showing
+  FAnnualGrid->Load(-1, 0, 0, 0, -1, Clock::Today()); // the bare frame until the first showing
 }
 
 QList<QAction*> TfrmHome::DetailActions() const
@@ -361,6 +360,9 @@ void TfrmHome::Reload()
 {
   // Setting the lists and the current cell below must not list a day of its own.
   FBusy = true;
+  // One today for the whole page: its header, cells and day list agree on it
+  // even when the clock passes midnight while they are built.
+  const QDate today = Clock::Today();
 
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
 
@@ -389,9 +391,8 @@ void TfrmHome::Reload()
 
   // The chosen year (the newest when there is none) in the term of today,
   // today's weekday as the current column.
-  const QDate today = Clock::Today();
   const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt() : 0;
-  LoadGrid(year, 0, 0, 0, -1, today.dayOfWeek() % 7 + 1);
+  LoadGrid(year, 0, 0, 0, -1, today, today.dayOfWeek() % 7 + 1);
 
   const int yearIndex = selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
   if (yearIndex >= 0)
@@ -425,19 +426,19 @@ void TfrmHome::btnSearchClick()
   // Nothing is painted until the new term stands.
   tcWeeks->setUpdatesEnabled(false);
   sgAnnual->setUpdatesEnabled(false);
-  LoadGrid(year, term, grade, type, lab, -1);
+  LoadGrid(year, term, grade, type, lab, Clock::Today(), -1);
   sgAnnual->setUpdatesEnabled(true);
   tcWeeks->setUpdatesEnabled(true);
 }
 
-void TfrmHome::LoadGrid(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, int Column)
+void TfrmHome::LoadGrid(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, const QDate& Today, int Column)
 {
   // The grid keeps its current cell across a load as far as the new frame
   // reaches; placing it again lists no day.
   const QModelIndex before = sgAnnual->currentIndex();
   const int row = before.isValid() ? before.row() : 0;
   const int column = Column >= 0 ? Column : before.isValid() ? before.column() : 0;
-  FAnnualGrid->Load(SchoolYear, Term, GradeID, TypeID, LabID);
+  FAnnualGrid->Load(SchoolYear, Term, GradeID, TypeID, LabID, Today);
   const bool wasBusy = FBusy;
   FBusy = true;
   sgAnnual->setCurrentIndex(
@@ -544,25 +545,7 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
   TDBVeltrano* db = DataModule::MainDB;
   if (!db || !Date.isValid())
     return;
-  // The names come with the rows: a key without its row gives an empty name.
-  QString sql = QStringLiteral(
-      "select a.ArrangeExperimentID,a.StatusID,a.Session,a.LabID,a.GradeID,b.Name as ClassName,a.TypeID,c.Title,"
-      "a.SubjectTeacherID,b.ClassTeacherID,a.AssistantID,a.ArrangeDate,a.ExperimentDate,"
-      "(select Name from Labs where Labs.LabID=a.LabID) as LabName,"
-      "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
-      "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
-      "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant "
-      "from ArrangeExperiment as a,Classes as b,Experiment as c "
-      "where a.ClassID=b.ClassID and a.ExperimentID=c.ExperimentID and a.ExperimentDate>=? and a.ExperimentDate<?");
-  QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
-  if (Session > 0) {
-    sql += QStringLiteral(" and a.Session=?");
-    values << Session;
-  }
-  sql += QStringLiteral(" and a.StatusID>0 order by a.Session,a.TypeID,a.GradeID,a.ClassID");
-  std::unique_ptr<TSQLiteTable> table = db->GetTable(sql, false, values);
-  if (!table)
-    return;
+  const std::vector<TArrangementListRow> rows = db->DayArrangements(Date, Session);
 
   const TAnnualGrid& grid = *FAnnualGrid;
   const QDate termStart = grid.TermStart(grid.Term());
@@ -576,34 +559,31 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
   }
 
   lvDetail->setUpdatesEnabled(false);
-  lvDetail->setRowCount(table->RowCount());
-  int row = 0;
-  for (table->MoveFirst(); !table->Eof(); table->Next(), ++row) {
-    const int status = int(table->FieldAsInteger("StatusID"));
-    const int session = int(table->FieldAsInteger("Session"));
-    const int labID = int(table->FieldAsInteger("LabID"));
-    auto* statusItem = Cell(StatusName(status), ColumnAlignment(colStatus));
-    statusItem->setIcon(StatusIcon(status));
-    statusItem->setData(ValueRole, status);
+  lvDetail->setRowCount(int(rows.size()));
+  for (int row = 0; row < int(rows.size()); ++row) {
+    const TArrangementListRow& r = rows[size_t(row)];
+    auto* statusItem = Cell(StatusName(r.StatusID), ColumnAlignment(colStatus));
+    statusItem->setIcon(StatusIcon(r.StatusID));
+    statusItem->setData(ValueRole, r.StatusID);
     lvDetail->setItem(row, colStatus, statusItem);
     auto* dateItem = Cell(DateToStr(Date));
-    dateItem->setData(KeyRole, table->FieldAsInteger("ArrangeExperimentID"));
-    dateItem->setData(DateRole, JulianDayToQDate(table->FieldAsDouble("ExperimentDate")));
+    dateItem->setData(KeyRole, r.ArrangeExperimentID);
+    dateItem->setData(DateRole, r.ExperimentDate);
     lvDetail->setItem(row, colDate, dateItem);
     lvDetail->setItem(row, colWeek, Cell(weekText));
     lvDetail->setItem(row, colWeekday, Cell(weekdayText));
-    auto* sessionItem = Cell(QStringLiteral("第") + QString::number(session) + QStringLiteral("节"));
-    sessionItem->setData(ValueRole, session);
+    auto* sessionItem = Cell(QStringLiteral("第") + QString::number(r.Session) + QStringLiteral("节"));
+    sessionItem->setData(ValueRole, r.Session);
     lvDetail->setItem(row, colSession, sessionItem);
-    lvDetail->setItem(row, colPlace, Cell(labID <= 0 ? QStringLiteral("教室") : table->FieldAsString("LabName")));
-    lvDetail->setItem(row, colGrade, Cell(SchoolTypeName(int(table->FieldAsInteger("GradeID")))));
-    lvDetail->setItem(row, colClass, Cell(table->FieldAsString("ClassName")));
-    lvDetail->setItem(row, colType, Cell(ExperimentTypeName(int(table->FieldAsInteger("TypeID")))));
-    lvDetail->setItem(row, colTitle, Cell(table->FieldAsString("Title"), ColumnAlignment(colTitle)));
-    lvDetail->setItem(row, colSubjectTeacher, Cell(table->FieldAsString("SubjectTeacher")));
-    lvDetail->setItem(row, colClassTeacher, Cell(table->FieldAsString("ClassTeacher")));
-    lvDetail->setItem(row, colAssistant, Cell(table->FieldAsString("Assistant")));
-    lvDetail->setItem(row, colUpdated, Cell(DateToStr(JulianDayToQDate(table->FieldAsDouble("ArrangeDate")))));
+    lvDetail->setItem(row, colPlace, Cell(r.LabID <= 0 ? QStringLiteral("教室") : r.LabName));
+    lvDetail->setItem(row, colGrade, Cell(SchoolTypeName(r.GradeID)));
+    lvDetail->setItem(row, colClass, Cell(r.ClassName));
+    lvDetail->setItem(row, colType, Cell(ExperimentTypeName(r.TypeID)));
+    lvDetail->setItem(row, colTitle, Cell(r.Title, ColumnAlignment(colTitle)));
+    lvDetail->setItem(row, colSubjectTeacher, Cell(r.SubjectTeacher));
+    lvDetail->setItem(row, colClassTeacher, Cell(r.ClassTeacher));
+    lvDetail->setItem(row, colAssistant, Cell(r.Assistant));
+    lvDetail->setItem(row, colUpdated, Cell(DateToStr(r.ArrangeDate)));
   }
   lvDetail->setUpdatesEnabled(true);
 }
@@ -615,18 +595,9 @@ void TfrmHome::SetStatus(int StatusID)
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db || StatusID < 1 || StatusID > 4)
     return;
-  std::unique_ptr<TSQLiteTable> table =
-      db->GetTable(QStringLiteral("select * from ArrangeExperiment where ArrangeExperimentID=?"), false, {id});
-  if (!table || table->RowCount() == 0)
-    return;
-  table->MoveFirst();
-  if (!db->CheckArrangementFree(id, int(table->FieldAsInteger("ClassID")), int(table->FieldAsInteger("ExperimentID")),
-                                int(table->FieldAsInteger("Session")), int(table->FieldAsInteger("LabID")),
-                                table->FieldAsDouble("ExperimentDate"), false))
-    return;
+  // The conflict test shows its own message; a failed write shows none.
   const QDate today = Clock::Today();
-  if (!db->ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=?,ArrangeDate=? where ArrangeExperimentID=?"),
-                   false, {StatusID, QDateToJulianDay(today), id}))
+  if (db->SetArrangementStatus(id, StatusID, today) != TArrangementWrite::awDone)
     return;
   if (QTableWidgetItem* statusItem = lvDetail->item(row, colStatus)) {
     statusItem->setText(StatusName(StatusID));
@@ -649,7 +620,7 @@ void TfrmHome::acDeleteExecute()
                            QStringLiteral("的实验【") + text(colTitle) + QStringLiteral("】？");
   if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
     return;
-  if (!db->ExecSQL(QStringLiteral("delete from ArrangeExperiment where ArrangeExperimentID=?"), false, {id}))
+  if (!db->DeleteArrangement(id))
     return;
   // The cell the arrangement was counted in, whether the list shows its
   // session or the whole day.

@@ -92,7 +92,7 @@ protected:
 private:
   void CreateComponents();
   // TAnnualGrid::Load, keeping the grid's current cell (in Column, when it is 0 or above).
-  void LoadGrid(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, int Column);
+  void LoadGrid(int SchoolYear, int Term, int GradeID, int TypeID, int LabID, const QDate& Today, int Column);
   void ClearDayList();
   int SelectedDetailRow() const;
   int SelectedArrangementID() const;

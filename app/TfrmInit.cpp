@@ -12,6 +12,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+// A dialog frame with its caption and without buttons: with the customised
+// hints and no button hint Qt asks the window manager (Motif functions) for a
+// window that only moves, so a window manager that follows the request shows
+// no close, minimise or maximise. Some window managers keep their close
+// button regardless; closing there still takes the selection (done()).
 TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
   setObjectName(QStringLiteral("frmInit"));
@@ -50,6 +55,8 @@ TfrmInit::TfrmInit(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customize
   grid->addWidget(selSubject, 1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // A dialog border: the size is fixed, so there is nothing to maximise.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(grid);
   layout->addWidget(Panel);
 

@@ -37,7 +37,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -469,8 +468,10 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-  if (QScreen* s = screen())
-    setGeometry(s->availableGeometry());
+  // The window takes the work area as a whole, frame and caption included: a
+  // window manager keeps a maximised window's caption on the screen, where a
+  // client area the size of the work area would push the caption above it.
+  setWindowState(windowState() | Qt::WindowMaximized);
   Bar1->SetCollapsed(false);
   acHome->trigger();
 }

@@ -108,10 +108,10 @@ int main(int argc, char** argv)
   TAnnualGrid grid(&model, &tabs);
   QObject::connect(&tabs, &TWeekTabBar::CurrentChanged, [&](int index) { grid.ShowWeek(index + 1); });
 
-  Report("load year + show today's week", rounds, [&] { grid.Load(2026, 0, 0, 0, -1); });
-  Report("load with grade, type and place filters", rounds, [&] { grid.Load(2026, 1, 2, 2, 1); });
+  Report("load year + show today's week", rounds, [&] { grid.Load(2026, 0, 0, 0, -1, Clock::Today()); });
+  Report("load with grade, type and place filters", rounds, [&] { grid.Load(2026, 1, 2, 2, 1, Clock::Today()); });
   int week = 0;
-  grid.Load(2026, 1, 0, 0, -1);
+  grid.Load(2026, 1, 0, 0, -1, Clock::Today());
   Report("show another week", rounds, [&] {
     week = week % grid.WeekCount() + 1;
     grid.ShowWeek(week);

@@ -5,6 +5,7 @@
 namespace {
 std::mutex clockMutex;
 QDateTime fixedAt;
+std::function<QDateTime()> timeSource;
 } // namespace
 
 namespace Clock {
@@ -12,6 +13,8 @@ namespace Clock {
 QDateTime Now()
 {
   std::lock_guard guard(clockMutex);
+  if (timeSource)
+    return timeSource();
   return fixedAt.isValid() ? fixedAt : QDateTime::currentDateTime();
 }
 
@@ -23,6 +26,16 @@ void SetFixed(const QDateTime& at)
   fixedAt = at;
 }
 
-void Reset() { SetFixed(QDateTime()); }
+void SetSource(std::function<QDateTime()> source)
+{
+  std::lock_guard guard(clockMutex);
+  timeSource = std::move(source);
+}
+
+void Reset()
+{
+  SetFixed(QDateTime());
+  SetSource({});
+}
 
 } // namespace Clock

@@ -3,6 +3,7 @@
 // the machine's clock; the program leaves it running.
 #include <QDate>
 #include <QDateTime>
+#include <functional>
 
 namespace Clock {
 
@@ -11,6 +12,10 @@ QDate Today();
 
 // Fixes the clock at a local date-time (tests only); an invalid value releases it.
 void SetFixed(const QDateTime& at);
+// Answers every read from Source (tests only: a clock that moves on between
+// two reads); an empty one releases it.
+void SetSource(std::function<QDateTime()> source);
+// Releases a fixed time and a source.
 void Reset();
 
 } // namespace Clock

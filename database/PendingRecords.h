@@ -28,8 +28,8 @@ struct TSchoolYearData {
   }
 };
 
-// The filters of the progress list: GradeID 0, TypeID 0 and LabID -1 filter
-// nothing; the dates are both included.
+// The filters of the progress list and the calendar: GradeID 0, TypeID 0 and
+// LabID -1 filter nothing; the dates are both included.
 struct TPendingFilter {
   int GradeID = 0;
   int TypeID = 0;

@@ -5,6 +5,7 @@
 // an arrangement, a class or a stock item shares. Nothing here raises: a failed
 // query is logged by the base class and reads as no row.
 #include "ArrangeRecords.h"
+#include "CalendarRecords.h"
 #include "ClassRecords.h"
 #include "PendingRecords.h"
 #include "TListFiller.h"
@@ -161,6 +162,20 @@ public:
   // Every arrangement of the group, in one statement.
   bool DeleteGroup(int GroupID);
 
+  // ---- Year calendar --------------------------------------------------------
+
+  // The row of a school year as LoadSchoolYear reads it; SchoolYear 0 reads the
+  // newest year. Data.SchoolYear stays 0 when there is none.
+  void LoadCalendarYear(int SchoolYear, TSchoolYearData& Data);
+  // Per date and session of Filter's days (of one session when above 0), the
+  // arrangements past the application (status above 0) under Filter's grade,
+  // type and place, by date and session; nothing when the query fails.
+  std::vector<TCalendarCount> CalendarCounts(const TPendingFilter& Filter, int Session);
+  // The arrangements past the application of one date (of one session when
+  // above 0) whose class and experiment exist, by session, type, grade and
+  // class; empty when the query fails.
+  std::vector<TArrangementListRow> DayArrangements(const QDate& Date, int Session);
+
   // ---- Web site ----------------------------------------------------------
 
   // The arrangements past the application (status above 0) dated from FromDay
@@ -199,4 +214,9 @@ public:
 
 private:
   QString StaffContactText(int StaffID);
+  // The grade (at a combined school only), type and place conditions of a
+  // filter on the arrangements "a", then its days, with their values.
+  static QString ArrangementFilterText(const TPendingFilter& Filter, QVariantList& Values);
+  // The listed arrangement at a loader's current row.
+  static TArrangementListRow ArrangementListRowOf(const TSQLiteTable& Table);
 };

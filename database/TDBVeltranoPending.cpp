@@ -68,44 +68,14 @@ std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(co
       "(select Name from Staff where StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
       "from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
   QVariantList values;
-  // The grade is a filter only where a school has two stages.
-  if (DataModule::SchoolTypeID == CombinedSchoolTypeID && Filter.GradeID != 0) {
-    sql += QStringLiteral(" and a.GradeID=?");
-    values << Filter.GradeID;
-  }
-  if (Filter.TypeID != 0) {
-    sql += QStringLiteral(" and a.TypeID=?");
-    values << Filter.TypeID;
-  }
-  if (Filter.LabID != -1) {
-    sql += QStringLiteral(" and a.LabID=?");
-    values << Filter.LabID;
-  }
-  // Whole days, both ends included.
-  sql += QStringLiteral(" and a.ExperimentDate>=? and a.ExperimentDate<?");
-  values << QDateToJulianDay(Filter.From) << QDateToJulianDay(Filter.To.addDays(1));
+  sql += ArrangementFilterText(Filter, values);
   sql += QStringLiteral(" order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
 
   auto table = GetTable(sql, values);
   if (!table)
     return lists;
   for (table->MoveFirst(); !table->Eof(); table->Next()) {
-    const RowFields field(*table);
-    TArrangementListRow row;
-    row.ArrangeExperimentID = field.Int("ArrangeExperimentID");
-    row.StatusID = field.Int("StatusID");
-    row.ExperimentDate = DateField(field, "ExperimentDate");
-    row.Session = field.Int("Session");
-    row.LabID = field.Int("LabID");
-    row.LabName = field.Text("LabName");
-    row.GradeID = field.Int("GradeID");
-    row.ClassName = field.Text("ClassName");
-    row.TypeID = field.Int("TypeID");
-    row.Title = field.Text("Title");
-    row.SubjectTeacher = field.Text("SubjectTeacher");
-    row.ClassTeacher = field.Text("ClassTeacher");
-    row.Assistant = field.Text("Assistant");
-    row.ArrangeDate = DateField(field, "ArrangeDate");
+    TArrangementListRow row = ArrangementListRowOf(*table);
     lists[size_t(row.StatusID)].push_back(std::move(row));
   }
   return lists;

@@ -4,6 +4,8 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -83,10 +85,27 @@ bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, 
   dialog.setTextValue(value);
   dialog.setOkButtonText(QStringLiteral("确定(&O)"));
   dialog.setCancelButtonText(QStringLiteral("取消"));
+  // Wide enough that the window manager shows the caption whole beside its
+  // buttons, and the prompt on one line. The box's layout sets its least size
+  // from its children, overriding one set on the box itself, so the text field
+  // carries the width.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) {
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    edit->setMinimumWidth(InputDialogWidth(caption, prompt, dialog.fontMetrics()) - margins.left() - margins.right());
+  }
   if (Modal::Show(dialog) != QDialog::Accepted)
     return false;
   value = dialog.textValue();
   return true;
+}
+
+int QtDialogService::InputDialogWidth(const QString& caption, const QString& prompt, const QFontMetrics& metrics)
+{
+  // Room for the window manager's icon and buttons beside the caption, and for
+  // the dialog's margins beside the prompt.
+  constexpr int CaptionButtons = 160;
+  constexpr int PromptMargins = 60;
+  return qMax(metrics.horizontalAdvance(caption) + CaptionButtons, metrics.horizontalAdvance(prompt) + PromptMargins);
 }
 
 QString QtDialogService::FileDialogFilter(const QString& filter)

@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "TWidgetProgressDialog.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ public:
 
   // "Text (*.a;*.b)|*.a;*.b|..." as the callers write filters, in the file dialog's form.
   static QString FileDialogFilter(const QString& filter);
+  // The input box's least width: its caption whole beside the window manager's
+  // buttons, and its prompt on one line.
+  static int InputDialogWidth(const QString& caption, const QString& prompt, const QFontMetrics& metrics);
 
 private:
   QWidget* Parent() const;

@@ -41,7 +41,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libsodium-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   fonts-wqy-microhei xvfb xauth x11-utils imagemagick locales \
-  openbox python3 unicode-data \
+  openbox fluxbox python3 unicode-data \
   chromium
 
 # Node drives the browser checks; a machine with its own Node keeps it.

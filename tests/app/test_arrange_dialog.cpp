@@ -563,7 +563,8 @@ TEST_F(ArrangeDialogTest, CalendarDoubleClickOpensTheDialogOnTheCellAndReloadsAf
   emit grid->doubleClicked(cell);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(Count(), 10);
-  EXPECT_EQ(Str(cell.data(HomeGridModel::CellTextRole).toString()), "0 演示[1]") << "the grid was loaded again";
+  EXPECT_EQ(Str(cell.data(HomeGridModel::CellTextRole).toString()), "演示[1]") << "the grid was loaded again";
+  EXPECT_FALSE(cell.data(HomeGridModel::TodayRole).toBool());
 }
 
 } // namespace

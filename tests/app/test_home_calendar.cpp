@@ -30,7 +30,7 @@ namespace {
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
 
-using CellMap = std::map<std::pair<int, int>, QString>; // (column, row) -> stored text
+using CellMap = std::map<std::pair<int, int>, QString>; // (column, row) -> Stored() text
 
 std::string Str(const QString& s) { return s.toStdString(); }
 
@@ -41,7 +41,6 @@ struct CountCase {
   int typeID;
   qint64 demonstrations;
   qint64 groups;
-  bool today;
   const char* text;
 };
 
@@ -50,38 +49,85 @@ class CellCountTextTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(CellCountTextTest, Reads)
 {
   const CountCase& c = GetParam();
-  EXPECT_EQ(Str(CellCountText(c.typeID, c.demonstrations, c.groups, c.today)), c.text);
+  EXPECT_EQ(Str(CellCountText(c.typeID, c.demonstrations, c.groups)), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellCountTextTest,
-                         ::testing::Values(CountCase{"Nothing", 0, 0, 0, false, ""},
-                                           CountCase{"NothingToday", 0, 0, 0, true, ""},
-                                           CountCase{"OneGroupWithoutLeadingBlank", 0, 0, 1, false, "0 分组[1]"},
-                                           CountCase{"BothJoinedByABlank", 0, 2, 1, false, "0 演示[2] 分组[1]"},
-                                           CountCase{"DemonstrationsToday", 0, 3, 0, true, "1 演示[3]"},
-                                           CountCase{"GroupFilterIgnoresDemonstrations", 2, 5, 2, false, "0 分组[2]"},
-                                           CountCase{"GroupFilterWithoutGroups", 2, 5, 0, false, ""},
-                                           CountCase{"DemonstrationFilter", 1, 4, 9, true, "1 演示[4]"}),
+                         ::testing::Values(CountCase{"Nothing", 0, 0, 0, ""},
+                                           CountCase{"OneGroupWithoutLeadingBlank", 0, 0, 1, "分组[1]"},
+                                           CountCase{"BothJoinedByABlank", 0, 2, 1, "演示[2] 分组[1]"},
+                                           CountCase{"Demonstrations", 0, 3, 0, "演示[3]"},
+                                           CountCase{"GroupFilterIgnoresDemonstrations", 2, 5, 2, "分组[2]"},
+                                           CountCase{"GroupFilterWithoutGroups", 2, 5, 0, ""},
+                                           CountCase{"DemonstrationFilter", 1, 4, 9, "演示[4]"}),
                          CaseName());
 
-TEST(SplitLessonLabels, EveryBlankEndsOneLabel)
+// ---- The calendar's reads of the main database ---------------------------------
+
+using CalendarDbTest = HomeDbTest;
+
+TEST_F(CalendarDbTest, LessonLabelsEndAtEveryBlankAndYearZeroIsTheNewest)
 {
-  EXPECT_THAT(SplitLessonLabels("8:00 9:00 10:00"), ElementsAre("8:00", "9:00", "10:00"));
-  EXPECT_THAT(SplitLessonLabels("  8:00 9:00  "), ElementsAre("8:00", "9:00"));
-  EXPECT_THAT(SplitLessonLabels("8:00  9:00"), ElementsAre("8:00", "", "9:00"));
-  EXPECT_TRUE(SplitLessonLabels("   ").isEmpty());
+  AddYear(2030, {2030, 9, 1}, {2031, 1, 20}, {2031, 2, 20}, {2031, 7, 7}, "8:00 9:00 10:00", "  8:00 9:00  ",
+          "8:00  9:00", "   ");
+  TSchoolYearData year;
+  db->LoadCalendarYear(0, year);
+  EXPECT_EQ(year.SchoolYear, 2030);
+  EXPECT_THAT(year.AMLessons[1], ElementsAre("8:00", "9:00", "10:00"));
+  EXPECT_THAT(year.PMLessons[1], ElementsAre("8:00", "9:00"));
+  EXPECT_THAT(year.AMLessons[2], ElementsAre("8:00", "", "9:00")) << "two blanks leave an empty label";
+  EXPECT_TRUE(year.PMLessons[2].isEmpty());
+  EXPECT_EQ(year.TermStart[2], QDate(2031, 2, 20));
+
+  db->LoadCalendarYear(2026, year);
+  EXPECT_EQ(year.SchoolYear, 2026);
+  db->LoadCalendarYear(1999, year);
+  EXPECT_EQ(year.SchoolYear, 0) << "no such year";
+}
+
+TEST_F(CalendarDbTest, CountsTakeADaysStrayFractionIntoItsCell)
+{
+  Exec("update ArrangeExperiment set ExperimentDate=ExperimentDate+0.25 where ArrangeExperimentID=?", {A2});
+  TPendingFilter filter;
+  filter.From = {2026, 9, 2};
+  filter.To = {2026, 9, 3};
+  const std::vector<TCalendarCount> counts = db->CalendarCounts(filter, 0);
+  ASSERT_EQ(counts.size(), 3u) << "Wednesday 1, Thursday 2 and 5";
+  EXPECT_EQ(counts[0].Date, QDate(2026, 9, 2));
+  EXPECT_EQ(counts[0].Session, 1);
+  EXPECT_EQ(counts[0].Demonstrations, 2) << "A1 and A2, whose date carries a quarter day";
+  EXPECT_EQ(counts[0].Groups, 1);
+  EXPECT_EQ(counts[1].Session, 2);
+  EXPECT_EQ(counts[2].Session, 5);
+
+  EXPECT_EQ(db->CalendarCounts(filter, 5).size(), 1u) << "one session";
+  filter.To = {2026, 9, 1};
+  EXPECT_TRUE(db->CalendarCounts(filter, 0).empty()) << "an empty range";
+  EXPECT_EQ(db->DayArrangements({2026, 9, 2}, 1).size(), 3u) << "the day list finds it too";
 }
 
 // ---- The page ------------------------------------------------------------------
+
+// The counts of week 1 without a filter, on Wednesday 2026-09-02.
+const CellMap AllWeekOne{
+    {{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}};
 
 class HomePageTest : public HomePageDbTest {
 protected:
   QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
 
+  // A cell's text and today flag in one: a day cell (column 1 on) with text,
+  // or any cell marked today, reads as "1 " or "0 " before its text, the
+  // notation the tables below are written in.
   QString Stored(int column, int row) const
   {
-    return Grid()->model()->index(row, column).data(HomeGridModel::CellTextRole).toString();
+    const QModelIndex index = Grid()->model()->index(row, column);
+    const QString text = index.data(HomeGridModel::CellTextRole).toString();
+    const bool today = index.data(HomeGridModel::TodayRole).toBool();
+    if (today || (column > 0 && !text.isEmpty()))
+      return (today ? QStringLiteral("1 ") : QStringLiteral("0 ")) + text;
+    return text;
   }
   QString Shown(int column, int row) const { return Grid()->model()->index(row, column).data().toString(); }
 
@@ -259,6 +305,52 @@ INSTANTIATE_TEST_SUITE_P(Calendar, HomeTodayTest,
                                                      "第一学期"}),
                          CaseName());
 
+// ---- One today for a whole rebuild ------------------------------------------------
+
+// Wednesday 23:59:59.999 at the first read of the clock, Thursday after it:
+// the page takes the first read everywhere, so the header's week, the marked
+// day header and counts, the current column and the day list all agree.
+class HomeMidnightTest : public HomePageTest {
+protected:
+  void PassMidnightAfterTheNextRead()
+  {
+    Clock::SetSource([this] {
+      return ++reads == 1 ? QDateTime(QDate(2026, 9, 2), QTime(23, 59, 59, 999))
+                          : QDateTime(QDate(2026, 9, 3), QTime(0, 0));
+    });
+  }
+  void ExpectWednesday()
+  {
+    EXPECT_EQ(Str(Stored(0, 0)), "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周");
+    EXPECT_EQ(Str(Stored(4, 0)), "1 星期三\r\n2026-09-02");
+    EXPECT_EQ(Str(Stored(5, 0)), "0 星期四\r\n2026-09-03");
+    EXPECT_EQ(DataCells(), AllWeekOne);
+  }
+  int reads = 0;
+};
+
+TEST_F(HomeMidnightTest, ReloadReadsTodayOnce)
+{
+  Open();
+  PassMidnightAfterTheNextRead();
+  page->Reload();
+  ExpectWednesday();
+  EXPECT_EQ(Grid()->currentIndex().column(), 4);
+  EXPECT_THAT(ListedKeys(), ElementsAre(A1, A2, A3)) << "Wednesday's arrangements";
+  EXPECT_GE(reads, 2) << "the clock was read again after midnight, by the year list";
+}
+
+TEST_F(HomeMidnightTest, SearchReadsTodayOnceAndAnotherWeekKeepsIt)
+{
+  Open();
+  PassMidnightAfterTheNextRead();
+  Search();
+  ExpectWednesday();
+  ClickTab(1);
+  ClickTab(0);
+  ExpectWednesday();
+}
+
 TEST_F(HomePageTest, FrameLabelsAndToolBarListsAfterReload)
 {
   Open();
@@ -305,6 +397,7 @@ TEST_F(HomePageTest, WeekCellsCountDemonstrationsAndGroupsPerDayAndSession)
       (CellMap{{{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}}))
       << "applied-for arrangements are not counted; today's cells carry the flag";
   EXPECT_EQ(Str(Shown(4, 1)), "演示[2] 分组[1]");
+  EXPECT_EQ(Str(Stored(4, 2)), "") << "an empty cell of today's column is not marked";
 
   // Another week, picked on the tab strip.
   ClickTab(1);
@@ -358,9 +451,6 @@ TEST_P(HomeFilterTest, Counts)
   EXPECT_EQ(Tabs()->CurrentIndex(), 0);
   EXPECT_EQ(DataCells(), c.cells);
 }
-
-const CellMap AllWeekOne{
-    {{2, 1}, "0 演示[1]"}, {{4, 1}, "1 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Calendar, HomeFilterTest,

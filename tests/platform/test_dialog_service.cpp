@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,6 +112,30 @@ TEST(InputBox, CancelAnswersFalseAndAnEmptyOkAnswersTheEmptyText)
   EXPECT_TRUE(service.InputQuery("端口", "推荐端口 (1024-65535)", value));
   EXPECT_EQ(value, "");
   Modal::SetHook({});
+}
+
+// The port prompt's caption is long: the box is wide enough for the window
+// manager to show it whole beside its buttons, and for the prompt on one line.
+TEST(InputBox, IsWideEnoughForItsCaptionAndPrompt)
+{
+  const QString caption = QStringLiteral("端口 80 已被占用，请尝试使用新端口");
+  const QString prompt = QStringLiteral("推荐端口 (1024-65535)");
+  QtDialogService service;
+  int width = 0, captionWidth = 0, promptWidth = 0;
+  Modal::SetHook([&](QDialog& dialog) {
+    dialog.show();
+    width = dialog.width();
+    captionWidth = dialog.fontMetrics().horizontalAdvance(caption);
+    if (auto* label = dialog.findChild<QLabel*>())
+      promptWidth = label->width() - label->fontMetrics().horizontalAdvance(prompt);
+    dialog.reject();
+    return dialog.result();
+  });
+  QString value = "8080";
+  service.InputQuery(caption, prompt, value);
+  Modal::SetHook({});
+  EXPECT_GE(width, captionWidth + 120) << "room for the caption beside the window manager's buttons";
+  EXPECT_GE(promptWidth, 0) << "the prompt is shown whole";
 }
 
 TEST(FileDialogs, FiltersAndCancel)

@@ -1,0 +1,133 @@
+// The main database's reads for the year calendar: its school year, the counts
+// of a week's cells and the arrangements of one day. Every value is bound;
+// dates are read as whole days.
+#include "TDBVeltrano.h"
+
+#include "RowFields.h"
+#include "SQLite3Utils.h"
+#include "SharedState.h"
+#include "VeltranoClass.h"
+
+#include <map>
+
+void TDBVeltrano::LoadCalendarYear(int SchoolYear, TSchoolYearData& Data)
+{
+  Data = TSchoolYearData();
+  const int year =
+      SchoolYear != 0
+          ? SchoolYear
+          : int(GetInt64(QStringLiteral("select SchoolYear from Annual order by SchoolYear desc limit 1;")));
+  if (year != 0)
+    LoadSchoolYear(year, Data);
+}
+
+QString TDBVeltrano::ArrangementFilterText(const TPendingFilter& Filter, QVariantList& Values)
+{
+  QString filter;
+  // The grade is a filter only where a school has two stages.
+  if (DataModule::SchoolTypeID == CombinedSchoolTypeID && Filter.GradeID != 0) {
+    filter += QStringLiteral(" and a.GradeID=?");
+    Values << Filter.GradeID;
+  }
+  if (Filter.TypeID != 0) {
+    filter += QStringLiteral(" and a.TypeID=?");
+    Values << Filter.TypeID;
+  }
+  if (Filter.LabID != -1) {
+    filter += QStringLiteral(" and a.LabID=?");
+    Values << Filter.LabID;
+  }
+  // Whole days, both ends included: a date column holds the Julian number of
+  // its midnight, and a stray fraction still belongs to that day.
+  filter += QStringLiteral(" and a.ExperimentDate>=? and a.ExperimentDate<?");
+  Values << QDateToJulianDay(Filter.From) << QDateToJulianDay(Filter.To.addDays(1));
+  return filter;
+}
+
+TArrangementListRow TDBVeltrano::ArrangementListRowOf(const TSQLiteTable& Table)
+{
+  const RowFields field(Table);
+  TArrangementListRow row;
+  row.ArrangeExperimentID = field.Int("ArrangeExperimentID");
+  row.StatusID = field.Int("StatusID");
+  row.ExperimentDate = JulianDayToQDate(field.Number("ExperimentDate"));
+  row.Session = field.Int("Session");
+  row.LabID = field.Int("LabID");
+  row.LabName = field.Text("LabName");
+  row.GradeID = field.Int("GradeID");
+  row.ClassName = field.Text("ClassName");
+  row.TypeID = field.Int("TypeID");
+  row.Title = field.Text("Title");
+  row.SubjectTeacher = field.Text("SubjectTeacher");
+  row.ClassTeacher = field.Text("ClassTeacher");
+  row.Assistant = field.Text("Assistant");
+  row.ArrangeDate = JulianDayToQDate(field.Number("ArrangeDate"));
+  return row;
+}
+
+std::vector<TCalendarCount> TDBVeltrano::CalendarCounts(const TPendingFilter& Filter, int Session)
+{
+  std::vector<TCalendarCount> counts;
+  if (!Filter.From.isValid() || !Filter.To.isValid() || Filter.To < Filter.From)
+    return counts;
+  QVariantList values;
+  QString sql = QStringLiteral("select a.ExperimentDate,a.Session,a.TypeID,count(*) from ArrangeExperiment as a "
+                               "where a.StatusID>0") +
+                ArrangementFilterText(Filter, values);
+  if (Session > 0) {
+    sql += QStringLiteral(" and a.Session=?");
+    values << Session;
+  }
+  sql += QStringLiteral(" group by a.ExperimentDate,a.Session,a.TypeID");
+  auto table = GetTable(sql, values);
+  if (!table)
+    return counts;
+  // Rows of one day with different fractions land in one cell.
+  std::map<std::pair<qint64, int>, TCalendarCount> cells;
+  for (table->MoveFirst(); !table->Eof(); table->Next()) {
+    const QDate date = JulianDayToQDate(table->FieldAsDouble(0));
+    const int session = int(table->FieldAsInteger(1));
+    const qint64 type = table->FieldAsInteger(2);
+    const qint64 n = table->FieldAsInteger(3);
+    TCalendarCount& cell = cells[{date.toJulianDay(), session}];
+    cell.Date = date;
+    cell.Session = session;
+    if (type == 1)
+      cell.Demonstrations += n;
+    else if (type == 2)
+      cell.Groups += n;
+  }
+  counts.reserve(cells.size());
+  for (auto& [key, cell] : cells)
+    counts.push_back(cell);
+  return counts;
+}
+
+std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date, int Session)
+{
+  std::vector<TArrangementListRow> rows;
+  if (!Date.isValid())
+    return rows;
+  // Only rows whose class and experiment still exist; the other names come
+  // with the rows, and a key without its row gives an empty name.
+  QString sql = QStringLiteral(
+      "select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
+      "(select Name from Labs where Labs.LabID=a.LabID) as LabName,b.Name as ClassName,a.TypeID,c.Title,"
+      "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
+      "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
+      "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
+      "from ArrangeExperiment as a,Classes as b,Experiment as c "
+      "where a.ClassID=b.ClassID and a.ExperimentID=c.ExperimentID and a.ExperimentDate>=? and a.ExperimentDate<?");
+  QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
+  if (Session > 0) {
+    sql += QStringLiteral(" and a.Session=?");
+    values << Session;
+  }
+  sql += QStringLiteral(" and a.StatusID>0 order by a.Session,a.TypeID,a.GradeID,a.ClassID");
+  auto table = GetTable(sql, values);
+  if (!table)
+    return rows;
+  for (table->MoveFirst(); !table->Eof(); table->Next())
+    rows.push_back(ArrangementListRowOf(*table));
+  return rows;
+}
