@@ -85,7 +85,8 @@ void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
 {
   Box.RemoveFrom(1);
   auto table = GetTable(
-      QStringLiteral("select BookID,Name from Book where SubjectID=? order by SubjectID,GradeID,Name COLLATE chinese_asc;"),
+      QStringLiteral(
+          "select BookID,Name from Book where SubjectID=? order by SubjectID,GradeID,Name COLLATE chinese_asc;"),
       {SubjectID});
   if (table)
     for (table->MoveFirst(); !table->Eof(); table->Next())

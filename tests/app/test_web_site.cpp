@@ -8,8 +8,8 @@
 #include "HttpProbe.h"
 #include "SQLite3Utils.h"
 #include "TDBVeltrano.h"
-#include "TNumericEdit.h"
 #include "THttpServerLabs.h"
+#include "TNumericEdit.h"
 #include "VeltranoClass.h"
 #include "test_startup_fixture.h"
 
