@@ -14,9 +14,13 @@
 #include "TTrayIcon.h"
 #include "TXPBar.h"
 #include "TXPContainer.h"
+#include "TfrmAdminBookEx.h"
 #include "TfrmAdminClass.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
 #include "TfrmAdminStaff.h"
+#include "TfrmAdminTopicEx.h"
 #include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
@@ -428,6 +432,22 @@ void TfrmMain::CreatePages()
   };
   frmHome_->SetArrangeDialog(arrange);
   frmPending_->SetArrangeDialog(arrange);
+
+  auto* stock = new TfrmAdminInstrumentInOut(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(stock);
+  SetRecordPage(TRecordPageKind::InstrumentInOut, RecordPageOf(stock));
+  auto* experiments = new TfrmAdminExperimentEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(experiments);
+  SetRecordPage(TRecordPageKind::ExperimentEx, RecordPageOf(experiments));
+  auto* topics = new TfrmAdminTopicEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(topics);
+  SetRecordPage(TRecordPageKind::TopicEx, RecordPageOf(topics));
+  auto* books = new TfrmAdminBookEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(books);
+  SetRecordPage(TRecordPageKind::BookEx, RecordPageOf(books));
+  // Stored textbook changes reach the topic and experiment pages' textbook lists.
+  connect(books, &TfrmDBAdmin::Refreshed, topics, &TfrmAdminTopicEx::BooksChanged);
+  connect(books, &TfrmDBAdmin::Refreshed, experiments, &TfrmAdminExperimentEx::BooksChanged);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

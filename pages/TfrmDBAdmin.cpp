@@ -377,6 +377,8 @@ void TfrmDBAdmin::ApplyColumns()
     QAbstractItemDelegate* delegate = nullptr;
     if (const GridEditor* editor = model_->EditorOf(c); editor && editor->Kind == GridEditor::CustomEdit) {
       delegate = MapList(editor->ControlName);
+      if (!delegate)
+        delegate = editorControls_.value(editor->ControlName);
     } else if (const int field = model_->FieldOf(c); field >= 0 && ClientDataSet.Fields()[size_t(field)].IsDate()) {
       auto* date = findChild<DateDelegate*>(QStringLiteral("DateDelegate"), Qt::FindDirectChildrenOnly);
       if (!date) {
@@ -395,6 +397,11 @@ void TfrmDBAdmin::ApplyColumns()
     DBGrid->setItemDelegateForColumn(c, delegate);
     DBGrid->setColumnWidth(c, columns[c].Width * charWidth + 8);
   }
+}
+
+void TfrmDBAdmin::SetEditorControl(const QString& name, QAbstractItemDelegate* delegate)
+{
+  editorControls_.insert(name, delegate);
 }
 
 MapListDelegate* TfrmDBAdmin::MapList(const QString& name) const
