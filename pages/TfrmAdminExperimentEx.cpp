@@ -97,7 +97,7 @@ TPageDescriptor TfrmAdminExperimentEx::MakeDescriptor()
 }
 
 TfrmAdminExperimentEx::TfrmAdminExperimentEx(QWidget* parent)
-    : TfrmDBAdmin(MakeDescriptor(), parent), Books(QStringLiteral("selBook"), this)
+    : TBookListPage(MakeDescriptor(), QStringLiteral("selBook"), parent)
 {
   const auto addFilter = [this](const char* labelName, const QString& caption, const char* name, int width) {
     auto* label = new QLabel(caption, tbTop);
@@ -124,7 +124,6 @@ TfrmAdminExperimentEx::TfrmAdminExperimentEx(QWidget* parent)
   sesType->addItem(QStringLiteral("不限"), 0);
   for (int n = 1; n <= 2; ++n)
     sesType->addItem(ExperimentTypeName(n), n);
-  SetEditorControl(QStringLiteral("selBook"), Books.Control());
   if (DataModule::MainDB)
     ApplyColumns();
   connect(selGrade, &QComboBox::currentIndexChanged, this, &TfrmAdminExperimentEx::selGradeChange);
@@ -170,15 +169,6 @@ int TfrmAdminExperimentEx::ChosenGrade() const
   return selGrade->currentIndex() <= 0 ? 0 : selGrade->currentData().toInt();
 }
 
-void TfrmAdminExperimentEx::OpenData(bool ReadOnly)
-{
-  TfrmDBAdmin::OpenData(ReadOnly);
-  if (searchDeferred_ && !DataSet().HasPendingChanges()) {
-    searchDeferred_ = false;
-    Search();
-  }
-}
-
 void TfrmAdminExperimentEx::Search()
 {
   if (FSearching)
@@ -216,18 +206,6 @@ void TfrmAdminExperimentEx::Search()
   Descriptor().FixedParams = params;
   FillTermEditor(selGrade->currentData().toInt());
   TfrmDBAdmin::Search();
-}
-
-void TfrmAdminExperimentEx::BooksChanged()
-{
-  Books.Reopen();
-  DBGrid->viewport()->update();
-  if (!DataSet().Active())
-    return;
-  if (DataSet().HasPendingChanges())
-    searchDeferred_ = true;
-  else
-    Search();
 }
 
 void TfrmAdminExperimentEx::PickItems(int column)

@@ -4,17 +4,15 @@
 // content and item lists of instruments and chemicals; abandoned rows never
 // show. It filters by grade, term and type, offers the textbooks of the chosen
 // grade as an in-cell list, and picks topics and items through their pickers.
-#include "TBookList.h"
-#include "TfrmDBAdmin.h"
+#include "TBookListPage.h"
 
-class TfrmAdminExperimentEx : public TfrmDBAdmin {
+class TfrmAdminExperimentEx : public TBookListPage {
   Q_OBJECT
 public:
   explicit TfrmAdminExperimentEx(QWidget* parent = nullptr);
 
   static TPageDescriptor MakeDescriptor();
 
-  void OpenData(bool ReadOnly) override;
   void Search() override;
   // Refills the term filter for a grade (2, 3, 100; any other: "未定义"), puts
   // it on its first item and searches.
@@ -22,9 +20,6 @@ public:
   // Refills the in-cell term list for a grade.
   void FillTermEditor(int grade);
   void selGradeChange();
-  // After textbooks changed: the book list at once, the search as soon as the
-  // page holds no unsaved changes.
-  void BooksChanged();
   void ShowDetail(int key);
   void PickItems(int column);
 
@@ -34,9 +29,7 @@ public:
   QComboBox* selGrade;
   QComboBox* sesTerm;
   QComboBox* sesType;
-  TBookList Books;
 
 private:
   int ChosenGrade() const;
-  bool searchDeferred_ = false;
 };

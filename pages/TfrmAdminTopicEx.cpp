@@ -54,13 +54,11 @@ TPageDescriptor TfrmAdminTopicEx::MakeDescriptor()
   return d;
 }
 
-TfrmAdminTopicEx::TfrmAdminTopicEx(QWidget* parent)
-    : TfrmDBAdmin(MakeDescriptor(), parent), Books(QStringLiteral("sesBook"), this)
+TfrmAdminTopicEx::TfrmAdminTopicEx(QWidget* parent) : TBookListPage(MakeDescriptor(), QStringLiteral("sesBook"), parent)
 {
   selBook = findChild<QComboBox*>(QStringLiteral("selBook"));
   LoadBooks();
   Books.Open(BookListSQL);
-  SetEditorControl(QStringLiteral("sesBook"), Books.Control());
   if (DataModule::MainDB)
     ApplyColumns();
 }
@@ -79,15 +77,6 @@ void TfrmAdminTopicEx::LoadBooks()
   selBook->setCurrentIndex(0);
 }
 
-void TfrmAdminTopicEx::OpenData(bool ReadOnly)
-{
-  TfrmDBAdmin::OpenData(ReadOnly);
-  if (searchDeferred_ && !DataSet().HasPendingChanges()) {
-    searchDeferred_ = false;
-    Search();
-  }
-}
-
 void TfrmAdminTopicEx::Search()
 {
   if (FSearching)
@@ -99,14 +88,7 @@ void TfrmAdminTopicEx::Search()
 void TfrmAdminTopicEx::BooksChanged()
 {
   LoadBooks();
-  Books.Reopen();
-  DBGrid->viewport()->update();
-  if (!DataSet().Active())
-    return;
-  if (DataSet().HasPendingChanges())
-    searchDeferred_ = true;
-  else
-    Search();
+  TBookListPage::BooksChanged();
 }
 
 void TfrmAdminTopicEx::ShowDetail(int key)

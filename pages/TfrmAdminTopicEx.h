@@ -3,28 +3,21 @@
 // each in one textbook, with a name and a keyword; abandoned topics never show.
 // The textbook filter and the in-cell textbook list hold the textbooks not
 // abandoned.
-#include "TBookList.h"
-#include "TfrmDBAdmin.h"
+#include "TBookListPage.h"
 
-class TfrmAdminTopicEx : public TfrmDBAdmin {
+class TfrmAdminTopicEx : public TBookListPage {
   Q_OBJECT
 public:
   explicit TfrmAdminTopicEx(QWidget* parent = nullptr);
 
   static TPageDescriptor MakeDescriptor();
 
-  void OpenData(bool ReadOnly) override;
   void Search() override;
   // Refills the textbook filter (back on "不限", without a search of its own).
   void LoadBooks();
-  // After textbooks changed: the lists at once, the search as soon as the page
-  // holds no unsaved changes.
-  void BooksChanged();
+  // The filter too follows the textbooks.
+  void BooksChanged() override;
   void ShowDetail(int key);
 
   QComboBox* selBook;
-  TBookList Books;
-
-private:
-  bool searchDeferred_ = false;
 };

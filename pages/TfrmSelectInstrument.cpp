@@ -5,6 +5,7 @@
 #include "ItemList.h"
 #include "LikePattern.h"
 #include "SharedState.h"
+#include "TDialogFactory.h"
 #include "TInstrumentCatalogue.h"
 #include "TfrmSelectCategory.h"
 #include "VeltranoClass.h"
@@ -139,6 +140,9 @@ QString TfrmSelectInstrument::ItemLine(const TCatalogueItem& item)
 void TfrmSelectInstrument::showEvent(QShowEvent* event)
 {
   QDialog::showEvent(event);
+  // It has no owner, yet it opens over the middle of the main window.
+  if (QWidget* main = DialogFactory().Owner)
+    move(main->geometry().center() - rect().center());
   FormShow();
 }
 

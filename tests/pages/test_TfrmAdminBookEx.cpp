@@ -10,34 +10,17 @@
 
 #include <QComboBox>
 
-class AdminBookTest : public PagesTest {
+class AdminBookTest : public PageTest<TfrmAdminBookEx> {
 protected:
   void SetUp() override
   {
-    PagesTest::SetUp();
+    PageTest::SetUp();
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 2;
     Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学','人教',0),"
          "(2,2,1,'八年级物理','人教',0),(3,2,2,'旧教材','人教',1)");
   }
-  void TearDown() override
-  {
-    page.reset();
-    PagesTest::TearDown();
-  }
-  void Open()
-  {
-    page = std::make_unique<TfrmAdminBookEx>();
-    page->OpenData(false);
-  }
-  QStringList Names()
-  {
-    QStringList names;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      names << page->DataSet().RowValue(r, page->DataSet().FieldNo("Name")).toString();
-    return names;
-  }
-  std::unique_ptr<TfrmAdminBookEx> page;
+  QStringList Names() { return Values("Name"); }
 };
 
 TEST_F(AdminBookTest, ChecksRunInOrderAndANewBookGetsTheSubjectAndAWholePrintNumber)

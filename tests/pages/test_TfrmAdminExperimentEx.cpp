@@ -14,11 +14,11 @@
 #include <QGroupBox>
 #include <QTableView>
 
-class AdminExperimentTest : public PagesTest {
+class AdminExperimentTest : public PageTest<TfrmAdminExperimentEx> {
 protected:
   void SetUp() override
   {
-    PagesTest::SetUp();
+    PageTest::SetUp();
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 100;
     Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学','人教',0),"
@@ -27,23 +27,7 @@ protected:
     Exec("insert into Experiment(ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,Abandon) values"
          "(1,1,5,1,1,'水的沸腾',0),(2,2,6,1,1,'胆矾',0),(1,1,8,2,0,'乙醇',0),(3,1,5,1,1,'弃用',1)");
   }
-  void TearDown() override
-  {
-    page.reset();
-    PagesTest::TearDown();
-  }
-  void Open()
-  {
-    page = std::make_unique<TfrmAdminExperimentEx>();
-    page->OpenData(false);
-  }
-  QStringList Titles()
-  {
-    QStringList titles;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      titles << page->DataSet().RowValue(r, page->DataSet().FieldNo("Title")).toString();
-    return titles;
-  }
+  QStringList Titles() { return Values("Title"); }
   static QStringList Items(const QComboBox* box)
   {
     QStringList items;
@@ -59,7 +43,6 @@ protected:
       names << books.RowValue(r, books.FieldNo("Name")).toString();
     return names;
   }
-  std::unique_ptr<TfrmAdminExperimentEx> page;
 };
 
 TEST_F(AdminExperimentTest, ChecksRunInOrderAndTheKeywordComesFromTheTitleCutTo50)

@@ -13,11 +13,11 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-class AdminStockTest : public PagesTest {
+class AdminStockTest : public PageTest<TfrmAdminInstrumentInOut> {
 protected:
   void SetUp() override
   {
-    PagesTest::SetUp();
+    PageTest::SetUp();
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 100;
     MakeStandard("Chemistry");
@@ -25,30 +25,13 @@ protected:
     Exec("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,Unit,KeyWord,Location,QuantityMin,QuantityMax) "
          "values(2,'001','烧杯',7,'个','sb','柜1',1,2),(3,'002','烧瓶',7,'个','sp','',0,0)");
   }
-  void TearDown() override
-  {
-    page.reset();
-    PagesTest::TearDown();
-  }
-  void Open()
-  {
-    page = std::make_unique<TfrmAdminInstrumentInOut>();
-    page->OpenData(false);
-  }
-  QStringList Names()
-  {
-    QStringList names;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      names << page->DataSet().RowValue(r, page->DataSet().FieldNo("Name")).toString();
-    return names;
-  }
+  QStringList Names() { return Values("Name"); }
   QComboBox* Grade() { return page->findChild<QComboBox*>("sesGrade"); }
   void Post()
   {
     dialogs.messages.clear();
     page->acDBadminPost->trigger();
   }
-  std::unique_ptr<TfrmAdminInstrumentInOut> page;
 };
 
 TEST_F(AdminStockTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo20)

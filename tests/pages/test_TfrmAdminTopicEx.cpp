@@ -12,11 +12,11 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-class AdminTopicTest : public PagesTest {
+class AdminTopicTest : public PageTest<TfrmAdminTopicEx> {
 protected:
   void SetUp() override
   {
-    PagesTest::SetUp();
+    PageTest::SetUp();
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 2;
     Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学上册','人教',0),"
@@ -24,23 +24,7 @@ protected:
     Exec("insert into Topic(TopicID,BookID,Name,KeyWord,Abandon) values(1,1,'走进化学','zjhx',0),"
          "(2,2,'酸和碱','shj',0),(3,1,'弃用','',1)");
   }
-  void TearDown() override
-  {
-    page.reset();
-    PagesTest::TearDown();
-  }
-  void Open()
-  {
-    page = std::make_unique<TfrmAdminTopicEx>();
-    page->OpenData(false);
-  }
-  QStringList Names()
-  {
-    QStringList names;
-    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
-      names << page->DataSet().RowValue(r, page->DataSet().FieldNo("Name")).toString();
-    return names;
-  }
+  QStringList Names() { return Values("Name"); }
   QStringList Filter() const
   {
     QStringList items;
@@ -48,7 +32,6 @@ protected:
       items << page->selBook->itemText(i);
     return items;
   }
-  std::unique_ptr<TfrmAdminTopicEx> page;
 };
 
 TEST_F(AdminTopicTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo50)
