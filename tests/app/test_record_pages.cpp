@@ -5,6 +5,7 @@
 // (also under a real X server: QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
 #include "test_startup_fixture.h"
 
+#include "RecordTableModel.h"
 #include "TDBVeltrano.h"
 #include "TEmbeddedFormPanel.h"
 #include "TfrmAdminExperimentEx.h"
@@ -263,7 +264,13 @@ TEST_F(CataloguePagesTest, ABuiltInExtraTextWithBlanksSurvivesAChangeInTheItemPi
   auto* page = window->findChild<TfrmAdminExperimentEx*>("frmAdminExperimentEx");
   ASSERT_NE(page, nullptr);
   page->DataSet().FetchAll();
-  ASSERT_TRUE(page->DataSet().Locate("ExperimentID", 12));
+  // The built-in senior biology experiment whose item list holds "597 1 台 LED 亮度可调".
+  const int field = page->DataSet().FieldNo("Instrument");
+  int row = 0;
+  while (row < page->DataSet().RecordCount() &&
+         !page->DataSet().RowValue(row, field).toString().contains("LED 亮度可调"))
+    ++row;
+  ASSERT_TRUE(page->DataSet().SetRecNo(row));
   const QString before = page->DataSet().AsString("Instrument");
   ASSERT_TRUE(before.contains("597 1 台 LED 亮度可调")) << before.toStdString();
   const int items = int(before.split('`', Qt::SkipEmptyParts).size());
