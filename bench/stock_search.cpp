@@ -2,7 +2,10 @@
 // one character at a time with search-on-type on, so each keystroke re-runs the
 // page's search and reopens its first packet of rows. Reports the spread and
 // the 99th percentile of the keystrokes (goal: under 20 ms at the 99th).
-// Run: bench_stock_search [rounds]
+// The search alone (statement, first packet, grid model) is reported apart
+// from the repaint that follows it. --without-index drops the stock's search
+// index the page makes, as in a file before it; --trace prints every keystroke.
+// Run: bench_stock_search [rounds] [--without-index] [--trace]
 #include "BenchTimes.h"
 #include "IMCode.h"
 #include "SharedState.h"
@@ -17,6 +20,7 @@
 #include <QRandomGenerator>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -65,6 +69,18 @@ double Percentile(std::vector<double> ms, double p)
   return ms[std::min(i, ms.size() - 1)];
 }
 
+double CpuMs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void Report(const char* what, const std::vector<double>& ms)
+{
+  std::printf("  %-34s %7.3f  %7.3f  %7.3f ms\n", what, Spread(ms).median, Percentile(ms, 0.99), Spread(ms).max);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +89,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int rounds = Rounds(argc, argv, 20);
+  const QStringList args = QCoreApplication::arguments();
+  const bool withoutIndex = args.contains(QStringLiteral("--without-index"));
+  const bool trace = args.contains(QStringLiteral("--trace"));
 
   TempProgramFolder folder;
   TestLog log(folder);
@@ -92,11 +111,16 @@ int main(int argc, char** argv)
   page.resize(1200, 800);
   page.show();
   page.OpenData(false);
+  if (withoutIndex) // as a file before the search index, for the comparison
+    db.ExecSQL(QStringLiteral("drop index if exists IX_InstrumentInOut_Search;"));
+  std::printf("search index: %s\n", withoutIndex ? "dropped" : "made by the page");
   QApplication::processEvents();
 
   // Keywords a teacher types: the initials of names in the stock, and one that finds nothing.
   const QStringList words = {"sgld", "jjdtjt", "dlbdyb", "thclj", "xwjzbp", "rsc", "qqqq"};
-  std::vector<double> keystrokes;
+  // Wall time, and the CPU time of the process: on a machine busy with other
+  // work the wall time waits for a core, the CPU time does not.
+  std::vector<double> keystrokes, searches, keystrokesCpu, searchesCpu;
   for (int r = 0; r < rounds; ++r) {
     for (const QString& word : words) {
       page.txtSearch->clear();
@@ -104,17 +128,27 @@ int main(int argc, char** argv)
       for (int n = 1; n <= word.size(); ++n) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = CpuMs();
         page.txtSearch->setText(word.left(n)); // the change runs the search
+        searches.push_back(ElapsedMs(timer));
+        searchesCpu.push_back(CpuMs() - cpu);
         QApplication::processEvents();
         keystrokes.push_back(ElapsedMs(timer));
+        keystrokesCpu.push_back(CpuMs() - cpu);
+        if (trace)
+          std::printf("%-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n", qPrintable(word.left(n)),
+                      searches.back(), keystrokes.back(), page.DataSet().RecordCount());
       }
     }
   }
-  const TSpread spread = Spread(keystrokes);
-  std::printf("keystroke search over %d rows: median %7.3f ms   p99 %7.3f ms   min %7.3f ms   max %7.3f ms   (%zu "
-              "keystrokes)\n",
-              StockRows, spread.median, Percentile(keystrokes, 0.99), spread.min, spread.max, keystrokes.size());
-  std::printf("goal: p99 under 20 ms: %s\n", Percentile(keystrokes, 0.99) < 20.0 ? "met" : "NOT met");
+  std::printf("%zu keystrokes over %d rows           median      p99      max\n", keystrokes.size(), StockRows);
+  Report("search and first packet, wall", searches);
+  Report("search and first packet, CPU", searchesCpu);
+  Report("with the repaint, wall", keystrokes);
+  Report("with the repaint, CPU", keystrokesCpu);
+  std::printf("goal: p99 under 20 ms with the repaint: %s (wall), %s (CPU)\n",
+              Percentile(keystrokes, 0.99) < 20.0 ? "met" : "NOT met",
+              Percentile(keystrokesCpu, 0.99) < 20.0 ? "met" : "NOT met");
 
   DataModule::MainDB = nullptr;
   return 0;

@@ -5,6 +5,7 @@
 
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
+#include "TSQLiteTable.h"
 #include "TfrmAdminInstrumentInOut.h"
 
 #include <QComboBox>
@@ -146,4 +147,50 @@ TEST_F(AdminStockTest, TheDetailBoxShowsTheCurrentItem)
   EXPECT_TRUE(memo.contains("烧杯")) << memo.toStdString();
   page->DataSet().Next();
   EXPECT_EQ(page->gbBottom->title(), "【002】烧瓶");
+}
+
+// The search reads its rows in the page's order from the stock's search index
+// and stops at the first packet; it must find exactly what it found without
+// the index, where every match was sorted.
+TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
+{
+  // 450 rows over both grades, numbers out of key order, shared keywords and
+  // empty columns: more matches than a packet, ties broken by KeyWord.
+  QStringList rows;
+  for (int i = 0; i < 450; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4',%5,%6)")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 400, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("Sb") : QStringLiteral("ms"))
+                .arg(i % 5 == 0 ? QStringLiteral("'备_注'") : QStringLiteral("null"))
+                .arg(i % 7 == 0 ? QStringLiteral("'柜%'") : QStringLiteral("null"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord,Remark,Location) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where name='IX_InstrumentInOut_Search'"), 1);
+  const QStringList texts = {"s", "SB", "MS", "0", "01", "名称1", "_", "备_", "%", "柜%", "qq"};
+  const auto found = [&] {
+    std::vector<std::string> all;
+    for (const QString& text : texts) {
+      page->txtSearch->setText(text);
+      page->btnSearchClick();
+      page->DataSet().FetchAll();
+      all.push_back((text + QLatin1Char('=') + Values("InstrumentInOutID").join(',')).toStdString());
+    }
+    return all;
+  };
+  page->txtSearch->setText("s");
+  page->btnSearchClick();
+  QString plan;
+  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + page->Query().SelectSQL());
+  for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+    plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  const std::vector<std::string> withIndex = found();
+  EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
+  EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+  Exec("drop index IX_InstrumentInOut_Search");
+  EXPECT_EQ(found(), withIndex);
+  EXPECT_GT(std::count(withIndex[0].begin(), withIndex[0].end(), ','), 200) << "more matches than a packet";
+  EXPECT_EQ(withIndex.back(), "qq=");
 }
