@@ -13,6 +13,7 @@
 #include "TDBStandard.h"
 #include "TImageList.h"
 #include "TLogFile.h"
+#include "TSearchBar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -180,21 +181,10 @@ void TfrmDBAdmin::CreateComponents()
   tbTop->setObjectName(QStringLiteral("tbTop"));
   tbTop->setFixedHeight(25);
   tbTop->setMovable(false);
-  lblSearch = new QLabel(QStringLiteral("关键词"), tbTop);
-  lblSearch->setObjectName(QStringLiteral("lblSearch"));
-  lblSearch->setFixedWidth(50);
-  lblSearch->setAlignment(Qt::AlignCenter);
-  txtSearch = new QLineEdit(tbTop);
-  txtSearch->setObjectName(QStringLiteral("txtSearch"));
-  txtSearch->setFixedWidth(120);
-  txtSearch->installEventFilter(this);
-  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbTop);
-  btnSearch->setObjectName(QStringLiteral("btnSearch"));
-  btnSearch->setFixedWidth(80);
-  btnSearch->setAutoDefault(false);
-  tbTop->addWidget(lblSearch);
-  tbTop->addWidget(txtSearch);
-  tbTop->addWidget(btnSearch);
+  const TSearchBar search = AddSearchBar(tbTop, this);
+  lblSearch = search.Label;
+  txtSearch = search.Edit;
+  btnSearch = search.Button;
   layout->addWidget(tbTop);
 
   PanelMain = new QWidget(this);

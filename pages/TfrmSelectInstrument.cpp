@@ -7,6 +7,7 @@
 #include "SharedState.h"
 #include "TDialogFactory.h"
 #include "TInstrumentCatalogue.h"
+#include "TSearchBar.h"
 #include "TfrmSelectCategory.h"
 #include "VeltranoClass.h"
 
@@ -46,21 +47,10 @@ TfrmSelectInstrument::TfrmSelectInstrument(QWidget* parent) : QDialog(parent)
   tbTop = new QToolBar(this);
   tbTop->setObjectName(QStringLiteral("tbTop"));
   tbTop->setFixedHeight(25);
-  lblSearch = new QLabel(QStringLiteral("关键词"), tbTop);
-  lblSearch->setObjectName(QStringLiteral("lblSearch"));
-  lblSearch->setFixedWidth(50);
-  lblSearch->setAlignment(Qt::AlignCenter);
-  txtSearch = new QLineEdit(tbTop);
-  txtSearch->setObjectName(QStringLiteral("txtSearch"));
-  txtSearch->setFixedWidth(120);
-  txtSearch->installEventFilter(this);
-  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbTop);
-  btnSearch->setObjectName(QStringLiteral("btnSearch"));
-  btnSearch->setFixedWidth(80);
-  btnSearch->setAutoDefault(false);
-  tbTop->addWidget(lblSearch);
-  tbTop->addWidget(txtSearch);
-  tbTop->addWidget(btnSearch);
+  const TSearchBar search = AddSearchBar(tbTop, this);
+  lblSearch = search.Label;
+  txtSearch = search.Edit;
+  btnSearch = search.Button;
   layout->addWidget(tbTop);
 
   auto* split = new QSplitter(Qt::Vertical, this);
