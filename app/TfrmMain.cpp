@@ -17,9 +17,13 @@
 #include "TXPContainer.h"
 #include "TfrmAdminAnnual.h"
 #include "TfrmAdminArrangeExperiment.h"
+#include "TfrmAdminBookEx.h"
 #include "TfrmAdminClass.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
 #include "TfrmAdminStaff.h"
+#include "TfrmAdminTopicEx.h"
 #include "TfrmArrangeExperiment.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
@@ -455,6 +459,21 @@ void TfrmMain::CreatePages()
   connect(annual, &TfrmDBAdmin::Refreshed, frmPending_, &TfrmPending::LoadSchoolYears);
   connect(annual, &TfrmDBAdmin::Refreshed, arrangements, &TfrmAdminArrangeExperiment::LoadSchoolYears);
   connect(annual, &TfrmAdminAnnual::RefreshAllRequested, this, &TfrmMain::RefreshAll);
+  auto* stock = new TfrmAdminInstrumentInOut(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(stock);
+  SetRecordPage(TRecordPageKind::InstrumentInOut, RecordPageOf(stock));
+  auto* experiments = new TfrmAdminExperimentEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(experiments);
+  SetRecordPage(TRecordPageKind::ExperimentEx, RecordPageOf(experiments));
+  auto* topics = new TfrmAdminTopicEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(topics);
+  SetRecordPage(TRecordPageKind::TopicEx, RecordPageOf(topics));
+  auto* books = new TfrmAdminBookEx(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(books);
+  SetRecordPage(TRecordPageKind::BookEx, RecordPageOf(books));
+  // Stored textbook changes reach the topic and experiment pages' textbook lists.
+  connect(books, &TfrmDBAdmin::Refreshed, topics, &TfrmAdminTopicEx::BooksChanged);
+  connect(books, &TfrmDBAdmin::Refreshed, experiments, &TfrmAdminExperimentEx::BooksChanged);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -91,6 +91,11 @@ public:
   // Keeps the caller's first item, then the textbooks of the subject, each
   // with its key as value, by grade and name; selects the first item.
   void FillBooks(TListFiller& Box, int SubjectID);
+  // Keeps the caller's first item, then every textbook not abandoned, by grade
+  // and name, each with its key as value; selects the first item.
+  void FillActiveBooks(TListFiller& Box);
+  // A textbook's name; empty when there is no such textbook.
+  QString BookName(int BookID);
   // Writes the file name of a class's seat plan or a staff member's photo.
   bool SetRecordFile(TRecordFile File, int ID, const QString& FileName);
 

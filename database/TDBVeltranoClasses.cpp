@@ -94,6 +94,22 @@ void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
   Box.SetItemIndex(0);
 }
 
+void TDBVeltrano::FillActiveBooks(TListFiller& Box)
+{
+  Box.RemoveFrom(1);
+  auto table = GetTable(
+      QStringLiteral("select BookID,Name from Book where Abandon=0 order by GradeID,Name COLLATE chinese_asc;"));
+  if (table)
+    for (table->MoveFirst(); !table->Eof(); table->Next())
+      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
+  Box.SetItemIndex(0);
+}
+
+QString TDBVeltrano::BookName(int BookID)
+{
+  return GetString(QStringLiteral("select Name from Book where BookID=?"), {BookID});
+}
+
 bool TDBVeltrano::SetRecordFile(TRecordFile File, int ID, const QString& FileName)
 {
   const QString sql = File == TRecordFile::Seat ? QStringLiteral("update Classes set Seat=? where ClassID=?")

@@ -5,6 +5,8 @@
 #include "TfrmAttachment.h"
 #include "TfrmCapture.h"
 #include "TfrmSelect.h"
+#include "TfrmSelectCategory.h"
+#include "TfrmSelectInstrument.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -34,6 +36,26 @@ TDialogFactory DefaultDialogFactory()
       return TAttachmentResult{};
     Modal::Show(dialog);
     return TAttachmentResult{dialog.FModified, dialog.FFileName};
+  };
+  f.SelectCategory = [](const TCategoryRequest& request) {
+    TfrmSelectCategory dialog(DialogFactory().Owner);
+    dialog.FSubject = request.Subject;
+    dialog.FCategoryID = request.CategoryID;
+    Modal::Show(dialog);
+    return TCategoryResult{dialog.FChosen, dialog.FCategoryID};
+  };
+  f.SelectInstrument = [](const TInstrumentRequest& request) {
+    // Without owner, centred on the main window.
+    TfrmSelectInstrument dialog(nullptr);
+    dialog.FKind = request.Kind;
+    dialog.FUseStandard = request.UseStandard;
+    dialog.FSubject = request.Subject;
+    dialog.FSubjectCaption = request.SubjectCaption;
+    dialog.FTitle = request.Title;
+    dialog.FItems = request.Items;
+    dialog.FGradeID = request.GradeID;
+    Modal::Show(dialog);
+    return TInstrumentResult{dialog.FModified, dialog.FResult};
   };
   f.CopyFile = [](const QString& Source, const QString& Dest) {
     QFile::remove(Dest);

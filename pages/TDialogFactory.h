@@ -39,12 +39,41 @@ struct TAttachmentResult {
   QString FileName;
 };
 
+// The category picker (see TfrmSelectCategory).
+struct TCategoryRequest {
+  QString Subject; // "Physics", "Chemistry" or "Biology"
+  int CategoryID = 0;
+};
+
+struct TCategoryResult {
+  bool Chosen = false;
+  int CategoryID = 0;
+};
+
+// The instrument and chemical picker (see TfrmSelectInstrument).
+struct TInstrumentRequest {
+  QString Kind; // "Instrument" or "Chemical"
+  bool UseStandard = false;
+  QString Subject;
+  QString SubjectCaption;
+  QString Title;
+  QString Items;
+  QString GradeID;
+};
+
+struct TInstrumentResult {
+  bool Modified = false; // the list was changed and saved
+  QString Result;
+};
+
 struct TDialogFactory {
   // The window that owns the dialogs and that they are centred on.
   QPointer<QWidget> Owner;
   std::function<TSelectResult(const TSelectRequest&)> Select;
   std::function<TAttachmentResult(const TAttachmentRequest&)> Attachment;
   std::function<TAttachmentResult(const TAttachmentRequest&)> Capture;
+  std::function<TCategoryResult(const TCategoryRequest&)> SelectCategory;
+  std::function<TInstrumentResult(const TInstrumentRequest&)> SelectInstrument;
   // Copies Source to Dest (created or overwritten) while stepping the shared
   // progress dialog; throws a std::exception with a readable message on failure.
   std::function<void(const QString& Source, const QString& Dest)> CopyFile;

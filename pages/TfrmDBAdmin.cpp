@@ -13,6 +13,7 @@
 #include "TDBStandard.h"
 #include "TImageList.h"
 #include "TLogFile.h"
+#include "TSearchBar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -182,21 +183,10 @@ void TfrmDBAdmin::CreateComponents()
   tbTop->setObjectName(QStringLiteral("tbTop"));
   tbTop->setFixedHeight(25);
   tbTop->setMovable(false);
-  lblSearch = new QLabel(QStringLiteral("关键词"), tbTop);
-  lblSearch->setObjectName(QStringLiteral("lblSearch"));
-  lblSearch->setFixedWidth(50);
-  lblSearch->setAlignment(Qt::AlignCenter);
-  txtSearch = new QLineEdit(tbTop);
-  txtSearch->setObjectName(QStringLiteral("txtSearch"));
-  txtSearch->setFixedWidth(120);
-  txtSearch->installEventFilter(this);
-  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbTop);
-  btnSearch->setObjectName(QStringLiteral("btnSearch"));
-  btnSearch->setFixedWidth(80);
-  btnSearch->setAutoDefault(false);
-  tbTop->addWidget(lblSearch);
-  tbTop->addWidget(txtSearch);
-  tbTop->addWidget(btnSearch);
+  const TSearchBar search = AddSearchBar(tbTop, this);
+  lblSearch = search.Label;
+  txtSearch = search.Edit;
+  btnSearch = search.Button;
   layout->addWidget(tbTop);
 
   PanelMain = new QWidget(this);
@@ -379,6 +369,8 @@ void TfrmDBAdmin::ApplyColumns()
     QAbstractItemDelegate* delegate = nullptr;
     if (const GridEditor* editor = model_->EditorOf(c); editor && editor->Kind == GridEditor::CustomEdit) {
       delegate = MapList(editor->ControlName);
+      if (!delegate)
+        delegate = editorControls_.value(editor->ControlName);
     } else if (const int field = model_->FieldOf(c); field >= 0 && ClientDataSet.Fields()[size_t(field)].IsDate()) {
       auto* date = findChild<DateDelegate*>(QStringLiteral("DateDelegate"), Qt::FindDirectChildrenOnly);
       if (!date) {
@@ -397,6 +389,11 @@ void TfrmDBAdmin::ApplyColumns()
     DBGrid->setItemDelegateForColumn(c, delegate);
     DBGrid->setColumnWidth(c, columns[c].Width * charWidth + 8);
   }
+}
+
+void TfrmDBAdmin::SetEditorControl(const QString& name, QAbstractItemDelegate* delegate)
+{
+  editorControls_.insert(name, delegate);
 }
 
 MapListDelegate* TfrmDBAdmin::MapList(const QString& name) const

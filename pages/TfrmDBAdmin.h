@@ -12,12 +12,14 @@
 #include "TPageDescriptor.h"
 #include "TSQLite3Query.h"
 
+#include <QAbstractItemDelegate>
 #include <QDialog>
 #include <QPointer>
 #include <array>
 #include <memory>
 
 class MapListDelegate;
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -120,6 +122,9 @@ public:
   void ApplyColumns();
   // A map list control of the in-cell editors, by name.
   MapListDelegate* MapList(const QString& name) const;
+  // An in-cell control of the editor list that is no map list (a lookup list),
+  // by name; the page keeps it for the grid from the next ApplyColumns on.
+  void SetEditorControl(const QString& name, QAbstractItemDelegate* delegate);
   QToolButton* NavButton(TNavButton button) const { return nav_[size_t(button)]; }
   QAction* NavAction(TNavButton button) const { return actions_[size_t(button)]; }
   void SetDetail(const QString& caption, const QStringList& lines);
@@ -204,6 +209,7 @@ private:
   TPageDescriptor descriptor_;
   RecordTableModel* model_ = nullptr;
   QList<MapListDelegate*> mapLists_;
+  QMap<QString, QPointer<QAbstractItemDelegate>> editorControls_;
   QList<TFilterBinding> filters_;
   std::array<QToolButton*, NavButtonCount> nav_{};
   std::array<QAction*, NavButtonCount> actions_{};

@@ -105,7 +105,7 @@ struct ActionCase {
   bool enabled;
 };
 
-TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
+TEST_F(MainWindowTest, EveryActionHasItsCaptionAndIconAndIsEnabled)
 {
   const std::vector<ActionCase> actions = {{"acHome", "实验室年历表", true},
                                            {"acPending", "实验进度跟踪", true},
@@ -116,14 +116,14 @@ TEST_F(MainWindowTest, ActionsWithCaptionsAndTheOnesStillWaiting)
                                            {"acBackupData", "备份数据", true},
                                            {"acRestoreData", "还原数据", true},
                                            {"acAdminArrangeExperiment", "实验安排", true},
-                                           {"acAdminInstrumentInOut", "仪器药品管理", false},
+                                           {"acAdminInstrumentInOut", "仪器药品管理", true},
                                            {"acAdminAnnual", "学年管理", true},
                                            {"acAdminLab", "实验室管理", true},
                                            {"acAdminStaff", "教职工管理", true},
                                            {"acAdminClass", "班级管理", true},
-                                           {"acAdminBookEx", "教材管理", false},
-                                           {"acAdminTopicEx", "课题管理", false},
-                                           {"acAdminExperimentEx", "实验管理", false}};
+                                           {"acAdminBookEx", "教材管理", true},
+                                           {"acAdminTopicEx", "课题管理", true},
+                                           {"acAdminExperimentEx", "实验管理", true}};
   for (const ActionCase& c : actions) {
     SCOPED_TRACE(c.name);
     auto* action = Find<QAction>(c.name);

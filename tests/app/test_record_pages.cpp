@@ -5,10 +5,15 @@
 // (also under a real X server: QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
 #include "test_startup_fixture.h"
 
+#include "RecordTableModel.h"
 #include "TDBVeltrano.h"
 #include "TEmbeddedFormPanel.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
 #include "TfrmHome.h"
+#include "TfrmSelectCategory.h"
+#include "TfrmSelectInstrument.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -19,6 +24,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <tuple>
 
 using namespace startup_test;
@@ -179,4 +185,119 @@ TEST_F(RecordPagesTest, TheLabPageRendersWithChineseCaptions)
                     QSize(header->sectionSize(2), header->height()));
   EXPECT_TRUE(HasInk(shot.copy(title)));
   EXPECT_EQ(header->model()->headerData(2, Qt::Horizontal).toString(), "名称");
+}
+
+// The catalogue pages over the built-in catalogue as the first run copies it
+// (biology, senior secondary school): the four actions open their pages, the
+// stock page's category picker shows the subject's tree, and the experiment
+// page's item picker keeps a built-in extra text with blanks through a change.
+class CataloguePagesTest : public StartupTest {
+protected:
+  void SetUp() override
+  {
+    StartupTest::SetUp();
+    UseStandardTemplate();
+    answer.schoolTypeIndex = 2; // 高中
+    answer.subjectIndex = 2;    // 生物
+    ASSERT_TRUE(Start());
+    window->CreatePages();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+};
+
+TEST_F(CataloguePagesTest, TheFourActionsOpenTheirPagesOverTheCopiedCatalogue)
+{
+  for (const auto& [action, name] :
+       std::vector<std::pair<QAction*, const char*>>{{window->acAdminInstrumentInOut, "frmAdminInstrumentInOut"},
+                                                     {window->acAdminExperimentEx, "frmAdminExperimentEx"},
+                                                     {window->acAdminTopicEx, "frmAdminTopicEx"},
+                                                     {window->acAdminBookEx, "frmAdminBookEx"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    auto* page = window->findChild<TfrmDBAdmin*>(QLatin1String(name));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), page);
+    EXPECT_TRUE(page->DataSet().Active());
+    EXPECT_GT(page->DataSet().RecordCount(), 0);
+  }
+}
+
+TEST_F(CataloguePagesTest, TheStockPagesCategoryPickerShowsTheSubjectsTreeAndWritesATopNode)
+{
+  window->acAdminInstrumentInOut->trigger();
+  auto* stock = window->findChild<TfrmAdminInstrumentInOut*>("frmAdminInstrumentInOut");
+  ASSERT_NE(stock, nullptr);
+  QStringList tops;
+  int chosen = 0;
+  Modal::SetHook([&](QDialog& dialog) {
+    auto* picker = qobject_cast<TfrmSelectCategory*>(&dialog);
+    if (!picker) {
+      ADD_FAILURE() << dialog.objectName().toStdString();
+      return 0;
+    }
+    picker->FormShow();
+    for (int i = 0; i < picker->lstCategory->topLevelItemCount(); ++i)
+      tops << picker->lstCategory->topLevelItem(i)->text(0);
+    // The row's own category is the current node.
+    EXPECT_NE(picker->lstCategory->currentItem(), nullptr);
+    picker->lstCategory->setCurrentItem(picker->lstCategory->topLevelItem(0));
+    chosen = picker->lstCategory->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    picker->lstCategoryDblClick();
+    return int(QDialog::Accepted);
+  });
+  stock->DBGrid->setCurrentIndex(stock->Model()->index(0, 4));
+  stock->DBGridDblClick();
+  ASSERT_FALSE(tops.isEmpty());
+  static const QRegularExpression form(QStringLiteral("^\\d+\\..+ \\[\\d+\\]$"));
+  for (const QString& top : tops)
+    EXPECT_TRUE(form.match(top).hasMatch()) << top.toStdString();
+  EXPECT_EQ(stock->DataSet().State(), dsEdit);
+  EXPECT_EQ(stock->DataSet().AsInteger("CategoryID"), chosen);
+  stock->acDBadminCancel->trigger();
+}
+
+TEST_F(CataloguePagesTest, ABuiltInExtraTextWithBlanksSurvivesAChangeInTheItemPicker)
+{
+  window->acAdminExperimentEx->trigger();
+  auto* page = window->findChild<TfrmAdminExperimentEx*>("frmAdminExperimentEx");
+  ASSERT_NE(page, nullptr);
+  page->DataSet().FetchAll();
+  // The built-in senior biology experiment whose item list holds "597 1 台 LED 亮度可调".
+  const int field = page->DataSet().FieldNo("Instrument");
+  int row = 0;
+  while (row < page->DataSet().RecordCount() &&
+         !page->DataSet().RowValue(row, field).toString().contains("LED 亮度可调"))
+    ++row;
+  ASSERT_TRUE(page->DataSet().SetRecNo(row));
+  const QString before = page->DataSet().AsString("Instrument");
+  ASSERT_TRUE(before.contains("597 1 台 LED 亮度可调")) << before.toStdString();
+  const int items = int(before.split('`', Qt::SkipEmptyParts).size());
+  ASSERT_GT(items, 1);
+  Modal::SetHook([&](QDialog& dialog) {
+    auto* picker = qobject_cast<TfrmSelectInstrument*>(&dialog);
+    if (!picker) {
+      ADD_FAILURE() << dialog.objectName().toStdString();
+      return 0;
+    }
+    picker->FormShow();
+    EXPECT_EQ(picker->lstResult->topLevelItemCount(), items);
+    // Remove one row that is not the one with the blanks, then save.
+    for (int i = 0; i < picker->lstResult->topLevelItemCount(); ++i)
+      if (!picker->lstResult->topLevelItem(i)->text(4).contains(' ')) {
+        picker->lstResult->setCurrentItem(picker->lstResult->topLevelItem(i));
+        break;
+      }
+    dialogs.answers = {TModalResult::mrYes};
+    picker->lstResultDblClick();
+    picker->btnOKClick();
+    return int(QDialog::Accepted);
+  });
+  page->DBGrid->setCurrentIndex(page->Model()->index(page->DataSet().RecNo(), 8));
+  page->DBGridDblClick();
+  const QString after = page->DataSet().AsString("Instrument");
+  EXPECT_TRUE(after.split('`').contains("597 1 台 LED 亮度可调")) << after.toStdString();
+  EXPECT_EQ(after.split('`').size(), items - 1);
+  page->acDBadminCancel->trigger();
 }

@@ -143,3 +143,29 @@ protected:
   QList<TAttachmentRequest> fileRequests;
   TAttachmentResult fileAnswer;
 };
+
+// A record page of one kind over the test's database, opened as the main window opens it.
+template <class Page>
+class PageTest : public PagesTest {
+protected:
+  void TearDown() override
+  {
+    page.reset();
+    PagesTest::TearDown();
+  }
+  void Open()
+  {
+    page = std::make_unique<Page>();
+    page->OpenData(false);
+  }
+  // A column's values over the page's rows, in their order.
+  QStringList Values(const char* field)
+  {
+    QStringList values;
+    const int f = page->DataSet().FieldNo(QLatin1String(field));
+    for (int r = 0; r < page->DataSet().RecordCount(); ++r)
+      values << page->DataSet().RowValue(r, f).toString();
+    return values;
+  }
+  std::unique_ptr<Page> page;
+};

@@ -1,0 +1,66 @@
+#include "TfrmAdminBookEx.h"
+
+#include "SharedState.h"
+#include "TfrmAdminInstrumentInOut.h"
+
+TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
+{
+  TPageDescriptor d;
+  d.Name = QStringLiteral("frmAdminBookEx");
+  d.Caption = QStringLiteral("教材管理");
+  // Only the installation's subject: the other pages and the pickers offer no
+  // other, and a book of another subject edited here would silently change subject.
+  d.SelectSQL = QStringLiteral("select * from Book where Abandon=0 and SubjectID=:SubjectID Order by GradeID,Publisher "
+                               "COLLATE chinese_asc,Name COLLATE chinese_asc;");
+  d.SearchSelect = QStringLiteral("select * from Book");
+  d.FixedConditions = {QStringLiteral("Abandon=0"), QStringLiteral("SubjectID=:SubjectID")};
+  d.FixedParams = {{QStringLiteral("SubjectID"), DataModule::SubjectID}};
+  d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Publisher"), QStringLiteral("PublishNo"),
+                     QStringLiteral("ISBN")};
+  d.Order = QStringLiteral("GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc");
+  TPageFilter grade{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
+                    QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
+  const auto grades = TfrmAdminInstrumentInOut::Grades();
+  if (grades.size() > 1)
+    grade.Items << std::pair{QStringLiteral("不限"), QVariant(0)};
+  grade.Items << grades;
+  d.Filters = {grade};
+  d.Columns = {
+      QStringLiteral("BookID\t4\tID\tT"),       QStringLiteral("GradeID\t10\t年级\tT"),
+      QStringLiteral("Name\t30\t名称\tF"),      QStringLiteral("Publisher\t16\t版本\tF"),
+      QStringLiteral("PublishNo\t18\t版次\tF"), QStringLiteral("ISBN\t30\tISBN\tF"),
+      QStringLiteral("Protected\t4\t修订\tF"),
+  };
+  d.Editors = {QStringLiteral("GradeID;CustomEdit;selGrade;T"), QStringLiteral("Protected;CheckBox;1;0")};
+  QStringList lines;
+  for (const auto& [name, value] : grades)
+    lines << name + QLatin1Char('\t') + value.toString();
+  d.MapLists = {{QStringLiteral("selGrade"), lines}};
+  d.Fields = {{QStringLiteral("Name"), 100},
+              {QStringLiteral("Publisher"), 40},
+              {QStringLiteral("PublishNo"), 30},
+              {QStringLiteral("ISBN"), 30}};
+  d.NewRecord = [](TfrmDBAdmin& page) {
+    page.DataSet().SetValue(QStringLiteral("Protected"), 0);
+    page.DataSet().SetValue(QStringLiteral("Abandon"), 0);
+    page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID);
+  };
+  d.Rules = {
+      NotEmpty(QStringLiteral("GradeID"), QStringLiteral("年级不能为空。")),
+      NotEmpty(QStringLiteral("Name"), QStringLiteral("教材名称不能为空。")),
+      NotEmpty(QStringLiteral("Publisher"), QStringLiteral("教材版本不能为空。")),
+      // A row keeps its subject; one without a subject gets the installation's.
+      [](TfrmDBAdmin& page) {
+        if (page.DataSet().AsInteger(QStringLiteral("SubjectID")) <= 0)
+          page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID);
+        return QString();
+      },
+  };
+  return d;
+}
+
+TfrmAdminBookEx::TfrmAdminBookEx(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent)
+{
+  if (FQuery->Database() && !FQuery->SelectSQL().isEmpty())
+    FQuery->Params().ParamByName(QStringLiteral("SubjectID")).SetValue(DataModule::SubjectID);
+}

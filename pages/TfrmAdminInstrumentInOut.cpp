@@ -1,0 +1,140 @@
+#include "TfrmAdminInstrumentInOut.h"
+
+#include "SharedState.h"
+#include "TInstrumentCatalogue.h"
+#include "VeltranoClass.h"
+
+QList<std::pair<QString, QVariant>> TfrmAdminInstrumentInOut::Grades()
+{
+  if (DataModule::SchoolTypeID == CombinedSchoolTypeID)
+    return {{SchoolTypeName(2), 2}, {SchoolTypeName(3), 3}};
+  return {{SchoolTypeName(DataModule::SchoolTypeID), DataModule::SchoolTypeID}};
+}
+
+namespace {
+
+// A grade filter: "不限" and the two grades in a combined school, else the one
+// grade, which never adds a condition.
+TPageFilter GradeFilter()
+{
+  TPageFilter filter{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
+                     QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
+  const auto grades = TfrmAdminInstrumentInOut::Grades();
+  if (grades.size() > 1)
+    filter.Items << std::pair{QStringLiteral("不限"), QVariant(0)};
+  filter.Items << grades;
+  return filter;
+}
+
+QStringList GradeLines()
+{
+  QStringList lines;
+  for (const auto& [name, value] : TfrmAdminInstrumentInOut::Grades())
+    lines << name + QLatin1Char('\t') + value.toString();
+  return lines;
+}
+
+} // namespace
+
+TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
+{
+  TPageDescriptor d;
+  d.Name = QStringLiteral("frmAdminInstrumentInOut");
+  d.Caption = QStringLiteral("仪器药品管理");
+  d.SelectSQL = QStringLiteral("select * from InstrumentInOut order by GradeID,NO,KeyWord;");
+  d.SearchSelect = QStringLiteral("select * from InstrumentInOut");
+  d.SearchColumns = {QStringLiteral("KeyWord"),
+                     QStringLiteral("NO"),
+                     QStringLiteral("Name"),
+                     QStringLiteral("Spec"),
+                     QStringLiteral("Remark"),
+                     QStringLiteral("ExecutionStandardCode"),
+                     QStringLiteral("ClassificationCode"),
+                     QStringLiteral("Location")};
+  d.Order = QStringLiteral("GradeID,NO,KeyWord");
+  d.Filters = {GradeFilter()};
+  d.Columns = {
+      QStringLiteral("InstrumentInOutID\t4\tID\tT"),
+      QStringLiteral("GradeID\t10\t年级\tT"),
+      QStringLiteral("NO\t10\t编号\tF"),
+      QStringLiteral("Name\t20\t名称\tF"),
+      QStringLiteral("CategoryID\t4\t类别\tT"),
+      QStringLiteral("Spec\t42\t规格功能\tF"),
+      QStringLiteral("QuantityMin\t4\t最小数量\tF"),
+      QStringLiteral("QuantityMax\t4\t最大数量\tF"),
+      QStringLiteral("Unit\t4\t单位\tF"),
+      QStringLiteral("QuantityCurrent\t4\t当前数量\tF"),
+      QStringLiteral("Quantity\t4\t库存数量\tF"),
+      QStringLiteral("QuantityAlarm\t4\t警戒数量\tF"),
+      QStringLiteral("Location\t12\t存放位置\tF"),
+      QStringLiteral("Remark\t30\t备注\tF"),
+      QStringLiteral("ExecutionStandardCode\t12\t执行标准代号\tF"),
+      QStringLiteral("ClassificationCode\t12\t分类与代码\tF"),
+      QStringLiteral("KeyWord\t8\t关键词\tF"),
+      QStringLiteral("Protected\t4\t修订\tF"),
+  };
+  d.Editors = {QStringLiteral("GradeID;CustomEdit;selGrade;T"), QStringLiteral("Protected;CheckBox;1;0")};
+  d.MapLists = {{QStringLiteral("selGrade"), GradeLines()}};
+  for (const char* name : {"Name", "Unit", "ExecutionStandardCode", "ClassificationCode"})
+    d.Fields << TPageField{QLatin1String(name), 50};
+  d.Fields << TPageField{QStringLiteral("Spec"), 255} << TPageField{QStringLiteral("Remark"), 255}
+           << TPageField{QStringLiteral("CategoryID"), 0, ftInteger};
+  d.NewRecord = [](TfrmDBAdmin& page) {
+    page.DataSet().SetValue(QStringLiteral("Protected"), 0);
+    page.DataSet().SetValue(QStringLiteral("Abandon"), 0);
+  };
+  d.Rules = {
+      NotEmpty(QStringLiteral("GradeID"), QStringLiteral("年级不能为空。")),
+      NotEmpty(QStringLiteral("Name"), QStringLiteral("名称不能为空。")),
+      NotEmpty(QStringLiteral("NO"), QStringLiteral("编号不能为空。")),
+      NotEmpty(QStringLiteral("CategoryID"), QStringLiteral("类别不能为空。")),
+      KeywordFrom(QStringLiteral("Name"), 20),
+  };
+  d.Pickers[4] = [](TfrmDBAdmin& page) {
+    TCachedDataSet& data = page.DataSet();
+    if (!data.Active() || data.RecNo() < 0)
+      return;
+    TDialogFactory& factory = DialogFactory();
+    if (!factory.SelectCategory)
+      return;
+    const TCategoryResult result =
+        factory.SelectCategory({SubjectName(DataModule::SubjectID), int(data.AsInteger(QStringLiteral("CategoryID")))});
+    if (!result.Chosen)
+      return;
+    page.acDBadminEditExecute();
+    if (data.State() == dsEdit || data.State() == dsInsert)
+      data.SetValue(QStringLiteral("CategoryID"), result.CategoryID);
+  };
+  d.CellHint = [](TfrmDBAdmin& page, int column) {
+    if (column != 4 || !page.DataSet().Active() || page.DataSet().RecNo() < 0)
+      return QString();
+    const int category = int(page.DataSet().AsInteger(QStringLiteral("CategoryID")));
+    return category > 0 ? TInstrumentCatalogue::CategoryName(SubjectName(DataModule::SubjectID), category) : QString();
+  };
+  d.DetailHeight = 160;
+  d.ShowDetail = [](TfrmDBAdmin& page, int key) { static_cast<TfrmAdminInstrumentInOut&>(page).ShowDetail(key); };
+  return d;
+}
+
+TfrmAdminInstrumentInOut::TfrmAdminInstrumentInOut(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent) {}
+
+void TfrmAdminInstrumentInOut::OpenData(bool ReadOnly)
+{
+  // Each search then reads its first packet in order from the index; without
+  // it (a file that will not take it) the search finds the same rows, slower.
+  if (DataModule::MainDB)
+    TInstrumentCatalogue::EnsureStockSearchIndex(*DataModule::MainDB);
+  TfrmDBAdmin::OpenData(ReadOnly);
+}
+
+void TfrmAdminInstrumentInOut::ShowDetail(int key)
+{
+  if (!DataModule::MainDB)
+    return;
+  TInstrumentInOutData data;
+  DataModule::MainDB->LoadInstrumentInOut(key, data);
+  if (data.InstrumentInOutID <= 0)
+    return;
+  SetDetail(QStringLiteral("【") + data.NO + QStringLiteral("】") + data.Name,
+            TDBVeltrano::InstrumentInOutInfoLines(data));
+}

@@ -1,0 +1,101 @@
+#include "TfrmAdminTopicEx.h"
+
+#include "DialogService.h"
+#include "LookupDelegate.h"
+#include "SharedState.h"
+#include "TComboBoxFiller.h"
+
+#include <QComboBox>
+#include <QTableView>
+
+namespace {
+
+const QString BookListSQL =
+    QStringLiteral("Select BookID,Name From Book where Abandon=0 order by GradeID,Name COLLATE chinese_asc");
+
+} // namespace
+
+TPageDescriptor TfrmAdminTopicEx::MakeDescriptor()
+{
+  TPageDescriptor d;
+  d.Name = QStringLiteral("frmAdminTopicEx");
+  d.Caption = QStringLiteral("课题管理");
+  d.SelectSQL = QStringLiteral("select * from Topic where Abandon=0 order by BookID,Name COLLATE chinese_asc;");
+  d.SearchSelect = QStringLiteral("select * from Topic");
+  d.FixedConditions = {QStringLiteral("Abandon=0")};
+  d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name")};
+  d.Order = QStringLiteral("BookID,Name COLLATE chinese_asc");
+  d.Filters = {{QStringLiteral("lblBook"),
+                QStringLiteral("教材"),
+                QStringLiteral("selBook"),
+                160,
+                {{QStringLiteral("不限"), QVariant(0)}},
+                QStringLiteral("BookID=:BookID"),
+                QStringLiteral("BookID")}};
+  d.Columns = {
+      QStringLiteral("TopicID\t4\tID\tT"),     QStringLiteral("BookID\t6\t教材\tT"),
+      QStringLiteral("Name\t60\t课题\tF"),     QStringLiteral("KeyWord\t30\t关键词\tF"),
+      QStringLiteral("Protected\t4\t修订\tF"),
+  };
+  d.Editors = {QStringLiteral("BookID;CustomEdit;sesBook;T"), QStringLiteral("Protected;CheckBox;1;0")};
+  d.Fields = {{QStringLiteral("Name"), 100}, {QStringLiteral("KeyWord"), 50}};
+  d.NewRecord = [](TfrmDBAdmin& page) {
+    page.DataSet().SetValue(QStringLiteral("Protected"), 0);
+    page.DataSet().SetValue(QStringLiteral("Abandon"), 0);
+  };
+  d.Rules = {
+      NotEmpty(QStringLiteral("BookID"), QStringLiteral("请选择教材。")),
+      NotEmpty(QStringLiteral("Name"), QStringLiteral("课题名称不能为空。")),
+      KeywordFrom(QStringLiteral("Name"), 50),
+  };
+  d.DetailHeight = 70;
+  d.DetailClearAlways = true;
+  d.ShowDetail = [](TfrmDBAdmin& page, int key) { static_cast<TfrmAdminTopicEx&>(page).ShowDetail(key); };
+  return d;
+}
+
+TfrmAdminTopicEx::TfrmAdminTopicEx(QWidget* parent) : TBookListPage(MakeDescriptor(), QStringLiteral("sesBook"), parent)
+{
+  selBook = findChild<QComboBox*>(QStringLiteral("selBook"));
+  LoadBooks();
+  Books.Open(BookListSQL);
+  if (DataModule::MainDB)
+    ApplyColumns();
+}
+
+void TfrmAdminTopicEx::LoadBooks()
+{
+  if (!selBook)
+    return;
+  // Back on "不限" without a search: the caller decides when to search.
+  const QSignalBlocker block(selBook);
+  TComboBoxFiller filler(*selBook);
+  if (DataModule::MainDB)
+    DataModule::MainDB->FillActiveBooks(filler);
+  else
+    filler.RemoveFrom(1);
+  selBook->setCurrentIndex(0);
+}
+
+void TfrmAdminTopicEx::Search()
+{
+  if (FSearching)
+    return;
+  Books.Reopen();
+  TfrmDBAdmin::Search();
+}
+
+void TfrmAdminTopicEx::BooksChanged()
+{
+  LoadBooks();
+  TBookListPage::BooksChanged();
+}
+
+void TfrmAdminTopicEx::ShowDetail(int key)
+{
+  const int book = int(DataSet().AsInteger(QStringLiteral("BookID")));
+  const QString bookName = DataModule::MainDB ? DataModule::MainDB->BookName(book) : QString();
+  const QString name = DataSet().AsString(QStringLiteral("Name"));
+  SetDetail(name, {QStringLiteral("【编号】") + QString::number(key), QStringLiteral("【教材】") + bookName,
+                   QStringLiteral("【课题】") + name});
+}

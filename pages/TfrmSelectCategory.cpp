@@ -1,0 +1,87 @@
+#include "TfrmSelectCategory.h"
+
+#include "TInstrumentCatalogue.h"
+
+#include <QHeaderView>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void AddCategoryNodes(QTreeWidget& tree, QTreeWidgetItem* parent, const QString& subject, int parentID, int selectID,
+                      QSet<int>& visited)
+{
+  for (const TCategoryRow& row : TInstrumentCatalogue::Categories(subject, parentID)) {
+    if (visited.contains(row.CategoryID))
+      continue;
+    visited.insert(row.CategoryID);
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+    node->setText(0, TfrmSelectCategory::NodeText(row.NO, row.Name, row.CategoryID));
+    node->setData(0, Qt::UserRole, row.CategoryID);
+    if (selectID > 0 && row.CategoryID == selectID)
+      tree.setCurrentItem(node);
+    AddCategoryNodes(tree, node, subject, row.CategoryID, selectID, visited);
+  }
+}
+
+} // namespace
+
+TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
+{
+  setObjectName(QStringLiteral("frmSelectCategory"));
+  setWindowTitle(QStringLiteral("类别选择"));
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  resize(278, 346);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  lstCategory = new QTreeWidget(this);
+  lstCategory->setObjectName(QStringLiteral("lstCategory"));
+  lstCategory->setHeaderHidden(true);
+  lstCategory->setIndentation(19);
+  lstCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstCategory->setExpandsOnDoubleClick(false);
+  layout->addWidget(lstCategory);
+  connect(lstCategory, &QTreeWidget::itemDoubleClicked, this, [this] { lstCategoryDblClick(); });
+}
+
+QString TfrmSelectCategory::NodeText(const QString& NO, const QString& Name, int CategoryID)
+{
+  return NO + QLatin1Char('.') + Name + QStringLiteral(" [") + QString::number(CategoryID) + QLatin1Char(']');
+}
+
+void TfrmSelectCategory::FillCategoryTree(QTreeWidget& tree, const QString& Subject, int SelectID)
+{
+  tree.setUpdatesEnabled(false);
+  tree.clear();
+  tree.setCurrentItem(nullptr);
+  QSet<int> visited;
+  AddCategoryNodes(tree, nullptr, Subject, 0, SelectID, visited);
+  tree.expandAll();
+  if (QTreeWidgetItem* current = tree.currentItem())
+    tree.scrollToItem(current);
+  tree.setUpdatesEnabled(true);
+}
+
+void TfrmSelectCategory::showEvent(QShowEvent* event)
+{
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TfrmSelectCategory::FormShow()
+{
+  FChosen = false;
+  FillCategoryTree(*lstCategory, FSubject, FCategoryID);
+}
+
+void TfrmSelectCategory::lstCategoryDblClick()
+{
+  // Choosing needs a selected node: an empty tree, or none selected yet, chooses nothing.
+  QTreeWidgetItem* node = lstCategory->currentItem();
+  if (!node || !node->isSelected())
+    return;
+  FChosen = true;
+  FCategoryID = node->data(0, Qt::UserRole).toInt();
+  accept();
+}

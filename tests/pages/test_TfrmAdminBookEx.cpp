@@ -1,0 +1,90 @@
+// The textbook page: its checks, the installation's subject kept on the
+// books it lists and given to new ones, a print number of 30 characters, the
+// grade filter, and a new textbook reaching the topic page's filter and list
+// and the experiment page's list at once.
+#include "PagesFixture.h"
+
+#include "TfrmAdminBookEx.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminTopicEx.h"
+
+#include <QComboBox>
+
+class AdminBookTest : public PageTest<TfrmAdminBookEx> {
+protected:
+  void SetUp() override
+  {
+    PageTest::SetUp();
+    DataModule::SubjectID = 2;
+    DataModule::SchoolTypeID = 2;
+    Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学','人教',0),"
+         "(2,2,1,'八年级物理','人教',0),(3,2,2,'旧教材','人教',1)");
+  }
+  QStringList Names() { return Values("Name"); }
+};
+
+TEST_F(AdminBookTest, ChecksRunInOrderAndANewBookGetsTheSubjectAndAWholePrintNumber)
+{
+  Open();
+  page->acDBadminInsert->trigger();
+  const std::vector<std::pair<const char*, QVariant>> steps = {
+      {"GradeID", 2}, {"Name", "新教材"}, {"Publisher", "人教"}};
+  const QStringList messages = {"年级不能为空。", "教材名称不能为空。", "教材版本不能为空。"};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    dialogs.messages.clear();
+    page->acDBadminPost->trigger();
+    EXPECT_EQ(dialogs.LastText(), messages[int(i)]);
+    page->DataSet().SetValue(steps[i].first, steps[i].second);
+  }
+  const QString number = "123456789012345678901234567890";
+  page->DataSet().SetValue("PublishNo", number);
+  dialogs.messages.clear();
+  page->acDBadminPost->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select PublishNo||','||SubjectID||','||Abandon from Book where Name='新教材'"),
+            number + ",2,0");
+}
+
+TEST_F(AdminBookTest, OnlyTheSubjectsBooksNotAbandonedAreListedAndEditingKeepsTheirSubject)
+{
+  Open();
+  EXPECT_EQ(Names(), QStringList({"九年级化学"}));
+  page->btnSearchClick();
+  EXPECT_EQ(Names(), QStringList({"九年级化学"}));
+  auto* grade = page->findChild<QComboBox*>("sesGrade");
+  ASSERT_NE(grade, nullptr);
+  EXPECT_EQ(grade->count(), 1);
+  EXPECT_EQ(grade->itemText(0), "初中");
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue("Publisher", "北师大");
+  page->acDBadminPost->trigger();
+  EXPECT_EQ(db->GetString("select Publisher||','||SubjectID from Book where BookID=1"), "北师大,2");
+  EXPECT_EQ(db->GetString("select SubjectID from Book where BookID=2"), "1");
+}
+
+TEST_F(AdminBookTest, ANewBookReachesTheTopicAndExperimentPagesAtOnce)
+{
+  Open();
+  TfrmAdminTopicEx topics;
+  topics.OpenData(false);
+  TfrmAdminExperimentEx experiments;
+  experiments.OpenData(false);
+  QObject::connect(page.get(), &TfrmDBAdmin::Refreshed, &topics, &TfrmAdminTopicEx::BooksChanged);
+  QObject::connect(page.get(), &TfrmDBAdmin::Refreshed, &experiments, &TfrmAdminExperimentEx::BooksChanged);
+  // The topic page holds an unsaved row: its search waits, its lists do not.
+  topics.acDBadminInsert->trigger();
+  page->acDBadminInsert->trigger();
+  page->DataSet().SetValue("GradeID", 2);
+  page->DataSet().SetValue("Name", "化学新编");
+  page->DataSet().SetValue("Publisher", "人教");
+  page->acDBadminPost->trigger();
+  QStringList filter;
+  for (int i = 0; i < topics.selBook->count(); ++i)
+    filter << topics.selBook->itemText(i);
+  EXPECT_TRUE(filter.contains("化学新编")) << filter.join(",").toStdString();
+  const int key = int(db->GetInt64("select BookID from Book where Name='化学新编'"));
+  EXPECT_EQ(topics.Books.DataSet().Lookup("BookID", key, "Name").toString(), "化学新编");
+  EXPECT_EQ(experiments.Books.DataSet().Lookup("BookID", key, "Name").toString(), "化学新编");
+  EXPECT_EQ(topics.DataSet().State(), dsInsert);
+  topics.acDBadminCancel->trigger();
+}

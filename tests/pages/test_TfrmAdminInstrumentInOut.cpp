@@ -1,0 +1,196 @@
+// The stock page: its checks in order, the keyword from the name, the grade
+// filter of a combined and of a single-stage school, the category picker and
+// the category cell's hint, and the detail lines.
+#include "PagesFixture.h"
+
+#include "MapListDelegate.h"
+#include "RecordTableModel.h"
+#include "TSQLiteTable.h"
+#include "TfrmAdminInstrumentInOut.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+class AdminStockTest : public PageTest<TfrmAdminInstrumentInOut> {
+protected:
+  void SetUp() override
+  {
+    PageTest::SetUp();
+    DataModule::SubjectID = 2;
+    DataModule::SchoolTypeID = 100;
+    MakeStandard("Chemistry");
+    Exec(*standard, "insert into Instrument_Category_Chemistry(CategoryID,ParentID,NO,Name) values(7,0,'1','测量')");
+    Exec("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,Unit,KeyWord,Location,QuantityMin,QuantityMax) "
+         "values(2,'001','烧杯',7,'个','sb','柜1',1,2),(3,'002','烧瓶',7,'个','sp','',0,0)");
+  }
+  QStringList Names() { return Values("Name"); }
+  QComboBox* Grade() { return page->findChild<QComboBox*>("sesGrade"); }
+  void Post()
+  {
+    dialogs.messages.clear();
+    page->acDBadminPost->trigger();
+  }
+};
+
+TEST_F(AdminStockTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo20)
+{
+  Open();
+  page->acDBadminInsert->trigger();
+  const std::vector<std::pair<const char*, QVariant>> steps = {
+      {"GradeID", 2}, {"Name", "书写投影器书写投影器书写投影器书写投影器书写投影器"}, {"NO", "003"}, {"CategoryID", 7}};
+  const QStringList messages = {"年级不能为空。", "名称不能为空。", "编号不能为空。", "类别不能为空。"};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    Post();
+    EXPECT_EQ(dialogs.LastText(), messages[int(i)]);
+    EXPECT_EQ(page->DataSet().State(), dsInsert);
+    page->DataSet().SetValue(steps[i].first, steps[i].second);
+  }
+  Post();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select KeyWord from InstrumentInOut where NO='003'"), "sxtyqsxtyqsxtyqsxtyq");
+  EXPECT_EQ(db->GetString("select Protected||','||Abandon from InstrumentInOut where NO='003'"), "0,0");
+  // A typed keyword stays as typed.
+  page->DataSet().Locate("NO", "001");
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue("KeyWord", "  ");
+  Post();
+  EXPECT_EQ(db->GetString("select KeyWord from InstrumentInOut where NO='001'"), "sb");
+  page->DataSet().Locate("NO", "001");
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue("KeyWord", "mine");
+  Post();
+  EXPECT_EQ(db->GetString("select KeyWord from InstrumentInOut where NO='001'"), "mine");
+}
+
+TEST_F(AdminStockTest, ACombinedSchoolFiltersByGradeAndOffersBothGrades)
+{
+  Open();
+  ASSERT_NE(Grade(), nullptr);
+  EXPECT_EQ(Grade()->count(), 3);
+  EXPECT_EQ(Grade()->itemText(0), "不限");
+  EXPECT_EQ(page->MapList("selGrade")->Items(), QStringList({"初中\t2", "高中\t3"}));
+  EXPECT_EQ(Names(), QStringList({"烧杯", "烧瓶"}));
+  Grade()->setCurrentIndex(1);
+  EXPECT_EQ(Names(), QStringList({"烧杯"}));
+  Grade()->setCurrentIndex(2);
+  EXPECT_EQ(Names(), QStringList({"烧瓶"}));
+  Grade()->setCurrentIndex(0);
+  EXPECT_EQ(Names(), QStringList({"烧杯", "烧瓶"}));
+}
+
+TEST_F(AdminStockTest, ASingleStageSchoolShowsItsOneGradeAndListsEveryItem)
+{
+  DataModule::SchoolTypeID = 2;
+  Open();
+  EXPECT_EQ(Grade()->count(), 1);
+  EXPECT_EQ(Grade()->itemText(0), "初中");
+  EXPECT_EQ(page->MapList("selGrade")->Items(), QStringList({"初中\t2"}));
+  page->btnSearchClick();
+  EXPECT_EQ(Names(), QStringList({"烧杯", "烧瓶"}));
+  page->txtSearch->setText("柜1");
+  page->btnSearchClick();
+  EXPECT_EQ(Names(), QStringList({"烧杯"}));
+}
+
+TEST_F(AdminStockTest, TheCategoryPickerGetsThePresetAndWritesTheChoiceLeavingTheRowInEdit)
+{
+  Open();
+  TCategoryRequest asked;
+  TCategoryResult answer{false, 0};
+  DialogFactory().SelectCategory = [&](const TCategoryRequest& request) {
+    asked = request;
+    return answer;
+  };
+  page->DBGrid->setCurrentIndex(page->Model()->index(0, 4));
+  page->DBGridDblClick();
+  EXPECT_EQ(asked.Subject, "Chemistry");
+  EXPECT_EQ(asked.CategoryID, 7);
+  EXPECT_EQ(page->DataSet().State(), dsBrowse);
+  answer = {true, 9};
+  page->DBGridDblClick();
+  EXPECT_EQ(page->DataSet().State(), dsEdit);
+  EXPECT_EQ(page->DataSet().AsInteger("CategoryID"), 9);
+  page->acDBadminCancel->trigger();
+  // Other columns open nothing.
+  asked = {};
+  page->DBGrid->setCurrentIndex(page->Model()->index(0, 3));
+  page->DBGridDblClick();
+  EXPECT_TRUE(asked.Subject.isEmpty());
+}
+
+TEST_F(AdminStockTest, TheCategoryCellHintNamesTheCategory)
+{
+  Open();
+  page->DBGrid->setCurrentIndex(page->Model()->index(0, 4));
+  page->DBGridMouseDown(page->Model()->index(0, 4));
+  EXPECT_EQ(page->DBGrid->toolTip(), "测量");
+  page->DBGridMouseDown(page->Model()->index(0, 3));
+  EXPECT_EQ(page->DBGrid->toolTip(), "");
+  Exec("update InstrumentInOut set CategoryID=99");
+  page->acDBadminRefresh->trigger();
+  page->DBGrid->setCurrentIndex(page->Model()->index(0, 4));
+  page->DBGridMouseDown(page->Model()->index(0, 4));
+  EXPECT_EQ(page->DBGrid->toolTip(), "");
+}
+
+TEST_F(AdminStockTest, TheDetailBoxShowsTheCurrentItem)
+{
+  Open();
+  EXPECT_TRUE(page->gbBottom->isVisibleTo(page.get()));
+  EXPECT_EQ(page->gbBottom->maximumHeight(), 160);
+  page->DataSet().First();
+  EXPECT_EQ(page->gbBottom->title(), "【001】烧杯");
+  const QString memo = page->memDetail->toPlainText();
+  EXPECT_TRUE(memo.contains("烧杯")) << memo.toStdString();
+  page->DataSet().Next();
+  EXPECT_EQ(page->gbBottom->title(), "【002】烧瓶");
+}
+
+// The search reads its rows in the page's order from the stock's search index
+// and stops at the first packet; it must find exactly what it found without
+// the index, where every match was sorted.
+TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
+{
+  // 450 rows over both grades, numbers out of key order, shared keywords and
+  // empty columns: more matches than a packet, ties broken by KeyWord.
+  QStringList rows;
+  for (int i = 0; i < 450; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4',%5,%6)")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 400, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("Sb") : QStringLiteral("ms"))
+                .arg(i % 5 == 0 ? QStringLiteral("'备_注'") : QStringLiteral("null"))
+                .arg(i % 7 == 0 ? QStringLiteral("'柜%'") : QStringLiteral("null"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord,Remark,Location) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where name='IX_InstrumentInOut_Search'"), 1);
+  const QStringList texts = {"s", "SB", "MS", "0", "01", "名称1", "_", "备_", "%", "柜%", "qq"};
+  const auto found = [&] {
+    std::vector<std::string> all;
+    for (const QString& text : texts) {
+      page->txtSearch->setText(text);
+      page->btnSearchClick();
+      page->DataSet().FetchAll();
+      all.push_back((text + QLatin1Char('=') + Values("InstrumentInOutID").join(',')).toStdString());
+    }
+    return all;
+  };
+  page->txtSearch->setText("s");
+  page->btnSearchClick();
+  QString plan;
+  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + page->Query().SelectSQL());
+  for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+    plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  const std::vector<std::string> withIndex = found();
+  EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
+  EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+  Exec("drop index IX_InstrumentInOut_Search");
+  EXPECT_EQ(found(), withIndex);
+  EXPECT_GT(std::count(withIndex[0].begin(), withIndex[0].end(), ','), 200) << "more matches than a packet";
+  EXPECT_EQ(withIndex.back(), "qq=");
+}

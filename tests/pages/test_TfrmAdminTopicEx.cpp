@@ -1,0 +1,89 @@
+// The topic page: its checks and keyword, the textbook filter and the in-cell
+// textbook list without abandoned textbooks, the filter's refill without a
+// search, and the detail lines.
+#include "PagesFixture.h"
+
+#include "LookupDelegate.h"
+#include "RecordTableModel.h"
+#include "TfrmAdminTopicEx.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+class AdminTopicTest : public PageTest<TfrmAdminTopicEx> {
+protected:
+  void SetUp() override
+  {
+    PageTest::SetUp();
+    DataModule::SubjectID = 2;
+    DataModule::SchoolTypeID = 2;
+    Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学上册','人教',0),"
+         "(2,2,2,'九年级化学下册','人教',0),(3,2,2,'旧教材','人教',1)");
+    Exec("insert into Topic(TopicID,BookID,Name,KeyWord,Abandon) values(1,1,'走进化学','zjhx',0),"
+         "(2,2,'酸和碱','shj',0),(3,1,'弃用','',1)");
+  }
+  QStringList Names() { return Values("Name"); }
+  QStringList Filter() const
+  {
+    QStringList items;
+    for (int i = 0; i < page->selBook->count(); ++i)
+      items << page->selBook->itemText(i);
+    return items;
+  }
+};
+
+TEST_F(AdminTopicTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo50)
+{
+  Open();
+  page->acDBadminInsert->trigger();
+  page->acDBadminPost->trigger();
+  EXPECT_EQ(dialogs.LastText(), "请选择教材。");
+  page->DataSet().SetValue("BookID", 1);
+  page->acDBadminPost->trigger();
+  EXPECT_EQ(dialogs.LastText(), "课题名称不能为空。");
+  page->DataSet().SetValue("Name", QString(60, QChar(u'书')));
+  dialogs.messages.clear();
+  page->acDBadminPost->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select KeyWord from Topic where BookID=1 and Name like '书%'"), QString(50, 's'));
+}
+
+TEST_F(AdminTopicTest, TheTextbookFilterListsOnlyItsTopicsAndHoldsNoAbandonedTextbook)
+{
+  Open();
+  EXPECT_EQ(Filter(), QStringList({"不限", "九年级化学上册", "九年级化学下册"}));
+  EXPECT_EQ(Names(), QStringList({"走进化学", "酸和碱"}));
+  page->selBook->setCurrentIndex(2);
+  EXPECT_EQ(Names(), QStringList({"酸和碱"}));
+  page->selBook->setCurrentIndex(0);
+  EXPECT_EQ(Names(), QStringList({"走进化学", "酸和碱"}));
+  TCachedDataSet& books = page->Books.DataSet();
+  EXPECT_EQ(books.RecordCount(), 2);
+  EXPECT_FALSE(books.Lookup("BookID", 3, "Name").isValid());
+  auto* lookup = qobject_cast<LookupDelegate*>(page->DBGrid->itemDelegateForColumn(1));
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup->TextOf(2), "九年级化学下册");
+}
+
+TEST_F(AdminTopicTest, RefillingTheFilterGoesBackToAllWithoutASearch)
+{
+  Open();
+  page->selBook->setCurrentIndex(1);
+  ASSERT_EQ(Names(), QStringList({"走进化学"}));
+  Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher) values(4,2,2,'新教材','人教')");
+  page->LoadBooks();
+  EXPECT_EQ(page->selBook->currentIndex(), 0);
+  EXPECT_EQ(Filter().last(), "新教材");
+  EXPECT_EQ(Names(), QStringList({"走进化学"})); // no search of its own
+}
+
+TEST_F(AdminTopicTest, TheDetailBoxShowsKeyTextbookAndName)
+{
+  Open();
+  page->DataSet().First();
+  EXPECT_EQ(page->gbBottom->title(), "走进化学");
+  EXPECT_EQ(page->memDetail->toPlainText().split("\n"),
+            QStringList({"【编号】1", "【教材】九年级化学上册", "【课题】走进化学"}));
+}
