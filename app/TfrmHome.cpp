@@ -1,5 +1,6 @@
 #include "TfrmHome.h"
 
+#include "ArrangementList.h"
 #include "Clock.h"
 #include "DialogService.h"
 #include "Global.h"
@@ -28,41 +29,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace ArrangementList;
+
 namespace {
 
-enum DetailColumn {
-  colStatus,
-  colDate,
-  colWeek,
-  colWeekday,
-  colSession,
-  colPlace,
-  colGrade,
-  colClass,
-  colType,
-  colTitle,
-  colSubjectTeacher,
-  colClassTeacher,
-  colAssistant,
-  colUpdated,
-  DetailColumns
-};
-
-struct DetailColumnDef {
-  const char* caption;
-  int width;
-  const char* sample; // the widest usual content: the column is never narrower
-};
-
-const DetailColumnDef DetailColumnDefs[DetailColumns] = {
-    {"进度", 60, "已申请"},   {"实验日期", 72, "0000-00-00"}, {"周次", 64, "第00周"},       {"星期", 64, "星期三"},
-    {"节次", 64, "第00节"},   {"地点", 80, "地点"},           {"年级", 64, "职业学校"},     {"班级", 72, "班级"},
-    {"类型", 64, "演示实验"}, {"实验", 280, "实验"},          {"科任教师", 70, "科任教师"}, {"班主任", 64, "班主任"},
-    {"实验员", 64, "实验员"}, {"更新日期", 72, "0000-00-00"},
-};
-
-// Row data kept in the list's cells, beside what they show.
-constexpr int KeyRole = Qt::UserRole + 1;   // on colDate: ArrangeExperimentID
+// Row data the day list keeps in its cells beside the arrangement's key.
 constexpr int DateRole = Qt::UserRole + 2;  // on colDate: the arrangement's date
 constexpr int ValueRole = Qt::UserRole + 3; // on colStatus: status; on colSession: session
 
@@ -92,20 +63,6 @@ QIcon DrawnStatusIcon(int index)
     p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(signs[qBound(0, index - 5, 2)]));
   }
   return QIcon(pixmap);
-}
-
-// The status and the title read from the left, every other column centred;
-// a caption aligns as its column.
-Qt::Alignment ColumnAlignment(int column)
-{
-  return column == colStatus || column == colTitle ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-}
-
-QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignCenter)
-{
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(align);
-  return item;
 }
 
 } // namespace
@@ -189,31 +146,9 @@ void TfrmHome::CreateComponents()
   pnlDetail->setObjectName("pnlDetail");
   auto* detailLayout = new QVBoxLayout(pnlDetail);
   detailLayout->setContentsMargins(0, 0, 0, 0);
-  lvDetail = new QTableWidget(0, DetailColumns, pnlDetail);
+  lvDetail = new QTableWidget(0, ColumnCount, pnlDetail);
   lvDetail->setObjectName("lvDetail");
-  QStringList captions;
-  for (const DetailColumnDef& def : DetailColumnDefs)
-    captions << QString::fromUtf8(def.caption);
-  lvDetail->setHorizontalHeaderLabels(captions);
-  for (int c = 0; c < DetailColumns; ++c)
-    lvDetail->horizontalHeaderItem(c)->setTextAlignment(ColumnAlignment(c));
-  lvDetail->setIconSize(QSize(16, 16));
-  // The widths suit the narrow font the list was laid out for; a wider one
-  // still shows dates and names whole.
-  const QFontMetrics metrics(lvDetail->font());
-  for (int c = 0; c < DetailColumns; ++c) {
-    const int icon = c == colStatus ? lvDetail->iconSize().width() + 6 : 0;
-    const int sample = metrics.horizontalAdvance(QString::fromUtf8(DetailColumnDefs[c].sample)) + icon + 14;
-    lvDetail->setColumnWidth(c, qMax(DetailColumnDefs[c].width, sample));
-  }
-  lvDetail->verticalHeader()->hide();
-  lvDetail->verticalHeader()->setDefaultSectionSize(20);
-  lvDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvDetail->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lvDetail->setShowGrid(true);
-  lvDetail->setWordWrap(false);
-  lvDetail->setContextMenuPolicy(Qt::CustomContextMenu);
+  Setup(*lvDetail);
   detailLayout->addWidget(lvDetail);
   Splitter->addWidget(pnlDetail);
   Splitter->setStretchFactor(0, 1);
@@ -525,19 +460,9 @@ void TfrmHome::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
 
 void TfrmHome::ClearDayList() { lvDetail->setRowCount(0); }
 
-int TfrmHome::SelectedDetailRow() const
-{
-  const QList<QTableWidgetItem*> items = lvDetail->selectedItems();
-  return items.isEmpty() ? -1 : items.first()->row();
-}
+int TfrmHome::SelectedDetailRow() const { return SelectedRow(*lvDetail); }
 
-int TfrmHome::SelectedArrangementID() const
-{
-  const int row = SelectedDetailRow();
-  if (row < 0 || !lvDetail->item(row, colDate))
-    return 0;
-  return lvDetail->item(row, colDate)->data(KeyRole).toInt();
-}
+int TfrmHome::SelectedArrangementID() const { return Key(*lvDetail, SelectedDetailRow()); }
 
 void TfrmHome::ShowDayList(int Session, const QDate& Date)
 {
@@ -562,28 +487,10 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
   lvDetail->setRowCount(int(rows.size()));
   for (int row = 0; row < int(rows.size()); ++row) {
     const TArrangementListRow& r = rows[size_t(row)];
-    auto* statusItem = Cell(StatusName(r.StatusID), ColumnAlignment(colStatus));
-    statusItem->setIcon(StatusIcon(r.StatusID));
-    statusItem->setData(ValueRole, r.StatusID);
-    lvDetail->setItem(row, colStatus, statusItem);
-    auto* dateItem = Cell(DateToStr(Date));
-    dateItem->setData(KeyRole, r.ArrangeExperimentID);
-    dateItem->setData(DateRole, r.ExperimentDate);
-    lvDetail->setItem(row, colDate, dateItem);
-    lvDetail->setItem(row, colWeek, Cell(weekText));
-    lvDetail->setItem(row, colWeekday, Cell(weekdayText));
-    auto* sessionItem = Cell(QStringLiteral("第") + QString::number(r.Session) + QStringLiteral("节"));
-    sessionItem->setData(ValueRole, r.Session);
-    lvDetail->setItem(row, colSession, sessionItem);
-    lvDetail->setItem(row, colPlace, Cell(r.LabID <= 0 ? QStringLiteral("教室") : r.LabName));
-    lvDetail->setItem(row, colGrade, Cell(SchoolTypeName(r.GradeID)));
-    lvDetail->setItem(row, colClass, Cell(r.ClassName));
-    lvDetail->setItem(row, colType, Cell(ExperimentTypeName(r.TypeID)));
-    lvDetail->setItem(row, colTitle, Cell(r.Title, ColumnAlignment(colTitle)));
-    lvDetail->setItem(row, colSubjectTeacher, Cell(r.SubjectTeacher));
-    lvDetail->setItem(row, colClassTeacher, Cell(r.ClassTeacher));
-    lvDetail->setItem(row, colAssistant, Cell(r.Assistant));
-    lvDetail->setItem(row, colUpdated, Cell(DateToStr(r.ArrangeDate)));
+    SetRow(*lvDetail, row, r, weekText, weekdayText, StatusIcon(r.StatusID));
+    lvDetail->item(row, colStatus)->setData(ValueRole, r.StatusID);
+    lvDetail->item(row, colDate)->setData(DateRole, r.ExperimentDate);
+    lvDetail->item(row, colSession)->setData(ValueRole, r.Session);
   }
   lvDetail->setUpdatesEnabled(true);
 }
@@ -615,9 +522,9 @@ void TfrmHome::acDeleteExecute()
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db)
     return;
-  auto text = [&](int column) { return lvDetail->item(row, column) ? lvDetail->item(row, column)->text() : QString(); };
-  const QString question = QStringLiteral("确定删除") + text(colClass) + QStringLiteral("安排于") + text(colDate) +
-                           QStringLiteral("的实验【") + text(colTitle) + QStringLiteral("】？");
+  const QString question = QStringLiteral("确定删除") + Text(*lvDetail, row, colClass) + QStringLiteral("安排于") +
+                           Text(*lvDetail, row, colDate) + QStringLiteral("的实验【") + Text(*lvDetail, row, colTitle) +
+                           QStringLiteral("】？");
   if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
     return;
   if (!db->DeleteArrangement(id))
