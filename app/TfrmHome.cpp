@@ -3,6 +3,7 @@
 #include "ArrangementList.h"
 #include "Clock.h"
 #include "DialogService.h"
+#include "FilterBar.h"
 #include "Global.h"
 #include "HomeGridDelegate.h"
 #include "HomeGridModel.h"
@@ -84,36 +85,9 @@ void TfrmHome::CreateComponents()
   tbHome = new QToolBar(this);
   tbHome->setObjectName("tbHome");
   tbHome->setMovable(false);
-  auto label = [this](const char* name, const QString& text) {
-    auto* l = new QLabel(text, tbHome);
-    l->setObjectName(name);
-    l->setContentsMargins(6, 0, 3, 0);
-    tbHome->addWidget(l);
-    return l;
-  };
-  auto combo = [this](const char* name, int width) {
-    auto* c = new QComboBox(tbHome);
-    c->setObjectName(name);
-    c->setMinimumWidth(width);
-    tbHome->addWidget(c);
-    return c;
-  };
-  lblSchoolYear = label("lblSchoolYear", QStringLiteral("学年"));
-  selSchoolYear = combo("selSchoolYear", 70);
-  lblTerm = label("lblTerm", QStringLiteral("学期"));
-  selTerm = combo("selTerm", 90);
-  selTerm->addItems({QStringLiteral("第一学期"), QStringLiteral("第二学期")});
-  lblGrade = label("lblGrade", QStringLiteral("年级"));
-  selGrade = combo("selGrade", 70);
-  lblType = label("lblType", QStringLiteral("类型"));
-  selType = combo("selType", 90);
-  lblLabs = label("lblLabs", QStringLiteral("地点"));
-  selLabs = combo("selLabs", 100);
-  selLabs->addItem(QStringLiteral("不限"), -1);
-  selLabs->setCurrentIndex(0);
-  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbHome);
-  btnSearch->setObjectName("btnSearch");
-  tbHome->addWidget(btnSearch);
+  filters_.AddTermFilters(tbHome);
+  filters_.AddArrangementFilters(tbHome);
+  filters_.AddSearchButton(tbHome);
   layout->addWidget(tbHome);
 
   tcWeeks = new TWeekTabBar(this);
@@ -194,7 +168,7 @@ void TfrmHome::CreateComponents()
       detailMenu_->popup(lvDetail->viewport()->mapToGlobal(pos));
   });
 
-  connect(btnSearch, &QPushButton::clicked, this, &TfrmHome::btnSearchClick);
+  connect(filters_.btnSearch, &QPushButton::clicked, this, &TfrmHome::btnSearchClick);
   connect(tcWeeks, &TWeekTabBar::CurrentChanged, this, &TfrmHome::tcWeeksChange);
   // A click lists its day; so does moving the current cell by keyboard. A
   // mouse press that moves the cell lists it at once, and its click then
@@ -270,24 +244,24 @@ bool TfrmHome::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmHome::LoadSchoolYears()
 {
-  selSchoolYear->clear();
+  filters_.selSchoolYear->clear();
   if (!DataModule::MainDB)
     return;
-  TComboBoxFiller filler(*selSchoolYear);
+  TComboBoxFiller filler(*filters_.selSchoolYear);
   DataModule::MainDB->FillSchoolYears(filler, false);
 }
 
 void TfrmHome::LoadLabs()
 {
-  if (selLabs->count() == 0)
-    selLabs->addItem(QStringLiteral("不限"), -1);
+  if (filters_.selLabs->count() == 0)
+    filters_.selLabs->addItem(QStringLiteral("不限"), -1);
   if (!DataModule::MainDB) {
-    while (selLabs->count() > 1)
-      selLabs->removeItem(selLabs->count() - 1);
-    selLabs->setCurrentIndex(0);
+    while (filters_.selLabs->count() > 1)
+      filters_.selLabs->removeItem(filters_.selLabs->count() - 1);
+    filters_.selLabs->setCurrentIndex(0);
     return;
   }
-  TComboBoxFiller filler(*selLabs);
+  TComboBoxFiller filler(*filters_.selLabs);
   DataModule::MainDB->FillLabs(filler);
 }
 
@@ -302,37 +276,37 @@ void TfrmHome::Reload()
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
 
   LoadSchoolYears();
-  selTerm->setCurrentIndex(0);
+  filters_.selTerm->setCurrentIndex(0);
 
   // Grades: a combined school filters by its two levels, any other school has its own one.
-  selGrade->clear();
+  filters_.selGrade->clear();
   const int schoolType = DataModule::SchoolTypeID;
   if (schoolType == CombinedSchoolTypeID) {
-    selGrade->addItem(QStringLiteral("不限"), 0);
-    selGrade->addItem(SchoolTypeName(2), 2);
-    selGrade->addItem(SchoolTypeName(3), 3);
+    filters_.selGrade->addItem(QStringLiteral("不限"), 0);
+    filters_.selGrade->addItem(SchoolTypeName(2), 2);
+    filters_.selGrade->addItem(SchoolTypeName(3), 3);
   } else if (schoolType > 0) {
-    selGrade->addItem(SchoolTypeName(schoolType), schoolType);
+    filters_.selGrade->addItem(SchoolTypeName(schoolType), schoolType);
   }
-  selGrade->setCurrentIndex(selGrade->count() > 0 ? 0 : -1);
+  filters_.selGrade->setCurrentIndex(filters_.selGrade->count() > 0 ? 0 : -1);
 
-  selType->clear();
-  selType->addItem(QStringLiteral("不限"), 0);
-  selType->addItem(ExperimentTypeName(1), 1);
-  selType->addItem(ExperimentTypeName(2), 2);
-  selType->setCurrentIndex(0);
+  filters_.selType->clear();
+  filters_.selType->addItem(QStringLiteral("不限"), 0);
+  filters_.selType->addItem(ExperimentTypeName(1), 1);
+  filters_.selType->addItem(ExperimentTypeName(2), 2);
+  filters_.selType->setCurrentIndex(0);
 
   LoadLabs();
 
   // The chosen year (the newest when there is none) in the term of today,
   // today's weekday as the current column.
-  const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt() : 0;
+  const int year = filters_.selSchoolYear->count() > 0 ? filters_.selSchoolYear->currentText().toInt() : 0;
   LoadGrid(year, 0, 0, 0, -1, today, today.dayOfWeek() % 7 + 1);
 
-  const int yearIndex = selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
+  const int yearIndex = filters_.selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
   if (yearIndex >= 0)
-    selSchoolYear->setCurrentIndex(yearIndex);
-  selTerm->setCurrentIndex(FAnnualGrid->Term() == 2 ? 1 : 0);
+    filters_.selSchoolYear->setCurrentIndex(yearIndex);
+  filters_.selTerm->setCurrentIndex(FAnnualGrid->Term() == 2 ? 1 : 0);
 
   ClearDayList();
 
@@ -351,13 +325,13 @@ void TfrmHome::Reload()
 
 void TfrmHome::btnSearchClick()
 {
-  if (selSchoolYear->count() == 0)
+  if (filters_.selSchoolYear->count() == 0)
     return;
-  const int year = selSchoolYear->currentText().toInt();
-  const int term = selTerm->currentText() == QStringLiteral("第二学期") ? 2 : 1;
-  const int grade = selGrade->currentData().isValid() ? selGrade->currentData().toInt() : 0;
-  const int type = selType->currentData().isValid() ? selType->currentData().toInt() : 0;
-  const int lab = selLabs->currentIndex() <= 0 ? -1 : selLabs->currentData().toInt();
+  const int year = filters_.selSchoolYear->currentText().toInt();
+  const int term = filters_.selTerm->currentText() == QStringLiteral("第二学期") ? 2 : 1;
+  const int grade = filters_.selGrade->currentData().isValid() ? filters_.selGrade->currentData().toInt() : 0;
+  const int type = filters_.selType->currentData().isValid() ? filters_.selType->currentData().toInt() : 0;
+  const int lab = filters_.selLabs->currentIndex() <= 0 ? -1 : filters_.selLabs->currentData().toInt();
   // Nothing is painted until the new term stands.
   tcWeeks->setUpdatesEnabled(false);
   sgAnnual->setUpdatesEnabled(false);

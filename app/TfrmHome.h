@@ -4,6 +4,7 @@
 // group experiments arranged there, one tab per week, and below it the list of
 // one day's (or one session's) arrangements, whose status can be advanced, and
 // which can be edited or deleted. Only arrangements past "申请中" appear.
+#include "FilterBar.h"
 #include "TArrangeDialogRequest.h"
 
 #include <QDate>
@@ -105,17 +106,7 @@ private:
   void ApplyImages();
 
   QToolBar* tbHome = nullptr;
-  QLabel* lblSchoolYear = nullptr;
-  QComboBox* selSchoolYear = nullptr;
-  QLabel* lblTerm = nullptr;
-  QComboBox* selTerm = nullptr;
-  QLabel* lblGrade = nullptr;
-  QComboBox* selGrade = nullptr;
-  QLabel* lblType = nullptr;
-  QComboBox* selType = nullptr;
-  QLabel* lblLabs = nullptr;
-  QComboBox* selLabs = nullptr;
-  QPushButton* btnSearch = nullptr;
+  TFilterBar filters_;
   TWeekTabBar* tcWeeks = nullptr;
   QSplitter* Splitter = nullptr;
   QTableView* sgAnnual = nullptr;

@@ -3,6 +3,7 @@
 #include "ArrangementList.h"
 #include "Clock.h"
 #include "DialogService.h"
+#include "FilterBar.h"
 #include "Global.h"
 #include "MainImages.h"
 #include "SharedState.h"
@@ -44,41 +45,15 @@ void TfrmPending::CreateComponents()
   tbPending = new QToolBar(this);
   tbPending->setObjectName("tbPending");
   tbPending->setMovable(false);
-  auto label = [this](const char* name, const QString& text) {
-    auto* l = new QLabel(text, tbPending);
-    l->setObjectName(name);
-    l->setContentsMargins(6, 0, 3, 0);
-    tbPending->addWidget(l);
-    return l;
-  };
-  auto combo = [this](const char* name, int width) {
-    auto* c = new QComboBox(tbPending);
-    c->setObjectName(name);
-    c->setMinimumWidth(width);
-    tbPending->addWidget(c);
-    return c;
-  };
-  lblSchoolYear = label("lblSchoolYear", QStringLiteral("学年"));
-  selSchoolYear = combo("selSchoolYear", 70);
-  lblTerm = label("lblTerm", QStringLiteral("学期"));
-  selTerm = combo("selTerm", 90);
-  selTerm->addItems({QStringLiteral("第一学期"), QStringLiteral("第二学期")});
-  lblWeek = label("lblWeek", QStringLiteral("周次"));
-  selWeek = combo("selWeek", 80);
+  filters_.AddTermFilters(tbPending);
+  lblWeek = AddToolLabel(tbPending, "lblWeek", QStringLiteral("周次"));
+  selWeek = AddToolCombo(tbPending, "selWeek", 80);
   selWeek->addItem(QStringLiteral("不限"));
-  lblGrade = label("lblGrade", QStringLiteral("年级"));
-  selGrade = combo("selGrade", 70);
-  selGrade->addItem(QStringLiteral("不限"), 0);
-  lblType = label("lblType", QStringLiteral("类型"));
-  selType = combo("selType", 90);
-  selType->addItem(QStringLiteral("不限"), 0);
-  lblLabs = label("lblLabs", QStringLiteral("地点"));
-  selLabs = combo("selLabs", 100);
-  selLabs->addItem(QStringLiteral("不限"), -1);
-  btnSearch = new QPushButton(QStringLiteral("开始查询"), tbPending);
-  btnSearch->setObjectName("btnSearch");
+  filters_.AddArrangementFilters(tbPending);
+  filters_.selGrade->addItem(QStringLiteral("不限"), 0);
+  filters_.selType->addItem(QStringLiteral("不限"), 0);
   // The lists query as they change; the button stays for callers that click it.
-  tbPending->addWidget(btnSearch)->setVisible(false);
+  filters_.AddSearchButton(tbPending)->setVisible(false);
   layout->addWidget(tbPending);
 
   auto* body = new QWidget(this);
@@ -135,11 +110,11 @@ void TfrmPending::CreateComponents()
       pendingMenu_->popup(lvPending->viewport()->mapToGlobal(pos));
   });
 
-  connect(selSchoolYear, &QComboBox::currentIndexChanged, this, &TfrmPending::selSchoolYearChange);
-  connect(selTerm, &QComboBox::currentIndexChanged, this, &TfrmPending::selTermChange);
-  for (QComboBox* box : {selWeek, selGrade, selType, selLabs})
+  connect(filters_.selSchoolYear, &QComboBox::currentIndexChanged, this, &TfrmPending::selSchoolYearChange);
+  connect(filters_.selTerm, &QComboBox::currentIndexChanged, this, &TfrmPending::selTermChange);
+  for (QComboBox* box : {selWeek, filters_.selGrade, filters_.selType, filters_.selLabs})
     connect(box, &QComboBox::currentIndexChanged, this, &TfrmPending::FilterChange);
-  connect(btnSearch, &QPushButton::clicked, this, &TfrmPending::btnSearchClick);
+  connect(filters_.btnSearch, &QPushButton::clicked, this, &TfrmPending::btnSearchClick);
   connect(tcStatus, &QTabBar::currentChanged, this, &TfrmPending::tcStatusChange);
 }
 
@@ -179,9 +154,9 @@ void TfrmPending::LoadSchoolYears()
 {
   const bool wasFilling = filling_;
   filling_ = true;
-  selSchoolYear->clear();
+  filters_.selSchoolYear->clear();
   if (DataModule::MainDB) {
-    TComboBoxFiller filler(*selSchoolYear);
+    TComboBoxFiller filler(*filters_.selSchoolYear);
     DataModule::MainDB->FillSchoolYears(filler, false);
   }
   filling_ = wasFilling;
@@ -192,12 +167,12 @@ void TfrmPending::LoadLabs()
   const bool wasFilling = filling_;
   filling_ = true;
   if (DataModule::MainDB) {
-    TComboBoxFiller filler(*selLabs);
+    TComboBoxFiller filler(*filters_.selLabs);
     DataModule::MainDB->FillLabs(filler);
   } else {
-    while (selLabs->count() > 1)
-      selLabs->removeItem(selLabs->count() - 1);
-    selLabs->setCurrentIndex(0);
+    while (filters_.selLabs->count() > 1)
+      filters_.selLabs->removeItem(filters_.selLabs->count() - 1);
+    filters_.selLabs->setCurrentIndex(0);
   }
   filling_ = wasFilling;
 }
@@ -214,26 +189,26 @@ void TfrmPending::Reset()
 
   // Grades: a combined school filters by its two stages; any other school
   // shows its own type, which filters nothing.
-  while (selGrade->count() > 1)
-    selGrade->removeItem(selGrade->count() - 1);
+  while (filters_.selGrade->count() > 1)
+    filters_.selGrade->removeItem(filters_.selGrade->count() - 1);
   const int schoolType = DataModule::SchoolTypeID;
   if (schoolType == CombinedSchoolTypeID) {
-    selGrade->setItemText(0, QStringLiteral("不限"));
-    selGrade->setItemData(0, 0);
-    selGrade->addItem(SchoolTypeName(2), 2);
-    selGrade->addItem(SchoolTypeName(3), 3);
+    filters_.selGrade->setItemText(0, QStringLiteral("不限"));
+    filters_.selGrade->setItemData(0, 0);
+    filters_.selGrade->addItem(SchoolTypeName(2), 2);
+    filters_.selGrade->addItem(SchoolTypeName(3), 3);
   } else {
-    selGrade->setItemText(0, SchoolTypeName(schoolType));
-    selGrade->setItemData(0, schoolType);
+    filters_.selGrade->setItemText(0, SchoolTypeName(schoolType));
+    filters_.selGrade->setItemData(0, schoolType);
   }
-  selGrade->setCurrentIndex(0);
+  filters_.selGrade->setCurrentIndex(0);
 
-  while (selType->count() > 1)
-    selType->removeItem(selType->count() - 1);
-  selType->setItemData(0, 0);
-  selType->addItem(ExperimentTypeName(1), 1);
-  selType->addItem(ExperimentTypeName(2), 2);
-  selType->setCurrentIndex(0);
+  while (filters_.selType->count() > 1)
+    filters_.selType->removeItem(filters_.selType->count() - 1);
+  filters_.selType->setItemData(0, 0);
+  filters_.selType->addItem(ExperimentTypeName(1), 1);
+  filters_.selType->addItem(ExperimentTypeName(2), 2);
+  filters_.selType->setCurrentIndex(0);
 
   LoadLabs();
 
@@ -249,7 +224,7 @@ void TfrmPending::Reset()
   // Only a reset chooses the term by today; afterwards the term list decides.
   Query(true);
   ShowStatusList(0);
-  selTerm->setCurrentIndex(FPendingGrid->Term() == 2 ? 1 : 0);
+  filters_.selTerm->setCurrentIndex(FPendingGrid->Term() == 2 ? 1 : 0);
 
   LoadWeeks();
   filling_ = false;
@@ -281,10 +256,10 @@ void TfrmPending::LoadWeeks()
   while (selWeek->count() > 1)
     selWeek->removeItem(selWeek->count() - 1);
   TDBVeltrano* db = DataModule::MainDB;
-  if (db && selSchoolYear->currentIndex() >= 0 && selTerm->currentIndex() >= 0) {
+  if (db && filters_.selSchoolYear->currentIndex() >= 0 && filters_.selTerm->currentIndex() >= 0) {
     TSchoolYearData year;
-    db->LoadSchoolYear(selSchoolYear->currentText().toInt(), year);
-    const int term = selTerm->currentIndex() + 1;
+    db->LoadSchoolYear(filters_.selSchoolYear->currentText().toInt(), year);
+    const int term = filters_.selTerm->currentIndex() + 1;
     if (year.SchoolYear > 0 && year.TermStart[term].isValid() && year.TermEnd[term].isValid()) {
       // The last week is the one that holds the term's end.
       const int weeks = WeekOfTerm(year.TermEnd[term], year.TermStart[term]);
@@ -301,12 +276,12 @@ void TfrmPending::LoadWeeks()
 void TfrmPending::Query(bool AutoTerm)
 {
   bool isYear = false;
-  const int year = selSchoolYear->count() > 0 ? selSchoolYear->currentText().toInt(&isYear) : 0;
-  const int term = AutoTerm ? -1 : selTerm->currentIndex() + 1;
+  const int year = filters_.selSchoolYear->count() > 0 ? filters_.selSchoolYear->currentText().toInt(&isYear) : 0;
+  const int term = AutoTerm ? -1 : filters_.selTerm->currentIndex() + 1;
   const int week = qMax(0, selWeek->currentIndex());
-  const int grade = selGrade->currentData().toInt();
-  const int type = selType->currentData().toInt();
-  const int lab = selLabs->currentIndex() <= 0 ? -1 : selLabs->currentData().toInt();
+  const int grade = filters_.selGrade->currentData().toInt();
+  const int type = filters_.selType->currentData().toInt();
+  const int lab = filters_.selLabs->currentIndex() <= 0 ? -1 : filters_.selLabs->currentData().toInt();
   FPendingGrid->Load(tcStatus->currentIndex(), isYear ? year : 0, term, week, grade, type, lab);
 }
 

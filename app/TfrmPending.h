@@ -4,6 +4,7 @@
 // captions count them. From the list an arrangement moves to another status
 // (after the conflict test), is added or edited through the arrangement
 // dialog, or is deleted.
+#include "FilterBar.h"
 #include "TArrangeDialogRequest.h"
 
 #include <QList>
@@ -87,19 +88,9 @@ private:
   void ApplyImages();
 
   QToolBar* tbPending = nullptr;
-  QLabel* lblSchoolYear = nullptr;
-  QComboBox* selSchoolYear = nullptr;
-  QLabel* lblTerm = nullptr;
-  QComboBox* selTerm = nullptr;
+  TFilterBar filters_;
   QLabel* lblWeek = nullptr;
   QComboBox* selWeek = nullptr;
-  QLabel* lblGrade = nullptr;
-  QComboBox* selGrade = nullptr;
-  QLabel* lblType = nullptr;
-  QComboBox* selType = nullptr;
-  QLabel* lblLabs = nullptr;
-  QComboBox* selLabs = nullptr;
-  QPushButton* btnSearch = nullptr;
   QTabBar* tcStatus = nullptr;
   QTableWidget* lvPending = nullptr;
   QMenu* ownPendingMenu_ = nullptr;
