@@ -313,6 +313,10 @@ void TDatabaseMaintenance::acBackupDataExecute()
 void TDatabaseMaintenance::acRestoreDataExecute()
 {
   using namespace DataModule;
+  // The rows the record pages hold are replaced: changes not yet written are
+  // finished or cancelled first, or they would go into the other file.
+  if (!window_.RecordPagesFinished())
+    return;
   TBusyFrame busy(window_);
   TDialogService* dialogs = FileCommandDialogs();
   if (!dialogs)
@@ -406,6 +410,10 @@ bool TDatabaseMaintenance::MakeSafetyCopy(QString& error)
 void TDatabaseMaintenance::acClearDataExecute()
 {
   using namespace DataModule;
+  // The rows the record pages hold are replaced: changes not yet written are
+  // finished or cancelled first, or they would go into the other file.
+  if (!window_.RecordPagesFinished())
+    return;
   if (MsgDialog(QStringLiteral("是否清空并初始化数据库？"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) !=
       TModalResult::mrYes)
     return;

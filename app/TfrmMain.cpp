@@ -554,6 +554,11 @@ void TfrmMain::RefreshAll()
     frmHome_->Reload();
   if (frmPending_)
     frmPending_->Reset();
+  // The record page on show would otherwise keep the rows of the file that
+  // was replaced or cleared; the others reopen when they are shown.
+  for (const TRecordPage& page : recordPages_)
+    if (page.Page && page.OpenData && page.Page == EmbeddedFormPanel->FormLink())
+      page.OpenData(false);
   QCoreApplication::processEvents();
 }
 
@@ -695,7 +700,9 @@ void TfrmMain::RestoreFromPeer()
   activateWindow();
 }
 
-bool TfrmMain::FormCloseQuery()
+bool TfrmMain::FormCloseQuery() { return RecordPagesFinished(); }
+
+bool TfrmMain::RecordPagesFinished()
 {
   if (ShowUnsavedPage())
     return true;

@@ -85,6 +85,9 @@ public:
   void RefreshAll();
   // True when no record page holds unsaved edits; else shows the first such page.
   bool ShowUnsavedPage();
+  // True when no record page holds unwritten changes; else the first such
+  // page is shown with the warning to finish them.
+  bool RecordPagesFinished();
   // Attaches a record page: its action becomes usable and shows it.
   void SetRecordPage(TRecordPageKind kind, const TRecordPage& page);
   QAction* RecordPageAction(TRecordPageKind kind) const { return recordActions_[size_t(kind)]; }

@@ -8,6 +8,8 @@
 #include "Clock.h"
 #include "TDBVeltrano.h"
 #include "TDatabaseMaintenance.h"
+#include "TEmbeddedFormPanel.h"
+#include "TfrmAdminLab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -475,6 +477,50 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "file is not a database"}),
     CaseName());
+
+// Restore and clear replace the rows a record page holds: a page with changes
+// not yet written stops them before anything is asked or touched.
+class UnwrittenChangesTest : public MaintenanceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnwrittenChangesTest, StopRestoreAndClearAndShowTheirPage)
+{
+  const bool restore = GetParam();
+  const QString backup = In("Backups/labs.bak");
+  Backup(backup);
+  dialogs.messages.clear();
+  AddLab(QStringLiteral("化学三室"));
+  const QByteArray before = ReadFile(Live());
+  QWidget staff;
+  window->SetRecordPage(TRecordPageKind::Staff, {&staff, {}, [] { return false; }});
+  if (restore)
+    Restore(backup);
+  else
+    Clear();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "请点击【提交】或【取消】按钮以完成数据更新。");
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), &staff);
+  EXPECT_EQ(ReadFile(Live()), before);
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(LiveLabs().size(), 3);
+  window->EmbeddedFormPanel->SetFormLink(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnwrittenChangesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Restore" : "Clear"; });
+
+// The record page on show reads the cleared file at once.
+TEST_F(MaintenanceTest, TheShownRecordPageReadsTheClearedFile)
+{
+  window->acAdminLab->trigger();
+  auto* lab = window->findChild<TfrmAdminLab*>();
+  ASSERT_NE(lab, nullptr);
+  ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
+  lab->DataSet().FetchAll();
+  EXPECT_EQ(lab->DataSet().RecordCount(), 2);
+  Clear();
+  EXPECT_EQ(LiveLabs(), QStringList());
+  EXPECT_EQ(lab->DataSet().RecordCount(), 0);
+}
 
 TEST_F(MaintenanceTest, ClearAnsweredNoChangesNothing)
 {
