@@ -5,6 +5,8 @@
 #include "Global.h"
 #include "TSQLiteTable.h"
 
+#include <vector>
+
 class RowFields {
 public:
   explicit RowFields(const TSQLiteTable& row) : row_(row) {}
@@ -17,3 +19,16 @@ public:
 private:
   const TSQLiteTable& row_;
 };
+
+// Every row of a query's result read by Read (a function of the current row);
+// no rows when the query failed (rows is null).
+template <class Reader>
+auto ReadRows(TSQLiteTable* rows, Reader Read) -> std::vector<decltype(Read(*rows))>
+{
+  std::vector<decltype(Read(*rows))> list;
+  if (!rows)
+    return list;
+  for (rows->MoveFirst(); !rows->Eof(); rows->Next())
+    list.push_back(Read(*rows));
+  return list;
+}

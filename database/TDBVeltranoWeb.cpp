@@ -24,15 +24,7 @@ TWebInstrumentRow InstrumentRow(const TSQLiteTable& rows)
   return r;
 }
 
-std::vector<TWebInstrumentRow> InstrumentRows(TSQLiteTable* rows)
-{
-  std::vector<TWebInstrumentRow> list;
-  if (!rows)
-    return list;
-  for (rows->MoveFirst(); !rows->Eof(); rows->Next())
-    list.push_back(InstrumentRow(*rows));
-  return list;
-}
+std::vector<TWebInstrumentRow> InstrumentRows(TSQLiteTable* rows) { return ReadRows(rows, InstrumentRow); }
 
 TWebArrangementRow ArrangementRow(const TSQLiteTable& rows)
 {
@@ -53,15 +45,7 @@ TWebArrangementRow ArrangementRow(const TSQLiteTable& rows)
   return r;
 }
 
-std::vector<TWebArrangementRow> ArrangementRows(TSQLiteTable* rows)
-{
-  std::vector<TWebArrangementRow> list;
-  if (!rows)
-    return list;
-  for (rows->MoveFirst(); !rows->Eof(); rows->Next())
-    list.push_back(ArrangementRow(*rows));
-  return list;
-}
+std::vector<TWebArrangementRow> ArrangementRows(TSQLiteTable* rows) { return ReadRows(rows, ArrangementRow); }
 
 const QString ArrangementColumns = QStringLiteral(
     "select ArrangeExperimentID,StatusID,LabID,TermID,TypeID,SubjectTeacherID,Session,ExperimentDate,"
@@ -75,11 +59,8 @@ const QString ArrangementColumns = QStringLiteral(
 // TypeID, TermID, SubjectTeacherID and Extra (0 or '' where a kind has none).
 std::vector<TWebChoiceRow> ChoiceRows(TSQLiteTable* rows)
 {
-  std::vector<TWebChoiceRow> list;
-  if (!rows)
-    return list;
-  for (rows->MoveFirst(); !rows->Eof(); rows->Next()) {
-    const RowFields f(*rows);
+  return ReadRows(rows, [](const TSQLiteTable& row) {
+    const RowFields f(row);
     TWebChoiceRow r;
     r.ID = f.Int("ID");
     r.Text = f.Trimmed("Text");
@@ -87,9 +68,8 @@ std::vector<TWebChoiceRow> ChoiceRows(TSQLiteTable* rows)
     r.TermID = f.Int("TermID");
     r.SubjectTeacherID = f.Int("SubjectTeacherID");
     r.Extra = f.Trimmed("Extra");
-    list.push_back(std::move(r));
-  }
-  return list;
+    return r;
+  });
 }
 
 // "(a like ? or b like ? ...)" with the pattern bound once per column.
