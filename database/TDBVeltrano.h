@@ -162,6 +162,13 @@ public:
   bool DayLessons(double Date, QStringList& AM, QStringList& PM);
   // The lessons of that day: morning and afternoon; 0 outside every term.
   int DaySessionCount(double Date);
+  // Why an arrangement cannot take that date and lesson (a Julian day and a
+  // lesson from 1): empty when it can. A date outside every term and a lesson
+  // beyond that day's count have messages of their own. One check for the
+  // arrangement page, the arrangement dialog and the web site's applications.
+  QString LessonSlotProblem(double Date, int Session);
+  static const QString DateOutsideTermsText;
+  static const QString SessionBeyondDayText;
   // A laboratory row has the key; false also when the count fails.
   bool LabExists(int LabID);
   // Every arrangement of the group, in one statement.

@@ -63,6 +63,17 @@ int TDBVeltrano::DaySessionCount(double Date)
   return int(am.size() + pm.size());
 }
 
+const QString TDBVeltrano::DateOutsideTermsText = QStringLiteral("实验日期不在任何学期内。");
+const QString TDBVeltrano::SessionBeyondDayText = QStringLiteral("节次超出当天课时。");
+
+QString TDBVeltrano::LessonSlotProblem(double Date, int Session)
+{
+  QStringList am, pm;
+  if (!DayLessons(Date, am, pm))
+    return DateOutsideTermsText;
+  return Session > am.size() + pm.size() ? SessionBeyondDayText : QString();
+}
+
 bool TDBVeltrano::DeleteGroup(int GroupID)
 {
   return ExecSQL(QStringLiteral("delete from ArrangeExperiment where GroupID=?"), {GroupID});

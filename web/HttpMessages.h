@@ -35,6 +35,9 @@ struct THttpResponse {
   QString FileName;
   // A session made for this request: the answer hands its cookie to the browser.
   std::shared_ptr<TSession> NewSession;
+  // The answer is written only after this wait (a throttled login); the wait
+  // holds no thread that serves other connections.
+  qint64 DelayMs = 0;
 
   void SetHeader(const QByteArray& name, const QByteArray& value);
   // 302 to the address, no body of substance.

@@ -145,7 +145,7 @@ private:
   void Write(const TConnectionPtr& c, bool keepAlive);
   void Finish(const TConnectionPtr& c);
   void ReleaseLocked(const TConnectionPtr& c);
-  TWireResponse Respond(const http::request<http::string_body>& wire, const QString& peer);
+  TWireResponse Respond(const http::request<http::string_body>& wire, const QString& peer, qint64& delayMs);
   void Reap();
 
   THttpSeverBase& owner_;
@@ -352,7 +352,8 @@ void THttpSeverBase::Impl::Read(const TConnectionPtr& c)
   });
 }
 
-TWireResponse THttpSeverBase::Impl::Respond(const http::request<http::string_body>& wire, const QString& peer)
+TWireResponse THttpSeverBase::Impl::Respond(const http::request<http::string_body>& wire, const QString& peer,
+                                            qint64& delayMs)
 {
   THttpRequest request;
   request.Method = ToBytes(wire.method_string());
@@ -378,6 +379,7 @@ TWireResponse THttpSeverBase::Impl::Respond(const http::request<http::string_bod
     owner_.ServerException(e);
     return ComponentAnswer(http::status::internal_server_error, wire.version());
   }
+  delayMs = response.DelayMs;
 
   TWireResponse res{http::status(response.Status), wire.version()};
   res.set(http::field::server, ComponentServerName.toStdString());
@@ -417,8 +419,17 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
     Write(c, false);
     return;
   }
-  c->answer = Respond(wire, c->peer);
-  Write(c, c->answer.keep_alive());
+  qint64 delayMs = 0;
+  c->answer = Respond(wire, c->peer, delayMs);
+  if (delayMs <= 0) {
+    Write(c, c->answer.keep_alive());
+    return;
+  }
+  auto timer = std::make_shared<asio::steady_timer>(c->io, std::chrono::milliseconds(delayMs));
+  timer->async_wait([this, c, timer](const beast::error_code& ec) {
+    if (!ec)
+      Write(c, c->answer.keep_alive());
+  });
 }
 
 void THttpSeverBase::Impl::Write(const TConnectionPtr& c, bool keepAlive)
