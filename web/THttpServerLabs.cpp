@@ -221,8 +221,14 @@ void THttpServerLabs::SendStaticFile(const THttpRequest& request, THttpResponse&
     }
     response.SetHeader("Content-Disposition", "attachment");
     response.SetHeader("X-Content-Type-Options", "nosniff");
+    response.SetHeader("Cache-Control", "no-store");
   } else {
     response.SetHeader("Content-Disposition", "inline");
+    // Pictures and the stylesheet change only with a new version of the site,
+    // so a page view need not ask for them again for a while; everything else
+    // is asked again each time, answered 304 while it is unchanged.
+    const QByteArray type = ContentTypeOf(file);
+    response.SetHeader("Cache-Control", type.startsWith("image/") || type == "text/css" ? "max-age=300" : "no-cache");
   }
   if (QFileInfo(file).fileName() == QLatin1String("inc"))
     response.ContentType = QByteArrayLiteral("application/javascript; charset=GB2312");

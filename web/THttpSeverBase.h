@@ -1,11 +1,17 @@
 #pragma once
-// The HTTP server component and its fixed settings, over Boost.Beast: one
-// listening thread per binding, one thread per connection (at most
-// MaxConnections at once; one more is closed at once without an answer), a
-// request must arrive within RequestTimeoutMs, sessions by cookie. What a
-// request is answered with is the subclass's CommandGet.
+// The HTTP server component and its fixed settings, over Boost.Beast. A fixed
+// pool of worker threads, started with the server, serves every connection;
+// each connection is served by one thread at a time. At most MaxConnections
+// connections hold a place at once, one client address at most
+// MaxConnectionsPerAddress of them; a connection beyond the places waits in
+// the listen queue (or, past its address's share, accepted but unread) until
+// a place frees, and the longest-idle connection is closed to make room for a
+// waiting one. Time limits per phase: the request line and headers, the idle
+// time between requests, each piece of a body and of an answer. Sessions by
+// cookie. What a request is answered with is the subclass's CommandGet.
 #include "HttpMessages.h"
 #include "SessionStore.h"
+#include "StaticFileStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,9 +39,18 @@ public:
   QString Name;
   QString ServerSoftware; // the Server header of the component's own answers
   int MaxConnections = 0;
+  int MaxConnectionsPerAddress = 0;
   int ListenQueue = 0;
+  // The pool that serves the connections, started by Activate.
+  int WorkerThreads = 0;
   bool SessionState = false;
-  int RequestTimeoutMs = 30000;
+  // The request line and headers must arrive within this time; so must each
+  // piece of a body.
+  int RequestTimeoutMs = 0;
+  // A kept-alive connection with no new request after this time is closed.
+  int KeepAliveTimeoutMs = 0;
+  // Each piece of an answer must leave within this time.
+  int WriteTimeoutMs = 0;
   // The largest request body read; a longer one is answered 413.
   qint64 MaxRequestBody = 0;
 
@@ -51,12 +66,14 @@ public:
   // a binding cannot be made.
   void Activate();
   // Closes the listeners and every live connection at once, then waits for
-  // their threads. Nothing runs on them afterwards.
+  // the worker threads. Nothing runs on them afterwards.
   void Deactivate();
   // "address:port" of every listening binding.
   QStringList ActiveBindings() const;
-  // The connections open at this moment.
+  // The connections holding a place at this moment.
   int ConnectionCount() const;
+  // The static files as the server sends them.
+  StaticFileStore& Files() { return files_; }
 
   // The answer of a component-made error ("Server" header, short HTML text).
   static const QByteArray ComponentServerName;
@@ -64,7 +81,7 @@ public:
 protected:
   // Gives the components their settings.
   void Configure();
-  // Runs on the connection's thread, once per request.
+  // Runs on a worker thread, once per request.
   virtual void CommandGet(THttpRequest& request, THttpResponse& response) = 0;
   // An exception that escaped CommandGet or the connection; on that thread.
   virtual void ServerException(const std::exception& e) = 0;
@@ -78,8 +95,10 @@ private:
   class Impl;
   friend class Impl;
   SessionStore sessions_;
+  StaticFileStore files_;
   std::unique_ptr<Impl> impl_;
 };
 
-// The content type of a file by its extension (lower-case, without the dot).
+// The content type of a file by its extension, compared without regard to
+// case; static pages are the school's Chinese encoding, as generated ones.
 QByteArray ContentTypeOf(const QString& fileName);

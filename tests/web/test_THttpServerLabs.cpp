@@ -17,7 +17,9 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// Idle client connections that send nothing.
+// Idle client connections that send nothing, each from an address of its own
+// (the loopback answers all of 127/8), so that one address's share of the
+// places does not limit them.
 struct IdleClients {
   asio::io_context io;
   std::vector<std::unique_ptr<tcp::socket>> sockets;
@@ -25,7 +27,8 @@ struct IdleClients {
   void Open(int port, int count)
   {
     for (int i = 0; i < count; ++i) {
-      auto s = std::make_unique<tcp::socket>(io);
+      auto s = std::make_unique<tcp::socket>(io, tcp::v4());
+      s->bind(tcp::endpoint(asio::ip::make_address_v4(0x7f000100u + std::uint32_t(sockets.size() + 1)), 0));
       s->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(port)));
       sockets.push_back(std::move(s));
     }
@@ -227,29 +230,39 @@ TEST_F(ServerTest, PortAvailableIsFalseForAHeldPortAndLogsWhy)
   EXPECT_FALSE(THttpSeverBase::PortAvailable("", 70000));
 }
 
-TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstClosedAndServiceGoesOn)
+TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstWaitsAndServiceGoesOn)
 {
   StartCounted();
-  IdleClients idle;
-  idle.Open(probe.Port, 19);
+  IdleClients busy;
+  busy.Open(probe.Port, 19);
+  // A request begun and not ended: the connections are busy, not idle.
+  for (auto& s : busy.sockets)
+    asio::write(*s, asio::buffer("GET /About.htm HTTP/1.1\r\n", 26));
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "the twentieth";
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; })) << "the answered one has ended";
 
-  idle.Open(probe.Port, 1);
+  busy.Open(probe.Port, 1);
+  asio::write(*busy.sockets.back(), asio::buffer("GET /About.htm HTTP/1.1\r\n", 26));
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
   IdleClients extra;
   extra.Open(probe.Port, 1);
-  EXPECT_TRUE(IdleClients::ClosedByServer(*extra.sockets[0], 2000)) << "closed at once without an answer";
-  EXPECT_EQ(server->ConnectionCount(), 20);
+  asio::write(*extra.sockets[0], asio::buffer("GET /About.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 58));
+  EXPECT_FALSE(IdleClients::ClosedByServer(*extra.sockets[0], 1000)) << "the twenty-first waits, neither closed";
+  EXPECT_EQ(server->ConnectionCount(), 20) << "nor served beside the twenty";
 
-  idle.sockets.pop_back();
+  busy.sockets.pop_back();
+  std::string answer;
+  boost::system::error_code ec;
+  extra.sockets[0]->non_blocking(false);
+  asio::read(*extra.sockets[0], asio::dynamic_buffer(answer), ec);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << "served once a place is free: " << answer.substr(0, 40);
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "service goes on";
 }
 
 // A client that connects again as soon as it has read an answer to its end
-// finds the last place free: the place is given back before the socket closes.
+// is served: it waits for the last place while the last one ends.
 TEST_F(ServerTest, TheLastPlaceIsFreeAgainAsSoonAsItsAnswerHasEnded)
 {
   StartCounted();
