@@ -4,7 +4,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <chrono>
+#include <functional>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -52,6 +54,13 @@ THttpAnswer THttpProbe::Send(const QByteArray& method, const QByteArray& target,
   const auto address = asio::ip::make_address(Host.toStdString(), ec);
   if (ec)
     return answer;
+  if (!SourceHost.isEmpty()) {
+    stream.socket().open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+    if (!ec)
+      stream.socket().bind(tcp::endpoint(asio::ip::make_address(SourceHost.toStdString(), ec), 0), ec);
+    if (ec)
+      return answer;
+  }
   bool done = false;
   stream.async_connect(tcp::endpoint(address, std::uint16_t(Port)), [&](const beast::error_code& e) {
     ec = e;
@@ -107,6 +116,13 @@ QByteArray THttpProbe::Raw(const QByteArray& bytes) const
   const auto address = asio::ip::make_address(Host.toStdString(), ec);
   if (ec)
     return {};
+  if (!SourceHost.isEmpty()) {
+    stream.socket().open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+    if (!ec)
+      stream.socket().bind(tcp::endpoint(asio::ip::make_address(SourceHost.toStdString(), ec), 0), ec);
+    if (ec)
+      return {};
+  }
   stream.expires_after(std::chrono::milliseconds(TimeoutMs));
   QByteArray received;
   std::array<char, 4096> chunk{};
@@ -128,6 +144,194 @@ QByteArray THttpProbe::Raw(const QByteArray& bytes) const
   });
   io.run();
   return received;
+}
+
+namespace {
+
+THttpAnswer ToAnswer(const http::response<http::string_body>& res)
+{
+  THttpAnswer answer;
+  answer.Status = int(res.result_int());
+  for (const auto& field : res)
+    answer.Headers.append(
+        std::pair<QByteArray, QByteArray>(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
+                                          QByteArray(field.value().data(), qsizetype(field.value().size()))));
+  answer.Body = QByteArray(res.body().data(), qsizetype(res.body().size()));
+  return answer;
+}
+
+} // namespace
+
+struct THttpClient::Impl {
+  asio::io_context io;
+  tcp::socket socket{io};
+  beast::flat_buffer buffer;
+  std::string host;
+  int port = 0;
+  std::string source;
+  bool broken = false;
+
+  // Runs the started operation until `done` or the time; a late one is
+  // cancelled and, unless waiting was all it did, the connection given up.
+  bool Run(const bool& done, int timeoutMs, bool giveUp = true)
+  {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(timeoutMs));
+    if (done)
+      return true;
+    beast::error_code ignored;
+    socket.cancel(ignored);
+    io.restart();
+    io.run();
+    broken = broken || giveUp;
+    return false;
+  }
+};
+
+THttpClient::THttpClient(const QString& host, int port, const QString& sourceHost) : impl_(std::make_unique<Impl>())
+{
+  impl_->host = host.toStdString();
+  impl_->port = port;
+  impl_->source = sourceHost.toStdString();
+}
+
+THttpClient::~THttpClient() { Close(); }
+
+bool THttpClient::Connect(int timeoutMs)
+{
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(impl_->host, ec);
+  if (ec)
+    return false;
+  impl_->socket.open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+  if (!ec && !impl_->source.empty())
+    impl_->socket.bind(tcp::endpoint(asio::ip::make_address(impl_->source, ec), 0), ec);
+  if (ec)
+    return false;
+  bool done = false;
+  impl_->socket.async_connect(tcp::endpoint(address, std::uint16_t(impl_->port)), [&](const beast::error_code& e) {
+    ec = e;
+    done = true;
+  });
+  return impl_->Run(done, timeoutMs) && !ec;
+}
+
+bool THttpClient::Write(const QByteArray& bytes, int timeoutMs)
+{
+  if (impl_->broken)
+    return false;
+  bool done = false;
+  beast::error_code ec;
+  asio::async_write(impl_->socket, asio::buffer(bytes.constData(), size_t(bytes.size())),
+                    [&](const beast::error_code& e, std::size_t) {
+                      ec = e;
+                      done = true;
+                    });
+  return impl_->Run(done, timeoutMs) && !ec;
+}
+
+THttpAnswer THttpClient::Read(int timeoutMs)
+{
+  if (impl_->broken)
+    return {};
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  bool done = false;
+  beast::error_code ec;
+  http::async_read(impl_->socket, impl_->buffer, parser, [&](const beast::error_code& e, std::size_t) {
+    ec = e;
+    done = true;
+  });
+  if (!impl_->Run(done, timeoutMs) || ec)
+    return {};
+  return ToAnswer(parser.get());
+}
+
+THttpAnswer THttpClient::Get(const QByteArray& target, const QList<std::pair<QByteArray, QByteArray>>& headers,
+                             int timeoutMs)
+{
+  QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + QByteArray::fromStdString(impl_->host) + "\r\n";
+  for (const auto& [name, value] : headers)
+    request += name + ": " + value + "\r\n";
+  request += "\r\n";
+  if (!Write(request, timeoutMs))
+    return {};
+  return Read(timeoutMs);
+}
+
+qint64 THttpClient::Drain(qint64 bytes, int timeoutMs, QByteArray* head)
+{
+  constexpr qsizetype HeadSize = 64 * 1024;
+  if (impl_->broken)
+    return 0;
+  qint64 got = qint64(impl_->buffer.size());
+  if (head)
+    head->append(static_cast<const char*>(impl_->buffer.data().data()), qsizetype(impl_->buffer.size()));
+  impl_->buffer.consume(impl_->buffer.size());
+  std::array<char, 65536> chunk{};
+  bool done = false;
+  bool ended = false;
+  std::function<void()> more = [&] {
+    const size_t want = size_t(std::min<qint64>(qint64(chunk.size()), bytes - got));
+    if (want == 0) {
+      done = true;
+      return;
+    }
+    impl_->socket.async_read_some(asio::buffer(chunk.data(), want), [&](const beast::error_code& e, std::size_t n) {
+      got += qint64(n);
+      if (head && head->size() < HeadSize)
+        head->append(chunk.data(), std::min(qsizetype(n), HeadSize - head->size()));
+      if (e) {
+        ended = true;
+        done = true;
+        return;
+      }
+      more();
+    });
+  };
+  more();
+  impl_->io.restart();
+  impl_->io.run_for(std::chrono::milliseconds(timeoutMs));
+  if (!done) {
+    beast::error_code ignored;
+    impl_->socket.cancel(ignored);
+    impl_->io.restart();
+    impl_->io.run();
+  }
+  return ended && got == 0 ? -1 : got;
+}
+
+bool THttpClient::ClosedByServer(int timeoutMs)
+{
+  if (impl_->broken)
+    return false;
+  if (impl_->buffer.size() > 0)
+    return false;
+  char byte = 0;
+  bool done = false;
+  beast::error_code ec;
+  std::size_t n = 0;
+  impl_->socket.async_read_some(asio::buffer(&byte, 1), [&](const beast::error_code& e, std::size_t got) {
+    ec = e;
+    n = got;
+    done = true;
+  });
+  if (!impl_->Run(done, timeoutMs, false) || ec == asio::error::operation_aborted)
+    return false;
+  if (n > 0) {
+    impl_->buffer.commit(asio::buffer_copy(impl_->buffer.prepare(1), asio::buffer(&byte, 1)));
+    return false;
+  }
+  return ec == asio::error::eof || ec == asio::error::connection_reset;
+}
+
+void THttpClient::Close()
+{
+  beast::error_code ignored;
+  if (impl_->socket.is_open()) {
+    impl_->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    impl_->socket.close(ignored);
+  }
 }
 
 int FreePort()

@@ -1,0 +1,606 @@
+// The server component over real sockets: the worker pool, the places and the
+// listen queue, the time limits of a connection, one address's share, the
+// stop, a delayed answer, and the static files (sent from disk or memory, with
+// their validators), the absolute request line and the too-large body.
+#include "CaseName.h"
+#include "WebFixture.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// The threads of this process.
+int ThreadCount() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// The descriptors this process holds open.
+int OpenDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
+
+// Resident memory of this process in bytes.
+qint64 ResidentBytes()
+{
+  QFile statm("/proc/self/statm");
+  if (!statm.open(QIODevice::ReadOnly))
+    return 0;
+  return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// The n-th client address of a block of the loopback (127.0.<block>.<n>).
+QString Address(int block, int n) { return QStringLiteral("127.0.%1.%2").arg(block).arg(n); }
+
+const QByteArray AboutRequest = "GET /About.htm HTTP/1.1\r\nHost: a\r\n\r\n";
+
+class ServerBaseTest : public WebTest {
+protected:
+  void SetUp() override
+  {
+    WebTest::SetUp();
+    LoadPages();
+  }
+
+  void StartLabs(const std::function<void(THttpServerLabs&)>& prepare = {})
+  {
+    server = std::make_unique<THttpServerLabs>(true);
+    server->OnConnectionCount = [this](int count) {
+      std::lock_guard guard(countsLock);
+      counts.push_back(count);
+      peak = std::max(peak, count);
+    };
+    if (prepare)
+      prepare(*server);
+    server->SetBinding("127.0.0.1", 0, 60000);
+    ASSERT_TRUE(server->Start());
+    probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+  }
+  std::unique_ptr<THttpClient> Client(const QString& source)
+  {
+    auto c = std::make_unique<THttpClient>("127.0.0.1", probe.Port, source);
+    EXPECT_TRUE(c->Connect()) << source.toStdString();
+    return c;
+  }
+  int LastCount()
+  {
+    std::lock_guard guard(countsLock);
+    return counts.empty() ? -1 : counts.back();
+  }
+  int Peak()
+  {
+    std::lock_guard guard(countsLock);
+    return peak;
+  }
+
+  std::mutex countsLock;
+  std::vector<int> counts;
+  int peak = 0;
+};
+
+// ---- the worker pool
+
+TEST_F(ServerBaseTest, AFixedPoolStartedWithTheServerServesEveryConnection)
+{
+  const int before = ThreadCount();
+  StartLabs();
+  const int started = ThreadCount();
+  EXPECT_EQ(started - before, server->WorkerThreads) << "the pool, started with the server";
+
+  // Twenty connections in the middle of their requests at once.
+  std::vector<std::unique_ptr<THttpClient>> clients;
+  for (int i = 1; i <= 20; ++i) {
+    clients.push_back(Client(Address(3, i)));
+    ASSERT_TRUE(clients.back()->Write("GET /About.htm HTTP/1.1\r\n"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  EXPECT_EQ(ThreadCount(), started) << "no thread made for a connection";
+  for (auto& c : clients) {
+    ASSERT_TRUE(c->Write("Host: a\r\n\r\n"));
+    EXPECT_EQ(c->Read().Status, 200);
+  }
+  clients.clear();
+  for (int i = 0; i < 60; ++i)
+    ASSERT_EQ(probe.Get("/About.htm").Status, 200) << i;
+  EXPECT_EQ(ThreadCount(), started);
+
+  ASSERT_TRUE(server->Stop());
+  EXPECT_EQ(ThreadCount(), before) << "the pool ends with the server";
+}
+
+// A server whose answers to "/slow" wait, and which notes every call of its
+// handlers after its stop.
+class HandlerServer : public THttpSeverBase {
+public:
+  HandlerServer()
+  {
+    ConnectionHandlers = true;
+    Bindings.append({"127.0.0.1", 0});
+  }
+  ~HandlerServer() override { Deactivate(); }
+  int Port() const { return ActiveBindings().value(0).section(':', -1).toInt(); }
+
+  std::atomic<int> DelayMs{0};
+  std::atomic<int> HandlerMs{0};
+  std::atomic<int> Calls{0};
+  std::atomic<bool> Stopped{false};
+  std::atomic<int> CallsAfterStop{0};
+  std::atomic<int> Count{-1};
+
+protected:
+  void CommandGet(THttpRequest& request, THttpResponse& response) override
+  {
+    Note();
+    ++Calls;
+    if (HandlerMs > 0)
+      QThread::msleep(HandlerMs);
+    if (request.Document == QLatin1String("/slow"))
+      response.DelayMs = DelayMs;
+    response.Body = "ok";
+  }
+  void ServerException(const std::exception&) override {}
+  void ServerConnect(int count) override
+  {
+    Note();
+    Count = count;
+  }
+  void ServerDisconnect(int count) override
+  {
+    Note();
+    Count = count;
+  }
+
+private:
+  void Note()
+  {
+    if (Stopped)
+      ++CallsAfterStop;
+  }
+};
+
+TEST_F(ServerBaseTest, AfterTheStopNothingRunsOnTheServersThreads)
+{
+  HandlerServer s;
+  s.HandlerMs = 50;
+  s.Activate();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> clients;
+  for (int i = 1; i <= 10; ++i)
+    clients.emplace_back([&, i] {
+      THttpClient c("127.0.0.1", s.Port(), Address(7, i));
+      if (!c.Connect())
+        return;
+      while (!done && c.Get("/").Status == 200) {
+      }
+    });
+  ASSERT_TRUE(WaitFor([&] { return s.Calls >= 40; }));
+  s.Deactivate();
+  s.Stopped = true;
+  QThread::msleep(300);
+  done = true;
+  for (std::thread& t : clients)
+    t.join();
+  EXPECT_EQ(s.CallsAfterStop, 0);
+  EXPECT_EQ(s.Count, 0);
+  EXPECT_EQ(s.ConnectionCount(), 0);
+}
+
+// A delayed answer (a throttled login) waits on a timer, not on a worker:
+// twenty of them at once leave the pool free for everyone else.
+TEST_F(ServerBaseTest, TwentyDelayedAnswersKeepNoOtherClientWaiting)
+{
+  HandlerServer s;
+  s.DelayMs = 5000;
+  s.MaxConnections = 40; // the places are not what is tried here
+  ASSERT_EQ(s.WorkerThreads, 20);
+  s.Activate();
+  std::vector<std::thread> slow;
+  std::atomic<int> delayed{0};
+  std::atomic<int> early{0};
+  for (int i = 0; i < 20; ++i)
+    slow.emplace_back([&, i] {
+      THttpProbe p{"127.0.0.1", s.Port(), 20000, Address(8, 1 + i / 5)};
+      QElapsedTimer timer;
+      timer.start();
+      if (p.Get("/slow").Status == 200)
+        ++delayed;
+      if (timer.elapsed() < 4500)
+        ++early;
+    });
+  ASSERT_TRUE(WaitFor([&] { return s.Calls == 20; }));
+  THttpProbe other{"127.0.0.1", s.Port(), 2000, "127.0.0.2"};
+  for (int i = 0; i < 5; ++i) {
+    const THttpAnswer a = other.Get("/fast");
+    EXPECT_EQ(a.Status, 200) << "served within two seconds while the twenty wait";
+    EXPECT_EQ(a.Body, "ok");
+  }
+  for (std::thread& t : slow)
+    t.join();
+  EXPECT_EQ(delayed, 20);
+  EXPECT_EQ(early, 0) << "every delayed answer waited its time";
+}
+
+// ---- places, the listen queue and the time limits
+
+TEST_F(ServerBaseTest, SixtyConnectionsAtOnceWaitForPlacesAndAreAllServed)
+{
+  // Only a room-making close can free the places of idle kept-alive ones.
+  StartLabs([](THttpServerLabs& s) { s.KeepAliveTimeoutMs = 120000; });
+  std::vector<std::unique_ptr<THttpClient>> kept;
+  for (int i = 1; i <= 20; ++i) {
+    kept.push_back(Client(Address(4, i)));
+    ASSERT_EQ(kept.back()->Get("/About.htm").Status, 200);
+  }
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+
+  std::atomic<int> served{0};
+  std::vector<std::thread> waiting;
+  for (int i = 1; i <= 40; ++i)
+    waiting.emplace_back([&, i] {
+      THttpProbe p{"127.0.0.1", probe.Port, 30000, Address(5, i)};
+      if (p.Get("/About.htm").Status == 200)
+        ++served;
+    });
+  for (std::thread& t : waiting)
+    t.join();
+  EXPECT_EQ(served, 40);
+  EXPECT_LE(Peak(), 20) << "never more than twenty served at once";
+  int closed = 0;
+  for (auto& c : kept)
+    closed += c->ClosedByServer(200) ? 1 : 0;
+  EXPECT_GT(closed, 0) << "idle kept-alive ones made room";
+}
+
+TEST_F(ServerBaseTest, AKeptAliveConnectionIdleForFiveSecondsIsClosed)
+{
+  StartLabs();
+  auto c = Client("127.0.0.1");
+  ASSERT_EQ(c->Get("/About.htm").Status, 200);
+  ASSERT_EQ(c->Get("/Login.htm").Status, 200) << "kept alive for the next request";
+  QElapsedTimer idle;
+  idle.start();
+  EXPECT_TRUE(c->ClosedByServer(9000));
+  EXPECT_GT(idle.elapsed(), 4000) << "not before its idle time";
+  EXPECT_TRUE(WaitFor([&] { return server->ConnectionCount() == 0; }));
+}
+
+TEST_F(ServerBaseTest, TheRequestLineAndHeadersMustArriveWithinTenSeconds)
+{
+  StartLabs();
+  // One client sends its head a byte a second and never ends it; another
+  // sends a whole head in six pieces over five seconds.
+  auto slow = Client("127.0.0.1");
+  auto steady = Client("127.0.0.3");
+  const QByteArray endless = "GET /About.htm HTTP/1.1\r\nHost: a\r\nX-Slow: " + QByteArray(200, 'a');
+  QElapsedTimer timer;
+  timer.start();
+  qint64 closedAt = -1;
+  for (int i = 0; i < 20 && closedAt < 0; ++i) {
+    if (i < 6)
+      ASSERT_TRUE(steady->Write(AboutRequest.mid(i * 7, i == 5 ? -1 : 7)));
+    if (!slow->Write(endless.mid(i, 1)) || slow->ClosedByServer(1000))
+      closedAt = timer.elapsed();
+  }
+  EXPECT_GT(closedAt, 9000);
+  EXPECT_LT(closedAt, 13000) << "closed at " << closedAt << " ms";
+  EXPECT_EQ(steady->Read().Status, 200) << "a slow head within the time is served";
+}
+
+TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
+{
+  StartLabs();
+  const QByteArray endless = "GET /About.htm HTTP/1.1\r\nHost: a\r\nX-Slow: " + QByteArray(200, 'a');
+  std::atomic<bool> stop{false};
+  std::atomic<int> connects{0};
+  // The attacker: twenty connections from 127.0.0.1, a header byte every two
+  // seconds each, and a new connection for every one that is closed.
+  std::thread attacker([&] {
+    std::vector<std::unique_ptr<THttpClient>> conns(20);
+    std::vector<int> sent(20, 0);
+    while (!stop) {
+      for (int i = 0; i < 20; ++i) {
+        if (!conns[i]) {
+          conns[i] = std::make_unique<THttpClient>("127.0.0.1", probe.Port, "127.0.0.1");
+          sent[i] = 0;
+          if (!conns[i]->Connect(2000)) {
+            conns[i].reset();
+            continue;
+          }
+          ++connects;
+        }
+        if (!conns[i]->Write(endless.mid(sent[i]++, 1), 500) || conns[i]->ClosedByServer(10))
+          conns[i].reset();
+      }
+      for (int t = 0; t < 20 && !stop; ++t)
+        QThread::msleep(100);
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return connects >= 20; }));
+  QThread::msleep(500);
+
+  // For twelve seconds and until the attacker has come back, across the
+  // header time limit, another address is answered within two seconds.
+  THttpProbe other{"127.0.0.1", probe.Port, 2000, "127.0.0.2"};
+  QElapsedTimer timer;
+  timer.start();
+  int tries = 0;
+  int refused = 0;
+  int most = 0;
+  while (timer.elapsed() < 12000 || (connects <= 20 && timer.elapsed() < 20000)) {
+    ++tries;
+    if (other.Get("/About.htm").Status != 200)
+      ++refused;
+    most = std::max(most, server->ConnectionCount());
+    QThread::msleep(300);
+  }
+  stop = true;
+  attacker.join();
+  EXPECT_EQ(refused, 0) << "of " << tries;
+  EXPECT_LE(most, 7) << "the attacker's address holds at most six places";
+  EXPECT_GT(connects, 20) << "the slow ones were closed and came back";
+}
+
+// Connections in every state at the stop: fresh, mid-request, kept alive,
+// parked beyond their address's share, and in the middle of a big download.
+TEST_F(ServerBaseTest, StopWithTwentyConnectionsOpenLeavesNothingBehind)
+{
+  QFile big(folder.File("Web/big.zip"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(64 * 1024 * 1024));
+  big.close();
+  const int descriptors = OpenDescriptors();
+  StartLabs();
+  std::vector<std::unique_ptr<THttpClient>> clients;
+  for (int i = 1; i <= 4; ++i)
+    clients.push_back(Client(Address(9, i))); // fresh
+  for (int i = 5; i <= 8; ++i) {
+    clients.push_back(Client(Address(9, i)));
+    ASSERT_TRUE(clients.back()->Write("GET /About.htm HTTP/1.1\r\nHost"));
+  }
+  for (int i = 9; i <= 12; ++i) {
+    clients.push_back(Client(Address(9, i)));
+    ASSERT_EQ(clients.back()->Get("/Login.htm").Status, 200);
+  }
+  for (int i = 13; i <= 14; ++i) {
+    clients.push_back(Client(Address(9, i)));
+    ASSERT_TRUE(clients.back()->Write("GET /big.zip HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_GT(clients.back()->Drain(1024 * 1024, 2000), 0);
+  }
+  for (int i = 0; i < 8; ++i)
+    clients.push_back(Client("127.0.0.1"));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  ASSERT_EQ(clients.size(), 22u);
+
+  ASSERT_TRUE(server->Stop());
+  EXPECT_EQ(server->ConnectionCount(), 0);
+  EXPECT_EQ(LastCount(), 0);
+  for (auto& c : clients)
+    EXPECT_TRUE(c->ClosedByServer(2000) || c->Drain(128 * 1024 * 1024, 3000) >= 0);
+  clients.clear();
+  EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == descriptors; }))
+      << OpenDescriptors() << " descriptors open, " << descriptors << " before";
+  // Started again, it serves as before.
+  ASSERT_TRUE(server->Start());
+  probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+  EXPECT_EQ(probe.Get("/About.htm").Status, 200);
+}
+
+// ---- static files
+
+TEST_F(ServerBaseTest, ABigFileGoesOutFromDiskWhileMemoryStaysFlat)
+{
+  const qint64 size = 300LL * 1024 * 1024;
+  {
+    QFile big(folder.File("Web/big.zip"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(size - 4)); // sparse
+    ASSERT_TRUE(big.seek(size - 4));
+    ASSERT_EQ(big.write("end!"), 4);
+  }
+  StartLabs();
+  std::atomic<qint64> highest{ResidentBytes()};
+  const qint64 before = highest;
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      highest = std::max<qint64>(highest, ResidentBytes());
+      QThread::msleep(10);
+    }
+  });
+
+  // Three slow readers: a mebibyte each, ten times a second.
+  std::vector<std::unique_ptr<THttpClient>> readers;
+  std::vector<QByteArray> heads(3);
+  std::vector<qint64> got(3, 0);
+  for (int r = 0; r < 3; ++r) {
+    readers.push_back(Client(Address(10, r + 1)));
+    ASSERT_TRUE(readers.back()->Write("GET /big.zip HTTP/1.1\r\nHost: a\r\n\r\n"));
+  }
+  for (int round = 0; round < 30; ++round)
+    for (int r = 0; r < 3; ++r) {
+      const qint64 n = readers[r]->Drain(1024 * 1024, 100, got[r] == 0 ? &heads[r] : nullptr);
+      got[r] += std::max<qint64>(n, 0);
+    }
+  // One reads on to the end: every byte comes.
+  QByteArray tail;
+  const qint64 rest = readers[0]->Drain(size, 60000);
+  got[0] += rest;
+  sampling = false;
+  sampler.join();
+
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_TRUE(heads[r].startsWith("HTTP/1.1 200")) << heads[r].left(40).toStdString();
+    EXPECT_TRUE(heads[r].contains("Content-Length: " + QByteArray::number(size)));
+    EXPECT_TRUE(heads[r].contains("Content-Type: application/zip"));
+  }
+  const qint64 headLength = heads[0].indexOf("\r\n\r\n") + 4;
+  EXPECT_EQ(got[0], headLength + size) << "the whole file";
+  EXPECT_LT(highest - before, 64LL * 1024 * 1024)
+      << "resident memory rose by " << (highest - before) / (1024 * 1024) << " MiB";
+  EXPECT_EQ(server->Files().KeptBytes(), 0) << "a big file is not kept";
+}
+
+TEST_F(ServerBaseTest, SmallFilesAreKeptInMemoryAndReadAgainWhenChanged)
+{
+  WriteFile("Web/Template/Default/kept.css", "body{color:red}");
+  const QString path = folder.File("Web/Template/Default/kept.css");
+  const QDateTime stamp = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+  file.close();
+  StartLabs();
+  EXPECT_EQ(probe.Get("/kept.css").Body, "body{color:red}");
+  EXPECT_EQ(server->Files().KeptBytes(), 15);
+
+  // The same size and time: the kept bytes go out, the disk is not read.
+  WriteFile("Web/Template/Default/kept.css", "body{color:tan}");
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_EQ(probe.Get("/kept.css").Body, "body{color:red}");
+
+  // A new modification time: read again.
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(stamp.addSecs(10), QFileDevice::FileModificationTime));
+  file.close();
+  EXPECT_EQ(probe.Get("/kept.css").Body, "body{color:tan}");
+  EXPECT_EQ(server->Files().KeptBytes(), 15);
+}
+
+TEST_F(ServerBaseTest, EveryStaticFileOfTheSiteAnswers304ToASecondFetch)
+{
+  const QString from = QStringLiteral(VELTRANO_PROGRAM_DIR "/Web");
+  QStringList files;
+  for (QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString file = it.next();
+    const QString relative = QDir(from).relativeFilePath(file);
+    if (relative == QLatin1String("Template/Default/inc"))
+      continue; // the running server writes its own
+    const QString target = folder.File("Web/" + relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_TRUE(QFile::copy(file, target));
+    files << relative;
+  }
+  ASSERT_GT(files.size(), 20) << "the site's stylesheet and pictures";
+  StartLabs();
+  files << QStringLiteral("Template/Default/inc");
+  for (const QString& relative : files) {
+    SCOPED_TRACE(relative.toStdString());
+    const QByteArray target = "/" + relative.toUtf8();
+    const THttpAnswer first = probe.Get(target);
+    ASSERT_EQ(first.Status, 200);
+    const QByteArray tag = first.Header("ETag");
+    const QByteArray modified = first.Header("Last-Modified");
+    EXPECT_TRUE(tag.startsWith('"') && tag.endsWith('"')) << tag.toStdString();
+    EXPECT_TRUE(StaticFileStore::ParseHttpDate(modified).isValid()) << modified.toStdString();
+    const QByteArray type = first.Header("Content-Type");
+    const bool lasting = type.startsWith("image/") || type == "text/css";
+    EXPECT_EQ(first.Header("Cache-Control"), lasting ? "max-age=300" : "no-cache");
+
+    const THttpAnswer byTag = probe.Get(target, {{"If-None-Match", tag}});
+    EXPECT_EQ(byTag.Status, 304);
+    EXPECT_TRUE(byTag.Body.isEmpty());
+    EXPECT_EQ(byTag.Header("ETag"), tag);
+    EXPECT_EQ(probe.Get(target, {{"If-Modified-Since", modified}}).Status, 304);
+    EXPECT_EQ(probe.Get(target, {{"If-None-Match", "\"other\", W/" + tag}}).Status, 304) << "weak comparison";
+
+    const THttpAnswer changed = probe.Get(target, {{"If-None-Match", "\"other\""}});
+    EXPECT_EQ(changed.Status, 200);
+    EXPECT_EQ(changed.Body, first.Body);
+    EXPECT_EQ(probe.Get(target, {{"If-Modified-Since", "Thu, 01 Jan 2004 00:00:00 GMT"}}).Status, 200);
+  }
+}
+
+TEST_F(ServerBaseTest, StaticPagesGoOutInTheSchoolsEncoding)
+{
+  const QByteArray notice = Gbk::Encode(QStringLiteral("<html><body>实验室开放通知</body></html>"));
+  WriteFile("Web/Notice.htm", notice);
+  WriteFile("Web/Template/Default/Plan.HTML", notice);
+  StartLabs();
+  for (const QByteArray target : {"/Notice.htm", "/plan.html"}) {
+    SCOPED_TRACE(target.toStdString());
+    const THttpAnswer a = probe.Get(target);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+    EXPECT_EQ(a.Body, notice);
+  }
+}
+
+struct AbsoluteCase {
+  std::string name;
+  QByteArray requestLine; // %PORT% is the server's port
+  QString expected;       // in the decoded body
+};
+std::ostream& operator<<(std::ostream& os, const AbsoluteCase& c) { return os << c.name; }
+
+class AbsoluteFormTest : public ServerBaseTest, public ::testing::WithParamInterface<AbsoluteCase> {};
+
+TEST_P(AbsoluteFormTest, IsServedByItsPath)
+{
+  WriteFile("Web/Template/Default/style.css", "body{}");
+  StartLabs();
+  QByteArray line = GetParam().requestLine;
+  line.replace("%PORT%", QByteArray::number(probe.Port));
+  const QByteArray answer = probe.Raw(line + "\r\nHost: elsewhere\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(40).toStdString();
+  const QString text = Text(answer);
+  EXPECT_TRUE(text.contains(GetParam().expected)) << text.left(300).toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("HTTP 404")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RequestLines, AbsoluteFormTest,
+    ::testing::Values(
+        AbsoluteCase{"LoginPage", "GET http://127.0.0.1:%PORT%/Login.htm HTTP/1.1", QStringLiteral("- 用户登录</title>")},
+        AbsoluteCase{"SchemeInCapitals", "GET HTTP://lab.school/About.htm?x=1 HTTP/1.1",
+                     QStringLiteral("- 澜栖软件</title>")},
+        AbsoluteCase{"NoPath", "GET http://lab.school HTTP/1.1", QStringLiteral("- 首页</title>")},
+        AbsoluteCase{"QueryWithoutPath", "GET http://lab.school?x=1 HTTP/1.1", QStringLiteral("- 首页</title>")},
+        AbsoluteCase{"StaticFile", "GET https://lab.school:8080/style.css HTTP/1.1", QStringLiteral("body{}")}),
+    CaseName());
+
+TEST_F(ServerBaseTest, ABodyOverTwentyMebibytesGetsTheSitesOwnPage)
+{
+  StartLabs();
+  const auto check = [&](const QByteArray& answer) {
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(40).toStdString();
+    EXPECT_TRUE(answer.contains("Content-Type: text/html;charset=GB2312"));
+    EXPECT_TRUE(answer.contains("Server: T.M.V Veltrano Server"));
+    const QString text = Text(answer);
+    EXPECT_TRUE(text.contains(QStringLiteral("<title>澜栖物理实验室管理系统</title>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("HTTP 413 - 提交的内容过大")));
+    EXPECT_TRUE(text.contains(QStringLiteral("超过了 20 MB 的上限")));
+  };
+  // Announced by its length: refused before a byte of the body.
+  check(probe.Raw("POST /Upload HTTP/1.1\r\nHost: a\r\nContent-Type: text/plain\r\nContent-Length: " +
+                  QByteArray::number(20 * 1024 * 1024 + 1) + "\r\n\r\nabc"));
+  // Sent in chunks with no length: refused once it passes the limit.
+  THttpClient c("127.0.0.1", probe.Port);
+  ASSERT_TRUE(c.Connect());
+  ASSERT_TRUE(c.Write("POST /Upload HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, 'x') + "\r\n";
+  for (int i = 0; i < 21; ++i)
+    if (!c.Write(chunk))
+      break;
+  QByteArray answer;
+  c.Drain(1024 * 1024, 5000, &answer);
+  check(answer);
+}
+
+} // namespace
