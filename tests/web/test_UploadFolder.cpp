@@ -185,6 +185,25 @@ TEST_F(UploadTest, NothingIsStoredWithoutALogin)
   EXPECT_FALSE(QFileInfo::exists(folder.File("Upload"))) << "not even the folder";
 }
 
+TEST_F(UploadTest, AnUploadFromAnotherSiteOrByGetStoresNothing)
+{
+  const QByteArray body = Multipart({File("a.txt", "x")});
+  const QByteArray type = "multipart/form-data; boundary=" + Boundary;
+  EXPECT_EQ(probe
+                .Send("POST", "/Upload", body,
+                      {{"Content-Type", type}, {"Cookie", cookie}, {"Origin", "http://evil.example"}})
+                .Status,
+            403);
+  EXPECT_EQ(probe
+                .Send("POST", "/Upload", body,
+                      {{"Content-Type", type}, {"Cookie", cookie}, {"Referer", "http://evil.example/form.htm"}})
+                .Status,
+            403);
+  EXPECT_EQ(probe.Send("PUT", "/Upload", body, {{"Content-Type", type}, {"Cookie", cookie}}).Status, 405);
+  EXPECT_FALSE(QFileInfo::exists(folder.File("Upload"))) << "not even the folder";
+  EXPECT_EQ(Stored(Upload(body, cookie)), QStringLiteral("Upload/a.txt")) << "the site's own form";
+}
+
 TEST_F(UploadTest, ACutOffBodyStoresNothing)
 {
   // The multipart body ends inside its second part: not even the whole first part is kept.
