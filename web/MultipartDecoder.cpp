@@ -82,7 +82,7 @@ QByteArray BoundaryOf(const QByteArray& ContentType)
   return HeaderParam(ContentType, "boundary");
 }
 
-TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary)
+TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary, int MaxParts)
 {
   TMultipartBody result;
   if (Boundary.isEmpty())
@@ -128,24 +128,34 @@ TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary)
     else if (Body.mid(start, 1) == "\n")
       content = start + 1;
     else {
-      const qsizetype crlf = Body.indexOf("\r\n\r\n", start);
-      const qsizetype lf = Body.indexOf("\n\n", start);
+      // The empty line is looked for inside this part only: a search on to
+      // the end of the body for each part would take time growing with the
+      // square of the body.
+      const QByteArrayView own = QByteArrayView(Body).sliced(start, next - start);
+      const qsizetype crlf = own.indexOf("\r\n\r\n");
+      const qsizetype lf = own.indexOf("\n\n");
       const bool useLf = lf >= 0 && (crlf < 0 || lf < crlf);
       const qsizetype blank = useLf ? lf : crlf;
-      if (blank >= 0 && blank + (useLf ? 2 : 4) <= next) {
-        part.Headers = Body.mid(start, blank - start);
-        content = blank + (useLf ? 2 : 4);
+      if (blank >= 0) {
+        part.Headers = Body.mid(start, blank);
+        content = start + blank + (useLf ? 2 : 4);
       }
     }
     if (content < 0)
       break; // headers without their end: not a part
     part.Body = content < end ? Body.mid(content, end - content) : QByteArray();
     part.FileName = HeaderParam(Disposition(part.Headers), "filename", &part.HasFileName);
+    if (MaxParts > 0 && qsizetype(result.Parts.size()) >= MaxParts) {
+      result.TooManyParts = true;
+      break;
+    }
     result.Parts.push_back(std::move(part));
     at = next;
   }
-  if (!result.Complete)
+  if (!result.Complete || result.TooManyParts) {
+    result.Complete = false;
     result.Parts.clear();
+  }
   return result;
 }
 

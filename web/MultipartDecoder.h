@@ -4,6 +4,11 @@
 // bytes. The boundary is compared without regard to letter case. A body whose
 // closing delimiter never comes is not complete, and its parts count for
 // nothing: a cut-off upload must not leave half a file.
+//
+// Our own reader rather than a MIME library's: the boundary is compared
+// without regard to letter case, as browsers of the school's machines may
+// send it, and a body without its closing delimiter must be told apart from a
+// whole one; a mail parser offers neither.
 #include <QByteArray>
 #include <vector>
 
@@ -16,7 +21,8 @@ struct TMultipartPart {
 
 struct TMultipartBody {
   std::vector<TMultipartPart> Parts;
-  bool Complete = false; // the closing delimiter was found
+  bool Complete = false;     // the closing delimiter was found
+  bool TooManyParts = false; // more parts than asked for: decoding stopped there, no parts
 };
 
 namespace MultipartDecoder {
@@ -27,6 +33,8 @@ namespace MultipartDecoder {
 QByteArray HeaderParam(const QByteArray& Value, const QByteArray& Name, bool* Found = nullptr);
 // The "boundary" parameter of a Content-Type value; empty when there is none.
 QByteArray BoundaryOf(const QByteArray& ContentType);
-TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary);
+// In time growing with the body's length. With MaxParts above 0 a body of
+// more parts stops at the first one too many.
+TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary, int MaxParts = 0);
 
 } // namespace MultipartDecoder

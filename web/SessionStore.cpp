@@ -36,6 +36,8 @@ void TSession::RemoveValue(const QString& name)
   values_.remove(name);
 }
 
+bool TSession::LoggedIn() const { return Value(QStringLiteral("Status")) == QLatin1String("Online"); }
+
 bool SessionStore::Expired(const TSession& session, qint64 now) const
 {
   const qint64 timeout = timeoutMs_;
@@ -67,11 +69,18 @@ std::shared_ptr<TSession> SessionStore::Create()
     for (auto it = sessions_.begin(); it != sessions_.end();)
       it = Expired(**it, now) ? sessions_.erase(it) : std::next(it);
     while (sessions_.size() >= MaxSessions) {
-      auto oldest = sessions_.begin();
-      for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
-        if ((*it)->lastUse_ < (*oldest)->lastUse_)
-          oldest = it;
-      sessions_.erase(oldest);
+      // The longest idle without a login; a logged-in one only when none is left.
+      auto victim = sessions_.end();
+      bool victimLoggedIn = true;
+      for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        const bool loggedIn = (*it)->LoggedIn();
+        if (victim == sessions_.end() || (victimLoggedIn && !loggedIn) ||
+            (victimLoggedIn == loggedIn && (*it)->lastUse_ < (*victim)->lastUse_)) {
+          victim = it;
+          victimLoggedIn = loggedIn;
+        }
+      }
+      sessions_.erase(victim);
     }
   }
   QString id = RandomID();

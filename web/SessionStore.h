@@ -1,9 +1,11 @@
 #pragma once
 // The web server's sessions: found by the cookie "IDHTTPSESSIONID", whose
 // value is 128 random bits in hexadecimal; dropped after an idle time-out
-// measured on the program's clock; at most MaxSessions at once, the longest
-// idle one dropped first to make room. A session's values are read and changed
-// only under its own lock; the store's list under the store's lock.
+// measured on the program's clock; at most MaxSessions at once. To make room
+// the expired go first, then the longest idle of those without a login, and a
+// logged-in session only when no other is left, so a flood of new browsers
+// never pushes a teacher out. A session's values are read and changed only
+// under its own lock; the store's list under the store's lock (taken first).
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -20,6 +22,8 @@ public:
   QString Value(const QString& name) const;
   void SetValue(const QString& name, const QString& value);
   void RemoveValue(const QString& name);
+  // Status is "Online".
+  bool LoggedIn() const;
   // Runs f(values) with the lock held, for a change of several values at once.
   template <typename F>
   auto Locked(F&& f)

@@ -6,9 +6,11 @@
 #include "SharedState.h"
 #include "TLogFile.h"
 #include "TWebService.h"
+#include "UploadFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 const QByteArray THttpServerLabs::ServerName = QByteArrayLiteral("T.M.V Veltrano Server");
 
@@ -34,20 +36,20 @@ const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
     {"home.html", &THttpServerLabs::HomePage},
     {"login.htm", &THttpServerLabs::LoginPage},
     {"instrumentinout.htm", &THttpServerLabs::InstrumentPage},
-    {"applyexperiment.htm", &THttpServerLabs::ApplyPage},
+    {"applyexperiment.htm", &THttpServerLabs::ApplyPage, false, true},
     {"about.htm", &THttpServerLabs::AboutPage},
-    {"logout", &THttpServerLabs::Logout},
+    {"logout", &THttpServerLabs::Logout, false, true},
     {"get_instrumentinout", &THttpServerLabs::GetInstrumentInOut},
-    {"authorizeuser", &THttpServerLabs::AuthorizeUser},
-    {"get_experiment_keyword", &THttpServerLabs::GetExperimentKeyword},
-    {"get_experimentex_keyword", &THttpServerLabs::GetExperimentExKeyword},
-    {"get_labs", &THttpServerLabs::GetLabs},
-    {"get_class_keyword", &THttpServerLabs::GetClassKeyword},
-    {"get_applyexperiment_pageindex", &THttpServerLabs::GetApplyExperimentPageIndex},
-    {"get_applyexperiment_id", &THttpServerLabs::GetApplyExperimentID},
-    {"get_staff_id", &THttpServerLabs::GetStaffID},
-    {"set_applyexperiment", &THttpServerLabs::SetApplyExperiment},
-    {"upload", &THttpServerLabs::Upload},
+    {"authorizeuser", &THttpServerLabs::AuthorizeUser, true, true},
+    {"get_experiment_keyword", &THttpServerLabs::GetExperimentKeyword, false, true},
+    {"get_experimentex_keyword", &THttpServerLabs::GetExperimentExKeyword, false, true},
+    {"get_labs", &THttpServerLabs::GetLabs, false, true},
+    {"get_class_keyword", &THttpServerLabs::GetClassKeyword, false, true},
+    {"get_applyexperiment_pageindex", &THttpServerLabs::GetApplyExperimentPageIndex, false, true},
+    {"get_applyexperiment_id", &THttpServerLabs::GetApplyExperimentID, false, true},
+    {"get_staff_id", &THttpServerLabs::GetStaffID, false, true},
+    {"set_applyexperiment", &THttpServerLabs::SetApplyExperiment, true, true},
+    {"upload", &THttpServerLabs::Upload, true, true},
 };
 
 THttpServerLabs::THttpServerLabs(bool CountConnections) : FCountConnections(CountConnections)
@@ -79,6 +81,8 @@ bool THttpServerLabs::Start()
     if (IsActive())
       Stop();
     SaveScriptFile();
+    // What uploads cut off by an earlier end of the program left behind.
+    UploadFolder::RemoveLeftovers();
     if (!Pages())
       throw std::runtime_error("No page generator");
     Pages()->ResetTemplate();
@@ -133,17 +137,55 @@ QString THttpServerLabs::PageName(const QString& Document)
   return Document.mid(1).toLower();
 }
 
+bool THttpServerLabs::FromOtherSite(const THttpRequest& request)
+{
+  QByteArray source = request.Header("Origin");
+  if (source.isEmpty())
+    source = request.Header("Referer");
+  if (source.isEmpty())
+    return false;
+  // "null" and anything without a host of its own is another site.
+  const QUrl from(QString::fromLatin1(source.trimmed()), QUrl::StrictMode);
+  const QUrl own(QStringLiteral("http://") + QString::fromLatin1(request.Header("Host").trimmed()), QUrl::StrictMode);
+  if (!from.isValid() || from.host().isEmpty() || !own.isValid() || own.host().isEmpty())
+    return true;
+  const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+  return from.host().compare(own.host(), Qt::CaseInsensitive) != 0 || port(from) != port(own);
+}
+
 void THttpServerLabs::CommandGet(THttpRequest& request, THttpResponse& response)
 {
   response.SetHeader("Server", ServerName);
   const QString page = PageName(request.Document);
+  // A form of another site posting here in a member's name does nothing.
+  if (request.Method == "POST" && FromOtherSite(request)) {
+    response.Status = 403;
+    response.SetHeader("Cache-Control", "no-store");
+    SendHtml(request, response, QStringLiteral("403"), false);
+    return;
+  }
   for (const TRoute& route : Routes) {
-    if (page == QLatin1String(route.PageName)) {
-      (this->*route.Handler)(request, response);
+    if (page != QLatin1String(route.PageName))
+      continue;
+    if (route.PostOnly && request.Method != "POST") {
+      response.Status = 405;
+      response.SetHeader("Allow", "POST");
+      response.SetHeader("Cache-Control", "no-store");
+      SendHtml(request, response, QStringLiteral("405"), false);
       return;
     }
+    const bool wasLoggedIn = !NeedsLogin(request);
+    (this->*route.Handler)(request, response);
+    // A page that shows a member (the user block names them) or an answer
+    // for one is never kept, so Back after the logout asks the server again;
+    // the public pages are asked after each time.
+    const bool personal = route.LoggedIn || wasLoggedIn || !NeedsLogin(request);
+    response.SetHeader("Cache-Control", personal ? "no-store" : "no-cache");
+    return;
   }
   SendStaticFile(request, response);
+  if (response.FileName.isEmpty()) // the not-found page, which shows the user block
+    response.SetHeader("Cache-Control", NeedsLogin(request) ? "no-cache" : "no-store");
 }
 
 bool THttpServerLabs::NeedsLogin(const THttpRequest& request)

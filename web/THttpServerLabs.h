@@ -4,6 +4,7 @@
 // the server, turns the request's path into a page name and answers by the
 // first matching row of its dispatch table, else with a static file of the
 // web folder or the not-found page.
+#include "LoginThrottle.h"
 #include "THttpSeverBase.h"
 
 #include <functional>
@@ -27,6 +28,9 @@ public:
   // must not block (the window queues the value to its own thread).
   std::function<void(int)> OnConnectionCount;
 
+  // The delays of repeated failed logins (tests give it their own clock).
+  LoginThrottle& Throttle() { return FThrottle; }
+
   // The Server header of every answer the handler writes.
   static const QByteArray ServerName;
 
@@ -47,6 +51,9 @@ public:
   // The page name of a document: "default.htm" for "", "/" and "\", else the
   // document without its first character, lower-cased.
   static QString PageName(const QString& Document);
+  // Whether the request's Origin header (or, without one, its Referer) names
+  // another host than its Host header; a request with neither is its own.
+  static bool FromOtherSite(const THttpRequest& request);
 
 protected:
   void CommandGet(THttpRequest& request, THttpResponse& response) override;
@@ -84,15 +91,20 @@ private:
   // keyword that is not plain text, nothing for an empty one, else the list.
   void ChoiceSearch(const THttpRequest& request, THttpResponse& response,
                     const std::function<QString(const QString& Keyword)>& List) const;
-  // What an application comes to: "success", "205", "206" or "fail".
+  // What an application comes to: "success", "205", "206", "fail", or the
+  // code of a date or lesson the timetable has no place for ("207" before
+  // today, "208" outside every term, "209" beyond that day's lessons).
   static QString Apply(const THttpRequest& request);
 
   using THandler = void (THttpServerLabs::*)(THttpRequest&, THttpResponse&);
   struct TRoute {
     const char* PageName; // lower-case
     THandler Handler;
+    bool PostOnly = false; // it acts for a member: a link or an address typed must not
+    bool LoggedIn = false; // its answers are for one member: never kept by a cache
   };
   static const TRoute Routes[];
 
   bool FCountConnections;
+  LoginThrottle FThrottle;
 };

@@ -9,16 +9,25 @@
 #include "Global.h"
 #include "MultipartDecoder.h"
 #include "PasswordHash.h"
+#include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TDBVeltrano.h"
+#include "TLogFile.h"
 #include "TWebService.h"
 #include "UploadFolder.h"
-
-#include <stdexcept>
 
 namespace {
 
 TDBVeltrano* MainDB() { return DataModule::MainDB; }
+
+void Log(const QString& text)
+{
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log(text);
+}
+
+// The most parts an upload may have; a body of more is refused whole.
+constexpr int MaxUploadParts = 100;
 
 int SessionInt(const THttpRequest& request, const char* name)
 {
@@ -37,25 +46,34 @@ bool THttpServerLabs::RefuseWithoutLogin(const THttpRequest& request, THttpRespo
 
 void THttpServerLabs::AuthorizeUser(THttpRequest& request, THttpResponse& response)
 {
-  if (!request.Session) {
-    request.Session = Sessions().Create();
-    response.NewSession = request.Session;
-  }
   const QString user = request.Params.Value(QStringLiteral("Username"));
   const QString password = request.Params.Value(QStringLiteral("Password"));
+  // Repeated failures for the name or from the address hold back the answer,
+  // whatever it is; the try itself is judged as any other.
+  response.DelayMs = FThrottle.DelayMs(user, request.PeerAddress);
   const auto answer = [&](const QString& text) { SendHtml(request, response, text, false); };
+  // A failed login leaves the sessions as they were: it makes none (a flood
+  // of them would push logged-in staff out of the store), and the session a
+  // browser came with keeps the page it asked for.
+  const auto failed = [&](const QString& code) {
+    FThrottle.Failed(user, request.PeerAddress);
+    Log(QStringLiteral("网站登录失败：用户名“%1”，地址 %2").arg(user, request.PeerAddress));
+    answer(code);
+  };
   if (!ApplyPages::IsPlainText(user) || !ApplyPages::IsPlainText(password))
     return answer(QStringLiteral("204"));
   const TWebLoginRow staff = user.isEmpty() || !MainDB() ? TWebLoginRow() : MainDB()->WebLogin(user);
   if (staff.StaffID <= 0)
-    return answer(QStringLiteral("201"));
+    return failed(QStringLiteral("201"));
   if (!VerifyPassword(staff.Password, password))
-    return answer(QStringLiteral("202"));
+    return failed(QStringLiteral("202"));
+  FThrottle.Succeeded(user);
 
   // A fresh id, so an id handed out before the login (or planted) never
   // becomes a logged-in one.
-  const QString url = request.Session->Value(QStringLiteral("URL"));
-  Sessions().Remove(request.Session->ID());
+  const QString url = request.Session ? request.Session->Value(QStringLiteral("URL")) : QString();
+  if (request.Session)
+    Sessions().Remove(request.Session->ID());
   request.Session = Sessions().Create();
   request.Session->Locked([&](QMap<QString, QString>& values) {
     values.insert(QStringLiteral("StaffID"), QString::number(staff.StaffID));
@@ -159,6 +177,15 @@ QString THttpServerLabs::Apply(const THttpRequest& request)
   TDBVeltrano* db = MainDB();
   if (proposer <= 0 || !db || !ApplyPages::ReadApplyForm(request.Params, form))
     return QStringLiteral("fail");
+  // The timetable must have the lesson: not a day gone by, a day of a term,
+  // a lesson that day has (the same check as the desktop's arrangements).
+  if (form.ExperimentDate < Clock::Today())
+    return QStringLiteral("207");
+  const QString slot = db->LessonSlotProblem(QDateToJulianDay(form.ExperimentDate), form.Session);
+  if (slot == TDBVeltrano::DateOutsideTermsText)
+    return QStringLiteral("208");
+  if (!slot.isEmpty())
+    return QStringLiteral("209");
   if (!db->ClassExists(form.ClassID) || (form.LabID > 0 && !db->LabExists(form.LabID)))
     return QStringLiteral("fail");
 
@@ -211,19 +238,45 @@ void THttpServerLabs::Upload(THttpRequest& request, THttpResponse& response)
   if (RefuseWithoutLogin(request, response))
     return;
   const QByteArray boundary = MultipartDecoder::BoundaryOf(request.Header("Content-Type"));
-  const TMultipartBody body = MultipartDecoder::Decode(request.Body, boundary);
+  const TMultipartBody body = MultipartDecoder::Decode(request.Body, boundary, MaxUploadParts);
+  if (body.TooManyParts) {
+    response.Status = 413;
+    SendHtml(request, response,
+             WrapHtmlPage(TWebService::SiteName(),
+                          QStringLiteral("上传的内容超过 %1 个部分，没有保存任何文件。").arg(MaxUploadParts)),
+             true);
+    return;
+  }
   // A body cut off before its closing delimiter stores nothing at all; the
   // request ends as a failed one.
-  if (!body.Complete)
-    throw std::runtime_error("Upload: the posted body ends before its closing boundary");
+  if (!body.Complete) {
+    Log(QStringLiteral("Upload: the posted body ends before its closing boundary"));
+    response.Status = 500;
+    SendHtml(request, response,
+             WrapHtmlPage(TWebService::SiteName(), QStringLiteral("上传的内容不完整，没有保存任何文件。")), true);
+    return;
+  }
   QString stored;
   for (const TMultipartPart& part : body.Parts) {
     if (!part.HasFileName)
       continue;
     const QString name = UploadFolder::StoredName(part.FileName);
     // A name that is taken keeps its file: the new part is dropped.
-    if (UploadFolder::StoreNew(name, part.Body))
+    switch (UploadFolder::StoreNew(name, part.Body)) {
+    case UploadFolder::TStore::Stored:
       stored = QStringLiteral("Upload/") + name;
+      break;
+    case UploadFolder::TStore::Taken:
+      break;
+    case UploadFolder::TStore::Failed:
+      // A file that is not on disk is never reported as uploaded.
+      Log(QStringLiteral("上传文件 Upload/%1 写入失败").arg(name));
+      SendHtml(request, response,
+               QStringLiteral("文件 ") + HtmlEscape(QStringLiteral("Upload/") + name) +
+                   QStringLiteral(" 上传失败，没有保存。"),
+               true);
+      return;
+    }
   }
   // The file relative to the program folder: the server's own paths stay
   // its own.

@@ -6,11 +6,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace UploadFolder {
 
+namespace {
+
+const QString TemporaryPrefix = QStringLiteral(".~upload-");
+
+QString TemporaryName()
+{
+  return TemporaryPrefix + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
+}
+
+} // namespace
+
 QString Path() { return DataModule::AppPath + QStringLiteral("Upload/"); }
+
+bool IsTemporaryName(const QString& Name) { return Name.startsWith(TemporaryPrefix); }
 
 QString StoredName(const QByteArray& SentName)
 {
@@ -20,27 +37,52 @@ QString StoredName(const QByteArray& SentName)
     name = Gbk::Decode(SentName);
   const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
   name = name.mid(slash + 1);
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || IsTemporaryName(name))
     return {};
   return EscapeDecoder::HasControlCharacter(name) ? QString() : name;
 }
 
-bool StoreNew(const QString& Name, const QByteArray& Bytes)
+TStore StoreNew(const QString& Name, const QByteArray& Bytes)
 {
-  if (Name.isEmpty() || !QDir().mkpath(Path()))
-    return false;
-  QFile file(Path() + Name);
-  // NewOnly creates exclusively (O_EXCL): an existing file, or a link in its
-  // place, makes the open fail instead of being written through.
+  if (Name.isEmpty() || IsTemporaryName(Name))
+    return TStore::Taken;
+  if (!QDir().mkpath(Path()))
+    return TStore::Failed;
+  const QString target = Path() + Name;
+  if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+    return TStore::Taken;
+
+  QFile file(Path() + TemporaryName());
+  // NewOnly creates exclusively (O_EXCL): a file or a link in its place makes
+  // the open fail instead of being written through.
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    return false;
-  const bool written = file.write(Bytes) == Bytes.size() && file.flush();
+    return TStore::Failed;
+  bool written = file.write(Bytes) == Bytes.size() && file.flush();
+  // On disk before it takes its name, so the name never stands for less.
+  written = written && ::fsync(file.handle()) == 0;
   file.close();
   if (!written || file.error() != QFileDevice::NoError) {
     file.remove();
-    return false;
+    return TStore::Failed;
   }
-  return true;
+  // A hard link takes the name only when it is free, at once; a file that
+  // took it meanwhile stays.
+  const QByteArray from = QFile::encodeName(file.fileName());
+  const int linked = ::link(from.constData(), QFile::encodeName(target).constData());
+  const int error = errno;
+  file.remove();
+  if (linked == 0)
+    return TStore::Stored;
+  return error == EEXIST ? TStore::Taken : TStore::Failed;
+}
+
+void RemoveLeftovers()
+{
+  QDir folder(Path());
+  if (!folder.exists())
+    return;
+  for (const QString& name : folder.entryList({TemporaryPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+    folder.remove(name);
 }
 
 } // namespace UploadFolder

@@ -1,10 +1,13 @@
 // The parts of posted multipart bodies: preambles, letter case of the
 // boundary, line ends, content that looks like a boundary, empty parts, file
-// names, and bodies that never close.
+// names, bodies that never close, binary content kept byte for byte, and the
+// cap on the number of parts.
 #include "CaseName.h"
 #include "MultipartDecoder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,57 @@ TEST(MultipartHeaders, ReadTheBoundaryAndParameters)
   EXPECT_FALSE(found) << "a value that reads like the name is not the parameter";
   EXPECT_EQ(MultipartDecoder::HeaderParam("form-data; name=\"a;b\"; filename=c.txt", "filename", &found), "c.txt");
   EXPECT_TRUE(found);
+}
+
+// Every byte value, line ends of every kind, and lines that look like the
+// delimiter, as the content of a file part.
+QByteArray BinaryContent()
+{
+  QByteArray bytes;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b)
+      bytes += char(b);
+  // None of them is a delimiter: a delimiter line holds nothing but the
+  // boundary, blanks and the line end (or the closing "--").
+  bytes += "\r\n--AaB03xy\r\n\r\n--AaB03x-\r\n\n--AaB03x x\r\n--AaB03\r\nx--AaB03x--\r\n\r\r\n\n\r";
+  bytes += QByteArray("\0\r\n\0", 4);
+  return bytes;
+}
+
+TEST(MultipartBinary, KeepsEveryByteOfEachPart)
+{
+  const QByteArray one = BinaryContent();
+  QByteArray two = one;
+  std::reverse(two.begin(), two.end());
+  for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+    const QByteArray body = "--AaB03x" + lineEnd + "Content-Disposition: form-data; name=\"f\"; filename=\"a.bin\"" +
+                            lineEnd + lineEnd + one + lineEnd + "--AaB03x" + lineEnd +
+                            "Content-Disposition: form-data; name=\"g\"; filename=\"b.bin\"" + lineEnd + lineEnd + two +
+                            lineEnd + "--AaB03x--" + lineEnd;
+    const TMultipartBody decoded = MultipartDecoder::Decode(body, "AaB03x");
+    ASSERT_TRUE(decoded.Complete);
+    ASSERT_EQ(decoded.Parts.size(), 2u);
+    EXPECT_EQ(decoded.Parts[0].Body, one);
+    EXPECT_EQ(decoded.Parts[1].Body, two);
+    EXPECT_EQ(decoded.Parts[1].FileName, "b.bin");
+  }
+}
+
+TEST(MultipartParts, StopsAtTheFirstPartBeyondTheCap)
+{
+  QByteArray body;
+  for (int i = 0; i < 101; ++i)
+    body += "--AaB03x\r\n" + FileHead + QByteArray::number(i) + "\r\n";
+  body += "--AaB03x--\r\n";
+  const TMultipartBody capped = MultipartDecoder::Decode(body, "AaB03x", 100);
+  EXPECT_TRUE(capped.TooManyParts);
+  EXPECT_FALSE(capped.Complete);
+  EXPECT_TRUE(capped.Parts.empty());
+  const TMultipartBody all = MultipartDecoder::Decode(body, "AaB03x", 101);
+  EXPECT_FALSE(all.TooManyParts);
+  ASSERT_EQ(all.Parts.size(), 101u);
+  EXPECT_EQ(all.Parts[100].Body, "100");
+  EXPECT_EQ(MultipartDecoder::Decode(body, "AaB03x").Parts.size(), 101u) << "no cap";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Sessions: random ids, the idle time-out on the program's clock, the cap.
+// Sessions: random ids, the idle time-out on the program's clock, the cap and
+// which sessions make room when it is reached.
 #include "Clock.h"
 #include "SessionStore.h"
 
@@ -73,6 +74,41 @@ TEST_F(SessionStoreTest, FullStoreDropsTheLongestIdleFirst)
   EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
   EXPECT_NE(store.Find(oldest), nullptr);
   EXPECT_EQ(store.Find(second), nullptr);
+}
+
+TEST_F(SessionStoreTest, FullStoreDropsSessionsWithoutALoginBeforeALoggedInOne)
+{
+  store.SetTimeoutMs(0);
+  auto teacher = store.Create();
+  teacher->SetValue("Status", "Online");
+  auto second = store.Create();
+  second->SetValue("Status", "Online");
+  for (int i = 2; i < SessionStore::MaxSessions; ++i) {
+    SetTime(i);
+    store.Create()->SetValue("Status", "Offline");
+  }
+  // New browsers beyond the cap: only sessions without a login make room.
+  for (int i = 0; i < 1000; ++i) {
+    SetTime(SessionStore::MaxSessions + i);
+    store.Create();
+  }
+  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
+  EXPECT_EQ(store.Find(teacher->ID()), teacher);
+  EXPECT_EQ(store.Find(second->ID()), second);
+
+  // With none left but logged-in ones, the longest idle of them goes.
+  store.Clear();
+  SetTime(0);
+  auto oldest = store.Create();
+  oldest->SetValue("Status", "Online");
+  for (int i = 1; i < SessionStore::MaxSessions; ++i) {
+    SetTime(i);
+    store.Create()->SetValue("Status", "Online");
+  }
+  SetTime(SessionStore::MaxSessions);
+  store.Create();
+  EXPECT_EQ(store.Find(oldest->ID()), nullptr);
+  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
 }
 
 TEST_F(SessionStoreTest, ValuesAndUnknownIds)

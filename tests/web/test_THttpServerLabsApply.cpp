@@ -1,13 +1,16 @@
 // The logged-in part of the site over real sockets: the login and its codes,
 // the fresh session, the logout, the "203" of every endpoint that needs a
 // login, the application form's searches, the member's list and the details,
-// every outcome of an application with the row it stores, injection probes
-// and a session that expires on the program's clock.
+// every outcome of an application with the row it stores, injection probes,
+// a session that expires on the program's clock, logins that make no session,
+// requests of other sites and by GET refused, the caching headers, and the
+// delays of repeated failed logins.
 #include "ApplyPages.h"
 #include "CaseName.h"
 #include "PasswordHash.h"
 #include "WebFixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -69,6 +72,11 @@ protected:
         "values(3,2,1,1,2,'测量旧实验','cljsy',1)",
         "insert into Experiment(ExperimentID,TypeID,TermID,BookID,Title,KeyWord) values(4,2,7,1,'motor-电动机','ddj')",
     }));
+    // The school year: seven lessons a day in both terms, a winter break between.
+    ASSERT_TRUE(main->ExecSQL("insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,"
+                              "Term1AM,Term1PM,Term2AM,Term2PM) values(2026,?,?,?,?,'8:00 9:00 10:00 11:00',"
+                              "'14:00 15:00 16:00','8:00 9:00 10:00 11:00','14:00 15:00 16:00')",
+                              {Day({2026, 9, 1}), Day({2027, 1, 22}), Day({2027, 2, 21}), Day({2027, 7, 9})}));
     StartServer();
   }
 
@@ -193,17 +201,23 @@ std::ostream& operator<<(std::ostream& os, const LoginCase& c) { return os << c.
 
 class LoginCodeTest : public ApplyTest, public ::testing::WithParamInterface<LoginCase> {};
 
-TEST_P(LoginCodeTest, AnswersItsCodeAndGivesASessionToARequestWithoutOne)
+TEST_P(LoginCodeTest, AnswersItsCodeAndOnlyALoginMakesASession)
 {
   const THttpAnswer a = probe.Post("/AuthorizeUser", "seed=0.1" + GetParam().body);
   EXPECT_EQ(a.Status, 200);
   EXPECT_EQ(a.Body, GetParam().answer);
   EXPECT_EQ(a.Header("Content-Type"), "text/html;charset=GB2312");
+  EXPECT_EQ(a.Header("Cache-Control"), "no-store");
   const QByteArray cookie = CookieOf(a);
-  ASSERT_TRUE(cookie.startsWith("IDHTTPSESSIONID=")) << "a request without a session gets one";
-  auto session = server->Sessions().Find(IdOf(cookie));
-  ASSERT_NE(session, nullptr);
-  EXPECT_EQ(session->Value("Status") == "Online", a.Body == "Default.htm");
+  if (a.Body == "Default.htm") {
+    ASSERT_TRUE(cookie.startsWith("IDHTTPSESSIONID=")) << "a login gets its session";
+    auto session = server->Sessions().Find(IdOf(cookie));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->Value("Status"), "Online");
+  } else {
+    EXPECT_TRUE(a.HeaderValues("Set-Cookie").isEmpty()) << "a refused login makes no session";
+  }
+  EXPECT_EQ(server->Sessions().Count(), a.Body == "Default.htm" ? 1 : 0);
   EXPECT_FALSE(folder.LogLines().join('\n').contains(QStringLiteral("passw0rd"))) << "no password in the log";
 }
 
@@ -566,6 +580,247 @@ TEST_F(ApplyTest, TwoBrowsersApplyingForTheSameAtOnceStoreOneRow)
   EXPECT_EQ(std::count(answers.begin(), answers.end(), QByteArray("success")), 1);
   EXPECT_EQ(std::count(answers.begin(), answers.end(), QByteArray("205")), Browsers - 1);
   EXPECT_EQ(Rows(), 1);
+}
+
+// ---- Dates and lessons the timetable has no place for --------------------
+
+struct SlotCase {
+  std::string name;
+  QByteArray changes;
+  QByteArray answer;
+};
+std::ostream& operator<<(std::ostream& os, const SlotCase& c) { return os << c.name; }
+
+class ApplicationSlotTest : public ApplyTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(ApplicationSlotTest, AnswersItsCodeAndStoresOnlyWhatTheTimetableHolds)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application(GetParam().changes), cookie), GetParam().answer);
+  EXPECT_EQ(Rows(), GetParam().answer == "success" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, ApplicationSlotTest,
+                         ::testing::Values(SlotCase{"Yesterday", "ExperimentDate=2026-9-1", "207"},
+                                           SlotCase{"LastYear", "ExperimentDate=2025-9-10", "207"},
+                                           SlotCase{"Today", "ExperimentDate=2026-9-2", "success"},
+                                           SlotCase{"WinterBreak", "ExperimentDate=2027-2-1", "208"},
+                                           SlotCase{"AfterTheYear", "ExperimentDate=2027-7-10", "208"},
+                                           SlotCase{"SecondTerm", "ExperimentDate=2027-2-21&Session=7", "success"},
+                                           SlotCase{"LastLessonOfTheDay", "Session=7", "success"},
+                                           SlotCase{"LessonEightOfSeven", "Session=8", "209"},
+                                           SlotCase{"TopicLessonEightOfSeven", "ExperimentID=0&TopicID=1&Session=8",
+                                                    "209"}),
+                         CaseName());
+
+TEST_F(ApplyTest, TwoClassesInOneLaboratoryAtOneLessonAreBothApplied)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ClassID=1"), cookie), "success");
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application("ClassID=2"), cookie), "success");
+  EXPECT_EQ(Rows(), 2);
+}
+
+// ---- Sessions under a flood of failed logins -----------------------------
+
+TEST_F(ApplyTest, AFloodOfFailedLoginsMakesNoSessionAndTheTeacherStaysLoggedIn)
+{
+  const QByteArray teacher = LoggedIn();
+  // The delays of guessing are not what this is about.
+  server->Throttle().SetLimits(1000000, 1000000);
+  constexpr int Tries = SessionStore::MaxSessions + 80;
+  constexpr int Threads = 8;
+  std::atomic<int> next{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&] {
+      for (int i = next++; i < Tries; i = next++) {
+        const THttpAnswer a =
+            probe.Post("/AuthorizeUser", "seed=0.2&Username=nobody" + QByteArray::number(i) + "&Password=x");
+        if (a.Body == "201" && a.HeaderValues("Set-Cookie").isEmpty())
+          ++refused;
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(refused, Tries);
+  EXPECT_EQ(server->Sessions().Count(), 1) << "only the teacher's";
+  EXPECT_NE(Post("Get_Staff_ID", "&ID=1", teacher), "203") << "still logged in";
+}
+
+// ---- Requests by GET and from other sites --------------------------------
+
+TEST_F(ApplyTest, TheThreeActingEndpointsRefuseEveryMethodButPostAndStoreNothing)
+{
+  const QByteArray cookie = LoggedIn();
+  const int sessions = server->Sessions().Count();
+  const QByteArray login = "Username=wang&Password=" + Escaped(WangPassword);
+  for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
+    SCOPED_TRACE(method.toStdString());
+    const THttpAnswer apply =
+        probe.Send(method, "/Set_ApplyExperiment?seed=1" + Application(), {}, {{"Cookie", cookie}});
+    EXPECT_EQ(apply.Status, 405);
+    EXPECT_EQ(apply.Header("Allow"), "POST");
+    const THttpAnswer authorize = probe.Send(method, "/AuthorizeUser?" + login, {}, {});
+    EXPECT_EQ(authorize.Status, 405);
+    EXPECT_TRUE(authorize.HeaderValues("Set-Cookie").isEmpty());
+    EXPECT_EQ(probe.Send(method, "/upload", {}, {{"Cookie", cookie}}).Status, 405);
+  }
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(server->Sessions().Count(), sessions) << "no login by an address";
+  EXPECT_FALSE(QFileInfo::exists(folder.File("Upload")));
+  EXPECT_EQ(probe.Get("/Logout", {{"Cookie", cookie}}).Status, 302) << "the logout stays a link";
+}
+
+struct OriginCase {
+  std::string name;
+  QList<std::pair<QByteArray, QByteArray>> headers; // "PORT" stands for the server's port
+  bool refused;
+};
+std::ostream& operator<<(std::ostream& os, const OriginCase& c) { return os << c.name; }
+
+class OriginTest : public ApplyTest, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(OriginTest, APostOfAnotherSiteIsRefusedAndDoesNothing)
+{
+  const QByteArray cookie = LoggedIn();
+  QList<std::pair<QByteArray, QByteArray>> headers{{"Cookie", cookie},
+                                                   {"Host", "127.0.0.1:" + QByteArray::number(probe.Port)}};
+  for (auto [name, value] : GetParam().headers)
+    headers.append({name, value.replace("PORT", QByteArray::number(probe.Port))});
+  const THttpAnswer apply = probe.Post("/Set_ApplyExperiment", "seed=0.1" + Application(), headers);
+  const THttpAnswer detail = probe.Post("/Get_Staff_ID", "seed=0.1&ID=1", headers);
+  const THttpAnswer login = probe.Post("/AuthorizeUser", "seed=0.1&Username=wang&Password=" + Escaped(WangPassword),
+                                       {headers.begin() + 1, headers.end()});
+  if (GetParam().refused) {
+    EXPECT_EQ(apply.Status, 403);
+    EXPECT_EQ(detail.Status, 403);
+    EXPECT_EQ(login.Status, 403);
+    EXPECT_TRUE(login.HeaderValues("Set-Cookie").isEmpty());
+    EXPECT_EQ(Rows(), 0);
+  } else {
+    EXPECT_EQ(apply.Body, "success");
+    EXPECT_TRUE(Text(detail.Body).contains(QStringLiteral("王老师")));
+    EXPECT_EQ(login.Body, "Default.htm");
+    EXPECT_EQ(Rows(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, OriginTest,
+    ::testing::Values(OriginCase{"NoOriginNoReferer", {}, false},
+                      OriginCase{"SameOrigin", {{"Origin", "http://127.0.0.1:PORT"}}, false},
+                      OriginCase{"SameRefererPage", {{"Referer", "http://127.0.0.1:PORT/ApplyExperiment.htm"}}, false},
+                      OriginCase{"OtherHost", {{"Origin", "http://evil.example"}}, true},
+                      OriginCase{"OtherPort", {{"Origin", "http://127.0.0.1:1"}}, true},
+                      OriginCase{"OtherHostWithOwnReferer",
+                                 {{"Origin", "http://evil.example"}, {"Referer", "http://127.0.0.1:PORT/"}},
+                                 true},
+                      OriginCase{"HostInThePathOnly", {{"Referer", "http://evil.example/127.0.0.1:PORT/"}}, true},
+                      OriginCase{"OpaqueOrigin", {{"Origin", "null"}}, true},
+                      OriginCase{"OtherReferer", {{"Referer", "http://evil.example/page.htm"}}, true}),
+    CaseName());
+
+// ---- What browsers may keep ---------------------------------------------
+
+TEST_F(ApplyTest, EveryAnswerForAMemberIsNeverKeptAndPublicPagesAreAskedAfterEachTime)
+{
+  for (const QByteArray& page : {QByteArray("/"), QByteArray("/Login.htm"), QByteArray("/About.htm"),
+                                 QByteArray("/InstrumentInOut.htm"), QByteArray("/nothing.htm")})
+    EXPECT_EQ(probe.Get(page).Header("Cache-Control"), "no-cache") << page.toStdString();
+  EXPECT_EQ(probe.Get("/ApplyExperiment.htm").Header("Cache-Control"), "no-store") << "the redirect to the login";
+
+  const QByteArray cookie = LoggedIn();
+  const QList<std::pair<QByteArray, QByteArray>> with{{"Cookie", cookie}};
+  for (const QByteArray& page :
+       {QByteArray("/"), QByteArray("/Login.htm"), QByteArray("/About.htm"), QByteArray("/InstrumentInOut.htm"),
+        QByteArray("/ApplyExperiment.htm"), QByteArray("/nothing.htm")}) {
+    const THttpAnswer a = probe.Get(page, with);
+    EXPECT_EQ(a.Status, 200) << page.toStdString();
+    EXPECT_EQ(a.Header("Cache-Control"), "no-store") << page.toStdString() << " shows the member";
+  }
+  for (const auto& [endpoint, body] : std::vector<std::pair<QByteArray, QByteArray>>{
+           {"Get_Experiment_Keyword", "&Keyword=cl"},
+           {"Get_ExperimentEx_Keyword", "&Keyword=cl"},
+           {"Get_Labs", ""},
+           {"Get_Class_Keyword", "&Keyword=0701"},
+           {"Get_ApplyExperiment_PageIndex", "&PageIndex=1"},
+           {"Get_ApplyExperiment_ID", "&ID=1"},
+           {"Get_Staff_ID", "&ID=1"},
+           {"Get_InstrumentInOut", "&Grade=2&Keyword="},
+           {"Set_ApplyExperiment", Application()},
+           {"Upload", ""},
+       }) {
+    const THttpAnswer a = probe.Post("/" + endpoint, "seed=0.4" + body, with);
+    EXPECT_EQ(a.Header("Cache-Control"), "no-store") << endpoint.toStdString();
+  }
+  EXPECT_EQ(probe.Get("/Logout", with).Header("Cache-Control"), "no-store");
+  EXPECT_EQ(probe.Post("/Get_Staff_ID", "seed=0.4&ID=1", with).Header("Cache-Control"), "no-store")
+      << "after the logout too";
+}
+
+// ---- Password guessing ----------------------------------------------------
+
+class GuessingTest : public ApplyTest {
+protected:
+  void SetUp() override
+  {
+    ApplyTest::SetUp();
+    server->Throttle().SetClock([this] { return now.load(); });
+  }
+  // The answer and how long it took, in milliseconds.
+  std::pair<QByteArray, qint64> Timed(const QString& user, const QString& password)
+  {
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray body = Login(user, password).Body;
+    return {body, timer.elapsed()};
+  }
+  std::atomic<qint64> now{1000000};
+};
+
+TEST_F(GuessingTest, AfterFiveFailuresForANameEachTryWaitsAndTheRightPasswordStillWorks)
+{
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Login("wang", "guess" + QString::number(i)).Body, "202");
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "127.0.0.1"), 1000);
+  const auto [sixth, waited] = Timed("wang", QStringLiteral("guess5"));
+  EXPECT_EQ(sixth, "202") << "the usual code, late";
+  EXPECT_GE(waited, 1000);
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "10.0.0.9"), 2000) << "doubled, from any address";
+  EXPECT_EQ(server->Throttle().DelayMs("li", "10.0.0.9"), 0) << "another name from another address";
+
+  const auto [right, late] = Timed("wang", WangPassword);
+  EXPECT_EQ(right, "Default.htm") << "the right password after the delay";
+  EXPECT_GE(late, 2000);
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "10.0.0.9"), 0) << "the login clears the name's count";
+
+  // Every failure is logged with the name and the address, never the password.
+  const QStringList lines = folder.LogLines().filter(QStringLiteral("网站登录失败"));
+  ASSERT_EQ(lines.size(), 6);
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.contains(QStringLiteral("用户名“wang”"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("地址 127.0.0.1"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("guess"))) << line.toStdString();
+  }
+  EXPECT_FALSE(folder.LogLines().join('\n').contains(WangPassword));
+}
+
+TEST_F(GuessingTest, AfterTwentyFailuresFromOneAddressEveryNameWaits)
+{
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(Login("user" + QString::number(i), "x").Body, "201");
+  EXPECT_EQ(server->Throttle().DelayMs("li", "127.0.0.1"), 1000);
+  const auto [answer, waited] = Timed("wang", WangPassword);
+  EXPECT_EQ(answer, "Default.htm") << "the right password still works";
+  EXPECT_GE(waited, 1000);
+  EXPECT_EQ(server->Throttle().DelayMs("li", "127.0.0.1"), 1000) << "a success keeps the address's count";
+  EXPECT_EQ(folder.LogLines().filter(QStringLiteral("网站登录失败")).size(), 20);
+
+  // Ten minutes after the last failure nothing waits any more.
+  now += LoginThrottle::WindowMs;
+  EXPECT_EQ(server->Throttle().DelayMs("li", "127.0.0.1"), 0);
+  EXPECT_EQ(Login("wang", WangPassword).Body, "Default.htm");
 }
 
 } // namespace

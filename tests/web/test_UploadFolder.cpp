@@ -1,7 +1,9 @@
 // Uploads over real sockets: only from a logged-in session, into "Upload/"
 // under the program folder, under the last part of the sent name, never
-// replacing a file, nothing from a cut-off or oversized body, and an answer
-// that names the stored file relative to the program folder, escaped.
+// replacing a file, nothing from a cut-off, oversized or many-part body, an
+// answer that names the stored file relative to the program folder, escaped,
+// a failed write answered as such, and nothing under the name when the
+// program dies in the middle (a server in a child process, killed).
 #include "CaseName.h"
 #include "UploadFolder.h"
 #include "WebFixture.h"
@@ -11,6 +13,11 @@
 #include <QThread>
 
 #include <thread>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
                          ::testing::Values(NameCase{"Empty", ""}, NameCase{"Dot", "."}, NameCase{"DotDot", ".."},
                                            NameCase{"FolderOnly", "C:\\Users\\"}, NameCase{"ParentAtTheEnd", "a/.."},
                                            NameCase{"TabInName", "a\tb.txt"}, NameCase{"EscapeInName", "a\x1b.txt"},
-                                           NameCase{"DeleteInName", "a\x7f.txt"}),
+                                           NameCase{"DeleteInName", "a\x7f.txt"},
+                                           NameCase{"TemporaryName", ".~upload-1f.part"}),
                          CaseName());
 
 TEST_F(UploadTest, NothingIsStoredWithoutALogin)
@@ -175,6 +183,25 @@ TEST_F(UploadTest, NothingIsStoredWithoutALogin)
   offline->SetValue("Status", "Offline");
   EXPECT_EQ(Upload(body, "IDHTTPSESSIONID=" + offline->ID().toLatin1()).Body, "203");
   EXPECT_FALSE(QFileInfo::exists(folder.File("Upload"))) << "not even the folder";
+}
+
+TEST_F(UploadTest, AnUploadFromAnotherSiteOrByGetStoresNothing)
+{
+  const QByteArray body = Multipart({File("a.txt", "x")});
+  const QByteArray type = "multipart/form-data; boundary=" + Boundary;
+  EXPECT_EQ(probe
+                .Send("POST", "/Upload", body,
+                      {{"Content-Type", type}, {"Cookie", cookie}, {"Origin", "http://evil.example"}})
+                .Status,
+            403);
+  EXPECT_EQ(probe
+                .Send("POST", "/Upload", body,
+                      {{"Content-Type", type}, {"Cookie", cookie}, {"Referer", "http://evil.example/form.htm"}})
+                .Status,
+            403);
+  EXPECT_EQ(probe.Send("PUT", "/Upload", body, {{"Content-Type", type}, {"Cookie", cookie}}).Status, 405);
+  EXPECT_FALSE(QFileInfo::exists(folder.File("Upload"))) << "not even the folder";
+  EXPECT_EQ(Stored(Upload(body, cookie)), QStringLiteral("Upload/a.txt")) << "the site's own form";
 }
 
 TEST_F(UploadTest, ACutOffBodyStoresNothing)
@@ -230,6 +257,171 @@ TEST(UploadName, KeepsTheLastPartAfterEitherSlash)
   EXPECT_EQ(UploadFolder::StoredName("a b.txt"), "a b.txt");
   EXPECT_EQ(UploadFolder::StoredName("x/"), QString());
   EXPECT_EQ(UploadFolder::StoredName("a\xc2\x85.txt"), QString()) << "a C1 control character";
+}
+
+TEST_F(UploadTest, ABodyOfMoreThanAHundredPartsIsRefusedWhole)
+{
+  std::vector<TPart> parts;
+  for (int i = 0; i < 101; ++i)
+    parts.push_back(File("f" + QByteArray::number(i) + ".txt", QByteArray::number(i)));
+  const THttpAnswer over = Upload(Multipart(parts), cookie);
+  EXPECT_EQ(over.Status, 413);
+  EXPECT_TRUE(Text(over.Body).contains(QStringLiteral("100 个部分"))) << Text(over.Body).toStdString();
+  EXPECT_TRUE(UploadFiles().isEmpty());
+
+  parts.pop_back();
+  EXPECT_EQ(Stored(Upload(Multipart(parts), cookie)), QStringLiteral("Upload/f99.txt"));
+  EXPECT_EQ(UploadFiles().size(), 100);
+  EXPECT_EQ(ReadFile("Upload/f42.txt"), "42");
+}
+
+// The process may write no file beyond Bytes while it lives (a full disk, as
+// far as the writes can tell); a write past it fails instead of ending it.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t Bytes)
+  {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(UploadTest, AWriteThatFailsIsAnsweredAsAFailureAndLeavesNothing)
+{
+  const QByteArray big(2 * 1024 * 1024, 'b');
+  THttpAnswer a;
+  {
+    const FileSizeLimit full(1024 * 1024);
+    a = Upload(Multipart({File("small.txt", "fits"), File("report.bin", big)}), cookie);
+  }
+  EXPECT_EQ(a.Status, 200);
+  const QString text = Text(a.Body);
+  EXPECT_TRUE(text.contains(QStringLiteral("文件 Upload/report.bin 上传失败"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("上传完成")));
+  EXPECT_FALSE(text.contains(folder.Path())) << "the relative name only";
+  EXPECT_EQ(UploadFiles(), QStringList{"small.txt"}) << "no part and no temporary file of the one that failed";
+  EXPECT_TRUE(folder.LogLines().join('\n').contains(QStringLiteral("上传文件 Upload/report.bin 写入失败")));
+
+  EXPECT_EQ(Stored(Upload(Multipart({File("report.bin", big)}), cookie)), QStringLiteral("Upload/report.bin"))
+      << "with room again it is stored";
+  EXPECT_EQ(ReadFile("Upload/report.bin"), big);
+}
+
+TEST_F(UploadTest, TheNextStartRemovesWhatUnfinishedUploadsLeftAndNothingElse)
+{
+  WriteFile("Upload/.~upload-0123abcd.part", "half of a file");
+  WriteFile("Upload/kept.txt", "a stored file");
+  WriteFile("Upload/.hidden", "a stored file too");
+  Restart();
+  EXPECT_EQ(UploadFiles(), (QStringList{".hidden", "kept.txt"}));
+}
+
+// The server in a child process of its own on the fixture's program folder;
+// the parent talks to it and kills it. With FileLimit the child dies (by the
+// signal of a file grown too big) in the middle of writing a larger file.
+class UploadChildTest : public UploadTest {
+protected:
+  void TearDown() override
+  {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    UploadTest::TearDown();
+  }
+
+  // Starts the child; probe points at it.
+  void StartChild(rlim_t FileLimit = 0)
+  {
+    server->Stop(); // no thread of the parent's server may be copied half-way
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      close(pipeFds[0]);
+      if (FileLimit > 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        rlimit limit{FileLimit, FileLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+      }
+      server->SetBinding("127.0.0.1", 0, 60000);
+      const int port = server->Start() ? server->ActiveBindings().value(0).section(':', -1).toInt() : 0;
+      [[maybe_unused]] const auto ignored = write(pipeFds[1], &port, sizeof port);
+      for (;;)
+        pause();
+    }
+    close(pipeFds[1]);
+    int port = 0;
+    ASSERT_EQ(read(pipeFds[0], &port, sizeof port), ssize_t(sizeof port));
+    close(pipeFds[0]);
+    ASSERT_GT(port, 0);
+    probe.Port = port;
+  }
+  // Waits for the child's end; the signal that ended it.
+  int ChildEnd()
+  {
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  pid_t child_ = -1;
+};
+
+TEST_F(UploadChildTest, KilledInTheMiddleOfABodyLeavesNoFileUnderItsName)
+{
+  StartChild();
+  const QByteArray body = Multipart({File("plan.bin", QByteArray(4 * 1024 * 1024, 'p'))});
+  const QByteArray head = "POST /Upload HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie +
+                          "\r\nContent-Type: multipart/form-data; boundary=" + Boundary +
+                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+  std::thread sender([&] {
+    THttpProbe slow = probe;
+    slow.TimeoutMs = 3000;
+    slow.Raw(head + body.left(body.size() / 2));
+  });
+  QThread::msleep(500); // the half is on its way
+  kill(child_, SIGKILL);
+  EXPECT_EQ(ChildEnd(), SIGKILL);
+  sender.join();
+  EXPECT_FALSE(QFileInfo::exists(folder.File("Upload/plan.bin")));
+  for (const QString& name : UploadFiles())
+    EXPECT_TRUE(UploadFolder::IsTemporaryName(name)) << name.toStdString();
+}
+
+TEST_F(UploadChildTest, DyingWhileTheFileIsWrittenLeavesNoFileUnderItsNameAndTheNextStartTidiesUp)
+{
+  StartChild(1024 * 1024);
+  const QByteArray bytes(3 * 1024 * 1024, 'r');
+  const THttpAnswer a = Upload(Multipart({File("report.bin", bytes)}), cookie);
+  EXPECT_EQ(a.Status, 0) << "no answer from a program that died";
+  EXPECT_EQ(ChildEnd(), SIGXFSZ);
+  EXPECT_FALSE(QFileInfo::exists(folder.File("Upload/report.bin")));
+  const QStringList left = UploadFiles();
+  ASSERT_EQ(left.size(), 1) << "the part written so far, under a temporary name";
+  EXPECT_TRUE(UploadFolder::IsTemporaryName(left.first())) << left.first().toStdString();
+
+  Restart();
+  EXPECT_TRUE(UploadFiles().isEmpty()) << UploadFiles().join(',').toStdString();
+  EXPECT_EQ(Stored(Upload(Multipart({File("report.bin", bytes)}), cookie)), QStringLiteral("Upload/report.bin"))
+      << "the name is free for the upload again";
+  EXPECT_EQ(ReadFile("Upload/report.bin"), bytes);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // A teacher's application, end to end in a real browser: Debian's Chromium
 // opens the application page of the running server, is sent to the login, is
 // refused an unknown user and a wrong password, logs in, picks an experiment,
-// a laboratory and a class from the searches' lists and applies; the stored
-// row then stands on the desktop's progress list under "申请中".
+// a laboratory and a class from the searches' lists, is refused a past date,
+// a date outside the terms and a lesson beyond the day, and applies; the
+// stored row then stands on the desktop's progress list under "申请中". The
+// message strip and the detail box stand in the middle of the page, and Back
+// after the logout shows the login page.
 #include "ArrangementList.h"
 #include "BrowserFixture.h"
 #include "PasswordHash.h"
@@ -53,13 +56,15 @@ std::string Str(const QJsonObject& o, const char* key) { return o[QLatin1String(
 TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgressList)
 {
   StartServer();
-  const QJsonObject input{{"username", "wang"}, {"password", Password}, {"experiment", QStringLiteral("测量")},
-                          {"class", "初二"},    {"date", "2026-9-10"},  {"session", 3}};
+  const QJsonObject input{{"username", "wang"},     {"password", Password},    {"experiment", QStringLiteral("测量")},
+                          {"class", "初二"},        {"date", "2026-9-10"},     {"session", 3},
+                          {"pastDate", "2026-9-1"}, {"breakDate", "2027-2-1"}, {"lessonBeyond", 7},
+                          {"teacher", "王老师"}};
   const QJsonObject seen =
       RunBrowser("apply_page.js", {SiteUrl(), QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
   ASSERT_FALSE(seen.isEmpty());
   const QJsonArray steps = seen["steps"].toArray();
-  EXPECT_EQ(steps.size(), 7) << "stopped after " << QJsonDocument(steps).toJson().toStdString() << ": "
+  EXPECT_EQ(steps.size(), 9) << "stopped after " << QJsonDocument(steps).toJson().toStdString() << ": "
                              << Str(seen, "error");
   EXPECT_TRUE(seen["errors"].toArray().isEmpty()) << QJsonDocument(seen["errors"].toArray()).toJson().toStdString();
 
@@ -75,6 +80,13 @@ TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgress
   EXPECT_THAT(Str(seen, "lab"), HasSubstr("物理实验室一"));
   EXPECT_THAT(Str(seen, "class"), HasSubstr("初二(1)班"));
   EXPECT_GT(seen["formWidth"].toDouble(), 860) << "the form's row spans the page's 880-pixel table";
+  // Refused with the timetable's own words, the strip in the middle of the page.
+  EXPECT_EQ(Str(seen, "pastDate"), "<font color=\"red\">实验日期不能早于今天。</font>");
+  EXPECT_EQ(Str(seen, "outsideTerms"),
+            "<font color=\"red\">" + TDBVeltrano::DateOutsideTermsText.toStdString() + "</font>");
+  EXPECT_EQ(Str(seen, "lessonBeyond"),
+            "<font color=\"red\">" + TDBVeltrano::SessionBeyondDayText.toStdString() + "</font>");
+  EXPECT_LE(std::abs(seen["messageOffCentre"].toInt(9999)), 20) << "the message strip is centred";
   EXPECT_EQ(Str(seen, "applied"), "<font color=\"green\">实验申请成功。</font>");
   // The class is cleared for the next application; the rest stays.
   const QJsonObject after = seen["afterApply"].toObject();
@@ -86,6 +98,11 @@ TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgress
   EXPECT_TRUE(after["applyEnabled"].toBool());
 
   EXPECT_THAT(Str(seen, "detail"), HasSubstr("测量物体的长度"));
+  EXPECT_LE(std::abs(seen["detailOffCentre"].toInt(9999)), 20) << "the detail box is centred";
+  EXPECT_THAT(Str(seen, "afterLogout"), EndsWith("/Default.htm"));
+  const QJsonObject back = seen["afterBack"].toObject();
+  EXPECT_THAT(Str(back, "url"), EndsWith("/Login.htm")) << "Back after the logout asks the server again";
+  EXPECT_FALSE(back["showsTeacher"].toBool()) << "never the teacher's page from the cache";
 
   // One row, applied for by the logged-in teacher on today's date.
   const std::unique_ptr<TSQLiteTable> rows(

@@ -126,7 +126,9 @@ function ShowMessage(html)
   bShowMessage = true;
   strip.style.top = (screen.availHeight / 4 - 30) + "px";
   setOpacity(strip, 80);
-  strip.style.display = "block";
+  // The strip is a table that spans the page and centres its message: shown
+  // as a table, not as a block, which would leave the message at the left.
+  strip.style.display = "";
   setTimeout(function () { setOpacity(strip, 60); }, 1500);
   setTimeout(function () { setOpacity(strip, 40); }, 1800);
   setTimeout(function () {
@@ -223,7 +225,7 @@ function postRequest(address, parameters, onAnswer, onDone)
   xmlHttp.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
   xmlHttp.onreadystatechange = function () {
     if (xmlHttp.readyState >= 1 && xmlHttp.readyState <= 3) {
-      setDisplay("divLoading", "block");
+      setDisplay("divLoading", "");
     } else if (xmlHttp.readyState == 4) {
       setDisplay("divLoading", "none");
       if (fnRequestDone) {
@@ -259,8 +261,9 @@ function showDetail(text)
     ShowMessage(redText("请登录用户后查看。"));
   } else if (text != "") {
     setHtml("txtDetail", text);
-    setDisplay("divBG", "block");
-    setDisplay("divDetail", "block");
+    // Page-wide tables that centre what they hold, shown as tables.
+    setDisplay("divBG", "");
+    setDisplay("divDetail", "");
     // A click anywhere on the overlay closes it again.
     var detail = element("divDetail");
     if (detail)
@@ -559,6 +562,12 @@ function CheckApplyExperiment(text)
   } else if (text == "success") {
     ClearApplyExperimentInput(false);
     ShowMessage(greenText("实验申请成功。"));
+  } else if (text == "207") {
+    ShowMessage(redText("实验日期不能早于今天。"));
+  } else if (text == "208") {
+    ShowMessage(redText("实验日期不在任何学期内。"));
+  } else if (text == "209") {
+    ShowMessage(redText("节次超出当天课时。"));
   } else if (text == "fail") {
     ShowMessage(redText("实验申请失败。"));
   }

@@ -2,8 +2,10 @@
 // browser without a login to the login page, the login refuses an empty name,
 // an unknown user and a wrong password, and after the login the teacher picks
 // an experiment, a laboratory and a class from the lists the searches answer
-// with, applies, sees the outcome and finds the application in the list,
-// whose detail opens over the page.
+// with, is refused a day gone by, a day outside the terms and a lesson the day
+// does not have, applies, sees the outcome and finds the application in the
+// list, whose detail opens centred over the page; after the logout, Back
+// shows the login page, not the teacher's.
 // Prints what it saw, up to a failing step, as one JSON line:
 //   node apply_page.js <site url> <json: username, password, experiment, class, date, session>
 const { withBrowser, report } = require('./chromium');
@@ -40,6 +42,12 @@ async function walk(page, site, input, seen) {
   };
   const text = id =>
     page.evaluate(i => document.getElementById(i).innerText.replace(/\u00a0/g, ' ').trim(), id);
+  // How far the middle of what an element shows lies from the middle of the
+  // window, in pixels.
+  const offCentre = selector => page.evaluate(sel => {
+    const box = document.querySelector(sel).getBoundingClientRect();
+    return Math.round((box.left + box.right) / 2 - window.innerWidth / 2);
+  }, selector);
 
   await page.goto(site + 'ApplyExperiment.htm', { waitUntil: 'load' });
   seen.firstPage = page.url();
@@ -76,6 +84,24 @@ async function walk(page, site, input, seen) {
   if (process.env.VELTRANO_SHOT_DIR)
     await page.screenshot({ path: process.env.VELTRANO_SHOT_DIR + '/web_apply.png' });
 
+  // Dates and lessons the timetable has no place for, each with its message.
+  const refused = async (date, session, message) => {
+    await page.fill('#txtExperimentDate', date);
+    await page.selectOption('#selSession', String(session));
+    await page.click('#btnApplyExperiment');
+    const html = await waitForMessage(message);
+    await page.waitForFunction(() => !document.getElementById('btnApplyExperiment').disabled, null,
+                               { timeout: StepMs });
+    return html;
+  };
+  seen.pastDate = await refused(input.pastDate, input.session, '实验日期不能早于今天。');
+  seen.messageOffCentre = await offCentre('#tblMessage #divResult');
+  seen.outsideTerms = await refused(input.breakDate, input.session, '实验日期不在任何学期内。');
+  seen.lessonBeyond = await refused(input.date, input.lessonBeyond, '节次超出当天课时。');
+  await page.fill('#txtExperimentDate', input.date);
+  await page.selectOption('#selSession', String(input.session));
+  step('refused applications');
+
   await page.click('#btnApplyExperiment');
   seen.applied = await waitForMessage('实验申请成功。');
   seen.afterApply = {
@@ -100,11 +126,19 @@ async function walk(page, site, input, seen) {
                                   document.getElementById('txtDetail').innerText.includes(t),
                              input.experiment, { timeout: StepMs });
   seen.detail = await text('txtDetail');
+  seen.detailOffCentre = await offCentre('#txtDetail');
   await page.click('#divDetail');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('divDetail')).display === 'none' &&
                                    getComputedStyle(document.getElementById('divBG')).display === 'none',
                              null, { timeout: StepMs });
   step('detail');
+
+  // The logout, then Back: the browser asks again and is sent to the login.
+  await page.goto(site + 'Logout', { waitUntil: 'load' });
+  seen.afterLogout = page.url();
+  await page.goBack({ waitUntil: 'load' });
+  seen.afterBack = { url: page.url(), showsTeacher: (await page.content()).includes(input.teacher) };
+  step('back after logout');
 }
 
 async function main() {

@@ -10,6 +10,8 @@ const vm = require('vm');
 
 const scriptFile = process.env.VELTRANO_SCRIPT || path.join(__dirname, '../../../web/script/inc.js');
 const scriptText = fs.readFileSync(scriptFile, 'utf8');
+// The overlays that span the page and centre what they hold.
+const PageTables = ['divBG', 'divDetail', 'divLoading', 'tblMessage'];
 
 // An element with the few members the script touches.
 function fakeElement(id) {
@@ -155,7 +157,7 @@ test('the message strip fades and hides two seconds after it appears; a second m
   const strip = elements.tblMessage;
   context.ShowMessage("<font color='red'>密码错误。</font>");
   assert.equal(elements.divResult.innerHTML, "<font color='red'>密码错误。</font>");
-  assert.equal(strip.style.display, 'block');
+  assert.equal(strip.style.display, '', 'shown as the page-wide table it is, which centres the message');
   assert.equal(strip.style.top, '170px', 'a quarter of the available height less 30');
   assert.equal(strip.style.opacity, 0.8);
   assert.equal(context.bShowMessage, true);
@@ -169,9 +171,9 @@ test('the message strip fades and hides two seconds after it appears; a second m
   assert.equal(strip.style.opacity, 0.6);
   context.advance(300);
   assert.equal(strip.style.opacity, 0.4);
-  assert.equal(strip.style.display, 'block');
+  assert.equal(strip.style.display, '');
   context.advance(199);
-  assert.equal(strip.style.display, 'block');
+  assert.equal(strip.style.display, '');
   context.advance(1);
   assert.equal(strip.style.display, 'none', 'hidden 2,000 ms after the first message');
   assert.equal(context.bShowMessage, false);
@@ -179,7 +181,7 @@ test('the message strip fades and hides two seconds after it appears; a second m
   assert.equal(strip.style.display, 'none', 'the second message left no timer behind');
 
   context.ShowMessage('third');
-  assert.equal(strip.style.display, 'block', 'a message after the strip hid shows it again');
+  assert.equal(strip.style.display, '', 'a message after the strip hid shows it again');
 });
 
 test('the application form refuses, in order, a missing experiment, a wrong or empty date, a missing class', () => {
@@ -247,7 +249,7 @@ test('a request posts its escaped parameters after a random seed and shows the l
   assert.deepEqual([sent.method, sent.address, sent.async], ['Post', 'Get_Experiment_Keyword', true]);
   assert.equal(sent.headers['Content-Type'], 'application/x-www-form-urlencoded');
   assert.match(sent.body, /^seed=0\.\d+&Keyword=%u957F%u5EA6%20%26%201\+1$/);
-  assert.equal(elements.divLoading.style.display, 'block');
+  assert.equal(elements.divLoading.style.display, '', 'the page-wide overlay table shown as a table');
   context.answer('<table></table>', 500);
   assert.equal(elements.divLoading.style.display, 'none');
   assert.equal(elements.divSelectExperiment.style.display, 'none', 'an answer other than 200 is ignored');
@@ -317,6 +319,9 @@ test('the answer codes give their messages, lists and pages', () => {
     ['apply 205', c => c.CheckApplyExperiment('205'), { message: red('实验已经安排。') }],
     ['apply 206', c => c.CheckApplyExperiment('206'), { message: red('用户没用申请实验的权限。') }],
     ['apply fail', c => c.CheckApplyExperiment('fail'), { message: red('实验申请失败。') }],
+    ['apply before today', c => c.CheckApplyExperiment('207'), { message: red('实验日期不能早于今天。') }],
+    ['apply outside terms', c => c.CheckApplyExperiment('208'), { message: red('实验日期不在任何学期内。') }],
+    ['apply lesson beyond the day', c => c.CheckApplyExperiment('209'), { message: red('节次超出当天课时。') }],
     ['apply success', c => c.CheckApplyExperiment('success'), { message: "<font color='green'>实验申请成功。</font>" }],
   ];
   for (const [name, run, expected] of cases) {
@@ -328,8 +333,10 @@ test('the answer codes give their messages, lists and pages', () => {
     assert.equal(context.location.href, expected.location || 'here.htm', name + ': page');
     if (expected.list)
       assert.equal(elements[expected.list[0]].innerHTML, expected.list[1], name + ': list');
+    // The overlays are page-wide tables that centre their content: shown as
+    // tables; the lists are blocks.
     for (const id of expected.shown || [])
-      assert.equal(elements[id].style.display, 'block', name + ': ' + id);
+      assert.equal(elements[id].style.display, PageTables.includes(id) ? '' : 'block', name + ': ' + id);
     if (expected.focus)
       assert.ok(elements[expected.focus].focused, name + ': focus');
   }

@@ -1,0 +1,74 @@
+// The delays of repeated failed logins on a clock of the test's own: the
+// limits per name and per address, the doubling up to its cap, the window of
+// ten minutes and what a success clears.
+#include "LoginThrottle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoginThrottleTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    throttle.SetClock([this] { return now; });
+  }
+  void Fail(int times, const QString& name, const QString& address = QStringLiteral("10.0.0.1"))
+  {
+    for (int i = 0; i < times; ++i)
+      throttle.Failed(name, address);
+  }
+
+  LoginThrottle throttle;
+  qint64 now = 5000000;
+};
+
+TEST_F(LoginThrottleTest, ANameWaitsFromItsFifthFailureDoublingUpToThirtySeconds)
+{
+  Fail(4, "wang");
+  EXPECT_EQ(throttle.DelayMs("wang", "10.0.0.2"), 0);
+  const qint64 expected[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+  for (qint64 delay : expected) {
+    Fail(1, "wang");
+    EXPECT_EQ(throttle.DelayMs("wang", "10.0.0.2"), delay);
+  }
+  EXPECT_EQ(throttle.DelayMs("li", "10.0.0.2"), 0) << "other names wait for nothing";
+}
+
+TEST_F(LoginThrottleTest, AnAddressWaitsFromItsTwentiethFailureWhateverTheName)
+{
+  for (int i = 0; i < 19; ++i)
+    Fail(1, "user" + QString::number(i), "10.0.0.7");
+  EXPECT_EQ(throttle.DelayMs("new", "10.0.0.7"), 0);
+  Fail(1, "user19", "10.0.0.7");
+  EXPECT_EQ(throttle.DelayMs("new", "10.0.0.7"), 1000);
+  Fail(1, "user20", "10.0.0.7");
+  EXPECT_EQ(throttle.DelayMs("new", "10.0.0.7"), 2000);
+  EXPECT_EQ(throttle.DelayMs("new", "10.0.0.8"), 0);
+}
+
+TEST_F(LoginThrottleTest, FailuresCountForTenMinutesAndASuccessClearsTheName)
+{
+  Fail(5, "wang");
+  now += LoginThrottle::WindowMs - 1;
+  EXPECT_EQ(throttle.DelayMs("wang", "x"), 1000) << "within ten minutes";
+  now += 1;
+  EXPECT_EQ(throttle.DelayMs("wang", "x"), 0) << "ten minutes on";
+
+  Fail(25, "li", "10.0.0.3");
+  throttle.Succeeded("li");
+  EXPECT_EQ(throttle.DelayMs("li", "10.0.0.4"), 0);
+  EXPECT_EQ(throttle.DelayMs("li", "10.0.0.3"), LoginThrottle::MaxDelayMs) << "the address keeps its count";
+}
+
+TEST_F(LoginThrottleTest, ManyNamesAreForgottenOnceTheirWindowIsOver)
+{
+  for (int i = 0; i < 10000; ++i)
+    Fail(1, "n" + QString::number(i), "a" + QString::number(i));
+  now += LoginThrottle::WindowMs;
+  Fail(5, "wang");
+  EXPECT_EQ(throttle.DelayMs("wang", "b"), 1000);
+  EXPECT_EQ(throttle.DelayMs("n1", "a1"), 0);
+}
+
+} // namespace
