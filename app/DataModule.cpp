@@ -229,6 +229,8 @@ bool TdmMain::Startup(TfrmMain* frmMain)
 
   if (!CreateMissingDatabases() || !OpenDatabases())
     return false;
+  // Older files lack what this program's reads rely on.
+  MainDB->Upgrade();
 
   SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
   SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));

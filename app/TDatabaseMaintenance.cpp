@@ -350,6 +350,8 @@ void TDatabaseMaintenance::acRestoreDataExecute()
     MsgDialog(UnknownFault + error, TMsgDlgType::mtWarning);
     return;
   }
+  // A backup of an older program lacks what this one's reads rely on.
+  MainDB->Upgrade();
   // The restored file carries its own set-up.
   SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
   SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));

@@ -1,8 +1,43 @@
 #include "TDBVeltrano.h"
 
+#include <sqlite3.h>
+
 TDBVeltrano::TDBVeltrano(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
     : TSqliteDataBase(fileName, key, lockName, busyTimeout)
 {
+  // A reopened connection is a new SQLite handle whose change count starts
+  // from 0 again, over a file that may be another one altogether.
+  Connection()->AfterConnect = [this](TSQLite3DB&) { ++openings_; };
+}
+
+TDatabaseGeneration TDBVeltrano::Generation() const
+{
+  TSQLite3LockGuard guard(*Connection());
+  TDatabaseGeneration g;
+  g.Opening = openings_.load();
+  sqlite3* handle = Connection()->Handle();
+  g.Changes = handle ? qint64(sqlite3_total_changes64(handle)) : -1;
+  return g;
+}
+
+bool TDBVeltrano::Upgrade()
+{
+  return ExecSQLList({
+      // The web site's week and the calendar's days ask for a range of dates;
+      // without it every request reads every arrangement ever made.
+      QStringLiteral("create index if not exists IX_ArrangeExperiment_ExperimentDate on ArrangeExperiment "
+                     "(ExperimentDate);"),
+      // The stock's search index leads with the stock page's order (GradeID,
+      // NO, KeyWord), so a search walks the rows in the order it shows them and
+      // stops at its first packet instead of sorting every match. The key comes
+      // next, so rows that tie in that order keep the order of their keys, as
+      // the sort left them; the columns after hold every column a search
+      // matches, so a row that does not match is refused from the index without
+      // reading the row.
+      QStringLiteral("create index if not exists IX_InstrumentInOut_Search on InstrumentInOut "
+                     "(GradeID,NO,KeyWord,InstrumentInOutID,Name,Spec,Remark,"
+                     "ExecutionStandardCode,ClassificationCode,Location);"),
+  });
 }
 
 // The declarations are kept exactly as every main database file has them: the
@@ -56,6 +91,7 @@ void TDBVeltrano::CreateTables()
     lines << create;
   }
   ExecSchemaAndData(lines, {VersionRowSQL()});
+  Upgrade();
 }
 
 bool TDBVeltrano::ClearData()

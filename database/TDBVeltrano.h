@@ -16,11 +16,22 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 // The records that own a file in an attachment folder.
 enum class TRecordFile { Seat, Photo };
+
+// One state of the main database as its readers can tell it: every row a
+// statement on the connection changes moves Changes on, and every opening of
+// the connection (a restore, a clear, a compact) starts a new Opening whose
+// changes count from 0 again. Equal generations mean no write in between.
+struct TDatabaseGeneration {
+  quint64 Opening = 0;
+  qint64 Changes = 0;
+  friend bool operator==(const TDatabaseGeneration&, const TDatabaseGeneration&) = default;
+};
 
 class TDBVeltrano : public TSqliteDataBase {
 public:
@@ -39,6 +50,17 @@ public:
   // Empties the whole file, key counters included, and writes a fresh version
   // row; true when the emptying succeeded.
   bool ClearData() override;
+
+  // Makes what a file of this kind needs beyond its tables and older files
+  // lack: the indexes the web site's week, the calendar and the stock page
+  // read through. Every statement only adds what is missing, so it runs on
+  // new, old and restored files alike (creation, start-up and restore call
+  // it); false when something could not be made (logged).
+  bool Upgrade();
+
+  // The database's state now; taken under the connection's lock, so a write
+  // in progress is either wholly before or wholly after it.
+  TDatabaseGeneration Generation() const;
 
   // ---- Arrangements -------------------------------------------------------
 
@@ -225,6 +247,8 @@ public:
   TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
 
 private:
+  std::atomic<quint64> openings_{0};
+
   QString StaffContactText(int StaffID);
   // The grade (at a combined school only), type and place conditions of a
   // filter on the arrangements "a", then its days, with their values.

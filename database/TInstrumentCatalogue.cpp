@@ -64,13 +64,6 @@ QString TInstrumentCatalogue::CategoryName(const QString& Subject, int CategoryI
       QStringLiteral("select Name from Instrument_Category_%1 where CategoryID=?").arg(Subject), {CategoryID});
 }
 
-bool TInstrumentCatalogue::EnsureStockSearchIndex(TSqliteDataBase& db)
-{
-  return db.ExecSQL(QStringLiteral("create index if not exists IX_InstrumentInOut_Search on InstrumentInOut "
-                                   "(GradeID,NO,KeyWord,InstrumentInOutID,Name,Spec,Remark,"
-                                   "ExecutionStandardCode,ClassificationCode,Location);"));
-}
-
 TSqliteDataBase* TInstrumentCatalogue::Database() const
 {
   if (useStandard_)

@@ -44,16 +44,6 @@ public:
   // A category's name; empty when there is none.
   static QString CategoryName(const QString& Subject, int CategoryID);
 
-  // Makes the stock's search index when the file lacks it (a new file, an old
-  // one, a restored backup). It leads with the stock page's order (GradeID, NO,
-  // KeyWord), so a search walks the rows in the order it shows them and stops
-  // at its first packet instead of sorting every match. The key comes next, so
-  // rows that tie in that order keep the order of their keys, as the sort left
-  // them; the columns after hold every column a search matches, so a row that
-  // does not match is refused from the index without reading the row. False
-  // when it could not be made.
-  static bool EnsureStockSearchIndex(TSqliteDataBase& db);
-
   // Items of one grade in a category, by NO and KeyWord.
   QList<TCatalogueItem> CategoryItems(int GradeID, int CategoryID) const;
   // Items of one grade whose KeyWord, NO, Name, Spec, Remark, ExecutionStandardCode

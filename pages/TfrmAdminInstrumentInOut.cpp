@@ -118,15 +118,6 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
 
 TfrmAdminInstrumentInOut::TfrmAdminInstrumentInOut(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent) {}
 
-void TfrmAdminInstrumentInOut::OpenData(bool ReadOnly)
-{
-  // Each search then reads its first packet in order from the index; without
-  // it (a file that will not take it) the search finds the same rows, slower.
-  if (DataModule::MainDB)
-    TInstrumentCatalogue::EnsureStockSearchIndex(*DataModule::MainDB);
-  TfrmDBAdmin::OpenData(ReadOnly);
-}
-
 void TfrmAdminInstrumentInOut::ShowDetail(int key)
 {
   if (!DataModule::MainDB)

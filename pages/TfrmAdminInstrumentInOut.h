@@ -13,8 +13,6 @@ public:
   // The grades of the school: "初中" 2 and "高中" 3 in a combined school, else
   // the school type itself, as (name, number).
   static QList<std::pair<QString, QVariant>> Grades();
-  // Makes the stock's search index when the file lacks it, then opens the rows.
-  void OpenData(bool ReadOnly) override;
   // Fills the detail box for a stock item.
   void ShowDetail(int key);
 };

@@ -384,6 +384,30 @@ TEST_P(RestoreModeTest, RestoresABackupAndThenTheSafetyCopy)
 INSTANTIATE_TEST_SUITE_P(Modes, RestoreModeTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Wal" : "Delete"; });
 
+// A backup made by an older program lacks the indexes this one reads
+// through: the restored file has them.
+TEST_F(MaintenanceTest, ARestoredOldBackupGetsTheIndexes)
+{
+  const QString backup = Path(QStringLiteral("Backups/old.bak"));
+  Backup(backup);
+  {
+    auto old = TSQLite3DB::CreateForFile(backup, DataModule::DBKey, 1000);
+    old->Open();
+    old->ExecSQL(QStringLiteral("drop index IX_ArrangeExperiment_ExperimentDate"));
+    old->ExecSQL(QStringLiteral("drop index IX_InstrumentInOut_Search"));
+    old->Close();
+  }
+  Restore(backup);
+  ExpectLastMessage(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+  for (const char* name : {"IX_ArrangeExperiment_ExperimentDate", "IX_InstrumentInOut_Search"})
+    EXPECT_EQ(Main()->GetInt64(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
+                               {QString::fromLatin1(name)}),
+              1)
+        << name;
+  EXPECT_EQ(LiveLabs(), TwoLabs);
+  ExpectUsable();
+}
+
 TEST_F(MaintenanceTest, RestoreCancelledChangesNothing)
 {
   const QByteArray before = ReadFile(Live());

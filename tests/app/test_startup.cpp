@@ -86,6 +86,25 @@ TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
 }
 
+// A main database file of an older program, without the indexes this one
+// reads through, gets them at the start.
+TEST_F(StartupTest, AnOldMainFileGetsTheIndexesAtTheStart)
+{
+  UseStandardTemplate();
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(DataModule::MainDB->ExecSQLList({"drop index IX_ArrangeExperiment_ExperimentDate",
+                                               "drop index IX_InstrumentInOut_Search"}));
+  CloseWindow();
+
+  ASSERT_TRUE(Start());
+  for (const char* name : {"IX_ArrangeExperiment_ExperimentDate", "IX_InstrumentInOut_Search"})
+    EXPECT_EQ(DataModule::MainDB->GetInt64(
+                  QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
+                  {QString::fromLatin1(name)}),
+              1)
+        << name;
+}
+
 TEST_F(StartupTest, LeftoversOfAnInterruptedCreationAreMadeAnew)
 {
   ASSERT_TRUE(CatalogueComplete());

@@ -289,3 +289,55 @@ TEST_F(MainDbSchemaTest, AFailedClearWritesNoVersionRow)
   EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 1);
   EXPECT_FALSE(LogLines().isEmpty());
 }
+
+namespace {
+
+const char* const UpgradeIndexes[] = {"IX_ArrangeExperiment_ExperimentDate", "IX_InstrumentInOut_Search"};
+
+QString Plan(TDBVeltrano& db, const QString& sql, const QVariantList& values)
+{
+  QString plan;
+  auto steps = db.GetTable(QStringLiteral("explain query plan ") + sql, values);
+  for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+    plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  return plan;
+}
+
+} // namespace
+
+TEST_F(MainDbSchemaTest, AFreshFileHasTheIndexesItsReadsGoThrough)
+{
+  for (const char* name : UpgradeIndexes)
+    EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='index' and name=?", {QString(name)}), 1)
+        << name;
+  // The web site's week reads a range of dates through its index.
+  const QString plan = Plan(*db,
+                            "select ArrangeExperimentID from ArrangeExperiment where StatusID>0 and "
+                            "ExperimentDate>=? and ExperimentDate<?",
+                            {J(2026, 8, 30), J(2026, 9, 6)});
+  EXPECT_TRUE(plan.contains("IX_ArrangeExperiment_ExperimentDate")) << plan.toStdString();
+  EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(MainDbSchemaTest, AnOldFileGetsTheIndexesFromTheUpgradeAndKeepsItsRows)
+{
+  // A file of an older program: the same tables, none of the indexes.
+  for (const char* name : UpgradeIndexes)
+    Exec(QStringLiteral("drop index %1").arg(QString::fromLatin1(name)));
+  Exec("insert into Labs(LabType,Name) values(1,'实验室一')");
+  const QString file = db->FileName();
+  DataModule::MainDB = nullptr;
+  db.reset();
+  db = std::make_unique<TDBVeltrano>(file, folder.Key());
+  DataModule::MainDB = db.get();
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='index' and name like 'IX_%'"), 0);
+
+  ASSERT_TRUE(db->Upgrade());
+  for (const char* name : UpgradeIndexes)
+    EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='index' and name=?", {QString(name)}), 1)
+        << name;
+  EXPECT_TRUE(db->Upgrade()) << "a file that has them takes the step again";
+  EXPECT_EQ(db->GetString("select Name from Labs"), "实验室一");
+  EXPECT_EQ(db->GetInt64("select count(*) from DBVersion"), 1);
+  EXPECT_TRUE(LogLines().isEmpty());
+}
