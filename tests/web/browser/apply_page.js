@@ -96,6 +96,8 @@ async function walk(page, site, input, seen) {
   };
   seen.pastDate = await refused(input.pastDate, input.session, '实验日期不能早于今天。');
   seen.messageOffCentre = await offCentre('#tblMessage #divResult');
+  if (process.env.VELTRANO_SHOT_DIR)
+    await page.screenshot({ path: process.env.VELTRANO_SHOT_DIR + '/web_apply_refused.png' });
   seen.outsideTerms = await refused(input.breakDate, input.session, '实验日期不在任何学期内。');
   seen.lessonBeyond = await refused(input.date, input.lessonBeyond, '节次超出当天课时。');
   await page.fill('#txtExperimentDate', input.date);
@@ -127,6 +129,8 @@ async function walk(page, site, input, seen) {
                              input.experiment, { timeout: StepMs });
   seen.detail = await text('txtDetail');
   seen.detailOffCentre = await offCentre('#txtDetail');
+  if (process.env.VELTRANO_SHOT_DIR)
+    await page.screenshot({ path: process.env.VELTRANO_SHOT_DIR + '/web_apply_detail.png' });
   await page.click('#divDetail');
   await page.waitForFunction(() => getComputedStyle(document.getElementById('divDetail')).display === 'none' &&
                                    getComputedStyle(document.getElementById('divBG')).display === 'none',
