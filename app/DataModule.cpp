@@ -65,6 +65,13 @@ void Log(const QString& text)
     DataModule::LogFile->Log(text);
 }
 
+// The form of a database key: 64 hexadecimal digits.
+const QRegularExpression& Hex64Key()
+{
+  static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+  return hex64;
+}
+
 // A text value for a literal statement: single quotes, each inner quote doubled,
 // so no catalogue text can end the literal.
 QString SqlText(const QString& text)
@@ -118,6 +125,36 @@ qint64 SettingNumber(const QVariant& value, qint64 fallback, qint64 minimum, qin
   bool ok = false;
   const qlonglong number = text.toLongLong(&ok, 10);
   return ok && number >= minimum && number <= maximum ? number : fallback;
+}
+
+// A folder of the program's own data, closed to other users whatever the
+// umask. One made by an earlier version with rights for others loses them; the
+// owner's own rights are left as they are.
+void MakePrivateFolder(const QString& folder)
+{
+  const QByteArray path = QFile::encodeName(folder);
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  if (::mkdir(path.constData(), 0700) == 0) {
+    ::chmod(path.constData(), 0700);
+    return;
+  }
+  struct stat info {};
+  if (errno == EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) != 0)
+    ::chmod(path.constData(), info.st_mode & 0700);
+}
+
+// An empty file for SQLite to make a database in, readable by its owner only;
+// SQLite gives its journals the same rights.
+bool MakePrivateFile(const QString& fileName)
+{
+  const int fd =
+      ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    return false;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  return true;
 }
 
 struct TCopyColumn {
@@ -184,6 +221,13 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   exitCode_ = 0;
   createdFiles_.clear();
 
+  if (appPath_.isEmpty())
+    appPath_ = QCoreApplication::applicationDirPath();
+  if (!appPath_.endsWith('/'))
+    appPath_ += '/';
+  if (!LockProgramFolder())
+    return false;
+
   // The Chinese texts of Qt's own dialogs and buttons.
   Intl = std::make_unique<QTranslator>();
   if (Intl->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -193,17 +237,13 @@ bool TdmMain::Startup(TfrmMain* frmMain)
     Intl.reset();
 
   TitleFormat = DefaultTitleFormat;
-  if (appPath_.isEmpty())
-    appPath_ = QCoreApplication::applicationDirPath();
-  if (!appPath_.endsWith('/'))
-    appPath_ += '/';
   AppPath = appPath_;
   ConnectionCount = 0;
   AutoFinishPast = true;
   SearchOnType = true;
-  // A fresh install ships neither folder.
-  QDir().mkpath(AppPath + QStringLiteral("Database"));
-  QDir().mkpath(AppPath + QStringLiteral("Log"));
+  // A fresh install ships none of these; the site reads none of them.
+  MakePrivateFolder(AppPath + QStringLiteral("Log"));
+  MakePrivateFolder(AppPath + QStringLiteral("Upload"));
 
   ReadSettings();
 
@@ -313,7 +353,19 @@ void TdmMain::WriteSettings()
   ini.setValue(QStringLiteral("ActiveServer"), config_.ActiveServer);
   ini.endGroup();
   ini.sync();
-  if (ini.status() != QSettings::NoError) {
+  // The status keeps the first problem met, and an unreadable old file counts
+  // as one although it has just been replaced. What the file now holds tells
+  // whether the write failed.
+  bool written = ini.status() == QSettings::NoError;
+  if (ini.status() == QSettings::FormatError) {
+    QSettings check(ConfigFileName(), QSettings::IniFormat);
+    check.beginGroup(QStringLiteral("Global"));
+    written = check.value(QStringLiteral("Port")).toString() == QString::number(config_.Port) &&
+              check.value(QStringLiteral("SessionTimeout")).toString() == QString::number(config_.SessionTimeout) &&
+              check.value(QStringLiteral("ActiveServer")).toString() == QString::number(config_.ActiveServer) &&
+              check.status() == QSettings::NoError;
+  }
+  if (!written) {
     // The settings of this run are lost; the user must hear of it.
     const QString message = QStringLiteral("设置文件 \"%1\" 无法写入").arg(ConfigFileName());
     Log(message);
@@ -325,6 +377,25 @@ void TdmMain::Step(const QString& name)
 {
   if (StepHook)
     StepHook(name);
+}
+
+bool TdmMain::LockProgramFolder()
+{
+  // Made here, before anything else, because the lock lives in it; a folder
+  // that cannot be made is left to the steps that use it, which report it in
+  // their own words.
+  const QString folder = appPath_ + QStringLiteral("Database");
+  MakePrivateFolder(folder);
+  if (programLock_.Acquire(folder) != TProgramLock::Busy)
+    return true;
+  // Another copy runs on this folder, in another session or as another user:
+  // this one ends before it touches any file (no log, no settings, no shutdown
+  // work, which would empty the running copy's browser script).
+  MsgDialog(QStringLiteral("数据库文件夹 \"%1\" 正被另一个运行中的程序使用").arg(folder), TMsgDlgType::mtError);
+  finished_ = true;
+  exitCode_ = 1;
+  QCoreApplication::exit(exitCode_);
+  return false;
 }
 
 bool TdmMain::LockDatabaseFolder()
@@ -365,8 +436,7 @@ QString TdmMain::ReadDBKey(QString* error)
   };
   if (qEnvironmentVariableIsSet("VELTRANO_DB_KEY")) {
     const QString fromEnvironment = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
-    static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
-    if (hex64.match(fromEnvironment).hasMatch())
+    if (Hex64Key().match(fromEnvironment).hasMatch())
       return fromEnvironment;
     if (!fromEnvironment.isEmpty())
       return fail(QStringLiteral("环境变量 VELTRANO_DB_KEY 必须是 64 位十六进制数字"));
@@ -426,6 +496,10 @@ QString TdmMain::ReadDBKey(QString* error)
   const QString key = TrimBlanks(QString::fromUtf8(file.read(4096)));
   if (key.isEmpty())
     return fail(QStringLiteral("数据库密钥文件 \"%1\" 为空").arg(fileName));
+  // The same rule as for the environment: a short or mistyped key would
+  // encipher new files weakly, or under a key nobody meant.
+  if (!Hex64Key().match(key).hasMatch())
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是 64 位十六进制数字").arg(fileName));
   return key;
 }
 
@@ -445,6 +519,8 @@ bool TdmMain::CreateMissingDatabases()
     createdFiles_ << fileName;
     const QString shortName = QFileInfo(fileName).fileName();
     QString message;
+    // A failure to make it here is left to SQLite, which names the cause.
+    MakePrivateFile(partName);
     try {
       TDB made(partName, DBKey, lockName, BusyTimeout);
       if (!RunCreateTables(made) || made.GetInt64(QStringLiteral("select count(*) from DBVersion;")) < 1)
@@ -638,7 +714,15 @@ bool TdmMain::InitializeDatabase()
         << QStringLiteral("update sqlite_sequence set seq=8000 where name='Experiment';");
   Step(QStringLiteral("SetupChosen"));
   if (!MainDB->ExecSQLList(lines, false)) {
-    // Logged and rolled back by the database class: nothing is half-done.
+    // Logged and rolled back by the database class: nothing is half-done, and
+    // the set-up is offered again at the next start. A full disk is the usual
+    // cause, so the user is told what could not be written and where.
+    const QString message =
+        QStringLiteral(
+            "初始化数据库失败：数据无法写入数据库 \"%1\"（文件夹 \"%2\"）。请检查磁盘空间和写入权限后重新启动程序。")
+            .arg(MainDBFile, QFileInfo(MainDBFile).absolutePath());
+    Log(message);
+    MsgDialog(message, TMsgDlgType::mtError);
     FatalExit();
     return false;
   }
@@ -680,6 +764,7 @@ void TdmMain::Shutdown(bool save)
   MiscDB = nullptr;
   ClearScriptFile();
   folderLock_.Release();
+  programLock_.Release();
   if (Intl) {
     QCoreApplication::removeTranslator(Intl.get());
     Intl.reset();

@@ -4,6 +4,7 @@
 // owns the objects of the shared state for the whole run.
 #include "TFolderLock.h"
 #include "TImageList.h"
+#include "TProgramLock.h"
 
 #include <QObject>
 #include <QString>
@@ -74,6 +75,8 @@ private:
   // (only while no database file exists) and readable by its owner only. Empty
   // with error set when neither can be used.
   QString ReadDBKey(QString* error);
+  // False, with the message shown, when another copy runs on this folder.
+  bool LockProgramFolder();
   bool LockDatabaseFolder();
   void RemoveLeftovers();
   void Step(const QString& name);
@@ -90,6 +93,8 @@ private:
   std::unique_ptr<QTranslator> Intl;
   // Held from before the key is read until the first-run set-up is done.
   TFolderLock folderLock_;
+  // Held from the start until the shutdown: one copy per program folder.
+  TProgramLock programLock_;
   bool started_ = false;
   bool finished_ = false;
   int exitCode_ = 0;

@@ -47,11 +47,19 @@ bool TLogFile::LogFmt(const QString& text)
     isOpen_ = false;
   }
   if (!isOpen_) {
-    if (!QDir().mkpath(folder_))
-      return false;
+    // The log names files and records of the school: its owner's alone,
+    // whatever the umask.
+    if (!QFileInfo(folder_).isDir()) {
+      if (!QDir().mkpath(folder_))
+        return false;
+      QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     file_.setFileName(folder_ + FileNameFor(now.date()));
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    const bool made = !file_.exists();
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
       return false;
+    if (made)
+      file_.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     isOpen_ = true;
     openedDay_ = day;
   }

@@ -40,6 +40,27 @@ ZipArchive OpenArchive(const QString& fileName, int flags)
   return ZipArchive(archive);
 }
 
+// Reads every part of the package to its end, which makes libzip check each
+// part's checksum.
+void ReadEveryEntry(zip_t* archive, const QString& fileName)
+{
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<char> buffer(64 * 1024);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (file == nullptr)
+      throw EWordExport(
+          QStringLiteral("文档 \"%1\" 已损坏：%2").arg(fileName, QString::fromUtf8(zip_strerror(archive))));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
+    zip_int64_t read = 0;
+    while ((read = zip_fread(file, buffer.data(), buffer.size())) > 0) {
+    }
+    if (read < 0)
+      throw EWordExport(
+          QStringLiteral("文档 \"%1\" 已损坏：%2").arg(fileName, QString::fromUtf8(zip_file_strerror(file))));
+  }
+}
+
 // One piece of a paragraph's text: the text of a w:t element, or a barrier.
 struct Piece {
   pugi::xml_node node;
@@ -236,6 +257,7 @@ struct DocxDocument::Body {
 
 DocxDocument::DocxDocument(const QString& FileName) : fileName_(FileName), body_(std::make_unique<Body>())
 {
+  ReadEveryEntry(OpenArchive(FileName, ZIP_RDONLY | ZIP_CHECKCONS).get(), FileName);
   const QByteArray data = ReadEntry(FileName, QString::fromLatin1(BodyEntry));
   const pugi::xml_parse_result parsed = body_->xml.load_buffer(
       data.constData(), static_cast<size_t>(data.size()),

@@ -19,12 +19,16 @@
 class DocxDocument {
 public:
   // Reads the package's body; EWordExport when the file is no readable .docx.
+  // Every part of the package is read through once, so a damaged package is
+  // found here rather than when the body is written back.
   explicit DocxDocument(const QString& FileName);
   ~DocxDocument();
   DocxDocument(const DocxDocument&) = delete;
   DocxDocument& operator=(const DocxDocument&) = delete;
 
   QString FileName() const { return fileName_; }
+  // The package was moved to FileName; later saves write there.
+  void MovedTo(const QString& FileName) { fileName_ = FileName; }
 
   // Replaces the first occurrence (All false) or every occurrence, left to right
   // without searching a replacement again; answers how many were replaced. In

@@ -1,36 +1,46 @@
 #include "TWordExport.h"
 
 #include "DocxDocument.h"
+#include "SharedState.h"
+#include "TLogFile.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
 const QString DocxMimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 
-bool XdgNamesDefaultApplication()
+// The output of a short desktop tool, empty when it cannot be run, fails or hangs.
+QString ToolAnswer(const QString& program, const QStringList& arguments)
 {
-  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
   if (program.isEmpty())
-    return false;
-  QProcess query;
-  query.start(program, {QStringLiteral("query"), QStringLiteral("default"), DocxMimeType});
-  if (!query.waitForFinished(3000)) {
-    query.kill();
-    query.waitForFinished(1000);
-    return false;
+    return {};
+  QProcess tool;
+  tool.start(program, arguments);
+  if (!tool.waitForFinished(3000)) {
+    tool.kill();
+    tool.waitForFinished(1000);
+    return {};
   }
-  return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-         QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().endsWith(QStringLiteral(".desktop"));
+  if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return {};
+  return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+void LogLine(const QString& text)
+{
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log(text);
 }
 
 // The hourglass for the duration of a call, where there is a screen at all.
@@ -71,11 +81,20 @@ const QStringList TDesktopWordKeys::WordProcessors = {
     QStringLiteral("soffice"), QStringLiteral("libreoffice"), QStringLiteral("lowriter"),
     QStringLiteral("abiword"), QStringLiteral("wps"),         QStringLiteral("onlyoffice-desktopeditors")};
 
+QString DefaultDocxApplication(const QStringList& SearchPath)
+{
+  const QString answer = ToolAnswer(QStandardPaths::findExecutable(QStringLiteral("xdg-mime"), SearchPath),
+                                    {QStringLiteral("query"), QStringLiteral("default"), DocxMimeType});
+  // Only the first line names the program; anything else is no answer.
+  const QString first = answer.section(u'\n', 0, 0).trimmed();
+  return first.endsWith(QStringLiteral(".desktop")) ? first : QString();
+}
+
 TDesktopWordKeys::TDesktopWordKeys(QStringList SearchPath, std::function<bool()> HasDefaultApplication)
     : searchPath_(std::move(SearchPath)), hasDefaultApplication_(std::move(HasDefaultApplication))
 {
   if (!hasDefaultApplication_)
-    hasDefaultApplication_ = XdgNamesDefaultApplication;
+    hasDefaultApplication_ = [] { return !DefaultDocxApplication().isEmpty(); };
 }
 
 bool TDesktopWordKeys::CanOpenDocuments() const
@@ -91,9 +110,35 @@ bool TDesktopWordKeys::OpenKey(const QString& Key) const
   return Key == QLatin1String(WordVersionKeys[0].Key) && CanOpenDocuments();
 }
 
+TDesktopLauncher::TDesktopLauncher(QStringList SearchPath) : searchPath_(std::move(SearchPath)) {}
+
 bool TDesktopLauncher::Launch(const QString& FileName)
 {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+  if (DefaultDocxApplication(searchPath_).isEmpty())
+    return false;
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"), searchPath_);
+  if (program.isEmpty())
+    return false;
+  auto opener = std::make_unique<QProcess>();
+  opener->setProgram(program);
+  opener->setArguments({FileName});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  opener->start();
+  if (!opener->waitForStarted(AnswerWaitMs))
+    return false;
+  if (opener->waitForFinished(AnswerWaitMs))
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+  // Still running: let go of it without ending it (a process object that is
+  // destroyed kills what it runs); it frees itself once it ends.
+  QProcess* running = opener.release();
+  QObject::connect(running, &QProcess::finished, running, [running, FileName](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0)
+      LogLine(QStringLiteral("文档 %1 的打开程序以错误结束（%2）").arg(FileName).arg(code));
+    running->deleteLater();
+  });
+  return true;
 }
 
 const TWordVersionKey WordVersionKeys[6] = {
@@ -132,7 +177,43 @@ void TWordExport::SetKeys(const TWordKeys* keys) { keys_ = keys ? keys : &deskto
 
 void TWordExport::SetLauncher(TDocumentLauncher* launcher) { launcher_ = launcher ? launcher : &desktopLauncher_; }
 
-QString TWordExport::TempFolder() const { return tempFolder_.isEmpty() ? QDir::tempPath() : tempFolder_; }
+QStringList TWordExport::TempFolderCandidates() const
+{
+  if (!tempFolder_.isEmpty())
+    return {tempFolder_};
+  QStringList folders;
+  const QString system = qEnvironmentVariable("TMPDIR");
+  if (!system.isEmpty())
+    folders << system;
+  if (!folders.contains(QStringLiteral("/tmp")))
+    folders << QStringLiteral("/tmp");
+  return folders;
+}
+
+QString TWordExport::TempFolder() const { return WritableFolder(TempFolderCandidates()); }
+
+QString TWordExport::WritableFolder(const QStringList& Folders, QStringList* Problems)
+{
+  for (const QString& folder : Folders) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    QString problem;
+    if (!QDir::isAbsolutePath(folder)) {
+      problem = QStringLiteral("临时文件夹 \"%1\" 不是绝对路径").arg(shown);
+    } else if (!QFileInfo(folder).isDir()) {
+      problem = QStringLiteral("临时文件夹 \"%1\" 不存在").arg(shown);
+    } else {
+      // Only a file made there tells: rights, a read-only mount and a full
+      // disk all show as a folder that cannot be written.
+      QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".Temp.XXXXXX")));
+      if (probe.open())
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+      problem = QStringLiteral("临时文件夹 \"%1\" 无法写入").arg(shown);
+    }
+    if (Problems)
+      *Problems << problem;
+  }
+  return {};
+}
 
 void TWordExport::OpenTemplate(const QString& FileName)
 {
@@ -140,33 +221,59 @@ void TWordExport::OpenTemplate(const QString& FileName)
     return;
   if (!QFileInfo(FileName).isFile())
     throw EFileNotExists(FileName);
+  QByteArray bytes;
   {
     QFile source(FileName);
     if (!source.open(QIODevice::ReadOnly))
       throw EWordExport(QStringLiteral("模板文件 \"%1\" 无法读取。").arg(FileName));
+    bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+      throw EWordExport(QStringLiteral("模板文件 \"%1\" 无法读取。").arg(FileName));
   }
-  const QDir folder(TempFolder());
-  QString copy;
-  for (int number = 0; number <= MaxCopyNumber && copy.isEmpty(); ++number) {
+  QStringList problems;
+  const QString folderPath = WritableFolder(TempFolderCandidates(), &problems);
+  if (folderPath.isEmpty())
+    throw EWordExport(QStringLiteral("通知单无法生成：%1。").arg(problems.join(QStringLiteral("；"))));
+  const QDir folder(folderPath);
+  QString target;
+  for (int number = 0; number <= MaxCopyNumber && target.isEmpty(); ++number) {
     const QString name = CopyName(number);
-    if (HeldOpen(folder, name))
+    const QFileInfo existing(folder.filePath(name));
+    // A folder or the like under the name can never be replaced by a file.
+    if (HeldOpen(folder, name) || (existing.exists() && !existing.isFile()))
       continue;
-    const QString target = folder.filePath(name);
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-      continue;
-    if (!QFile::copy(FileName, target))
-      continue;
-    // The copy is the user's to edit and ours to fill, whatever the template's
-    // mode, and no one else's to read in a temporary folder that others share.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    copy = target;
+    target = existing.filePath();
   }
-  if (copy.isEmpty())
+  if (target.isEmpty())
     throw EWordExport(QStringLiteral("模板文件 \"%1\" 无法复制到临时文件夹 %2：Temp.docx 至 Temp(%3).docx 都在使用中。")
                           .arg(FileName, QDir::toNativeSeparators(folder.path()))
                           .arg(MaxCopyNumber));
-  document_ = std::make_unique<DocxDocument>(copy);
-  documentFile_ = copy;
+
+  // Filled under a name of its own, so the earlier notice under the target's
+  // name is kept until the new one is complete. The copy is the user's to
+  // edit and ours to fill, whatever the template's mode, and no one else's to
+  // read in a temporary folder that others share (made owner-only).
+  QTemporaryFile work(folder.filePath(QStringLiteral(".Temp.docx.XXXXXX")));
+  work.setAutoRemove(false);
+  const bool written = work.open() && work.write(bytes) == bytes.size() && work.flush();
+  const QString workName = work.fileName();
+  work.close();
+  if (!written) {
+    if (!workName.isEmpty())
+      QFile::remove(workName);
+    throw EWordExport(
+        QStringLiteral("通知单无法生成：临时文件夹 \"%1\" 无法写入。").arg(QDir::toNativeSeparators(folder.path())));
+  }
+  QFile::setPermissions(workName, QFile::ReadOwner | QFile::WriteOwner);
+  try {
+    document_ = std::make_unique<DocxDocument>(workName);
+  } catch (const EWordExport&) {
+    QFile::remove(workName);
+    throw EWordExport(QStringLiteral("模板文件 \"%1\" 已损坏，不是可以填写的 Word 文档。").arg(FileName));
+  }
+  templateFile_ = FileName;
+  workFile_ = workName;
+  documentFile_ = target;
   opened_ = true;
 }
 
@@ -190,13 +297,50 @@ void TWordExport::ReplaceAll(const QString& FindText, const QString& Value)
 void TWordExport::Launch()
 {
   if (!launcher_->Launch(documentFile_))
-    throw EWordExport(QStringLiteral("文档 %1 无法打开：桌面没有能打开 .docx 文档的程序。").arg(documentFile_));
+    throw EWordExport(
+        QStringLiteral("通知单已保存为 %1，但无法打开：桌面没有设置打开 .docx 文档的默认程序。请手动打开该文件。")
+            .arg(QDir::toNativeSeparators(documentFile_)));
+}
+
+void TWordExport::DiscardWorkFile()
+{
+  if (!workFile_.isEmpty())
+    QFile::remove(workFile_);
+  workFile_.clear();
+}
+
+void TWordExport::Complete()
+{
+  DocxDocument& document = Document();
+  const QString shownFolder = QDir::toNativeSeparators(QFileInfo(documentFile_).absolutePath());
+  try {
+    document.Save();
+  } catch (const EWordExport&) {
+    if (workFile_.isEmpty())
+      throw EWordExport(QStringLiteral("通知单 %1 无法写入临时文件夹 \"%2\"。")
+                            .arg(QDir::toNativeSeparators(documentFile_), shownFolder));
+    DiscardWorkFile();
+    document_.reset();
+    opened_ = false;
+    throw EWordExport(QStringLiteral("通知单无法写入临时文件夹 \"%1\"。").arg(shownFolder));
+  }
+  if (workFile_.isEmpty())
+    return; // in place already: a later save rewrites the copy there
+  // rename replaces the earlier notice in one step; QFile::rename would not replace it.
+  if (std::rename(QFile::encodeName(workFile_).constData(), QFile::encodeName(documentFile_).constData()) != 0) {
+    DiscardWorkFile();
+    document_.reset();
+    opened_ = false;
+    throw EWordExport(QStringLiteral("通知单无法保存为 %1。").arg(QDir::toNativeSeparators(documentFile_)));
+  }
+  document.MovedTo(documentFile_);
+  workFile_.clear();
 }
 
 void TWordExport::ShowDocument()
 {
   WaitCursor wait;
-  Document().Save();
+  Complete();
   if (WordVisible)
     Launch();
 }
@@ -206,18 +350,20 @@ void TWordExport::CloseWord(bool Quit, bool SaveChanges)
   // Letting go never fails: a document that cannot be saved now is simply dropped.
   if (opened_ && document_ && SaveChanges) {
     try {
-      document_->Save();
+      Complete();
     } catch (const EWordExport&) {
     }
   }
+  // A copy never completed is no notice: the earlier one under its name stays.
+  DiscardWorkFile();
   document_.reset();
   opened_ = false;
 }
 
 void TWordExport::ActivateWord()
 {
-  DocxDocument& document = Document();
+  Document();
   WordVisible = true;
-  document.Save();
+  Complete();
   Launch();
 }

@@ -53,11 +53,28 @@ public:
   virtual bool Launch(const QString& FileName) = 0;
 };
 
-// The desktop's default program for the file's type (xdg-open).
+// The desktop's default program for .docx. The desktop is asked for that
+// program first (xdg-mime): a word processor on the path is no default, and
+// xdg-open would then hand the document to a browser or to nothing at all.
+// xdg-open's answer counts, not its start: one that ends with an error opened
+// nothing. One still running after AnswerWaitMs is the program itself holding
+// the document (a desktop without a launcher service runs it in the
+// foreground), which is left to run.
 class TDesktopLauncher : public TDocumentLauncher {
 public:
+  // SearchPath: the folders to find xdg-mime and xdg-open in, empty for PATH.
+  explicit TDesktopLauncher(QStringList SearchPath = {});
   bool Launch(const QString& FileName) override;
+
+  static constexpr int AnswerWaitMs = 3000;
+
+private:
+  QStringList searchPath_;
 };
+
+// The desktop's default application for .docx documents ("….desktop"), empty
+// when it names none. SearchPath as for TDesktopLauncher.
+QString DefaultDocxApplication(const QStringList& SearchPath = {});
 
 enum class TConnectTo { ctNewWord };
 
@@ -89,23 +106,31 @@ public:
   int DetectWordVersion();
   int WordVersion() const { return wordVersion_; }
 
-  // Copies the template to "Temp.docx" in the temporary folder and opens the
-  // copy. A copy that an office program holds (its lock file lies beside it)
-  // or that cannot be written is left alone and "Temp(1).docx", "Temp(2).docx",
-  // ... up to "Temp(99).docx" are tried. Does nothing while a document is open.
+  // Copies the template into the temporary folder under a name of its own and
+  // opens that copy; "Temp.docx" is the name the filled copy will get. A name
+  // whose copy an office program holds (its lock file lies beside it) or that
+  // is taken by something other than a file is left alone and "Temp(1).docx",
+  // "Temp(2).docx", ... up to "Temp(99).docx" are tried. The earlier notice
+  // under that name stays until the new one is complete (see ShowDocument).
+  // Does nothing while a document is open. A template that is no sound .docx
+  // is reported by its own name.
   void OpenTemplate(const QString& FileName);
   // Literal and case-sensitive; a text that does not occur changes nothing.
   void ReplaceFirst(const QString& FindText, const QString& Value);
   void ReplaceAll(const QString& FindText, const QString& Value);
 
+  // Lets go of the document; with SaveChanges a copy not yet put in place is
+  // written and put there, without it an unfinished copy is thrown away.
   virtual void CloseWord(bool Quit, bool SaveChanges);
-  // Writes the filled document into the copy and, when WordVisible, opens it.
+  // Writes the filled document into its copy, puts the complete copy in place
+  // under its name (replacing an earlier notice only now) and, when
+  // WordVisible, opens it.
   virtual void ShowDocument();
   // Opens the document held now for the user; ENoActiveDocument without one.
   virtual void ActivateWord();
 
   bool Opened() const { return opened_; }
-  // The copy being filled, or the last one filled.
+  // Where the copy being filled goes once complete, or where the last one went.
   QString DocumentFile() const { return documentFile_; }
 
   // Stand-ins for tests; nullptr restores the desktop's. Not owned.
@@ -113,7 +138,16 @@ public:
   void SetLauncher(TDocumentLauncher* launcher);
   // Where the copies go; empty is the system's temporary folder.
   void SetTempFolder(const QString& folder) { tempFolder_ = folder; }
+  // The folders a copy may go into, in order: the one set, else the system's
+  // temporary folder (TMPDIR) and then /tmp.
+  QStringList TempFolderCandidates() const;
+  // The first candidate that is an absolute, existing folder this program can
+  // write in; empty when there is none.
   QString TempFolder() const;
+  // The first of Folders that is an absolute, existing folder this program can
+  // write in. Empty when there is none; Problems then tells, folder by folder,
+  // why (in the user's words).
+  static QString WritableFolder(const QStringList& Folders, QStringList* Problems = nullptr);
 
   // The highest number of the numbered copies.
   static constexpr int MaxCopyNumber = 99;
@@ -121,6 +155,9 @@ public:
 private:
   DocxDocument& Document();
   void Launch();
+  // Saves the document and puts its copy in place; once only.
+  void Complete();
+  void DiscardWorkFile();
 
   TDesktopWordKeys desktopKeys_;
   TDesktopLauncher desktopLauncher_;
@@ -130,5 +167,7 @@ private:
   int wordVersion_ = 0;
   bool opened_ = false;
   QString documentFile_;
+  QString workFile_;     // the copy being filled, under its own name; empty once in place
+  QString templateFile_; // of the notice being filled, for the messages
   std::unique_ptr<DocxDocument> document_;
 };

@@ -174,7 +174,7 @@ protected:
 
   static std::set<QString> Folder(std::initializer_list<const char*> extra)
   {
-    std::set<QString> names = {"Misc.db", "Standard.db", "Veltrano.db", "db.key"};
+    std::set<QString> names = {"Misc.db", "Standard.db", "Veltrano.db", "Veltrano.T.M.V.lock", "db.key"};
     for (const char* name : extra)
       names.insert(QString::fromUtf8(name));
     return names;

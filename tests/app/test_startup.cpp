@@ -8,6 +8,7 @@
 #include "SQLite3Utils.h"
 #include "TDBMisc.h"
 #include "TDBVeltrano.h"
+#include "TLogFile.h"
 #include "TNumericEdit.h"
 #include "VeltranoClass.h"
 
@@ -56,6 +57,49 @@ TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
   for (const QFileInfo& log : QDir(Path("Log")).entryInfoList(QDir::Files))
     EXPECT_FALSE(ReadFile(log.filePath()).contains(key.toLatin1()));
 }
+
+unsigned ModeOf(const QString& path)
+{
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+}
+
+// The folders of the program's own data and every file in them are closed to
+// other users whatever the umask; the site's folder stays readable.
+class PrivateFilesTest : public StartupTest, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(PrivateFilesTest, FirstStartMakesFoldersAndFilesTheOwnersAlone)
+{
+  ASSERT_TRUE(CatalogueComplete());
+  QDir(folder.Path()).removeRecursively();
+  QDir().mkpath(folder.Path());
+  QDir(folder.Path()).mkpath("Web");
+  QFile::setPermissions(Path("Web"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther);
+  const mode_t saved = ::umask(GetParam());
+  const bool started = Start();
+  if (DataModule::LogFile)
+    DataModule::LogFile->Log("a line, so that the day's log file is made");
+  CloseWindow();
+  ::umask(saved);
+  ASSERT_TRUE(started) << dialogs.LastText().toStdString();
+  for (const char* name : {"Database", "Log", "Upload"})
+    EXPECT_EQ(ModeOf(Path(name)), 0700u) << name;
+  QStringList files;
+  for (const char* name : {"Database", "Log"})
+    for (const QFileInfo& info : QDir(Path(name)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+      files << info.filePath();
+  EXPECT_GE(files.size(), 6) << files.join(", ").toStdString(); // three databases, the key, the lock, a log
+  for (const QString& file : files)
+    EXPECT_EQ(ModeOf(file), 0600u) << file.toStdString();
+  EXPECT_EQ(ModeOf(Path("Web")), 0755u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFilesTest, ::testing::Values(mode_t(0), mode_t(022), mode_t(077)),
+                         [](const ::testing::TestParamInfo<mode_t>& info) {
+                           return "Umask" + QString::number(info.param, 8).rightJustified(3, '0').toStdString();
+                         });
 
 TEST_F(StartupTest, KeyFromEnvironmentMakesNoKeyFile)
 {

@@ -1,7 +1,11 @@
 // One running copy per user session: a second guard (and a second start of the
 // program) finds the first, asks it to restore its window and ends with 0
 // without touching the program folder; a killed copy's lock keeps nobody out.
+// One running copy per program folder, whatever the session.
+#include "DataModule.h"
 #include "MultInst.h"
+#include "ScriptedDialogService.h"
+#include "TfrmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,4 +205,46 @@ TEST(SingleInstance, ProgramStartsAfterItsFirstCopyWasKilled)
       << QDir(dir.filePath("Log")).entryList().join(",").toStdString();
   next.kill();
   next.waitForFinished(5000);
+}
+
+TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
+{
+  if (ProgramFile().isEmpty())
+    GTEST_SKIP() << "program not built";
+  QTemporaryDir dir;
+  const QString program = CopyProgram(dir);
+  ASSERT_FALSE(program.isEmpty());
+  QTemporaryDir runtime;
+  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  // The program in a session of its own stops at the first-run dialog, which
+  // it reaches after it has made the main database under the folder's lock.
+  QProcess first;
+  QProcessEnvironment env = ProgramEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  first.setProcessEnvironment(env);
+  first.start(program, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  ASSERT_TRUE(WaitUntilListening(runtime.path(), 20000));
+  const QString mainFile = dir.filePath("Database/Veltrano.db");
+  for (int waited = 0; waited < 60000 && !QFileInfo::exists(mainFile); waited += 100)
+    QThread::msleep(100);
+  ASSERT_TRUE(QFileInfo::exists(mainFile)) << first.readAllStandardError().constData();
+
+  // A start from this session, whose guard knows nothing of that copy.
+  ScriptedDialogService dialogs;
+  {
+    TdmMain second;
+    second.SetAppPath(dir.path());
+    second.PortCheck = [](int) { return true; };
+    TfrmMain window(&second);
+    EXPECT_FALSE(window.FormCreate());
+    EXPECT_EQ(second.ExitCode(), 1);
+  }
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QString("数据库文件夹 \"%1/Database\" 正被另一个运行中的程序使用").arg(dir.path()));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(5000);
 }

@@ -1,7 +1,7 @@
 // A start killed between the steps that make the key, the database files and
 // the first-run set-up: the next start removes what the killed one left and
 // either finishes the set-up or refuses clearly, never a silent half-state. Two
-// first starts on one folder: one makes everything, the other waits for it.
+// first starts on one folder: one makes everything, the other is refused.
 #include "test_startup_fixture.h"
 
 #include "CaseName.h"
@@ -159,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledStartTest,
                                            KillCase{"AfterTheSetUpIsWritten", "SetupWritten", false, true}),
                          CaseName());
 
-TEST_F(StartupTest, TwoFirstStartsOnOneFolderSetUpOnceAndBothRun)
+TEST_F(StartupTest, TwoFirstStartsOnOneFolderSetUpOnceAndTheSecondIsRefused)
 {
   UseStandardTemplate();
-  // The first start holds the folder while it makes the files; the second
-  // arrives in that time and waits for it.
+  // The first start holds the folder while it makes the files and for as
+  // long as it runs; the second arrives in that time and is refused.
   QProcess* first = StartChild(folder.Path(), QString(), "Placed:Misc.db=1500");
   ASSERT_TRUE(first->waitForStarted(5000));
   QByteArray firstOutput;
@@ -171,13 +171,16 @@ TEST_F(StartupTest, TwoFirstStartsOnOneFolderSetUpOnceAndBothRun)
     firstOutput += first->readAll();
   ASSERT_TRUE(firstOutput.contains("paused")) << firstOutput.constData();
   QProcess* second = StartChild(folder.Path(), QString(), QString());
-  const ChildRun one = Finish(first);
   const ChildRun two = Finish(second);
+  const ChildRun one = Finish(first);
   const QByteArray all = firstOutput + one.output + two.output;
   EXPECT_EQ(one.exitCode, 0) << all.constData();
-  EXPECT_EQ(two.exitCode, 0) << all.constData();
+  EXPECT_EQ(two.exitCode, 1) << all.constData();
   EXPECT_EQ(all.count("dialog"), 1) << all.constData();
-  EXPECT_FALSE(all.contains("message")) << all.constData();
+  EXPECT_FALSE((firstOutput + one.output).contains("message")) << all.constData();
+  EXPECT_TRUE(two.output.contains(
+      QString("message 数据库文件夹 \"%1Database\" 正被另一个运行中的程序使用").arg(folder.Path()).toUtf8()))
+      << all.constData();
   EXPECT_EQ(Leftovers(folder.Path()), QStringList());
 
   ASSERT_TRUE(Start());

@@ -7,11 +7,13 @@
 #include "CaseName.h"
 #include "TDBVeltrano.h"
 #include "TFolderLock.h"
+#include "TProgramLock.h"
 #include "TSQLite3DB.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QSettings>
 
 #include <linux/capability.h>
 #include <sqlite3.h>
@@ -206,6 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
                                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
                     },
                     "数据库密钥文件 \"%1Database/db.key\" 必须是只有所有者可读的普通文件"},
+        RefusalCase{"KeyFileTooShort",
+                    [](const TempProgramFolder& f) { WriteFile(f.File("Database/db.key"), "abc\n"); },
+                    "数据库密钥文件 \"%1Database/db.key\" 必须是 64 位十六进制数字"},
+        RefusalCase{"KeyFileNotHexadecimal",
+                    [](const TempProgramFolder& f) {
+                      WriteFile(f.File("Database/db.key"), StandardTemplate().key.left(63).toLatin1() + "g");
+                    },
+                    "数据库密钥文件 \"%1Database/db.key\" 必须是 64 位十六进制数字"},
         RefusalCase{"KeyInEnvironmentNotHexadecimal",
                     [](const TempProgramFolder&) { qputenv("VELTRANO_DB_KEY", "not a key"); },
                     "环境变量 VELTRANO_DB_KEY 必须是 64 位十六进制数字"},
@@ -233,6 +243,9 @@ TEST_F(StartupTest, AStartThatFindsTheFolderBusyRefusesAndChangesNothing)
   UseStandardTemplate();
   TFolderLock other;
   ASSERT_EQ(other.Acquire(Path("Database"), 0), TFolderLock::Locked);
+  // What any start makes before it takes the folder's lock.
+  WriteFile(Path("Database/" + TProgramLock::FileName), QByteArray());
+  QDir(folder.Path()).mkpath("Upload");
   const auto before = Snapshot(folder.Path());
   window.reset();
   dm = std::make_unique<TdmMain>();
@@ -252,6 +265,14 @@ TEST_F(StartupTest, AStartThatFindsTheFolderBusyRefusesAndChangesNothing)
   EXPECT_TRUE(Start());
 }
 
+// What a set-up that cannot be written tells the user.
+QString SetUpFailure(const TempProgramFolder& f)
+{
+  return QString("初始化数据库失败：数据无法写入数据库 \"%1Database/Veltrano.db\"（文件夹 \"%1Database\"）。"
+                 "请检查磁盘空间和写入权限后重新启动程序。")
+      .arg(f.Path());
+}
+
 // A set-up whose writing fails ends the program with nothing half-done, and
 // the next start offers it again.
 TEST_F(StartupTest, AFailedFirstRunSetUpEndsTheProgramAndIsOfferedAgain)
@@ -268,7 +289,8 @@ TEST_F(StartupTest, AFailedFirstRunSetUpEndsTheProgramAndIsOfferedAgain)
   EXPECT_FALSE(Start());
   EXPECT_NE(dm->ExitCode(), 0);
   EXPECT_EQ(answer.shown, 1);
-  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, SetUpFailure(folder));
   EXPECT_EQ(ReadFile(Path("Database/Veltrano.db")), mainBefore);
 
   {
@@ -291,4 +313,109 @@ TEST_F(StartupTest, SettingsThatCannotBeWrittenAtExitAreReported)
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QString("设置文件 \"%1Config.ini\" 无法写入").arg(folder.Path()));
   EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+}
+
+// A disk that fills up while the set-up is written: the database may grow by
+// no page from the moment the school type is chosen, which SQLite reports as a
+// full disk. The user is told what and where; the folder keeps nothing of the
+// attempt and the next start offers the set-up again.
+TEST_F(StartupTest, ASetUpOnAFullDiskSaysWhatCouldNotBeWrittenWhere)
+{
+  UseStandardTemplate();
+  answer.subjectIndex = 1; // 化学
+  window.reset();
+  dm = std::make_unique<TdmMain>();
+  dm->SetAppPath(folder.Path());
+  dm->PortCheck = [](int) { return true; };
+  dm->StepHook = [](const QString& step) {
+    if (step != "SetupChosen")
+      return;
+    const qint64 pages = DataModule::MainDB->GetInt64("pragma page_count;");
+    ASSERT_GT(pages, 0);
+    DataModule::MainDB->GetInt64(QString("pragma max_page_count=%1;").arg(pages));
+  };
+  window = std::make_unique<TfrmMain>(dm.get());
+  EXPECT_FALSE(window->FormCreate());
+  EXPECT_EQ(dm->ExitCode(), 1);
+  EXPECT_EQ(answer.shown, 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+  EXPECT_EQ(dialogs.messages[0].text, SetUpFailure(folder));
+  EXPECT_TRUE(folder.LogLines().join('\n').contains(SetUpFailure(folder)));
+  EXPECT_EQ(QDir(Path("Database")).entryList({"*.part", "*-journal", "*-wal", "*.bak"}, QDir::Files | QDir::Hidden),
+            QStringList());
+
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(answer.shown, 2);
+  EXPECT_EQ(DataModule::MainDB->GetInt64("select SubjectID from DBVersion"), 2);
+}
+
+// A key file that breaks the key's rule never enciphers a new file.
+TEST_F(StartupTest, AShortKeyFileOnAFreshFolderMakesNoDatabase)
+{
+  QDir(folder.Path()).mkpath("Database");
+  WriteFile(Path("Database/db.key"), "abc");
+  QFile::setPermissions(Path("Database/db.key"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(dm->ExitCode(), 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QString("数据库密钥文件 \"%1Database/db.key\" 必须是 64 位十六进制数字").arg(folder.Path()));
+  EXPECT_EQ(QDir(Path("Database")).entryList({"*.db", "*.part"}, QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(answer.shown, 0);
+}
+
+// Bytes that are no settings at all: the start takes the defaults, the exit
+// writes a sound file, and nobody is told of a write that did not fail.
+TEST_F(StartupTest, JunkInTheSettingsFileIsReplacedWithoutAFalseAlarm)
+{
+  UseStandardTemplate();
+  QByteArray junk;
+  for (int i = 0; i < 4096; ++i)
+    junk += char((i * 7919 + 13) % 256);
+  WriteFile(Path("Config.ini"), junk);
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(dm->Config().Port, 80);
+  EXPECT_EQ(dm->Config().SessionTimeout, 60);
+  CloseWindow();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  QSettings ini(Path("Config.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Global/Port").toString(), "80");
+  EXPECT_EQ(ini.value("Global/SessionTimeout").toString(), "60");
+  EXPECT_EQ(ini.value("Global/Template").toString(), "Default");
+  EXPECT_EQ(ini.value("Global/ActiveServer").toString(), "0");
+  EXPECT_EQ(ini.status(), QSettings::NoError);
+}
+
+// A second copy on a folder that a running copy holds ends with its message
+// and touches nothing: no settings, no log line, no file of the running copy.
+TEST_F(StartupTest, ASecondCopyOnTheFolderIsRefusedWhileTheFirstRuns)
+{
+  UseStandardTemplate();
+  ASSERT_TRUE(Start());
+  const auto before = Snapshot(folder.Path());
+  const QStringList logBefore = folder.LogLines();
+  {
+    TdmMain second;
+    second.SetAppPath(folder.Path());
+    second.PortCheck = [](int) { return true; };
+    TfrmMain secondWindow(&second);
+    EXPECT_FALSE(secondWindow.FormCreate());
+    EXPECT_EQ(second.ExitCode(), 1);
+  }
+  dmMain = dm.get();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QString("数据库文件夹 \"%1Database\" 正被另一个运行中的程序使用").arg(folder.Path()));
+  EXPECT_EQ(Snapshot(folder.Path()), before);
+  EXPECT_EQ(folder.LogLines(), logBefore);
+  // The running copy goes on with its databases.
+  ASSERT_NE(DataModule::MainDB, nullptr);
+  EXPECT_EQ(DataModule::MainDB->GetInt64("select count(*) from DBVersion"), 1);
+
+  // Once it has ended, the next start runs.
+  CloseWindow();
+  dialogs.messages.clear();
+  EXPECT_TRUE(Start()) << dialogs.LastText().toStdString();
 }

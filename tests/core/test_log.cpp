@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 class LogTest : public ::testing::Test {
@@ -82,6 +83,29 @@ TEST_F(LogTest, WritersOnSeveralThreadsNeverInterleave)
     ASSERT_TRUE(line.startsWith("2026-12-15 10:00:00  ")) << line.toStdString();
     const QString tail = line.right(40);
     EXPECT_EQ(tail, QString(40, tail[0])) << line.toStdString();
+  }
+}
+
+unsigned ModeOf(const QString& path)
+{
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+}
+
+TEST_F(LogTest, FolderAndFilesAreTheOwnersAloneWhateverTheUmask)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(8, 0)));
+  for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+    SCOPED_TRACE(mask);
+    QDir(dir.path()).removeRecursively();
+    const mode_t saved = ::umask(mask);
+    {
+      TLogFile log(Folder());
+      log.Log("x");
+    }
+    ::umask(saved);
+    EXPECT_EQ(ModeOf(Folder()), 0700u);
+    EXPECT_EQ(ModeOf(Folder() + "20260503.txt"), 0600u);
   }
 }
 

@@ -39,6 +39,47 @@ public:
   bool answer = true;
 };
 
+// An environment variable set (or, with nullptr, removed) for the life of the
+// object, then put back as it was.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+  {
+    if (had_)
+      saved_ = qgetenv(name);
+    if (value)
+      qputenv(name, value);
+    else
+      qunsetenv(name);
+  }
+  ScopedEnv(const char* name, const QString& value) : ScopedEnv(name, value.toLocal8Bit().constData()) {}
+  ~ScopedEnv()
+  {
+    if (had_)
+      qputenv(name_, saved_);
+    else
+      qunsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  bool had_;
+  QByteArray saved_;
+};
+
+// A shell script with this body, made executable, in folder.
+inline bool WriteScript(const QString& folder, const QString& name, const QByteArray& body)
+{
+  QFile f(folder + u'/' + name);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  f.write("#!/bin/sh\n" + body + "\n");
+  f.close();
+  return QFile::setPermissions(f.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // The template the build packs, copied to FileName (writable, so a test may change it).
 inline bool CopyGeneratedTemplate(const QString& FileName)
 {

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <unistd.h>
+#include <zip.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -161,13 +165,18 @@ TEST_P(OpenTemplateTest, TakesTheFirstFreeCopy)
   word_.OpenTemplate(templateFile_);
   EXPECT_TRUE(word_.Opened());
   EXPECT_EQ(word_.DocumentFile(), temp_.filePath(c.copy));
-  EXPECT_EQ(FileBytes(word_.DocumentFile()), FileBytes(templateFile_));
+  // Until the copy is complete, whatever lay under its name stays.
+  for (const QString& name : c.files)
+    EXPECT_EQ(FileBytes(temp_.filePath(name)), QByteArray("x")) << name.toStdString();
+  word_.ShowDocument();
+  EXPECT_EQ(Body(word_.DocumentFile()), Body(templateFile_));
   // Copies an office program holds are left as they were.
   for (const QString& name : c.files) {
     if (name != c.copy) {
       EXPECT_EQ(FileBytes(temp_.filePath(name)), QByteArray("x")) << name.toStdString();
     }
   }
+  EXPECT_EQ(temp_.entryList({u".Temp.docx.*"_s}, QDir::Files | QDir::Hidden), QStringList()) << "a work copy was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,7 +238,10 @@ TEST_F(WordExportTest, CopyOfAReadOnlyTemplateCanBeFilledAndIsTheOwnersAlone)
 {
   QFile::setPermissions(templateFile_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   word_.OpenTemplate(templateFile_);
-  EXPECT_EQ(FileMode(word_.DocumentFile()), QFile::ReadOwner | QFile::WriteOwner);
+  // The copy being filled, under its own name.
+  const QFileInfoList work = temp_.entryInfoList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(work.size(), 1);
+  EXPECT_EQ(FileMode(work.at(0).filePath()), QFile::ReadOwner | QFile::WriteOwner);
   word_.ReplaceAll(u"#学科#"_s, u"物理"_s);
   word_.ShowDocument();
   EXPECT_TRUE(Body(word_.DocumentFile()).startsWith(u"物理实验通知单"_s));
@@ -266,7 +278,8 @@ TEST_F(WordExportTest, CloseSavesOnlyWhenAsked)
   word_.OpenTemplate(templateFile_);
   word_.ReplaceAll(u"#学科#"_s, u"生物"_s);
   word_.CloseWord(true, false);
-  EXPECT_TRUE(Body(temp_.filePath(u"Temp.docx"_s)).startsWith(u"#学科#"_s));
+  // An unfinished copy is no notice: nothing is left of it.
+  EXPECT_EQ(temp_.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   word_.OpenTemplate(templateFile_);
   word_.ReplaceAll(u"#学科#"_s, u"生物"_s);
   word_.CloseWord(true, true);
@@ -312,5 +325,247 @@ TEST_F(WordExportTest, FullResetRestoresTheDefaults)
   EXPECT_TRUE(word_.Filename.isEmpty());
   EXPECT_EQ(word_.ConnectTo, TConnectTo::ctNewWord);
 }
+
+// ---- The temporary folder ---------------------------------------------------
+
+// A folder that exists and takes no new file. Root writes into a folder
+// whatever its mode, but not into /proc.
+QString UnwritableFolder(const QTemporaryDir& dir)
+{
+  const QString folder = dir.filePath(u"readonly"_s);
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    return folder;
+  QFile probe(u"/proc/veltrano-test-probe"_s);
+  if (QFileInfo(u"/proc"_s).isDir() && !probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    return u"/proc"_s;
+  probe.remove();
+  return QString();
+}
+
+TEST(TempFolderChoice, FirstAbsoluteExistingWritableFolderIsTaken)
+{
+  QTemporaryDir dir;
+  const QString unwritable = UnwritableFolder(dir);
+  if (unwritable.isEmpty())
+    GTEST_SKIP() << "no folder on this machine refuses a new file to this user";
+  QFile plain(dir.filePath(u"plain"_s));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  QStringList problems;
+  const QStringList folders{u"relative/tmp"_s, dir.filePath(u"missing"_s), dir.filePath(u"plain/sub"_s), unwritable,
+                            dir.path() + u"/"_s};
+  EXPECT_EQ(TWordExport::WritableFolder(folders, &problems), QDir::cleanPath(dir.path()));
+  EXPECT_EQ(problems, (QStringList{u"临时文件夹 \"relative/tmp\" 不是绝对路径"_s,
+                                   u"临时文件夹 \"%1\" 不存在"_s.arg(dir.filePath(u"missing"_s)),
+                                   u"临时文件夹 \"%1\" 不存在"_s.arg(dir.filePath(u"plain/sub"_s)),
+                                   u"临时文件夹 \"%1\" 无法写入"_s.arg(unwritable)}));
+  // The probe leaves nothing behind.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{u"plain"_s, u"readonly"_s}));
+}
+
+struct TmpdirCase {
+  const char* name;
+  QString tmpdir; // "%1" is a folder of the test's own
+  bool own;       // the test's folder is taken, not /tmp
+};
+
+class TmpdirTest : public ::testing::TestWithParam<TmpdirCase> {};
+
+TEST_P(TmpdirTest, SystemFolderThenTmpNeverARelativePath)
+{
+  const TmpdirCase& c = GetParam();
+  if (TWordExport::WritableFolder({u"/tmp"_s}).isEmpty())
+    GTEST_SKIP() << "/tmp cannot be written on this machine";
+  QTemporaryDir dir;
+  QFile plain(dir.filePath(u"plain"_s));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  ScopedEnv tmpdir("TMPDIR", QString(c.tmpdir).replace(u"%1"_s, dir.path()));
+  TWordExport word;
+  const QString chosen = word.TempFolder();
+  EXPECT_EQ(chosen, c.own ? QDir::cleanPath(dir.path()) : u"/tmp"_s);
+  EXPECT_TRUE(QDir::isAbsolutePath(chosen)) << chosen.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TmpdirTest,
+                         ::testing::Values(TmpdirCase{"Missing", u"%1/missing"_s, false},
+                                           TmpdirCase{"UnderAFile", u"%1/plain/tmp"_s, false},
+                                           TmpdirCase{"Relative", u"tmp"_s, false}, TmpdirCase{"Empty", u""_s, false},
+                                           TmpdirCase{"Usable", u"%1"_s, true}),
+                         CaseName());
+
+// The working folder for the life of the object.
+class ScopedWorkingFolder {
+public:
+  explicit ScopedWorkingFolder(const QString& folder) : saved_(QDir::currentPath()) { QDir::setCurrent(folder); }
+  ~ScopedWorkingFolder() { QDir::setCurrent(saved_); }
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+private:
+  QString saved_;
+};
+
+struct NoFolderCase {
+  const char* name;
+  QString folder; // under the test's folder; "!" is a folder that takes no file
+  const char* problem;
+};
+
+class NoTempFolderTest : public WordExportTest, public ::testing::WithParamInterface<NoFolderCase> {};
+
+TEST_P(NoTempFolderTest, NamesTheFolderAndWritesNothingElsewhere)
+{
+  const NoFolderCase& c = GetParam();
+  QString folder = folder_.filePath(c.folder);
+  if (c.folder == u"!"_s)
+    folder = UnwritableFolder(folder_);
+  if (folder.isEmpty())
+    GTEST_SKIP() << "no folder on this machine refuses a new file to this user";
+  QFile plain(folder_.filePath(u"plain"_s));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  QTemporaryDir working;
+  ScopedWorkingFolder cwd(working.path());
+  word_.SetTempFolder(folder);
+  try {
+    word_.OpenTemplate(templateFile_);
+    ADD_FAILURE() << "a copy was made in " << word_.DocumentFile().toStdString();
+  } catch (const EWordExport& e) {
+    EXPECT_EQ(e.Message(), u"通知单无法生成：临时文件夹 \"%1\" %2。"_s.arg(folder, QString::fromUtf8(c.problem)));
+  }
+  EXPECT_FALSE(word_.Opened());
+  EXPECT_EQ(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoTempFolderTest,
+                         ::testing::Values(NoFolderCase{"Missing", u"missing"_s, "不存在"},
+                                           NoFolderCase{"UnderAFile", u"plain/tmp"_s, "不存在"},
+                                           NoFolderCase{"Unwritable", u"!"_s, "无法写入"}),
+                         CaseName());
+
+// ---- A damaged template ------------------------------------------------------
+
+// The template with one byte of a compressed part's data changed, so that part
+// no longer matches its checksum.
+void DamagePart(const QString& file, const char* part)
+{
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype name = bytes.indexOf(QByteArray("PK\x03\x04")); // first local header
+  ASSERT_GE(name, 0);
+  const qsizetype at = bytes.indexOf(QByteArray(part));
+  ASSERT_GT(at, 0) << part;
+  const qsizetype data = at + qsizetype(qstrlen(part)) + 40;
+  ASSERT_LT(data, bytes.size());
+  bytes[data] = char(bytes[data] ^ 0x5a);
+  f.seek(0);
+  f.write(bytes);
+}
+
+// A package with the template's parts but its body.
+void DropBody(const QString& file)
+{
+  int error = 0;
+  zip_t* archive = zip_open(QFile::encodeName(file).constData(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
+  ASSERT_GE(index, 0);
+  zip_delete(archive, zip_uint64_t(index));
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const QString&)> damage;
+};
+
+class DamagedTemplateTest : public WordExportTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedTemplateTest, NamesTheTemplateAndKeepsTheEarlierNotice)
+{
+  GetParam().damage(templateFile_);
+  if (HasFailure())
+    return;
+  Touch(u"Temp.docx"_s); // the earlier notice in the slot
+  try {
+    word_.OpenTemplate(templateFile_);
+    word_.ReplaceAll(u"#学科#"_s, u"物理"_s);
+    word_.ShowDocument();
+    ADD_FAILURE() << "a damaged template was filled";
+  } catch (const EWordExport& e) {
+    EXPECT_EQ(e.Message(), u"模板文件 \"%1\" 已损坏，不是可以填写的 Word 文档。"_s.arg(templateFile_));
+  }
+  word_.CloseWord(true, false);
+  EXPECT_EQ(FileBytes(temp_.filePath(u"Temp.docx"_s)), QByteArray("x"));
+  EXPECT_EQ(temp_.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"Temp.docx"_s});
+  EXPECT_TRUE(launcher_.launched.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedTemplateTest,
+    ::testing::Values(DamageCase{"NoPackage",
+                                 [](const QString& file) {
+                                   QFile f(file);
+                                   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                   f.write("no package");
+                                 }},
+                      DamageCase{"NoBody", DropBody},
+                      DamageCase{"BodyNotXml",
+                                 [](const QString& file) {
+                                   DocxDocument::WriteEntry(file, u"word/document.xml"_s, "<w:document");
+                                 }},
+                      DamageCase{"DamagedStyles", [](const QString& file) { DamagePart(file, "word/styles.xml"); }}),
+    CaseName());
+
+// ---- The desktop's launcher --------------------------------------------------
+
+struct LaunchCase {
+  const char* name;
+  QByteArray mime; // xdg-mime's script; empty: there is none
+  QByteArray open; // xdg-open's script; empty: there is none
+  bool opened;
+  bool openerRan;
+};
+
+class DesktopLauncherTest : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(DesktopLauncherTest, AsksForTheDefaultFirstAndTakesTheOpenersAnswer)
+{
+  const LaunchCase& c = GetParam();
+  QTemporaryDir bin;
+  if (!c.mime.isEmpty()) {
+    ASSERT_TRUE(WriteScript(bin.path(), u"xdg-mime"_s, "echo \"$@\" > \"$(dirname \"$0\")/asked\"\n" + c.mime));
+  }
+  if (!c.open.isEmpty()) {
+    ASSERT_TRUE(WriteScript(bin.path(), u"xdg-open"_s, "printf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n" + c.open));
+  }
+  const QString document = bin.filePath(u"Temp.docx"_s);
+  TDesktopLauncher launcher({bin.path()});
+  EXPECT_EQ(launcher.Launch(document), c.opened);
+  if (!c.mime.isEmpty()) {
+    EXPECT_EQ(FileBytes(bin.filePath(u"asked"_s)),
+              QByteArray("query default application/vnd.openxmlformats-officedocument.wordprocessingml.document\n"));
+  }
+  EXPECT_EQ(QFileInfo::exists(bin.filePath(u"opened"_s)), c.openerRan);
+  if (c.openerRan) {
+    EXPECT_EQ(FileBytes(bin.filePath(u"opened"_s)), document.toUtf8());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopLauncherTest,
+                         ::testing::Values(LaunchCase{"DefaultNamedAndOpened", "echo writer.desktop", "exit 0", true,
+                                                      true},
+                                           LaunchCase{"NoDefaultForTheType", "exit 0", "exit 0", false, false},
+                                           LaunchCase{"QueryFails", "exit 4", "exit 0", false, false},
+                                           LaunchCase{"AnswerIsNoProgram", "echo 'no default'", "exit 0", false, false},
+                                           LaunchCase{"OpenerFails", "echo writer.desktop", "exit 3", false, true},
+                                           LaunchCase{"NoOpener", "echo writer.desktop", "", false, false},
+                                           LaunchCase{"NoQueryTool", "", "exit 0", false, false}),
+                         CaseName());
 
 } // namespace

@@ -16,10 +16,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -391,6 +396,10 @@ TEST_F(WordReportTest, MissingTemplateStartsNothing)
 
 TEST_F(WordReportTest, FailureIsLoggedWarnedAndHidesTheProgress)
 {
+  OutputExperimentNotice(SampleLines(u"上一次"_s));
+  ASSERT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.LastText().toStdString();
+  const QByteArray earlier = FileBytes(Copy());
+  launcher_.launched.clear();
   {
     QFile broken(templateFile_);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -401,8 +410,13 @@ TEST_F(WordReportTest, FailureIsLoggedWarnedAndHidesTheProgress)
   ASSERT_EQ(dialogs_.messages.size(), 1);
   const ScriptedMessage& shown = dialogs_.messages.at(0);
   EXPECT_EQ(shown.kind, TMsgDlgType::mtWarning);
-  EXPECT_TRUE(shown.text.contains(Copy())) << shown.text.toStdString();
+  // The user's words, naming the template, not the copy it was being put into.
+  EXPECT_EQ(shown.text, u"模板文件 \"%1\" 已损坏，不是可以填写的 Word 文档。"_s.arg(templateFile_));
   EXPECT_EQ(LogTexts(), QStringList{shown.text});
+  // The earlier notice in the slot is kept, and nothing else is left.
+  EXPECT_EQ(FileBytes(Copy()), earlier);
+  EXPECT_EQ(QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{u"Temp.docx"_s});
   EXPECT_EQ(progress.shows, 1);
   EXPECT_EQ(progress.hides, 1);
   EXPECT_EQ(progress.position, 0);
@@ -447,6 +461,188 @@ TEST_F(WordReportTest, TemplateUnchangedAfterNotices)
   EXPECT_EQ(FileBytes(templateFile_), original);
   EXPECT_EQ(dialogs_.progress.shows, 2);
   EXPECT_EQ(dialogs_.progress.hides, 2);
+}
+
+// ---- The desktop ---------------------------------------------------------------
+
+// A desktop of the test's own: no desktop environment, empty data and
+// settings folders, the real xdg-mime, and an xdg-open that records what it
+// is given.
+class FreshDesktopTest : public WordReportTest {
+protected:
+  void SetUp() override
+  {
+    WordReportTest::SetUp();
+    const QString xdgMime = QStandardPaths::findExecutable(u"xdg-mime"_s);
+    if (xdgMime.isEmpty())
+      GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    for (const char* name : {"data", "config", "dirs", "configdirs", "bin"})
+      ASSERT_TRUE(QDir(home_.path()).mkdir(QString::fromLatin1(name)));
+    const std::pair<const char*, QString> set[] = {{"XDG_DATA_HOME", home_.filePath(u"data"_s)},
+                                                   {"XDG_CONFIG_HOME", home_.filePath(u"config"_s)},
+                                                   {"XDG_DATA_DIRS", home_.filePath(u"dirs"_s)},
+                                                   {"XDG_CONFIG_DIRS", home_.filePath(u"configdirs"_s)}};
+    for (const auto& [name, value] : set)
+      env_.push_back(std::make_unique<ScopedEnv>(name, value));
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+      env_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+    ASSERT_TRUE(WriteScript(Bin(), u"xdg-open"_s, "printf '%s' \"$1\" > \"$(dirname \"$0\")/opened\""));
+    desktop_ = std::make_unique<TDesktopLauncher>(QStringList{Bin(), QFileInfo(xdgMime).absolutePath()});
+    WordReporter.SetLauncher(desktop_.get());
+  }
+
+  void TearDown() override
+  {
+    WordReportTest::TearDown();
+    env_.clear();
+  }
+
+  QString Bin() const { return home_.filePath(u"bin"_s); }
+
+  QTemporaryDir home_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  std::unique_ptr<TDesktopLauncher> desktop_;
+};
+
+TEST_F(FreshDesktopTest, NoDefaultProgramTellsWhereTheNoticeIs)
+{
+  WordReporter.FillTemplate(templateFile_, SampleLines(), &dialogs_.progress, true);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages.at(0).kind, TMsgDlgType::mtWarning);
+  ASSERT_TRUE(QDir::isAbsolutePath(Copy()));
+  EXPECT_EQ(dialogs_.LastText(),
+            u"通知单已保存为 %1，但无法打开：桌面没有设置打开 .docx 文档的默认程序。请手动打开该文件。"_s.arg(Copy()));
+  EXPECT_EQ(LogTexts(), QStringList{dialogs_.LastText()});
+  EXPECT_FALSE(QFileInfo::exists(QDir(Bin()).filePath(u"opened"_s))) << "xdg-open was run without a default program";
+  EXPECT_TRUE(DocxDocument(Copy()).PlainText().startsWith(u"物理实验通知单"_s));
+  EXPECT_FALSE(dialogs_.progress.visible);
+}
+
+TEST_F(FreshDesktopTest, DefaultProgramOpensTheNotice)
+{
+  QDir(home_.path()).mkpath(u"data/applications"_s);
+  {
+    QFile entry(home_.filePath(u"data/applications/testwriter.desktop"_s));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Writer\nExec=true %f\n"
+                "MimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n");
+    QFile list(home_.filePath(u"config/mimeapps.list"_s));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\n"
+               "application/vnd.openxmlformats-officedocument.wordprocessingml.document=testwriter.desktop\n");
+  }
+  WordReporter.FillTemplate(templateFile_, SampleLines(), &dialogs_.progress, true);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.LastText().toStdString();
+  EXPECT_EQ(FileBytes(QDir(Bin()).filePath(u"opened"_s)), Copy().toUtf8());
+}
+
+// ---- The printed page --------------------------------------------------------
+
+struct LayoutCase {
+  const char* name;
+  int contentLines;
+  int contentRepeat; // times the first content line is repeated into one long paragraph
+  int instruments;
+  int chemicals;
+  bool onePage;
+};
+
+QStringList Numbered(const QString& pattern, int count)
+{
+  QStringList lines;
+  for (int i = 1; i <= count; ++i)
+    lines << pattern.arg(i);
+  return lines;
+}
+
+QString PdfToolOutput(const QString& tool, const QStringList& arguments)
+{
+  QProcess p;
+  p.start(tool, arguments);
+  if (!p.waitForFinished(60000))
+    return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Filled notices of several sizes, turned into PDF by LibreOffice in one run:
+// a catalogue-sized one fits one A4 page; longer ones flow on to the next page
+// with the long row begun on page 1 and the notes' heading kept with its notes.
+TEST_F(WordReportTest, NoticeFitsOnePageOrFlowsOnCleanly)
+{
+  QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+  if (soffice.isEmpty())
+    soffice = QStandardPaths::findExecutable(u"libreoffice"_s);
+  const QString pdfinfo = QStandardPaths::findExecutable(u"pdfinfo"_s);
+  const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+  if (soffice.isEmpty() || pdfinfo.isEmpty() || pdftotext.isEmpty())
+    GTEST_SKIP() << "LibreOffice (soffice) and poppler-utils (pdfinfo, pdftotext) are needed to lay the notice out";
+
+  const LayoutCase cases[] = {{"CatalogueSized", 3, 1, 15, 6, true},
+                              {"JustOverAPage", 3, 1, 26, 6, false},
+                              {"ManyInstruments", 3, 1, 70, 8, false},
+                              {"VeryLongContent", 1, 120, 15, 6, false}};
+  QTemporaryDir out;
+  QStringList documents;
+  for (const LayoutCase& c : cases) {
+    TArrangeExperimentData data;
+    data.Title = u"测量物体的密度"_s;
+    data.BookName = u"物理 八年级上册"_s;
+    QStringList content = Numbered(u"%1．用天平测出小石块的质量，再用量筒测出它的体积。"_s, c.contentLines);
+    content[0] = content[0].repeated(c.contentRepeat);
+    data.Content = content.join(u'\n');
+    data.InstrumentDetail = Numbered(u"托盘天平（称量 200 g，感量 0.2 g） %1 台"_s, c.instruments).join(u'\n');
+    data.ChemicalDetail = Numbered(u"蒸馏水 500 mL 第 %1 种"_s, c.chemicals).join(u'\n');
+    data.ClassName = u"初二（1）班"_s;
+    data.ExperimentDate = QDateToJulianDay(QDate(2026, 9, 8));
+    data.PlaceText = u"物理实验室"_s;
+    data.SubjectTeacher = u"王芳"_s;
+    OutputExperimentNotice(ExperimentNoticeLines(data, TNoticeDateLine::Always));
+    ASSERT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.LastText().toStdString();
+    const QString document = out.filePath(QString::fromLatin1(c.name) + u".docx"_s);
+    ASSERT_TRUE(QFile::copy(Copy(), document));
+    documents << document;
+  }
+  QProcess convert;
+  convert.setProcessChannelMode(QProcess::MergedChannels);
+  convert.start(soffice,
+                QStringList{u"-env:UserInstallation="_s + QUrl::fromLocalFile(out.filePath(u"profile"_s)).toString(),
+                            u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out.path()} +
+                    documents);
+  ASSERT_TRUE(convert.waitForFinished(600000)) << "LibreOffice did not finish";
+  const QByteArray log = convert.readAll();
+
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pdf = out.filePath(QString::fromLatin1(c.name) + u".pdf"_s);
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << log.constData();
+    const QRegularExpressionMatch m = QRegularExpression(u"^Pages:\\s+(\\d+)"_s, QRegularExpression::MultilineOption)
+                                          .match(PdfToolOutput(pdfinfo, {pdf}));
+    ASSERT_TRUE(m.hasMatch());
+    const int pages = m.captured(1).toInt();
+    QStringList text;
+    for (int page = 1; page <= pages; ++page)
+      text << PdfToolOutput(pdftotext, {u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), pdf, u"-"_s})
+                  .remove(u' ');
+    if (c.onePage) {
+      EXPECT_EQ(pages, 1);
+    } else {
+      EXPECT_GE(pages, 2);
+    }
+    // The rows that hold many lines begin on page 1 and break where the page ends.
+    EXPECT_TRUE(text.value(0).contains(u"1．用天平测出小石块的质量"_s)) << text.value(0).toStdString();
+    EXPECT_TRUE(text.value(0).contains(u"实验内容"_s)) << text.value(0).toStdString();
+    auto pageOf = [&](const QString& needle) {
+      for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).contains(needle))
+          return i;
+      return -1;
+    };
+    const int notes = pageOf(u"注意事项："_s);
+    EXPECT_GE(notes, 0);
+    EXPECT_EQ(pageOf(u"1．实验前请核对仪器用品"_s), notes) << "the notes' heading stands apart from its notes";
+    EXPECT_EQ(pageOf(u"2026年9月1日"_s), pageOf(u"科任教师（签名）"_s)) << "the signatures are split";
+    EXPECT_GE(pageOf(u"托盘天平（称量200g，感量0.2g）%1台"_s.arg(c.instruments)), 0);
+  }
 }
 
 } // namespace
