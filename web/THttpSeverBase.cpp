@@ -223,8 +223,12 @@ public:
     // Under the server's lock.
     TState state = TState::Parked;
     bool hasPlace = false;
-    bool evicted = false;   // chosen to make room; closes on its strand
-    bool keptAlive = false; // has answered a request and waits for the next
+    bool evicted = false; // chosen to make room; closes on its strand
+    // Has answered a request and waits for the next. Only such a connection
+    // is closed to make room: a new one that has sent nothing may be a
+    // browser's spare connection that it is just handing a request, and a
+    // browser sends that request again only on a connection it has used.
+    bool keptAlive = false;
     Clock::time_point idleSince;
   };
   using TConnectionPtr = std::shared_ptr<TConnection>;

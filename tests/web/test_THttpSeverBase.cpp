@@ -567,7 +567,8 @@ TEST_P(AbsoluteFormTest, IsServedByItsPath)
 INSTANTIATE_TEST_SUITE_P(
     RequestLines, AbsoluteFormTest,
     ::testing::Values(
-        AbsoluteCase{"LoginPage", "GET http://127.0.0.1:%PORT%/Login.htm HTTP/1.1", QStringLiteral("- 用户登录</title>")},
+        AbsoluteCase{"LoginPage", "GET http://127.0.0.1:%PORT%/Login.htm HTTP/1.1",
+                     QStringLiteral("- 用户登录</title>")},
         AbsoluteCase{"SchemeInCapitals", "GET HTTP://lab.school/About.htm?x=1 HTTP/1.1",
                      QStringLiteral("- 澜栖软件</title>")},
         AbsoluteCase{"NoPath", "GET http://lab.school HTTP/1.1", QStringLiteral("- 首页</title>")},
