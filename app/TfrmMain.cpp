@@ -114,7 +114,8 @@ TNumericEdit* ToolBarNumber(QToolBar* bar, const char* name, int min, int max, c
 template <class Page>
 TRecordPage RecordPageOf(Page* page)
 {
-  return {page, [page](bool ReadOnly) { page->OpenData(ReadOnly); }, [page] { return page->CheckBrowse(); }};
+  return {page, [page](bool ReadOnly) { page->OpenData(ReadOnly); }, [page] { return page->CheckBrowse(); },
+          [page] { return page->CommitEditor(); }};
 }
 
 } // namespace
@@ -191,10 +192,22 @@ void TfrmMain::CreateActions()
   connect(acPending, &QAction::triggered, this, &TfrmMain::acPendingExecute);
   maintenance_ = std::make_unique<TDatabaseMaintenance>(*this);
   TDatabaseMaintenance* m = maintenance_.get();
-  connect(acZipData, &QAction::triggered, this, [m] { m->acZipDataExecute(); });
-  connect(acBackupData, &QAction::triggered, this, [m] { m->acBackupDataExecute(); });
-  connect(acRestoreData, &QAction::triggered, this, [m] { m->acRestoreDataExecute(); });
-  connect(acClearData, &QAction::triggered, this, [m] { m->acClearDataExecute(); });
+  connect(acZipData, &QAction::triggered, this, [this, m] {
+    if (CommitShownPage())
+      m->acZipDataExecute();
+  });
+  connect(acBackupData, &QAction::triggered, this, [this, m] {
+    if (CommitShownPage())
+      m->acBackupDataExecute();
+  });
+  connect(acRestoreData, &QAction::triggered, this, [this, m] {
+    if (CommitShownPage())
+      m->acRestoreDataExecute();
+  });
+  connect(acClearData, &QAction::triggered, this, [this, m] {
+    if (CommitShownPage())
+      m->acClearDataExecute();
+  });
   connect(acService, &QAction::triggered, this, &TfrmMain::acServiceExecute);
   connect(acWebsite, &QAction::triggered, this, &TfrmMain::acWebsiteExecute);
   OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -506,13 +519,13 @@ void TfrmMain::ShowPage(const QString& Caption, QWidget* FormLink, bool ShowTool
 
 void TfrmMain::acHomeExecute()
 {
-  if (frmHome_)
+  if (frmHome_ && CommitShownPage())
     ShowPage(acHome->text().trimmed(), frmHome_, true);
 }
 
 void TfrmMain::acPendingExecute()
 {
-  if (!frmPending_)
+  if (!frmPending_ || !CommitShownPage())
     return;
   ShowPage(acPending->text().trimmed(), frmPending_, true);
   frmPending_->Refresh();
@@ -528,11 +541,20 @@ void TfrmMain::SetRecordPage(TRecordPageKind kind, const TRecordPage& page)
 void TfrmMain::ShowRecordPage(TRecordPageKind kind)
 {
   const TRecordPage& page = recordPages_[size_t(kind)];
-  if (!page.Page)
+  if (!page.Page || !CommitShownPage())
     return;
   if (page.OpenData)
     page.OpenData(false);
   ShowPage(recordActions_[size_t(kind)]->text(), page.Page, false);
+}
+
+bool TfrmMain::CommitShownPage()
+{
+  QWidget* shown = EmbeddedFormPanel ? EmbeddedFormPanel->FormLink() : nullptr;
+  for (const TRecordPage& page : recordPages_)
+    if (page.Page && page.Page == shown && page.CommitEditor)
+      return page.CommitEditor();
+  return true;
 }
 
 bool TfrmMain::ShowUnsavedPage()
@@ -614,6 +636,8 @@ void TfrmMain::AttachServer(THttpServerLabs* server)
 
 void TfrmMain::acServiceExecute()
 {
+  if (!CommitShownPage())
+    return;
   THttpServerLabs* server = DataModule::HttpServer;
   if (!server)
     return;
@@ -631,6 +655,8 @@ void TfrmMain::acServiceExecute()
 
 void TfrmMain::acWebsiteExecute()
 {
+  if (!CommitShownPage())
+    return;
   THttpServerLabs* server = DataModule::HttpServer;
   const QUrl site(QStringLiteral("http://localhost:%1").arg(edtPort->Value()));
   if (server && server->IsActive()) {

@@ -42,6 +42,8 @@ struct TRecordPage {
   QWidget* Page = nullptr;
   std::function<void(bool ReadOnly)> OpenData;
   std::function<bool()> CheckBrowse;
+  // Writes what the page's open cell editor holds; false when it was refused.
+  std::function<bool()> CommitEditor;
 };
 
 // A file of CopyFileWithProgress could not be opened, read or written.
@@ -85,6 +87,10 @@ public:
   void RefreshAll();
   // True when no record page holds unsaved edits; else shows the first such page.
   bool ShowUnsavedPage();
+  // Before the window switches pages or runs a command: the record page on
+  // show writes what its open cell editor holds. False when the value was
+  // refused (the page shows why and keeps the editor open).
+  bool CommitShownPage();
   // True when no record page holds unwritten changes; else the first such
   // page is shown with the warning to finish them.
   bool RecordPagesFinished();

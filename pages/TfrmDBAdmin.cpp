@@ -159,12 +159,31 @@ void TfrmDBAdmin::CreateActions()
   acDBadminCancel = actions_[nbCancel];
   acDBadminRefresh = actions_[nbRefresh];
 
-  connect(acDBadminFirst, &QAction::triggered, this, [this] { ClientDataSet.First(); });
-  connect(acDBadminPriorPage, &QAction::triggered, this, [this] { MovePage(-1); });
-  connect(acDBadminPrior, &QAction::triggered, this, [this] { ClientDataSet.Prior(); });
-  connect(acDBadminNext, &QAction::triggered, this, [this] { ClientDataSet.Next(); });
-  connect(acDBadminNextPage, &QAction::triggered, this, [this] { MovePage(1); });
-  connect(acDBadminLast, &QAction::triggered, this, [this] { ClientDataSet.Last(); });
+  // What is typed in an open cell editor is written before any move.
+  connect(acDBadminFirst, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      ClientDataSet.First();
+  });
+  connect(acDBadminPriorPage, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      MovePage(-1);
+  });
+  connect(acDBadminPrior, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      ClientDataSet.Prior();
+  });
+  connect(acDBadminNext, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      ClientDataSet.Next();
+  });
+  connect(acDBadminNextPage, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      MovePage(1);
+  });
+  connect(acDBadminLast, &QAction::triggered, this, [this] {
+    if (CommitEditor())
+      ClientDataSet.Last();
+  });
   connect(acDBadminInsert, &QAction::triggered, this, &TfrmDBAdmin::acDBadminInsertExecute);
   connect(acDBadminDelete, &QAction::triggered, this, &TfrmDBAdmin::acDBadminDeleteExecute);
   connect(acDBadminEdit, &QAction::triggered, this, &TfrmDBAdmin::acDBadminEditExecute);
@@ -194,7 +213,7 @@ void TfrmDBAdmin::CreateComponents()
   auto* mainLayout = new QVBoxLayout(PanelMain);
   mainLayout->setContentsMargins(0, 0, 0, 0);
   mainLayout->setSpacing(0);
-  DBGrid = new QTableView(PanelMain);
+  DBGrid = new RecordGridView(PanelMain);
   DBGrid->setObjectName(QStringLiteral("DBGrid"));
   DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
   DBGrid->verticalHeader()->setFixedWidth(12);
@@ -257,6 +276,10 @@ void TfrmDBAdmin::CreateComponents()
   model_ = new RecordTableModel(&ClientDataSet);
   DBGrid->setModel(model_);
 
+  connect(DBGrid, &RecordGridView::EditorEdited, this, [this] {
+    if (!readOnly_ && DBGrid->HasTypedText())
+      EnablePostCancel(true);
+  });
   connect(txtSearch, &QLineEdit::textChanged, this, &TfrmDBAdmin::txtSearchChange);
   connect(btnSearch, &QPushButton::clicked, this, &TfrmDBAdmin::btnSearchClick);
   connect(DBGrid, &QAbstractItemView::doubleClicked, this, &TfrmDBAdmin::DBGridDblClick);
@@ -344,6 +367,7 @@ void TfrmDBAdmin::ConnectDataSet()
       syncing_ = true;
       DBGrid->setCurrentIndex(model_->index(ClientDataSet.RecNo(), 0));
       syncing_ = false;
+      ShowCurrentRow();
     }
   });
   connect(&ClientDataSet, &TCachedDataSet::RowsInserted, this, browse);
@@ -356,8 +380,19 @@ void TfrmDBAdmin::ConnectDataSet()
     syncing_ = true;
     DBGrid->setCurrentIndex(model_->index(row, std::max(0, CurrentColumn())));
     syncing_ = false;
+    ShowCurrentRow();
   });
 }
+
+void TfrmDBAdmin::ShowCurrentRow()
+{
+  const int row = ClientDataSet.RecNo();
+  if (row < 0 || row >= model_->rowCount())
+    return;
+  DBGrid->scrollTo(model_->index(row, std::max(0, CurrentColumn())));
+}
+
+bool TfrmDBAdmin::CommitEditor() { return readOnly_ || DBGrid->CommitEditor(); }
 
 void TfrmDBAdmin::ApplyColumns()
 {
@@ -680,7 +715,7 @@ bool TfrmDBAdmin::PrepareStatement(const QString& text)
 
 void TfrmDBAdmin::Search()
 {
-  if (FSearching || descriptor_.SearchSelect.isEmpty())
+  if (FSearching || descriptor_.SearchSelect.isEmpty() || !CommitEditor())
     return;
   FSearching = true;
   const auto done = qScopeGuard([this] { FSearching = false; });
@@ -700,7 +735,9 @@ void TfrmDBAdmin::Search()
 
 bool TfrmDBAdmin::CheckBrowse()
 {
-  if (!ClientDataSet.Active() || !ClientDataSet.HasPendingChanges())
+  // Text typed into an open cell editor is an edit not yet stored, too.
+  const bool typed = !readOnly_ && DBGrid->HasTypedText();
+  if (!typed && (!ClientDataSet.Active() || !ClientDataSet.HasPendingChanges()))
     return true;
   EnablePostCancel(true);
   return false;
@@ -723,7 +760,7 @@ void TfrmDBAdmin::ReportRejected(int rejected, bool counted)
 
 void TfrmDBAdmin::ApplyAndRefresh()
 {
-  if (!ClientDataSet.Active())
+  if (!ClientDataSet.Active() || !CommitEditor())
     return;
   const int rejected = ClientDataSet.ApplyUpdates();
   if (rejected < 0)
@@ -745,7 +782,7 @@ void TfrmDBAdmin::DeletionsStored()
 
 void TfrmDBAdmin::acDBadminInsertExecute()
 {
-  if (!ClientDataSet.Active() || readOnly_)
+  if (!ClientDataSet.Active() || readOnly_ || !CommitEditor())
     return;
   if (ClientDataSet.Append())
     EnablePostCancel(true);
@@ -753,7 +790,7 @@ void TfrmDBAdmin::acDBadminInsertExecute()
 
 void TfrmDBAdmin::acDBadminEditExecute()
 {
-  if (!ClientDataSet.Active() || readOnly_ || ClientDataSet.IsEmpty())
+  if (!ClientDataSet.Active() || readOnly_ || ClientDataSet.IsEmpty() || !CommitEditor())
     return;
   if (ClientDataSet.Edit())
     EnablePostCancel(true);
@@ -761,7 +798,7 @@ void TfrmDBAdmin::acDBadminEditExecute()
 
 void TfrmDBAdmin::acDBadminPostExecute()
 {
-  if (!ClientDataSet.Active())
+  if (!ClientDataSet.Active() || !CommitEditor())
     return;
   const int rejected = ClientDataSet.ApplyUpdates();
   if (rejected < 0)
@@ -780,6 +817,11 @@ void TfrmDBAdmin::acDBadminCancelExecute()
 {
   if (!ClientDataSet.Active())
     return;
+  // No keeps the edits and what the open cell editor holds.
+  if (MsgDialog(DBAdminText::ConfirmCancel, TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo) !=
+      TModalResult::mrYes)
+    return;
+  DBGrid->DiscardEditor();
   ClientDataSet.CancelUpdates();
   ClientDataSet_Modified();
   FNewID = 0;
@@ -787,7 +829,7 @@ void TfrmDBAdmin::acDBadminCancelExecute()
 
 void TfrmDBAdmin::acDBadminDeleteExecute()
 {
-  if (!ClientDataSet.Active() || ClientDataSet.IsEmpty())
+  if (!ClientDataSet.Active() || ClientDataSet.IsEmpty() || !CommitEditor())
     return;
   if (MsgDialog(DBAdminText::ConfirmDelete, TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo) !=
       TModalResult::mrYes)
@@ -799,7 +841,7 @@ void TfrmDBAdmin::acDBadminDeleteExecute()
 
 void TfrmDBAdmin::txtSearchChange()
 {
-  if (DataModule::SearchOnType)
+  if (DataModule::SearchOnType && CommitEditor())
     Search();
 }
 

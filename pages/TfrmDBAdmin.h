@@ -5,6 +5,7 @@
 // ordered checks before a row is stored and the change log written on 提交.
 // A page is this form run by its descriptor (TPageDescriptor); the record
 // picker is the same form opened read-only.
+#include "RecordGridView.h"
 #include "TCachedDataSet.h"
 #include "TDBVeltrano.h"
 #include "TDataSetProvider.h"
@@ -84,6 +85,11 @@ public:
   // empty change log. Else enables 提交 and 取消, shows their menu items and
   // answers false.
   bool CheckBrowse();
+  // Writes what an open cell editor holds into the row (which goes into edit).
+  // False when the value was refused: its warning is shown, the editor stays
+  // open on the text, and the caller stops. Every action of the page, and the
+  // main window before it switches pages or runs a command, calls this first.
+  bool CommitEditor();
 
   // The picker protocol for the record picker on a column: the column's value
   // (0 when empty) is preselected; a chosen key is written with the row in
@@ -97,7 +103,11 @@ public:
   // Handlers.
   void txtSearchChange();
   void txtSearchDblClick();
-  void btnSearchClick() { Search(); }
+  void btnSearchClick()
+  {
+    if (CommitEditor())
+      Search();
+  }
   void acDBadminInsertExecute();
   void acDBadminDeleteExecute();
   void acDBadminEditExecute();
@@ -141,7 +151,7 @@ public:
   QWidget* Panel;
   QWidget* navDBAdmin;
   QWidget* PanelMain;
-  QTableView* DBGrid;
+  RecordGridView* DBGrid;
   QFrame* Splitter;
   QGroupBox* gbBottom;
   QPlainTextEdit* memDetail;
@@ -205,6 +215,8 @@ private:
   // Runs the descriptor's AfterDeleteStored for each deletion the last apply stored.
   void DeletionsStored();
   void MovePage(int direction);
+  // Scrolls the grid to the dataset's current row.
+  void ShowCurrentRow();
 
   TPageDescriptor descriptor_;
   RecordTableModel* model_ = nullptr;
@@ -220,5 +232,6 @@ private:
 // "确定删除？" and the other texts of the common page.
 namespace DBAdminText {
 inline const QString ConfirmDelete = QStringLiteral("确定删除？");
+inline const QString ConfirmCancel = QStringLiteral("取消更新？");
 inline const QString FinishFirst = QStringLiteral("请先点击【提交】或【取消】按钮完成当前的数据更新。");
 } // namespace DBAdminText

@@ -4,6 +4,30 @@
 #include "SQLite3Utils.h"
 #include "TCachedDataSet.h"
 
+namespace {
+
+// The warning for a typed text that is no value of the column's type.
+QString ValueRefusal(const TField& field, QString title, const QString& typed, const QString& reason)
+{
+  if (title.endsWith(QLatin1String("[R]")))
+    title.chop(3);
+  switch (field.DataType) {
+  case ftInteger:
+  case ftSmallint:
+  case ftWord:
+  case ftAutoInc:
+  case ftLargeint:
+    return QStringLiteral("“%1”只能填写整数，“%2”不是整数。").arg(title, typed);
+  case ftFloat:
+  case ftCurrency:
+    return QStringLiteral("“%1”只能填写数字，“%2”不是数字。").arg(title, typed);
+  default:
+    return QStringLiteral("“%1”的值“%2”无效：%3").arg(title, typed, reason);
+  }
+}
+
+} // namespace
+
 RecordTableModel::RecordTableModel(TCachedDataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent), dataSet_(dataSet)
 {
@@ -143,20 +167,40 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
   } else if (role != Qt::EditRole) {
     return false;
   }
+  QVariant converted;
   try {
-    const QVariant converted = dataSet_->Convert(field, stored);
-    if (dataSet_->RecNo() != index.row() && !dataSet_->SetRecNo(index.row()))
+    converted = dataSet_->Convert(field, stored);
+  } catch (const EDatabaseError& e) {
+    refused_ = true;
+    refusal_ =
+        ValueRefusal(dataSet_->Fields()[size_t(field)], columns_[index.column()].Title, stored.toString(), e.Message());
+    return false;
+  }
+  try {
+    if (dataSet_->RecNo() != index.row() && !dataSet_->SetRecNo(index.row())) {
+      refused_ = true;
       return false;
+    }
     if (dataSet_->State() == dsBrowse && TCachedDataSet::SameValue(converted, dataSet_->RowValue(index.row(), field)) &&
         !dataSet_->Fields()[size_t(field)].Secret)
       return true; // nothing typed: the row stays in browse
-    if (!dataSet_->Edit())
+    if (!dataSet_->Edit()) {
+      refused_ = true;
       return false;
+    }
     dataSet_->SetValue(field, stored);
-  } catch (const EDatabaseError&) {
+  } catch (const EDatabaseError& e) {
+    refused_ = true;
+    refusal_ = e.Message();
     return false;
   }
   return true;
+}
+
+void RecordTableModel::ClearRefusal()
+{
+  refused_ = false;
+  refusal_.clear();
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const

@@ -46,6 +46,12 @@ public:
   // Moves the dataset to the row, puts it into edit and writes the value; false
   // when the dataset refuses (a failed post of another row, a value of the wrong type).
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // Whether a setData since the last ClearRefusal was refused, and the warning
+  // that says why when the value itself was wrong (empty when a check of the
+  // dataset refused and showed its own message).
+  void ClearRefusal();
+  bool Refused() const { return refused_; }
+  QString Refusal() const { return refusal_; }
   // Editable unless the dataset is read-only or the column is derived ("[R]"),
   // or read-only ("T") without an in-cell editor; check box columns are checkable.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -62,4 +68,6 @@ private:
   QList<GridEditor> editors_;
   QList<int> fieldOf_;
   QList<int> editorOf_;
+  bool refused_ = false;
+  QString refusal_;
 };

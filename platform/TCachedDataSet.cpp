@@ -841,8 +841,7 @@ void TCachedDataSet::CancelUpdates()
     return;
   if (Notifying())
     emit AboutToReset();
-  std::erase_if(rows_, [](const auto& r) { return r->Status == usInserted; });
-  // Rows keep the order of their numbers, so the deleted ones go back in their places.
+  // The log points into rows_: it is read before the inserted rows it names are freed.
   for (TCachedRecord* record : log_)
     if (record->Status == usModified) {
       record->Values = *record->OldValues;
@@ -850,6 +849,9 @@ void TCachedDataSet::CancelUpdates()
       record->Status = usUnmodified;
       record->Error.clear();
     }
+  log_.clear();
+  std::erase_if(rows_, [](const auto& r) { return r->Status == usInserted; });
+  // Rows keep the order of their numbers, so the deleted ones go back in their places.
   for (auto& record : deleted_) {
     record->Values = *record->OldValues;
     record->OldValues.reset();
@@ -858,7 +860,6 @@ void TCachedDataSet::CancelUpdates()
     rows_.push_back(std::move(record));
   }
   deleted_.clear();
-  log_.clear();
   std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a->Seq < b->Seq; });
   current_ = rows_.empty() ? -1 : std::clamp(current_, 0, int(rows_.size()) - 1);
   SetEdges(current_ <= 0, false);

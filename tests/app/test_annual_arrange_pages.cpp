@@ -35,8 +35,10 @@ protected:
   {
     Modal::SetHook({});
     for (TfrmDBAdmin* page : std::initializer_list<TfrmDBAdmin*>{annual, arrangements})
-      if (page && page->DataSet().Active())
+      if (page && page->DataSet().Active()) {
+        dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
         page->acDBadminCancel->trigger();
+      }
     StartupTest::TearDown();
   }
   static QStringList Items(const QComboBox* box)

@@ -1,7 +1,9 @@
 // The record pages in the main window: the laboratory page opened by its
 // action with the shared popup bound, the staff and class pages opened by
 // theirs, the close guard while it holds an insert, a new laboratory in the
-// calendar's list without a restart, and what the page looks like on screen
+// calendar's list without a restart, an open cell editor written before the
+// window shows another page (and the close refused while it holds typed text),
+// and what the page looks like on screen
 // (also under a real X server: QT_QPA_PLATFORM=xcb xvfb-run -a <this test>).
 #include "test_startup_fixture.h"
 
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTableView>
@@ -46,8 +49,10 @@ protected:
   void TearDown() override
   {
     // The page may hold an unsaved row: let the window go without its guard.
-    if (lab && lab->DataSet().Active())
+    if (lab && lab->DataSet().Active()) {
+      dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
       lab->acDBadminCancel->trigger();
+    }
     StartupTest::TearDown();
   }
   QStringList LabList() const
@@ -133,6 +138,7 @@ TEST_F(RecordPagesTest, CloseIsRefusedWhileTheLabPageHoldsAnInsert)
   EXPECT_TRUE(lab->NavButton(TfrmDBAdmin::nbPost)->isEnabled());
   EXPECT_TRUE(window->close() == false);
   EXPECT_EQ(dialogs.LastText(), "请点击【提交】或【取消】按钮以完成数据更新。");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   lab->acDBadminCancel->trigger();
   EXPECT_TRUE(window->ShowUnsavedPage());
 }
@@ -255,6 +261,7 @@ TEST_F(CataloguePagesTest, TheStockPagesCategoryPickerShowsTheSubjectsTreeAndWri
     EXPECT_TRUE(form.match(top).hasMatch()) << top.toStdString();
   EXPECT_EQ(stock->DataSet().State(), dsEdit);
   EXPECT_EQ(stock->DataSet().AsInteger("CategoryID"), chosen);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   stock->acDBadminCancel->trigger();
 }
 
@@ -299,5 +306,95 @@ TEST_F(CataloguePagesTest, ABuiltInExtraTextWithBlanksSurvivesAChangeInTheItemPi
   const QString after = page->DataSet().AsString("Instrument");
   EXPECT_TRUE(after.split('`').contains("597 1 台 LED 亮度可调")) << after.toStdString();
   EXPECT_EQ(after.split('`').size(), items - 1);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
+}
+
+// The cell of the first row in a column of the lab page, with its editor open.
+static QWidget* OpenLabEditor(TfrmAdminLab* lab, const QString& field)
+{
+  const QModelIndex cell = lab->Model()->index(0, lab->Model()->ColumnOf(field));
+  lab->DBGrid->setCurrentIndex(cell);
+  lab->DBGrid->edit(cell);
+  return lab->DBGrid->OpenEditor();
+}
+
+TEST_F(RecordPagesTest, WhatAnOpenEditorHoldsIsWrittenBeforeThePageChanges)
+{
+  struct Switch {
+    const char* name;
+    QAction* action;
+  };
+  for (const Switch& to : {Switch{"calendar", window->acHome}, Switch{"staff page", window->acAdminStaff}}) {
+    SCOPED_TRACE(to.name);
+    window->acAdminLab->trigger();
+    ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
+    NewLab("甲");
+    auto* address = qobject_cast<QLineEdit*>(OpenLabEditor(lab, "Address"));
+    ASSERT_NE(address, nullptr);
+    address->setText("B101");
+    to.action->trigger();
+    EXPECT_NE(window->EmbeddedFormPanel->FormLink(), lab);
+    EXPECT_EQ(lab->DBGrid->OpenEditor(), nullptr);
+    EXPECT_EQ(lab->DataSet().AsString("Address"), "B101");
+    window->acAdminLab->trigger(); // refused while the row waits, so the row stays
+    window->ShowUnsavedPage();
+    ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
+    dialogs.messages.clear();
+    lab->NavButton(TfrmDBAdmin::nbPost)->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(DataModule::MainDB->GetString("select Address from Labs where Name='甲'"), "B101");
+    DataModule::MainDB->ExecSQL("delete from Labs");
+    window->acHome->trigger();
+  }
+}
+
+TEST_F(RecordPagesTest, CloseIsRefusedWhileAnOpenEditorHoldsTypedText)
+{
+  window->acAdminLab->trigger();
+  NewLab("甲");
+  lab->NavButton(TfrmDBAdmin::nbPost)->click();
+  ASSERT_EQ(lab->DataSet().RecordCount(), 1);
+  auto* misc = qobject_cast<QLineEdit*>(OpenLabEditor(lab, "Misc"));
+  ASSERT_NE(misc, nullptr);
+  misc->setText("unsaved");
+  dialogs.messages.clear();
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(dialogs.LastText(), "请点击【提交】或【取消】按钮以完成数据更新。");
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
+  ASSERT_EQ(lab->DBGrid->OpenEditor(), misc);
+  EXPECT_EQ(misc->text(), "unsaved");
+  lab->NavButton(TfrmDBAdmin::nbPost)->click();
+  EXPECT_EQ(lab->DataSet().AsString("Misc"), "unsaved");
+}
+
+TEST_F(RecordPagesTest, ALetterInANumberKeepsThePageOnShow)
+{
+  auto* classes = window->findChild<TfrmDBAdmin*>("frmAdminClass");
+  ASSERT_NE(classes, nullptr);
+  window->acAdminClass->trigger();
+  ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), classes);
+  classes->acDBadminInsert->trigger();
+  const QModelIndex cell = classes->Model()->index(0, classes->Model()->ColumnOf("StudentNumber"));
+  classes->DBGrid->setCurrentIndex(cell);
+  classes->DBGrid->edit(cell);
+  auto* number = qobject_cast<QLineEdit*>(classes->DBGrid->OpenEditor());
+  ASSERT_NE(number, nullptr);
+  number->setText("4O");
+  dialogs.messages.clear();
+  for (QAction* action : {window->acHome, window->acAdminLab, window->acPending}) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    action->trigger();
+    EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), classes);
+    EXPECT_EQ(dialogs.LastText(), "“人数”只能填写整数，“4O”不是整数。");
+    ASSERT_EQ(classes->DBGrid->OpenEditor(), number);
+    EXPECT_EQ(number->text(), "4O");
+  }
+  number->setText("40");
+  window->acHome->trigger();
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmHome());
+  EXPECT_EQ(classes->DataSet().AsInteger("StudentNumber"), 40);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
+  classes->acDBadminCancel->trigger();
 }

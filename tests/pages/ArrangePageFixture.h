@@ -67,8 +67,10 @@ protected:
   }
   void TearDown() override
   {
-    if (page && page->DataSet().Active())
+    if (page && page->DataSet().Active()) {
+      dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
       page->acDBadminCancel->trigger();
+    }
     page.reset();
     DataModule::AdminStaffID = 0;
     PagesTest::TearDown();

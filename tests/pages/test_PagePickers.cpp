@@ -94,6 +94,7 @@ TEST_F(PagePickersTest, TheSeatPlanWaitsForAStoredRowWithoutPendingChanges)
   page->acDBadminInsert->trigger();
   DoubleClick(2, 3);
   EXPECT_EQ(dialogs.LastText(), "请在班级创建完成后再更新座位表。");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   page->acDBadminEdit->trigger();
   page->DataSet().SetValue("Name", "改名");

@@ -106,8 +106,10 @@ protected:
   }
   void TearDown() override
   {
-    if (page && page->DataSet().Active())
+    if (page && page->DataSet().Active()) {
+      dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
       page->acDBadminCancel->trigger();
+    }
     page.reset();
     PagesTest::TearDown();
   }

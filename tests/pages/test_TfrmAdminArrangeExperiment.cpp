@@ -507,6 +507,7 @@ TEST_F(ArrangePageTest, AStoredChangeReloadsTheOtherPagesOnce)
   page->acDBadminDelete->trigger();
   EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(Arrangements(), 3);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   EXPECT_EQ(changed.count(), 2) << "a cancel changes nothing";
 }

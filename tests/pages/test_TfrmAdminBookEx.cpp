@@ -86,5 +86,6 @@ TEST_F(AdminBookTest, ANewBookReachesTheTopicAndExperimentPagesAtOnce)
   EXPECT_EQ(topics.Books.DataSet().Lookup("BookID", key, "Name").toString(), "化学新编");
   EXPECT_EQ(experiments.Books.DataSet().Lookup("BookID", key, "Name").toString(), "化学新编");
   EXPECT_EQ(topics.DataSet().State(), dsInsert);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   topics.acDBadminCancel->trigger();
 }

@@ -127,6 +127,7 @@ TEST_P(AdminClassChecks, AliasThenSubjectTeacher)
   EXPECT_EQ(dialogs.messages[0].text, message);
   EXPECT_EQ(page->DataSet().State(), dsInsert);
   EXPECT_EQ(db->GetInt64("select count(*) from Classes"), 2);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 }
 
@@ -161,6 +162,7 @@ TEST_F(AdminClassTest, TeacherPickersWriteAChoiceAndLeaveTheCellWhenCancelled)
   EXPECT_EQ(page->DataSet().State(), dsEdit);
   EXPECT_EQ(page->DataSet().AsInteger("SubjectTeacherID"), 2);
   EXPECT_EQ(page->DataSet().AsString("Misc"), "改过");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   // A choice goes into the cell and waits for the submit.
@@ -198,6 +200,7 @@ TEST_F(AdminClassTest, TheSeatPlanOpensOnlyForAStoredClassAndIsStoredAtOnce)
   DoubleClick(page->DataSet().RecNo(), 7);
   EXPECT_EQ(dialogs.LastText(), "请在班级创建完成后再更新座位表。");
   EXPECT_TRUE(fileRequests.isEmpty());
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   DoubleClick(RowOf(*page, 12), 7);
@@ -227,6 +230,7 @@ TEST_F(AdminClassTest, TheDetailBoxShowsTheStoredClass)
   // A new row leaves the box showing the class before it.
   NewClass("丙", 2);
   EXPECT_EQ(page->gbBottom->title(), "初一(1)班");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   Select(*page, RowOf(*page, 13), 1);
   EXPECT_EQ(page->gbBottom->title(), "初一(2)班");
@@ -241,6 +245,7 @@ TEST_F(AdminClassTest, DeletionRemovesTheSeatPlanOnceItIsStored)
   DeleteRow(*page, 13);
   EXPECT_EQ(db->GetInt64("select count(*) from Classes where ClassID=13"), 1);
   EXPECT_EQ(Files(seats), QStringList({"12", "12.xls", "120.xls", "13.doc"}));
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   DeleteRow(*page, 12);

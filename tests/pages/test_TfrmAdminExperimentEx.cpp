@@ -143,6 +143,7 @@ TEST_F(AdminExperimentTest, TheTopicPickerNeedsATextbookAndOffersItsTopics)
   EXPECT_EQ(asked.Kind, "Topic");
   EXPECT_EQ(asked.Values, QStringList{"1"});
   EXPECT_EQ(page->DataSet().AsInteger("TopicID"), 1);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 }
 
@@ -171,6 +172,7 @@ TEST_F(AdminExperimentTest, TheItemPickerNeedsATermInACombinedSchoolAndOpensForT
   page->DBGrid->setCurrentIndex(page->Model()->index(page->DataSet().RecNo(), 9));
   page->DBGridDblClick();
   EXPECT_EQ(asked.Kind, "Chemical");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   // The picker made for that request names the senior stage.

@@ -113,6 +113,7 @@ TEST_F(AdminStockTest, TheCategoryPickerGetsThePresetAndWritesTheChoiceLeavingTh
   page->DBGridDblClick();
   EXPECT_EQ(page->DataSet().State(), dsEdit);
   EXPECT_EQ(page->DataSet().AsInteger("CategoryID"), 9);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   // Other columns open nothing.
   asked = {};

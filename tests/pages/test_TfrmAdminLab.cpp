@@ -69,6 +69,7 @@ TEST_F(AdminLabTest, RefreshedAfterSubmitDeleteAndRefreshButNotCancel)
   page->acDBadminInsert->trigger();
   page->DataSet().SetValue("LabType", 1);
   page->DataSet().SetValue("Name", "新实验室");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   EXPECT_EQ(refreshed.count(), 0);
   page->acDBadminInsert->trigger();

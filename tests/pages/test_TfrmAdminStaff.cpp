@@ -138,6 +138,7 @@ TEST_P(AdminStaffChecks, TheFirstFailingCheckAloneIsShown)
   EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
   EXPECT_EQ(page->DataSet().State(), dsInsert);
   EXPECT_EQ(db->GetInt64("select count(*) from Staff"), 2);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 }
 
@@ -167,6 +168,7 @@ TEST_F(AdminStaffTest, ARefusedDuplicateKeepsItsKeyword)
   page->acDBadminPost->trigger();
   EXPECT_EQ(dialogs.LastText(), "用户名重复。");
   EXPECT_EQ(page->DataSet().AsString("KeyWord"), "zs");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 }
 
@@ -229,6 +231,7 @@ TEST_F(AdminStaffTest, EditingOneselfPassesAndAnEmptyPasswordCellKeepsTheStoredO
   page->DataSet().SetValue("Username", "wang");
   page->acDBadminPost->trigger();
   EXPECT_EQ(dialogs.LastText(), "用户名重复。");
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   // A new password on a stored row replaces the stored one.
@@ -248,6 +251,7 @@ TEST_F(AdminStaffTest, AFailedCountRefusesThePost)
   page->acDBadminPost->trigger();
   EXPECT_EQ(dialogs.LastText(), "用户名重复。");
   EXPECT_EQ(page->DataSet().State(), dsInsert);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   Exec("alter table StaffAway rename to Staff");
   EXPECT_EQ(db->GetInt64("select count(*) from Staff"), 2);
@@ -302,6 +306,7 @@ TEST_F(AdminStaffTest, TheHashReachesNeitherTheModelNorTheLog)
     for (const ScriptedMessage& m : dialogs.messages)
       EXPECT_FALSE(m.text.contains(secret)) << m.text.toStdString();
   }
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
   EXPECT_EQ(Stored("Password", "wang"), StoredForm);
 }
@@ -315,6 +320,7 @@ TEST_F(AdminStaffTest, ThePhotoOpensOnlyForAStoredMember)
   page->DBGridDblClick();
   EXPECT_EQ(dialogs.LastText(), "请在职员创建完成后再更新照片。");
   EXPECT_TRUE(fileRequests.isEmpty());
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   Select(*page, RowOf(*page, 5), 9);
@@ -344,6 +350,7 @@ TEST_F(AdminStaffTest, DeletionRemovesThePhotoFilesOnceItIsStored)
   DeleteRow(*page, 6);
   EXPECT_EQ(db->GetInt64("select count(*) from Staff where StaffID=6"), 1);
   EXPECT_EQ(Files(photos), QStringList({"5.jpg", "5.png", "50.jpg", "6.jpg"}));
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   page->acDBadminCancel->trigger();
 
   DeleteRow(*page, 5);

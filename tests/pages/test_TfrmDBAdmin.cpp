@@ -1,15 +1,23 @@
 // The common record page, driven through the laboratory page: navigator and
 // menu states, temporary keys, the ordered checks, a change the database
 // rejects, deletion, the browse check, the refused reopen, read-only mode and
-// the search on typing with texts that must match literally.
+// the search on typing with texts that must match literally; what an open cell
+// editor of each kind holds written by every action first, a letter in a number
+// refused with the editor kept, 取消's question, and the grid following the
+// cursor to the last of 50,000 rows.
 #include "PagesFixture.h"
 
+#include "LookupDelegate.h"
 #include "RecordTableModel.h"
+#include "TBookList.h"
 #include "TfrmAdminLab.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using B = TfrmDBAdmin;
 
@@ -165,6 +173,7 @@ TEST_F(DBAdminTest, ARejectedChangeIsShownLoggedAndCanBeCancelled)
   EXPECT_TRUE(Enabled(p, B::nbPost));
   EXPECT_TRUE(Enabled(p, B::nbCancel));
   EXPECT_EQ(p.FNewID, -2);
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
   p.NavButton(B::nbCancel)->click();
   EXPECT_EQ(p.DataSet().ChangeCount(), 0);
   EXPECT_EQ(p.FNewID, 0);
@@ -288,4 +297,314 @@ TEST_F(DBAdminTest, SearchOnTypeOffWaitsForTheButtonAndDoubleClickEmpties)
   p.txtSearchDblClick();
   EXPECT_TRUE(p.txtSearch->text().isEmpty());
   EXPECT_EQ(p.DataSet().RecordCount(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// What is typed in an open cell editor: every action writes it first.
+
+namespace {
+
+enum class EditorKind { Text, Number, MapList, Lookup, Date, Secret };
+enum class Trigger { Post, Next, Insert, Search, PageSwitch };
+
+struct TypedCase {
+  std::string name;
+  EditorKind kind;
+  Trigger trigger;
+};
+using CasePrinter::PrintTo;
+
+} // namespace
+
+// A page of every editor kind over a table of its own: text, a whole number,
+// a map list, a lookup of a second table, a date and a secret.
+class TypedEditorTest : public PagesTest {
+protected:
+  void SetUp() override
+  {
+    PagesTest::SetUp();
+    Exec("create table Probe(ProbeID INTEGER PRIMARY KEY AUTOINCREMENT, Txt VARCHAR(20), Num INTEGER, Kind INTEGER, "
+         "BookID INTEGER, Day REAL, Secret VARCHAR(20))");
+    Exec("create table ProbeBook(BookID INTEGER PRIMARY KEY, Name VARCHAR(20))");
+    Exec("insert into ProbeBook(BookID,Name) values(7,'化学一'),(8,'化学二')");
+    Exec("insert into Probe(Txt,Num,Kind,BookID,Day) values('甲',1,1,7,julianday('2026-09-01')),"
+         "('乙',2,1,7,julianday('2026-09-02'))");
+    TPageDescriptor d;
+    d.Name = QStringLiteral("frmProbe");
+    d.SelectSQL = QStringLiteral("select * from Probe order by ProbeID");
+    d.SearchSelect = QStringLiteral("select * from Probe");
+    d.SearchColumns = {QStringLiteral("Txt")};
+    d.Order = QStringLiteral("ProbeID");
+    d.Columns = {"ProbeID\t4\tID\tT",   "Txt\t20\t地址\tF", "Num\t6\t人数\tF",    "Kind\t10\t类型\tT",
+                 "BookID\t10\t教材\tT", "Day\t12\t日期\tF", "Secret\t10\t密码\tF"};
+    d.Editors = {"Kind;CustomEdit;selKind;T", "BookID;CustomEdit;selBook;T"};
+    d.MapLists = {{QStringLiteral("selKind"), {"实验室\t1", "准备室\t2"}}};
+    d.Fields = {{QStringLiteral("Num"), 0, ftInteger}, {QStringLiteral("Day"), 0, ftDate}};
+    d.SecretFields = {QStringLiteral("Secret")};
+    page = std::make_unique<TfrmDBAdmin>(d);
+    books = std::make_unique<TBookList>(QStringLiteral("selBook"), page.get());
+    books->Open(QStringLiteral("select BookID, Name from ProbeBook order by BookID"), {});
+    page->SetEditorControl(QStringLiteral("selBook"), books->Control());
+    page->OpenData(false);
+    page->resize(900, 500);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_EQ(page->DataSet().RecordCount(), 2);
+  }
+  void TearDown() override
+  {
+    page.reset();
+    books.reset();
+    PagesTest::TearDown();
+  }
+  static QString Field(EditorKind kind)
+  {
+    switch (kind) {
+    case EditorKind::Text:
+      return "Txt";
+    case EditorKind::Number:
+      return "Num";
+    case EditorKind::MapList:
+      return "Kind";
+    case EditorKind::Lookup:
+      return "BookID";
+    case EditorKind::Date:
+      return "Day";
+    case EditorKind::Secret:
+      return "Secret";
+    }
+    return {};
+  }
+  // Opens the cell editor of the first row's column and types into it
+  // without Return; answers the editor.
+  QWidget* TypeInto(EditorKind kind)
+  {
+    const QModelIndex cell = page->Model()->index(0, page->Model()->ColumnOf(Field(kind)));
+    page->DBGrid->setCurrentIndex(cell);
+    page->DBGrid->edit(cell);
+    QWidget* editor = page->DBGrid->OpenEditor();
+    if (!editor)
+      return nullptr;
+    switch (kind) {
+    case EditorKind::Text:
+      static_cast<QLineEdit*>(editor)->setText("B101");
+      break;
+    case EditorKind::Number:
+      static_cast<QLineEdit*>(editor)->setText("42");
+      break;
+    case EditorKind::Secret:
+      static_cast<QLineEdit*>(editor)->setText("pw123");
+      break;
+    case EditorKind::MapList:
+      static_cast<QComboBox*>(editor)->setCurrentIndex(1);
+      break;
+    case EditorKind::Lookup:
+      static_cast<QComboBox*>(editor)->setCurrentIndex(1);
+      break;
+    case EditorKind::Date:
+      static_cast<QDateEdit*>(editor)->setDate(QDate(2026, 10, 1));
+      break;
+    }
+    return editor;
+  }
+  // What the typed value reads as, in the cache or in the table.
+  static QString Expected(EditorKind kind)
+  {
+    switch (kind) {
+    case EditorKind::Text:
+      return "B101";
+    case EditorKind::Number:
+      return "42";
+    case EditorKind::Secret:
+      return "pw123";
+    case EditorKind::MapList:
+      return "2";
+    case EditorKind::Lookup:
+      return "8";
+    case EditorKind::Date:
+      return "2026-10-01";
+    }
+    return {};
+  }
+  QString Stored(EditorKind kind)
+  {
+    if (kind == EditorKind::Date)
+      return db->GetString("select date(Day) from Probe where ProbeID=1");
+    return db->GetString("select " + Field(kind) + " from Probe where ProbeID=1");
+  }
+
+  std::unique_ptr<TfrmDBAdmin> page;
+  std::unique_ptr<TBookList> books;
+};
+
+class TypedEditorCommit : public TypedEditorTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedEditorCommit, TheActionWritesTheOpenEditorFirst)
+{
+  const TypedCase& c = GetParam();
+  ASSERT_NE(TypeInto(c.kind), nullptr);
+  // Typing alone lets the user submit or cancel.
+  EXPECT_TRUE(Enabled(*page, B::nbPost));
+  EXPECT_TRUE(Enabled(*page, B::nbCancel));
+  TCachedDataSet& data = page->DataSet();
+  const int field = data.FieldNo(Field(c.kind));
+  switch (c.trigger) {
+  case Trigger::Post:
+    page->NavButton(B::nbPost)->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(data.ChangeCount(), 0);
+    EXPECT_EQ(Stored(c.kind), Expected(c.kind));
+    break;
+  case Trigger::Next:
+  case Trigger::Insert:
+  case Trigger::Search:
+  case Trigger::PageSwitch:
+    if (c.trigger == Trigger::Next)
+      page->NavButton(B::nbNext)->click();
+    else if (c.trigger == Trigger::Insert)
+      page->NavButton(B::nbInsert)->click();
+    else if (c.trigger == Trigger::Search)
+      page->btnSearch->click();
+    else
+      EXPECT_TRUE(page->CommitEditor()); // what the main window asks before it shows another page
+    EXPECT_EQ(page->DBGrid->OpenEditor(), nullptr);
+    if (c.trigger == Trigger::Search) {
+      // The edit is kept: the search is refused while it waits.
+      EXPECT_EQ(dialogs.LastText(), DBAdminText::FinishFirst);
+    } else {
+      EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+    }
+    EXPECT_TRUE(data.HasPendingChanges());
+    if (c.kind != EditorKind::Secret) {
+      const bool editing = data.RecNo() == 0 && data.State() == dsEdit;
+      EXPECT_EQ(data.DisplayText(field, editing ? data.Value(field) : data.RowValue(0, field)), Expected(c.kind));
+    }
+    page->NavButton(B::nbPost)->click();
+    EXPECT_EQ(Stored(c.kind), Expected(c.kind));
+    break;
+  }
+}
+
+std::vector<TypedCase> TypedCases()
+{
+  const std::pair<const char*, EditorKind> kinds[] = {{"Text", EditorKind::Text},       {"Number", EditorKind::Number},
+                                                      {"MapList", EditorKind::MapList}, {"Lookup", EditorKind::Lookup},
+                                                      {"Date", EditorKind::Date},       {"Secret", EditorKind::Secret}};
+  const std::pair<const char*, Trigger> triggers[] = {{"Post", Trigger::Post},
+                                                      {"Next", Trigger::Next},
+                                                      {"Insert", Trigger::Insert},
+                                                      {"Search", Trigger::Search},
+                                                      {"PageSwitch", Trigger::PageSwitch}};
+  std::vector<TypedCase> cases;
+  for (const auto& [kindName, kind] : kinds)
+    for (const auto& [triggerName, trigger] : triggers)
+      cases.push_back({std::string(kindName) + "By" + triggerName, kind, trigger});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedEditorCommit, ::testing::ValuesIn(TypedCases()), CaseName());
+
+TEST_F(TypedEditorTest, ALetterInANumberIsNamedAndTheEditorKeepsTheText)
+{
+  const QModelIndex cell = page->Model()->index(0, page->Model()->ColumnOf("Num"));
+  page->DBGrid->setCurrentIndex(cell);
+  page->DBGrid->edit(cell);
+  auto* editor = qobject_cast<QLineEdit*>(page->DBGrid->OpenEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("4x");
+  page->NavButton(B::nbPost)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.LastText(), "“人数”只能填写整数，“4x”不是整数。");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  ASSERT_EQ(page->DBGrid->OpenEditor(), editor);
+  EXPECT_EQ(editor->text(), "4x");
+  EXPECT_EQ(db->GetString("select Num from Probe where ProbeID=1"), "1");
+  // Return and a move on do not drop it either.
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents(); // the delegate commits on Return through a queued call
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  ASSERT_EQ(page->DBGrid->OpenEditor(), editor);
+  page->NavButton(B::nbNext)->click();
+  EXPECT_EQ(dialogs.messages.size(), 3);
+  EXPECT_EQ(page->DataSet().RecNo(), 0);
+  ASSERT_EQ(page->DBGrid->OpenEditor(), editor);
+  EXPECT_EQ(editor->text(), "4x");
+  // Mended, it is written.
+  editor->setText("4");
+  page->NavButton(B::nbPost)->click();
+  EXPECT_EQ(dialogs.messages.size(), 3);
+  EXPECT_EQ(page->DBGrid->OpenEditor(), nullptr);
+  EXPECT_EQ(db->GetString("select Num from Probe where ProbeID=1"), "4");
+}
+
+TEST_F(TypedEditorTest, TypedTextCountsAsAnUnsavedEdit)
+{
+  const QModelIndex cell = page->Model()->index(0, page->Model()->ColumnOf("Txt"));
+  page->DBGrid->setCurrentIndex(cell);
+  page->DBGrid->edit(cell);
+  ASSERT_NE(page->DBGrid->OpenEditor(), nullptr);
+  // Opened but unchanged holds nothing.
+  EXPECT_TRUE(page->CheckBrowse());
+  static_cast<QLineEdit*>(page->DBGrid->OpenEditor())->setText("unsaved");
+  EXPECT_FALSE(page->CheckBrowse());
+  EXPECT_TRUE(Enabled(*page, B::nbPost));
+  EXPECT_EQ(page->DataSet().ChangeCount(), 0);
+}
+
+TEST_F(TypedEditorTest, CancelAsksAndNoKeepsEverything)
+{
+  page->acDBadminEditExecute();
+  page->DataSet().SetValue("Txt", "改");
+  ASSERT_TRUE(page->DataSet().Next());
+  const QModelIndex cell = page->Model()->index(1, page->Model()->ColumnOf("Txt"));
+  page->DBGrid->setCurrentIndex(cell);
+  page->DBGrid->edit(cell);
+  auto* editor = qobject_cast<QLineEdit*>(page->DBGrid->OpenEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("还在");
+  dialogs.answers.push_back(TModalResult::mrNo);
+  page->NavButton(B::nbCancel)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.LastText(), "取消更新？");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbYesNo);
+  EXPECT_EQ(page->DataSet().ChangeCount(), 1);
+  EXPECT_EQ(page->DataSet().RowValue(0, page->DataSet().FieldNo("Txt")).toString(), "改");
+  ASSERT_EQ(page->DBGrid->OpenEditor(), editor);
+  EXPECT_EQ(editor->text(), "还在");
+  EXPECT_TRUE(Enabled(*page, B::nbCancel));
+  // Yes drops the log and the editor's text.
+  dialogs.answers.push_back(TModalResult::mrYes);
+  page->NavButton(B::nbCancel)->click();
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(page->DBGrid->OpenEditor(), nullptr);
+  EXPECT_EQ(page->DataSet().ChangeCount(), 0);
+  EXPECT_EQ(page->DataSet().State(), dsBrowse);
+  EXPECT_EQ(page->DataSet().RowValue(0, page->DataSet().FieldNo("Txt")).toString(), "甲");
+  EXPECT_EQ(page->DataSet().RowValue(1, page->DataSet().FieldNo("Txt")).toString(), "乙");
+  EXPECT_TRUE(page->CheckBrowse());
+}
+
+TEST_F(DBAdminTest, TheLastRowOfFiftyThousandIsScrolledIntoView)
+{
+  Exec("with recursive n(i) as (select 0 union all select i+1 from n where i<49999) "
+       "insert into Labs(LabType,Name) select 1, printf('J%06d', i+50000) from n");
+  TfrmAdminLab& p = Open();
+  p.resize(900, 600);
+  p.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+  ASSERT_LT(p.DataSet().RecordCount(), 50000);
+  p.NavButton(B::nbLast)->click();
+  QCoreApplication::processEvents();
+  const int last = p.DataSet().RecordCount() - 1;
+  ASSERT_EQ(last, 49999);
+  EXPECT_EQ(p.DataSet().RecNo(), last);
+  EXPECT_EQ(p.DataSet().AsString("Name"), "J099999");
+  const QRect cell = p.DBGrid->visualRect(p.Model()->index(last, 2));
+  EXPECT_TRUE(p.DBGrid->viewport()->rect().contains(cell.center()))
+      << cell.y() << " in " << p.DBGrid->viewport()->height();
+  // Back to the first row the grid follows too.
+  p.NavButton(B::nbFirst)->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(p.DBGrid->viewport()->rect().contains(p.DBGrid->visualRect(p.Model()->index(0, 2)).center()));
 }

@@ -1,0 +1,143 @@
+#include "RecordGridView.h"
+
+#include "DialogService.h"
+#include "RecordTableModel.h"
+
+#include <QMetaProperty>
+#include <QScopeGuard>
+#include <memory>
+
+namespace {
+
+// What an editor shows, through its user property (a line edit's text, a
+// combo box's current text, a date edit's date).
+QVariant Shown(const QWidget* editor)
+{
+  const QMetaProperty property = editor->metaObject()->userProperty();
+  return property.isValid() ? property.read(editor) : QVariant();
+}
+
+} // namespace
+
+RecordGridView::RecordGridView(QWidget* parent) : QTableView(parent) {}
+
+bool RecordGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+  const bool opened = QTableView::edit(index, trigger, event);
+  if (opened)
+    if (QWidget* editor = indexWidget(index); editor && editor != editor_)
+      Track(editor, index);
+  return opened;
+}
+
+void RecordGridView::Track(QWidget* editor, const QModelIndex& index)
+{
+  editor_ = editor;
+  editorIndex_ = index;
+  const QMetaProperty property = editor->metaObject()->userProperty();
+  if (property.hasNotifySignal()) {
+    const int slot = metaObject()->indexOfMethod("EditorEdited()");
+    connect(editor, property.notifySignal(), this, metaObject()->method(slot));
+  }
+  // The key that opened the editor is already in it.
+  if (HasTypedText())
+    emit EditorEdited();
+}
+
+bool RecordGridView::HasTypedText() const
+{
+  if (!editor_ || !editorIndex_.isValid())
+    return false;
+  QAbstractItemDelegate* delegate = itemDelegateForIndex(editorIndex_);
+  if (!delegate)
+    return false;
+  // A fresh editor on the cell shows the cell's value as the delegate shows it.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  std::unique_ptr<QWidget> fresh(delegate->createEditor(viewport(), option, editorIndex_));
+  if (!fresh)
+    return false;
+  fresh->hide();
+  delegate->setEditorData(fresh.get(), editorIndex_);
+  return Shown(fresh.get()) != Shown(editor_);
+}
+
+bool RecordGridView::CommitEditor()
+{
+  if (!editor_)
+    return true;
+  QWidget* editor = editor_;
+  commitData(editor);
+  if (refused_ == editor) {
+    refused_ = nullptr;
+    return false;
+  }
+  Close(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+void RecordGridView::DiscardEditor()
+{
+  if (QWidget* editor = editor_)
+    Close(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void RecordGridView::Close(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+  QTableView::closeEditor(editor, hint);
+  if (editor == editor_) {
+    editor_ = nullptr;
+    editorIndex_ = QPersistentModelIndex();
+  }
+}
+
+void RecordGridView::commitData(QWidget* editor)
+{
+  if (warning_)
+    return;
+  auto* records = qobject_cast<RecordTableModel*>(model());
+  if (records)
+    records->ClearRefusal();
+  QTableView::commitData(editor);
+  if (!records || !records->Refused())
+    return;
+  refused_ = editor;
+  const QString message = records->Refusal();
+  if (!message.isEmpty()) {
+    warning_ = true;
+    const auto done = qScopeGuard([this] { warning_ = false; });
+    MsgDialog(message, TMsgDlgType::mtWarning);
+  }
+  if (editor)
+    editor->setFocus();
+}
+
+void RecordGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+  // The refused value stays in its editor for the user to mend.
+  if (warning_ && editor == editor_)
+    return;
+  if (refused_ && editor == refused_) {
+    refused_ = nullptr;
+    return;
+  }
+  Close(editor, hint);
+}
+
+void RecordGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+  if (editor_ && QModelIndex(editorIndex_) == previous && !CommitEditor()) {
+    // The cursor goes back to the cell whose value was refused.
+    const QPersistentModelIndex back = previous;
+    QMetaObject::invokeMethod(
+        this,
+        [this, back] {
+          if (back.isValid())
+            setCurrentIndex(back);
+        },
+        Qt::QueuedConnection);
+    QTableView::currentChanged(current, QModelIndex());
+    return;
+  }
+  QTableView::currentChanged(current, previous);
+}
