@@ -10,7 +10,10 @@
 #include "WebFixture.h"
 
 #include <QFile>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -237,6 +240,51 @@ TEST_F(KeptPagesTest, AnUnchangedDatabaseIsNotReadAgain)
   EXPECT_NE(FreshHome(), first);
   ASSERT_TRUE(main->ExecSQL("update Labs set Address='' where LabID=1"));
   EXPECT_EQ(Served("/"), FreshHome());
+}
+
+} // namespace
+
+namespace {
+
+TPageKey KeyOf(int day, qint64 changes)
+{
+  TPageKey key;
+  key.Day = QDate(2026, 9, 1).addDays(day);
+  key.Generation.Changes = changes;
+  return key;
+}
+
+// Twenty requests that find the page gone at once make it once; another key
+// makes it again, and each slot keeps its own page.
+TEST(PageCacheTest, TwentyRequestsBuildAMissingPageOnce)
+{
+  PageCache cache;
+  std::atomic<int> builds{0};
+  const auto build = [&] {
+    ++builds;
+    QThread::msleep(100);
+    TKeptPage page;
+    page.Anonymous = QByteArray::number(builds.load());
+    return page;
+  };
+  std::vector<std::thread> threads;
+  std::vector<QByteArray> answers(20);
+  for (size_t i = 0; i < answers.size(); ++i)
+    threads.emplace_back([&, i] { answers[i] = cache.Get(1, KeyOf(0, 5), build)->Anonymous; });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(builds.load(), 1);
+  for (const QByteArray& answer : answers)
+    EXPECT_EQ(answer, "1");
+
+  EXPECT_EQ(cache.Get(1, KeyOf(0, 5), build)->Key, KeyOf(0, 5));
+  EXPECT_EQ(builds.load(), 1);
+  EXPECT_EQ(cache.Get(1, KeyOf(0, 6), build)->Anonymous, "2") << "a write";
+  EXPECT_EQ(cache.Get(1, KeyOf(1, 6), build)->Anonymous, "3") << "the next day";
+  EXPECT_EQ(cache.Get(2, KeyOf(1, 6), build)->Anonymous, "4") << "another page";
+  EXPECT_EQ(cache.Get(1, KeyOf(1, 6), build)->Anonymous, "3");
+  cache.Clear();
+  EXPECT_EQ(cache.Get(1, KeyOf(1, 6), build)->Anonymous, "5") << "cleared";
 }
 
 } // namespace
