@@ -260,7 +260,7 @@ void THttpServerLabs::ApplyPage(THttpRequest& request, THttpResponse& response)
 {
   if (RequireLogin(request, response, QStringLiteral("ApplyExperiment.htm")))
     return;
-  SendHtml(request, response, Pages() ? Pages()->ApplyPage() : QString(), true);
+  SendPrepared(request, response, TWebService::TPreparedPage::Apply);
 }
 
 void THttpServerLabs::AboutPage(THttpRequest& request, THttpResponse& response)

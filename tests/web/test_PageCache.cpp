@@ -209,6 +209,9 @@ TEST_F(KeptPagesTest, PreparedPagesAreThoseFilledForTheBrowser)
       EXPECT_EQ(Served(p.target, loggedIn), fresh) << "kept";
     }
   }
+  const QByteArray apply = Gbk::Encode(pages->FillUserInfo(pages->ApplyPage(), true, StaffName));
+  EXPECT_EQ(Served("/ApplyExperiment.htm", true), apply);
+  EXPECT_EQ(Served("/ApplyExperiment.htm", true), apply) << "kept";
 }
 
 // A stored text that holds a placeholder is filled as the page always was:
