@@ -1,8 +1,11 @@
-// Requests per second for the web site's home page with 200 arrangements in
-// the week, over 20 concurrent connections that each carry one request, side
-// by side with nginx serving the same bytes as a static file. Needs ab
-// (apache2-utils) and nginx; scripts/bench_web.sh installs them and runs this.
-//   bench_web [requests]
+// Requests per second for the web site's home page side by side with nginx
+// serving the same bytes as a static file, measured by wrk over 20
+// connections that each carry one request ("Connection: close"), for three
+// cases in one run: 200 arrangements in this week; the same with 50,000 older
+// arrangements; the home page of a logged-in teacher. The load average is
+// printed beside each case, since other work on the machine moves both rates.
+// Needs wrk and nginx; scripts/bench_web.sh installs them and runs this.
+//   bench_web [seconds per measurement]
 #include "BenchTimes.h"
 #include "Clock.h"
 #include "HttpProbe.h"
@@ -28,24 +31,32 @@
 
 namespace {
 
-// ab's requests per second, or 0 when it failed or any request failed.
-double RunAb(const QString& ab, int requests, const QString& url, qint64* length)
+// wrk's requests per second, or 0 when it failed or any answer was not 2xx.
+double RunWrk(const QString& wrk, int seconds, const QString& url, const QByteArray& cookie = {})
 {
+  QStringList args = {"-t", "4", "-c", "20", "-d", QStringLiteral("%1s").arg(seconds), "-H", "Connection: close"};
+  if (!cookie.isEmpty())
+    args << "-H" << QString::fromLatin1("Cookie: " + cookie);
+  args << url;
   QProcess p;
-  p.start(ab, {"-q", "-n", QString::number(requests), "-c", "20", url});
-  p.waitForFinished(600000);
+  p.start(wrk, args);
+  p.waitForFinished((seconds + 60) * 1000);
   const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  const auto rps = QRegularExpression(R"(Requests per second:\s+([\d.]+))").match(out);
-  const auto failed = QRegularExpression(R"(Failed requests:\s+(\d+))").match(out);
-  const auto doc = QRegularExpression(R"(Document Length:\s+(\d+))").match(out);
-  if (!rps.hasMatch() || !failed.hasMatch() || failed.captured(1).toInt() != 0) {
-    std::fprintf(stderr, "ab failed for %s:\n%s\n%s\n", qPrintable(url), qPrintable(out),
+  const auto rps = QRegularExpression(R"(Requests/sec:\s+([\d.]+))").match(out);
+  if (!rps.hasMatch() || out.contains("Non-2xx")) {
+    std::fprintf(stderr, "wrk failed for %s:\n%s\n%s\n", qPrintable(url), qPrintable(out),
                  qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
     return 0;
   }
-  if (length)
-    *length = doc.captured(1).toLongLong();
   return rps.captured(1).toDouble();
+}
+
+QString LoadAverage()
+{
+  QFile f("/proc/loadavg");
+  if (!f.open(QIODevice::ReadOnly))
+    return "?";
+  return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
 }
 
 void Seed(TDBVeltrano& db)
@@ -73,18 +84,37 @@ void Seed(TDBVeltrano& db)
   }
 }
 
+// 50,000 arrangements over the 2,000 days before this week.
+void SeedOlder(TDBVeltrano& db)
+{
+  const QDate today = Clock::Today();
+  const double sunday = QDateToJulianDay(today.addDays(-(today.dayOfWeek() % 7)));
+  db.ExecSQL("insert into ArrangeExperiment(TypeID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,Session,LabID,"
+             "SubjectTeacherID,StatusID,ArrangeDate) "
+             "with recursive n(i) as (select 1 union all select i+1 from n where i<50000) "
+             "select 1+i%2,1+i%20,2,3,1+i%20,?-1-(i%2000),1+i%8,i%5,1+i%20,1+i%4,?-1-(i%2000) from n",
+             {sunday, sunday});
+}
+
+struct TCase {
+  const char* name;
+  QString path;      // ours
+  QString file;      // nginx's copy of the same bytes
+  QByteArray cookie; // logged in
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   QCoreApplication app(argc, argv);
-  const int requests = Rounds(argc, argv, 20000);
-  const QString ab = QStandardPaths::findExecutable("ab");
+  const int seconds = Rounds(argc, argv, 5);
+  const QString wrk = QStandardPaths::findExecutable("wrk");
   QString nginx = QStandardPaths::findExecutable("nginx");
   if (nginx.isEmpty() && QFile::exists("/usr/sbin/nginx"))
     nginx = "/usr/sbin/nginx";
-  if (ab.isEmpty() || nginx.isEmpty()) {
-    std::fprintf(stderr, "bench_web needs ab and nginx (scripts/bench_web.sh installs them)\n");
+  if (wrk.isEmpty() || nginx.isEmpty()) {
+    std::fprintf(stderr, "bench_web needs wrk and nginx (scripts/bench_web.sh installs them)\n");
     return 2;
   }
 
@@ -110,15 +140,22 @@ int main(int argc, char** argv)
   }
   THttpProbe probe;
   probe.Port = server.ActiveBindings().value(0).section(':', -1).toInt();
-  const QByteArray home = probe.Get("/").Body;
+  auto session = server.Sessions().Create();
+  session->Locked([](QMap<QString, QString>& values) {
+    values.insert("Status", "Online");
+    values.insert("StaffName", "教师1");
+    values.insert("StaffID", "1");
+  });
+  const QByteArray cookie = "IDHTTPSESSIONID=" + session->ID().toLatin1();
 
-  // nginx over the same bytes, closing every connection.
+  // nginx over a folder of its own, closing every connection.
   const QString www = folder.File("nginx/www");
   QDir().mkpath(www);
-  QFile page(www + "/index.html");
-  page.open(QIODevice::WriteOnly);
-  page.write(home);
-  page.close();
+  auto place = [&](const QString& name, const QByteArray& bytes) {
+    QFile page(www + "/" + name);
+    page.open(QIODevice::WriteOnly);
+    page.write(bytes);
+  };
   const int nginxPort = FreePort();
   const QString conf = folder.File("nginx/nginx.conf");
   QFile confFile(conf);
@@ -130,6 +167,7 @@ int main(int argc, char** argv)
                      .arg(geteuid() == 0 ? "user root;\n" : "", folder.File("nginx"), QString::number(nginxPort), www)
                      .toUtf8());
   confFile.close();
+  place("probe.html", "ok");
   QProcess web;
   web.start(nginx, {"-p", folder.File("nginx"), "-c", conf});
   if (!web.waitForStarted(5000)) {
@@ -138,29 +176,70 @@ int main(int argc, char** argv)
   }
   THttpProbe nginxProbe;
   nginxProbe.Port = nginxPort;
-  for (int i = 0; i < 100 && nginxProbe.Get("/index.html").Status != 200; ++i)
+  for (int i = 0; i < 100 && nginxProbe.Get("/probe.html").Status != 200; ++i)
     QThread::msleep(50);
 
-  // Warm both, then alternate two rounds and keep each side's best.
-  qint64 ourLength = 0, nginxLength = 0;
-  RunAb(ab, 500, QStringLiteral("http://127.0.0.1:%1/").arg(probe.Port), nullptr);
-  RunAb(ab, 500, QStringLiteral("http://127.0.0.1:%1/index.html").arg(nginxPort), nullptr);
-  double ours = 0, theirs = 0;
-  for (int round = 0; round < 2; ++round) {
-    ours = std::max(ours, RunAb(ab, requests, QStringLiteral("http://127.0.0.1:%1/").arg(probe.Port), &ourLength));
-    theirs = std::max(
-        theirs, RunAb(ab, requests, QStringLiteral("http://127.0.0.1:%1/index.html").arg(nginxPort), &nginxLength));
+  std::printf("wrk: 20 connections, 4 threads, %d s per run, one request per connection; best of two rounds\n",
+              seconds);
+  std::printf("%-34s %8s %12s %12s %7s  %s\n", "case", "bytes", "veltrano/s", "nginx/s", "ratio", "load average");
+  const TCase cases[] = {
+      {"200 arrangements this week", "/", "home.html", {}},
+      {"logged-in home page", "/", "logged-in.html", cookie},
+      {"with 50,000 older arrangements", "/", "older.html", {}},
+  };
+  double anonymous = 0;
+  bool ok = true;
+  for (const TCase& c : cases) {
+    if (QString(c.file) == "older.html")
+      SeedOlder(main);
+    const QByteArray bytes = c.cookie.isEmpty() ? probe.Get(c.path.toLatin1()).Body
+                                                : probe.Get(c.path.toLatin1(), {{"Cookie", c.cookie}}).Body;
+    place(c.file, bytes);
+    const QString ours = QStringLiteral("http://127.0.0.1:%1%2").arg(probe.Port).arg(c.path);
+    const QString theirs = QStringLiteral("http://127.0.0.1:%1/%2").arg(nginxPort).arg(c.file);
+    const QString loadBefore = LoadAverage();
+    RunWrk(wrk, 1, ours, c.cookie);
+    RunWrk(wrk, 1, theirs);
+    double ourRate = 0, theirRate = 0;
+    for (int round = 0; round < 2; ++round) {
+      ourRate = std::max(ourRate, RunWrk(wrk, seconds, ours, c.cookie));
+      theirRate = std::max(theirRate, RunWrk(wrk, seconds, theirs));
+    }
+    ok = ok && ourRate > 0 && theirRate > 0;
+    if (QString(c.file) == "home.html")
+      anonymous = ourRate;
+    std::printf("%-34s %8lld %12.0f %12.0f %7.3f  %s -> %s\n", c.name, qint64(bytes.size()), ourRate, theirRate,
+                theirRate > 0 ? ourRate / theirRate : 0.0, qPrintable(loadBefore), qPrintable(LoadAverage()));
+    if (QString(c.file) == "older.html" && anonymous > 0)
+      std::printf("%-34s %.3f of the rate without them (goal: within 10 %%)\n", "", ourRate / anonymous);
+    std::fflush(stdout);
   }
+  // The server's own ceiling: the same bytes as a static file of its web
+  // folder, no page work at all.
+  {
+    const QByteArray bytes = probe.Get("/").Body;
+    QFile file(folder.File("Web/bench-home.htm"));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    const QString ours = QStringLiteral("http://127.0.0.1:%1/bench-home.htm").arg(probe.Port);
+    const QString theirs = QStringLiteral("http://127.0.0.1:%1/older.html").arg(nginxPort);
+    const QString loadBefore = LoadAverage();
+    double ourRate = 0, theirRate = 0;
+    for (int round = 0; round < 2; ++round) {
+      ourRate = std::max(ourRate, RunWrk(wrk, seconds, ours));
+      theirRate = std::max(theirRate, RunWrk(wrk, seconds, theirs));
+    }
+    std::printf("%-34s %8lld %12.0f %12.0f %7.3f  %s -> %s\n", "(same bytes, server's static file)",
+                qint64(bytes.size()), ourRate, theirRate, theirRate > 0 ? ourRate / theirRate : 0.0,
+                qPrintable(loadBefore), qPrintable(LoadAverage()));
+  }
+  std::printf("goals: anonymous home page >= 0.70 x nginx; logged-in >= 0.30 x nginx\n");
   web.terminate();
   web.waitForFinished(5000);
   server.Stop();
   DataModule::PageGenerator = nullptr;
   DataModule::MainDB = nullptr;
   DataModule::MiscDB = nullptr;
-
-  std::printf("home page: %lld bytes (nginx file %lld bytes), %d requests, 20 concurrent, one request per connection\n",
-              ourLength, nginxLength, requests);
-  std::printf("veltrano: %.0f requests/s\nnginx:    %.0f requests/s\nratio:    %.2f (goal 0.70)\n", ours, theirs,
-              theirs > 0 ? ours / theirs : 0.0);
-  return ours > 0 && theirs > 0 ? 0 : 1;
+  return ok ? 0 : 1;
 }

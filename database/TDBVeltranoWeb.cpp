@@ -7,20 +7,21 @@
 
 namespace {
 
+// The web site's lists name their columns, so their rows are read by
+// position: a name lookup per cell was a good part of building a page.
 TWebInstrumentRow InstrumentRow(const TSQLiteTable& rows)
 {
-  const RowFields f(rows);
   TWebInstrumentRow r;
-  r.CategoryID = f.Int("CategoryID");
-  r.NO = f.Text("NO");
-  r.Name = f.Text("Name");
-  r.Spec = f.Text("Spec");
-  r.Unit = f.Text("Unit");
-  r.ExecutionStandardCode = f.Text("ExecutionStandardCode");
-  r.Remark = f.Text("Remark");
-  r.ClassificationCode = f.Text("ClassificationCode");
-  r.QuantityMin = f.Int("QuantityMin");
-  r.QuantityMax = f.Int("QuantityMax");
+  r.CategoryID = int(rows.FieldAsInteger(0));
+  r.NO = rows.FieldAsString(1);
+  r.Name = rows.FieldAsString(2);
+  r.Spec = rows.FieldAsString(3);
+  r.Unit = rows.FieldAsString(4);
+  r.ExecutionStandardCode = rows.FieldAsString(5);
+  r.Remark = rows.FieldAsString(6);
+  r.ClassificationCode = rows.FieldAsString(7);
+  r.QuantityMin = int(rows.FieldAsInteger(8));
+  r.QuantityMax = int(rows.FieldAsInteger(9));
   return r;
 }
 
@@ -28,25 +29,25 @@ std::vector<TWebInstrumentRow> InstrumentRows(TSQLiteTable* rows) { return ReadR
 
 TWebArrangementRow ArrangementRow(const TSQLiteTable& rows)
 {
-  const RowFields f(rows);
   TWebArrangementRow r;
-  r.ArrangeExperimentID = f.Int("ArrangeExperimentID");
-  r.StatusID = f.Int("StatusID");
-  r.LabID = f.Int("LabID");
-  r.TermID = f.Int("TermID");
-  r.TypeID = f.Int("TypeID");
-  r.SubjectTeacherID = f.Int("SubjectTeacherID");
-  r.Session = f.Int("Session");
-  r.ExperimentDate = f.Number("ExperimentDate");
-  r.ExperimentTitle = f.Text("ExperimentTitle");
-  r.ClassName = f.Text("ClassName");
-  r.SubjectTeacher = f.Text("SubjectTeacher");
-  r.LabName = f.Trimmed("LabName");
+  r.ArrangeExperimentID = int(rows.FieldAsInteger(0));
+  r.StatusID = int(rows.FieldAsInteger(1));
+  r.LabID = int(rows.FieldAsInteger(2));
+  r.TermID = int(rows.FieldAsInteger(3));
+  r.TypeID = int(rows.FieldAsInteger(4));
+  r.SubjectTeacherID = int(rows.FieldAsInteger(5));
+  r.Session = int(rows.FieldAsInteger(6));
+  r.ExperimentDate = rows.FieldAsDouble(7);
+  r.ExperimentTitle = rows.FieldAsString(8);
+  r.ClassName = rows.FieldAsString(9);
+  r.SubjectTeacher = rows.FieldAsString(10);
+  r.LabName = TrimBlanks(rows.FieldAsString(11));
   return r;
 }
 
 std::vector<TWebArrangementRow> ArrangementRows(TSQLiteTable* rows) { return ReadRows(rows, ArrangementRow); }
 
+// In the order ArrangementRow reads them.
 const QString ArrangementColumns = QStringLiteral(
     "select ArrangeExperimentID,StatusID,LabID,TermID,TypeID,SubjectTeacherID,Session,ExperimentDate,"
     "(select Title from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
@@ -83,6 +84,7 @@ QString ContainsCondition(std::initializer_list<const char*> columns, const QStr
   return QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
+// In the order InstrumentRow reads them.
 const QString InstrumentColumns = QStringLiteral("select CategoryID,NO,Name,Spec,Unit,ExecutionStandardCode,Remark,"
                                                  "ClassificationCode,QuantityMin,QuantityMax from InstrumentInOut");
 

@@ -225,14 +225,23 @@ bool THttpServerLabs::RequireLogin(THttpRequest& request, THttpResponse& respons
 void THttpServerLabs::SendHtml(const THttpRequest& request, THttpResponse& response, const QString& Html,
                                bool FillPlaceholders) const
 {
-  QString text = Html;
+  response.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
   if (FillPlaceholders && Pages()) {
     const bool online = !NeedsLogin(request);
-    text =
-        Pages()->FillUserInfo(text, online, online ? request.Session->Value(QStringLiteral("StaffName")) : QString());
+    response.Body = Gbk::Encode(
+        Pages()->FillUserInfo(Html, online, online ? request.Session->Value(QStringLiteral("StaffName")) : QString()));
+    return;
   }
+  response.Body = Gbk::Encode(Html);
+}
+
+void THttpServerLabs::SendKept(const THttpRequest& request, THttpResponse& response,
+                               const std::shared_ptr<const TKeptPage>& Page) const
+{
   response.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
-  response.Body = Gbk::Encode(text);
+  const bool online = !NeedsLogin(request);
+  response.Body =
+      TWebService::Answer(*Page, online, online ? request.Session->Value(QStringLiteral("StaffName")) : QString());
 }
 
 void THttpServerLabs::SendNotFound(const THttpRequest& request, THttpResponse& response) const
@@ -279,35 +288,53 @@ void THttpServerLabs::SendStaticFile(const THttpRequest& request, THttpResponse&
 
 void THttpServerLabs::HomePage(THttpRequest& request, THttpResponse& response)
 {
-  SendHtml(request, response, Pages() ? Pages()->BuildHomePage() : QString(), true);
+  if (const auto kept = Pages() ? Pages()->KeptHomePage() : nullptr)
+    SendKept(request, response, kept);
+  else
+    SendHtml(request, response, Pages() ? Pages()->BuildHomePage() : QString(), true);
 }
 
 void THttpServerLabs::LoginPage(THttpRequest& request, THttpResponse& response)
 {
-  SendHtml(request, response, Pages() ? Pages()->LoginPage() : QString(), true);
+  SendPrepared(request, response, TWebService::TPreparedPage::Login);
 }
 
 void THttpServerLabs::InstrumentPage(THttpRequest& request, THttpResponse& response)
 {
-  SendHtml(request, response, Pages() ? Pages()->InstrumentPage() : QString(), true);
+  SendPrepared(request, response, TWebService::TPreparedPage::Instrument);
 }
 
 void THttpServerLabs::ApplyPage(THttpRequest& request, THttpResponse& response)
 {
   if (RequireLogin(request, response, QStringLiteral("ApplyExperiment.htm")))
     return;
-  SendHtml(request, response, Pages() ? Pages()->ApplyPage() : QString(), true);
+  SendPrepared(request, response, TWebService::TPreparedPage::Apply);
 }
 
 void THttpServerLabs::AboutPage(THttpRequest& request, THttpResponse& response)
 {
-  SendHtml(request, response, Pages() ? Pages()->AboutPage() : QString(), true);
+  SendPrepared(request, response, TWebService::TPreparedPage::About);
+}
+
+void THttpServerLabs::SendPrepared(const THttpRequest& request, THttpResponse& response,
+                                   TWebService::TPreparedPage Page) const
+{
+  if (const auto kept = Pages() ? Pages()->KeptPreparedPage(Page) : nullptr)
+    SendKept(request, response, kept);
+  else
+    SendHtml(request, response, QString(), true);
 }
 
 void THttpServerLabs::GetInstrumentInOut(THttpRequest& request, THttpResponse& response)
 {
   // A text without a GBK form cannot be a keyword of the catalogue.
   const QString keyword = request.Params.Value(QStringLiteral("Keyword"));
+  // Browsing the catalogue reads the kept page; only a search builds afresh.
+  if (keyword.isEmpty() && request.Params.IsLegal(QStringLiteral("Keyword")) && Pages()) {
+    response.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
+    response.Body = Pages()->KeptInstrumentList(request.Params.IntValue(QStringLiteral("Grade")));
+    return;
+  }
   const QString html =
       !request.Params.IsLegal(QStringLiteral("Keyword"))
           ? QStringLiteral("204")

@@ -6,6 +6,7 @@
 // web folder or the not-found page.
 #include "LoginThrottle.h"
 #include "THttpSeverBase.h"
+#include "TWebService.h"
 
 #include <functional>
 
@@ -37,6 +38,10 @@ public:
   // Sets the answer to the GBK form of the page; with FillPlaceholders the
   // navigation bar and the user block are filled first.
   void SendHtml(const THttpRequest& request, THttpResponse& response, const QString& Html, bool FillPlaceholders) const;
+  // Sets the answer to a kept page in the form for this browser: only a
+  // logged-in browser's user block is encoded for the request.
+  void SendKept(const THttpRequest& request, THttpResponse& response,
+                const std::shared_ptr<const TKeptPage>& Page) const;
   // True when the request has no session or its Status is not "Online".
   static bool NeedsLogin(const THttpRequest& request);
   // When the request needs a login: clears its session, makes a new one for
@@ -63,6 +68,7 @@ protected:
 
 private:
   void Counted(int count);
+  void SendPrepared(const THttpRequest& request, THttpResponse& response, TWebService::TPreparedPage Page) const;
   void SendStaticFile(const THttpRequest& request, THttpResponse& response);
 
   // The rows of the dispatch table.

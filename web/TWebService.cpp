@@ -2,6 +2,7 @@
 
 #include "AES.h"
 #include "Clock.h"
+#include "GbkCodec.h"
 #include "Global.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
@@ -13,60 +14,139 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
 
 const QString LineEnd = QStringLiteral("\r\n");
+const QString UserInfoMark = QStringLiteral("#用户信息#");
+const QString NavBarMark = QStringLiteral("#顶部导航#");
 
 // The caption of the About page, enciphered (128-bit key from the pass phrase).
 const QString CaptionHex =
     QStringLiteral("1B00000000000000DB2E3C0BBD8C50BE54EBB07E0DD161766D1BE6E0000705FDB9125980961E4A0F");
 const QString CaptionPassPhrase = QStringLiteral("Veltrano");
 
-QString DateCaption(const QDate& d) { return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day()); }
+// The pages are written by appending to one text: no placeholder passes and
+// no temporary texts per cell.
+void AppendNumber(QString& out, qint64 n)
+{
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(QLatin1StringView(digits, end - digits));
+}
+
+void AppendEscaped(QString& out, const QString& Text)
+{
+  const QChar* begin = Text.constData();
+  const QChar* end = begin + Text.size();
+  const QChar* run = begin;
+  for (const QChar* p = begin; p != end; ++p) {
+    const char16_t c = p->unicode();
+    if (c != '&' && c != '<' && c != '>' && c != '"' && c != '\'')
+      continue;
+    out.append(run, p - run);
+    run = p + 1;
+    switch (c) {
+    case '&':
+      out += QLatin1StringView("&amp;");
+      break;
+    case '<':
+      out += QLatin1StringView("&lt;");
+      break;
+    case '>':
+      out += QLatin1StringView("&gt;");
+      break;
+    case '"':
+      out += QLatin1StringView("&quot;");
+      break;
+    default:
+      out += QLatin1StringView("&#39;");
+    }
+  }
+  out.append(run, end - run);
+}
+
+QString DateCaption(const QDate& d)
+{
+  QString text;
+  AppendNumber(text, d.year());
+  text += u'年';
+  AppendNumber(text, d.month());
+  text += u'月';
+  AppendNumber(text, d.day());
+  text += u'日';
+  return text;
+}
 
 QString ImageLink(const QString& href, const QString& image)
 {
-  return QStringLiteral("<a href=\"%1\"><img src=\"%2\" border=\"0\"></a>").arg(href, image);
+  return QStringLiteral("<a href=\"") + href + QStringLiteral("\"><img src=\"") + image +
+         QStringLiteral("\" border=\"0\"></a>");
+}
+
+// The user block of the page for a browser logged in as StaffName, or not.
+QString UserBlock(bool LoggedIn, const QString& StaffName, const QDate& Day)
+{
+  QString block = QStringLiteral("<img src=\"");
+  block += LoggedIn ? QLatin1StringView("online.gif") : QLatin1StringView("offline.gif");
+  block += QLatin1StringView("\" align=\"absmiddle\" border=\"0\"> ");
+  if (LoggedIn) {
+    AppendEscaped(block, StaffName);
+    block += u' ';
+  }
+  block += DateCaption(Day);
+  return block;
 }
 
 // The day of a stored date: Julian days begin at noon, local midnight is X.5.
 qint64 DayNumber(double julian) { return qint64(std::floor(julian + 0.5)); }
 
-QString DayTable(const std::vector<TWebArrangementRow>& rows)
+const QString DayTableHead =
+    QStringLiteral("<table class=\"myTable1\"><tr style=\"background-image:url(tbg1.gif);color:#336699\"><td>ID</td>"
+                   "<td width=\"54\" align=\"center\">实验进度</td><td width=\"54\" align=\"center\">实验类型</td>"
+                   "<td width=\"290\" align=\"center\">实验名称</td><td width=\"28\" align=\"center\">节次</td>"
+                   "<td width=\"80\" align=\"center\">实验地点</td><td width=\"70\" align=\"center\">班级</td>"
+                   "<td width=\"54\" align=\"center\">科任教师</td></tr>\r\n");
+
+void AppendDayTable(QString& html, const TWebArrangementRow* first, const TWebArrangementRow* last)
 {
-  if (rows.empty())
-    return {};
-  QString html =
-      QStringLiteral("<table class=\"myTable1\"><tr style=\"background-image:url(tbg1.gif);color:#336699\"><td>ID</td>"
-                     "<td width=\"54\" align=\"center\">实验进度</td><td width=\"54\" align=\"center\">实验类型</td>"
-                     "<td width=\"290\" align=\"center\">实验名称</td><td width=\"28\" align=\"center\">节次</td>"
-                     "<td width=\"80\" align=\"center\">实验地点</td><td width=\"70\" align=\"center\">班级</td>"
-                     "<td width=\"54\" align=\"center\">科任教师</td></tr>");
-  html += LineEnd;
-  for (const TWebArrangementRow& r : rows) {
-    const QString lab = r.LabID > 0 ? HtmlEscape(r.LabName) : QStringLiteral("教室");
-    html += ArrangementRowStart(r);
-    html += QStringLiteral("<td>%1</td>").arg(r.Session);
-    html += QStringLiteral("<td>%1</td>").arg(lab);
-    html += QStringLiteral("<td>%1</td>").arg(HtmlEscape(r.ClassName));
-    html += QStringLiteral("<td style=\"cursor:pointer\" onclick=\"GetStaffDetail(%1)\">%2</td></tr>")
-                .arg(r.SubjectTeacherID)
-                .arg(HtmlEscape(r.SubjectTeacher));
-    html += LineEnd;
+  if (first == last)
+    return;
+  html += DayTableHead;
+  for (const TWebArrangementRow* r = first; r != last; ++r) {
+    AppendArrangementRowStart(html, *r);
+    html += QLatin1StringView("<td>");
+    AppendNumber(html, r->Session);
+    html += QLatin1StringView("</td><td>");
+    if (r->LabID > 0)
+      AppendEscaped(html, r->LabName);
+    else
+      html += u"教室";
+    html += QLatin1StringView("</td><td>");
+    AppendEscaped(html, r->ClassName);
+    html += QLatin1StringView("</td><td style=\"cursor:pointer\" onclick=\"GetStaffDetail(");
+    AppendNumber(html, r->SubjectTeacherID);
+    html += QLatin1StringView(")\">");
+    AppendEscaped(html, r->SubjectTeacher);
+    html += QLatin1StringView("</td></tr>\r\n");
   }
-  html += QStringLiteral("</table>");
-  return html;
+  html += QLatin1StringView("</table>");
 }
 
-QString StandardQuantity(int QuantityMin, int QuantityMax)
+void AppendStandardQuantity(QString& out, int QuantityMin, int QuantityMax)
 {
-  if (QuantityMin == 0)
-    return QStringLiteral("适量");
-  if (QuantityMin == QuantityMax)
-    return QString::number(QuantityMin);
-  return QStringLiteral("%1~%2").arg(QuantityMin).arg(QuantityMax);
+  if (QuantityMin == 0) {
+    out += u"适量";
+    return;
+  }
+  AppendNumber(out, QuantityMin);
+  if (QuantityMin != QuantityMax) {
+    out += u'~';
+    AppendNumber(out, QuantityMax);
+  }
 }
 
 const QString HeaderRow = QStringLiteral(
@@ -74,34 +154,51 @@ const QString HeaderRow = QStringLiteral(
     "<td>名称</td><td>规格 型号 功能</td><td width=\"26\">单位</td><td width=\"54\">标准数量</td><td>执行标准代码</td>"
     "<td width=\"80\">备注</td><td width=\"68\">分类与代码</td></tr>");
 
-// Stock rows; in search mode a header row names each new category.
-void AddInstrumentRows(QStringList& lines, const std::vector<TWebInstrumentRow>& rows, bool searchMode)
+// Stock rows, each a line; in search mode a header row names each new category.
+void AddInstrumentRows(QString& lines, const std::vector<TWebInstrumentRow>& rows, bool searchMode)
 {
   int previous = 0;
   for (const TWebInstrumentRow& r : rows) {
     if (searchMode && r.CategoryID != previous) {
-      const QString path = DataModule::StandardDB ? DataModule::StandardDB->GetCategoryPath(r.CategoryID) : QString();
-      lines << QStringLiteral("<tr><td colspan=\"8\" style=\"background-color:#EDEDF3\" align=\"left\">"
-                              "<img src=\"arrow.gif\"> %1</td></tr>")
-                   .arg(HtmlEscape(path));
+      lines += QLatin1StringView("<tr><td colspan=\"8\" style=\"background-color:#EDEDF3\" align=\"left\">"
+                                 "<img src=\"arrow.gif\"> ");
+      if (DataModule::StandardDB)
+        AppendEscaped(lines, DataModule::StandardDB->GetCategoryPath(r.CategoryID));
+      lines += QLatin1StringView("</td></tr>\r\n");
     }
     previous = r.CategoryID;
-    lines << QStringLiteral("<tr><td>%1</td><td width=\"90\" style=\"background-color:#F7FFFF\">%2</td>"
-                            "<td align=\"left\">%3</td><td>%4</td><td>%5</td><td width=\"80\">%6</td>"
-                            "<td width=\"80\" align=\"left\">%7</td><td>%8</td></tr>")
-                 .arg(HtmlEscape(r.NO), HtmlEscape(r.Name), HtmlEscape(r.Spec), HtmlEscape(r.Unit),
-                      StandardQuantity(r.QuantityMin, r.QuantityMax), HtmlEscape(r.ExecutionStandardCode),
-                      HtmlEscape(r.Remark), HtmlEscape(r.ClassificationCode));
+    lines += QLatin1StringView("<tr><td>");
+    AppendEscaped(lines, r.NO);
+    lines += QLatin1StringView("</td><td width=\"90\" style=\"background-color:#F7FFFF\">");
+    AppendEscaped(lines, r.Name);
+    lines += QLatin1StringView("</td><td align=\"left\">");
+    AppendEscaped(lines, r.Spec);
+    lines += QLatin1StringView("</td><td>");
+    AppendEscaped(lines, r.Unit);
+    lines += QLatin1StringView("</td><td>");
+    AppendStandardQuantity(lines, r.QuantityMin, r.QuantityMax);
+    lines += QLatin1StringView("</td><td width=\"80\">");
+    AppendEscaped(lines, r.ExecutionStandardCode);
+    lines += QLatin1StringView("</td><td width=\"80\" align=\"left\">");
+    AppendEscaped(lines, r.Remark);
+    lines += QLatin1StringView("</td><td>");
+    AppendEscaped(lines, r.ClassificationCode);
+    lines += QLatin1StringView("</td></tr>\r\n");
   }
 }
 
-QString CategoryRow(const TWebCategoryRow& c, const QString& background)
+void AddCategoryRow(QString& lines, const TWebCategoryRow& c, QLatin1StringView background)
 {
-  const QString no = HtmlEscape(c.NO);
-  return QStringLiteral("<tr style=\"background-color:%1\"><td><b><a name=\"%2\">%2</a></b></td>"
-                        "<td width=\"90\">%3</td><td></td><td></td><td></td><td></td><td></td>"
-                        "<td><a href=\"#top\"><img src=\"totop.gif\" border=\"0\"></a></td></tr>")
-      .arg(background, no, HtmlEscape(c.Name));
+  lines += QLatin1StringView("<tr style=\"background-color:");
+  lines += background;
+  lines += QLatin1StringView("\"><td><b><a name=\"");
+  AppendEscaped(lines, c.NO);
+  lines += QLatin1StringView("\">");
+  AppendEscaped(lines, c.NO);
+  lines += QLatin1StringView("</a></b></td><td width=\"90\">");
+  AppendEscaped(lines, c.Name);
+  lines += QLatin1StringView("</td><td></td><td></td><td></td><td></td><td></td>"
+                             "<td><a href=\"#top\"><img src=\"totop.gif\" border=\"0\"></a></td></tr>\r\n");
 }
 
 // The entry with this name in the folder, ignoring letter case (an exact
@@ -146,27 +243,7 @@ QString HtmlEscape(const QString& Text)
 {
   QString out;
   out.reserve(Text.size());
-  for (const QChar c : Text) {
-    switch (c.unicode()) {
-    case '&':
-      out += QStringLiteral("&amp;");
-      break;
-    case '<':
-      out += QStringLiteral("&lt;");
-      break;
-    case '>':
-      out += QStringLiteral("&gt;");
-      break;
-    case '"':
-      out += QStringLiteral("&quot;");
-      break;
-    case '\'':
-      out += QStringLiteral("&#39;");
-      break;
-    default:
-      out += c;
-    }
-  }
+  AppendEscaped(out, Text);
   return out;
 }
 
@@ -189,6 +266,7 @@ QString TWebService::SiteName()
 
 void TWebService::ResetTemplate()
 {
+  FKept.Clear();
   FTemplateName = QStringLiteral("Default");
   FTemplatePath = QStringLiteral("Template/Default/");
   FTemplateDir = FWebRoot + FTemplatePath;
@@ -196,6 +274,7 @@ void TWebService::ResetTemplate()
 
 void TWebService::LoadPages()
 {
+  FKept.Clear();
   FTemplatePath = QStringLiteral("Template/") + FTemplateName + QLatin1Char('/');
   FTemplateDir = FWebRoot + FTemplatePath;
   FFullNavBar = ImageLink(QStringLiteral("/"), QStringLiteral("Home.gif")) +
@@ -245,69 +324,104 @@ QString TWebService::ReplacePlaceholders(const QString& Source, const QStringLis
 
 QString TWebService::FillUserInfo(const QString& Html, bool LoggedIn, const QString& StaffName) const
 {
-  const QString today = DateCaption(Clock::Today());
-  const QString image = QStringLiteral("<img src=\"%1\" align=\"absmiddle\" border=\"0\">");
-  const QString user = LoggedIn ? image.arg(QStringLiteral("online.gif")) + QLatin1Char(' ') + HtmlEscape(StaffName) +
-                                      QLatin1Char(' ') + today
-                                : image.arg(QStringLiteral("offline.gif")) + QLatin1Char(' ') + today;
-  return ReplacePlaceholders(Html, {QStringLiteral("#顶部导航#"), QStringLiteral("#用户信息#")},
-                             {LoggedIn ? FShortNavBar : FFullNavBar, user});
+  return FillUserInfo(Html, LoggedIn, StaffName, Clock::Today());
 }
 
-QString TWebService::BuildHomePage() const
+QString TWebService::FillUserInfo(const QString& Html, bool LoggedIn, const QString& StaffName, const QDate& Day) const
 {
-  const QDate today = Clock::Today();
+  QString text = Html;
+  StringReplaceAll(text, NavBarMark, LoggedIn ? FShortNavBar : FFullNavBar);
+  StringReplaceAll(text, UserInfoMark, UserBlock(LoggedIn, StaffName, Day));
+  return text;
+}
+
+QString TWebService::BuildHomePage() const { return BuildHomePage(Clock::Today()); }
+
+QString TWebService::BuildHomePage(const QDate& today) const
+{
   const int d = today.dayOfWeek() % 7 + 1; // 1 Sunday .. 7 Saturday
   const QDate sunday = today.addDays(-(d - 1));
   const double first = QDateToJulianDay(sunday);
 
-  // One read for the whole week, split by day.
-  std::vector<std::vector<TWebArrangementRow>> days(7);
-  if (DataModule::MainDB) {
-    for (TWebArrangementRow& r : DataModule::MainDB->WebArrangements(first, first + 7)) {
-      const qint64 n = DayNumber(r.ExperimentDate) - DayNumber(first);
-      if (n >= 0 && n < 7)
-        days[size_t(n)].push_back(std::move(r));
-    }
-  }
+  const QString placeholder = QStringLiteral("#本周实验列表#");
+  if (!FHomePage.contains(placeholder))
+    return FHomePage;
+  // One read for the whole week, in day order: each day is a run of it.
+  std::vector<TWebArrangementRow> week;
+  if (DataModule::MainDB)
+    week = DataModule::MainDB->WebArrangements(first, first + 7);
+  const qint64 firstDay = DayNumber(first);
 
-  QString html = QStringLiteral("<div id=\"TabWeekList\"><div class=\"Menubox\"><ul>") + LineEnd;
+  QString html;
+  html.reserve(2048 + qsizetype(week.size()) * 640);
+  html += QLatin1StringView("<div id=\"TabWeekList\"><div class=\"Menubox\"><ul>\r\n");
   for (int n = 0; n < 7; ++n) {
     const QDate day = sunday.addDays(n);
-    const QString caption =
-        WeekdayName(n) + QStringLiteral("<br>") + QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+    html += QLatin1StringView("<li id=\"one");
+    AppendNumber(html, n);
+    html += QLatin1StringView("\" onclick=\"setTab('one',");
+    AppendNumber(html, n);
+    html += QLatin1StringView(",7)\"");
     if (n + 1 == d)
-      html += QStringLiteral("<li id=\"one%1\" onclick=\"setTab('one',%1,7)\" class=\"hover\"><b>%2</b></li>")
-                  .arg(n)
-                  .arg(caption);
+      html += QLatin1StringView(" class=\"hover\"><b>");
     else
-      html += QStringLiteral("<li id=\"one%1\" onclick=\"setTab('one',%1,7)\">%2</li>").arg(n).arg(caption);
-    html += LineEnd;
+      html += u'>';
+    html += WeekdayName(n);
+    html += QLatin1StringView("<br>");
+    AppendNumber(html, day.month());
+    html += u'月';
+    AppendNumber(html, day.day());
+    html += u'日';
+    if (n + 1 == d)
+      html += QLatin1StringView("</b>");
+    html += QLatin1StringView("</li>\r\n");
   }
-  html += QStringLiteral("</ul></div><div class=\"Contentbox\">") + LineEnd;
+  html += QLatin1StringView("</ul></div><div class=\"Contentbox\">\r\n");
+  size_t next = 0;
   for (int n = 0; n < 7; ++n) {
-    const QString attributes =
-        n + 1 == d ? QStringLiteral("class=\"hover\"") : QStringLiteral("style=\"display:none\"");
-    html += QStringLiteral("<div id=\"con_one_%1\" %2>").arg(n).arg(attributes) + DayTable(days[size_t(n)]) +
-            QStringLiteral("</div>") + LineEnd;
+    html += QLatin1StringView("<div id=\"con_one_");
+    AppendNumber(html, n);
+    html += n + 1 == d ? QLatin1StringView("\" class=\"hover\">") : QLatin1StringView("\" style=\"display:none\">");
+    while (next < week.size() && DayNumber(week[next].ExperimentDate) - firstDay < n)
+      ++next;
+    const size_t from = next;
+    while (next < week.size() && DayNumber(week[next].ExperimentDate) - firstDay == n)
+      ++next;
+    AppendDayTable(html, week.data() + from, week.data() + next);
+    html += QLatin1StringView("</div>\r\n");
   }
-  html += QStringLiteral("</div></div>");
+  html += QLatin1StringView("</div></div>");
   QString page = FHomePage;
-  StringReplaceAll(page, QStringLiteral("#本周实验列表#"), html);
+  StringReplaceAll(page, placeholder, html);
   return page;
+}
+
+void AppendArrangementRowStart(QString& html, const TWebArrangementRow& Row)
+{
+  html += QLatin1StringView("<tr style=\"background-color:");
+  html += StatusBackColor(Row.StatusID);
+  html += QLatin1StringView(";color:");
+  html += StatusTextColor(Row.StatusID);
+  html += QLatin1StringView("\"><td class=\"tdhover\" onclick=\"GetApplyExperimentDetail(");
+  AppendNumber(html, Row.ArrangeExperimentID);
+  html += QLatin1StringView(")\">");
+  AppendNumber(html, Row.ArrangeExperimentID);
+  html += QLatin1StringView("</td><td><img src=\"status");
+  AppendNumber(html, Row.StatusID);
+  html += QLatin1StringView(".gif\" align=\"absmiddle\">&nbsp;");
+  html += StatusName(Row.StatusID);
+  html += QLatin1StringView("</td><td>");
+  html += ExperimentTypeName(Row.TypeID);
+  html += QLatin1StringView("</td><td align=\"left\">");
+  AppendEscaped(html, Row.ExperimentTitle);
+  html += QLatin1StringView("</td>");
 }
 
 QString ArrangementRowStart(const TWebArrangementRow& Row)
 {
-  return QStringLiteral("<tr style=\"background-color:%1;color:%2\">")
-             .arg(StatusBackColor(Row.StatusID), StatusTextColor(Row.StatusID)) +
-         QStringLiteral("<td class=\"tdhover\" onclick=\"GetApplyExperimentDetail(%1)\">%1</td>")
-             .arg(Row.ArrangeExperimentID) +
-         QStringLiteral("<td><img src=\"status%1.gif\" align=\"absmiddle\">&nbsp;%2</td>")
-             .arg(Row.StatusID)
-             .arg(StatusName(Row.StatusID)) +
-         QStringLiteral("<td>%1</td>").arg(ExperimentTypeName(Row.TypeID)) +
-         QStringLiteral("<td align=\"left\">%1</td>").arg(HtmlEscape(Row.ExperimentTitle));
+  QString html;
+  AppendArrangementRowStart(html, Row);
+  return html;
 }
 
 QString DayArrangementsHtml(double Date)
@@ -315,7 +429,10 @@ QString DayArrangementsHtml(double Date)
   if (!DataModule::MainDB)
     return {};
   const double day = double(DayNumber(Date)) - 0.5;
-  return DayTable(DataModule::MainDB->WebArrangements(day, day + 1));
+  const std::vector<TWebArrangementRow> rows = DataModule::MainDB->WebArrangements(day, day + 1);
+  QString html;
+  AppendDayTable(html, rows.data(), rows.data() + rows.size());
+  return html;
 }
 
 QString TWebService::BuildInstrumentList(int Grade, const QString& Keyword) const
@@ -325,57 +442,70 @@ QString TWebService::BuildInstrumentList(int Grade, const QString& Keyword) cons
   using namespace DataModule;
   const bool combined = SchoolTypeID == CombinedSchoolTypeID;
   const int g = combined ? (Grade == 0 ? 3 : Grade) : SchoolTypeID;
-  QString select;
-  if (combined)
-    select =
-        QStringLiteral("<select id=\"selGrade\" name=\"selGrade\" style=\"width:60px;vertical-align:middle\">"
-                       "<option value=\"2\"%1>初中</option><option value=\"3\"%2>高中</option></select>")
-            .arg(g == 2 ? QStringLiteral(" selected") : QString(), g == 2 ? QString() : QStringLiteral(" selected"));
   // A grade outside the school types has no stage word in the caption.
   const QString stage = g >= 1 ? SchoolTypeName(g) : QString();
-  const QString caption = stage + SubjectCaption(SubjectID) + QStringLiteral("教学仪器配备");
 
-  QStringList lines;
-  lines << QStringLiteral("<a name=\"top\"></a>");
-  lines << QStringLiteral("<div style=\"line-height:32px\"><b>【%1】</b>%2"
-                          "<input type=\"text\" id=\"txtKeyword\" name=\"txtKeyword\" "
-                          "style=\"width:120px;vertical-align:middle\" value=\"%3\">"
-                          "<img id=\"btnSearch\" name=\"btnSearch\" src=\"search.gif\" width=\"60\" height=\"20\" "
-                          "style=\"vertical-align:middle;cursor:pointer\" "
-                          "onmouseover=\"MM_swapImage('btnSearch','','search-over.gif',1)\" "
-                          "onmouseout=\"MM_swapImgRestore()\" onclick=\"SearchInstrumentInOut();return false;\"></div>")
-               .arg(caption, select, HtmlEscape(Keyword));
-  lines << QStringLiteral("<table class=\"myTable\" width=\"960\">");
+  QString list;
+  list += u"<a name=\"top\"></a>\r\n<div style=\"line-height:32px\"><b>【";
+  list += stage;
+  list += SubjectCaption(SubjectID);
+  list += u"教学仪器配备】</b>";
+  if (combined) {
+    list += QLatin1StringView("<select id=\"selGrade\" name=\"selGrade\" style=\"width:60px;vertical-align:middle\">"
+                              "<option value=\"2\"");
+    if (g == 2)
+      list += QLatin1StringView(" selected");
+    list += u">初中</option><option value=\"3\"";
+    if (g != 2)
+      list += QLatin1StringView(" selected");
+    list += u">高中</option></select>";
+  }
+  list += QLatin1StringView("<input type=\"text\" id=\"txtKeyword\" name=\"txtKeyword\" "
+                            "style=\"width:120px;vertical-align:middle\" value=\"");
+  AppendEscaped(list, Keyword);
+  list +=
+      QLatin1StringView("\"><img id=\"btnSearch\" name=\"btnSearch\" src=\"search.gif\" width=\"60\" height=\"20\" "
+                        "style=\"vertical-align:middle;cursor:pointer\" "
+                        "onmouseover=\"MM_swapImage('btnSearch','','search-over.gif',1)\" "
+                        "onmouseout=\"MM_swapImgRestore()\" onclick=\"SearchInstrumentInOut();return false;\"></div>"
+                        "\r\n<table class=\"myTable\" width=\"960\">\r\n");
   if (!Keyword.isEmpty()) {
-    lines << HeaderRow;
+    list += HeaderRow;
+    list += LineEnd;
     if (MainDB)
-      AddInstrumentRows(lines, MainDB->WebInstrumentSearch(combined, g, Keyword), true);
+      AddInstrumentRows(list, MainDB->WebInstrumentSearch(combined, g, Keyword), true);
   } else {
-    QStringList body;
+    QString body;
     QString index;
     const std::vector<TWebCategoryRow> top =
         StandardDB ? StandardDB->InstrumentCategories(0) : std::vector<TWebCategoryRow>();
     bool firstEntry = true;
     for (const TWebCategoryRow& c : top) {
       if (!firstEntry)
-        index += QStringLiteral("<br>");
+        index += QLatin1StringView("<br>");
       firstEntry = false;
-      index += QStringLiteral("<a href=\"#%1\"><b style=\"color:#006666\">%1.%2</b></a>")
-                   .arg(HtmlEscape(c.NO), HtmlEscape(c.Name));
-      body << CategoryRow(c, QStringLiteral("#E2E2ED"));
+      index += QLatin1StringView("<a href=\"#");
+      AppendEscaped(index, c.NO);
+      index += QLatin1StringView("\"><b style=\"color:#006666\">");
+      AppendEscaped(index, c.NO);
+      index += u'.';
+      AppendEscaped(index, c.Name);
+      index += QLatin1StringView("</b></a>");
+      AddCategoryRow(body, c, QLatin1StringView("#E2E2ED"));
       AddCategoryRows(body, index, c.CategoryID, combined, g);
     }
-    lines << QStringLiteral("<tr><td colspan=\"8\" style=\"background-color:#C8E3E3\"><div style=\"padding:6px\">%1"
-                            "</div></td></tr>")
-                 .arg(TrimBlanks(index));
-    lines << HeaderRow;
-    lines << body;
+    list += QLatin1StringView("<tr><td colspan=\"8\" style=\"background-color:#C8E3E3\"><div style=\"padding:6px\">");
+    list += TrimBlanks(index);
+    list += QLatin1StringView("</div></td></tr>\r\n");
+    list += HeaderRow;
+    list += LineEnd;
+    list += body;
   }
-  lines << QStringLiteral("</table>");
-  return lines.join(LineEnd);
+  list += QLatin1StringView("</table>");
+  return list;
 }
 
-void TWebService::AddCategoryRows(QStringList& lines, QString& index, int ParentID, bool ByGrade, int Grade) const
+void TWebService::AddCategoryRows(QString& lines, QString& index, int ParentID, bool ByGrade, int Grade) const
 {
   using namespace DataModule;
   if (!StandardDB)
@@ -383,13 +513,125 @@ void TWebService::AddCategoryRows(QStringList& lines, QString& index, int Parent
   for (const TWebCategoryRow& c : StandardDB->InstrumentCategories(ParentID)) {
     if (c.CategoryID == ParentID)
       continue; // a category that names itself as its parent would never end
-    index += QStringLiteral(" &nbsp;<a href=\"#%1\" style=\"color:#008888\">%1.%2</a>")
-                 .arg(HtmlEscape(c.NO), HtmlEscape(c.Name));
-    lines << CategoryRow(c, QStringLiteral("#EDEDF3"));
+    index += QLatin1StringView(" &nbsp;<a href=\"#");
+    AppendEscaped(index, c.NO);
+    index += QLatin1StringView("\" style=\"color:#008888\">");
+    AppendEscaped(index, c.NO);
+    index += u'.';
+    AppendEscaped(index, c.Name);
+    index += QLatin1StringView("</a>");
+    AddCategoryRow(lines, c, QLatin1StringView("#EDEDF3"));
     AddCategoryRows(lines, index, c.CategoryID, ByGrade, Grade);
     if (MainDB)
       AddInstrumentRows(lines, MainDB->WebCategoryInstruments(c.CategoryID, ByGrade, Grade), false);
   }
+}
+
+TPageKey TWebService::KeyOfNow(bool ReadsMainDatabase)
+{
+  TPageKey key;
+  // The generation first: a write after it makes the next request build again,
+  // whatever this one's page already shows of it.
+  if (ReadsMainDatabase && DataModule::MainDB) {
+    key.Database = DataModule::MainDB;
+    key.Generation = DataModule::MainDB->Generation();
+  }
+  key.Day = Clock::Today();
+  key.SubjectID = DataModule::SubjectID;
+  key.SchoolTypeID = DataModule::SchoolTypeID;
+  return key;
+}
+
+TKeptPage TWebService::Keep(const QString& Html, const QDate& Day) const
+{
+  TKeptPage page;
+  page.Anonymous = Gbk::Encode(FillUserInfo(Html, false, QString(), Day));
+  // The logged-in form is filled the same way, the navigation bar first and
+  // then every user block, so what a staff name holds is never filled again.
+  QString text = Html;
+  StringReplaceAll(text, NavBarMark, FShortNavBar);
+  for (const QString& part : text.split(UserInfoMark, Qt::KeepEmptyParts, Qt::CaseSensitive))
+    page.UserParts.push_back(Gbk::Encode(part));
+  return page;
+}
+
+QByteArray TWebService::Answer(const TKeptPage& Page, bool LoggedIn, const QString& StaffName)
+{
+  if (!LoggedIn || Page.UserParts.empty())
+    return Page.Anonymous;
+  if (Page.UserParts.size() == 1)
+    return Page.UserParts.front();
+  const QByteArray block = Gbk::Encode(UserBlock(true, StaffName, Page.Key.Day));
+  qsizetype size = block.size() * qsizetype(Page.UserParts.size() - 1);
+  for (const QByteArray& part : Page.UserParts)
+    size += part.size();
+  QByteArray answer;
+  answer.reserve(size);
+  for (size_t i = 0; i < Page.UserParts.size(); ++i) {
+    if (i > 0)
+      answer += block;
+    answer += Page.UserParts[i];
+  }
+  return answer;
+}
+
+namespace {
+// The slots of the kept pages; the catalogue keeps one per grade.
+enum : int { HomeSlot = 1, LoginSlot, InstrumentSlot, ApplySlot, AboutSlot, CatalogueSlot = 100 };
+constexpr int KeptGrades = 100;
+} // namespace
+
+std::shared_ptr<const TKeptPage> TWebService::KeptHomePage()
+{
+  if (!DataModule::MainDB)
+    return nullptr;
+  const TPageKey key = KeyOfNow(true);
+  return FKept.Get(HomeSlot, key, [&] { return Keep(BuildHomePage(key.Day), key.Day); });
+}
+
+std::shared_ptr<const TKeptPage> TWebService::KeptPreparedPage(TPreparedPage Page)
+{
+  const QString* html = nullptr;
+  int slot = 0;
+  switch (Page) {
+  case TPreparedPage::Login:
+    html = &FLoginPage;
+    slot = LoginSlot;
+    break;
+  case TPreparedPage::Instrument:
+    html = &FInstrumentPage;
+    slot = InstrumentSlot;
+    break;
+  case TPreparedPage::Apply:
+    html = &FApplyPage;
+    slot = ApplySlot;
+    break;
+  case TPreparedPage::About:
+    html = &FAboutPage;
+    slot = AboutSlot;
+    break;
+  }
+  if (!html)
+    return nullptr;
+  const TPageKey key = KeyOfNow(false);
+  return FKept.Get(slot, key, [&] { return Keep(*html, key.Day); });
+}
+
+QByteArray TWebService::KeptInstrumentList(int Grade)
+{
+  const bool combined = DataModule::SchoolTypeID == CombinedSchoolTypeID;
+  // Only the school's own stage counts outside a combined school, so all
+  // grades share one page there.
+  const int g = combined ? (Grade == 0 ? 3 : Grade) : DataModule::SchoolTypeID;
+  if (!DataModule::MainDB || g < 0 || g >= KeptGrades)
+    return Gbk::Encode(BuildInstrumentList(Grade, QString()));
+  const TPageKey key = KeyOfNow(true);
+  const auto page = FKept.Get(CatalogueSlot + g, key, [&] {
+    TKeptPage kept;
+    kept.Anonymous = Gbk::Encode(BuildInstrumentList(Grade, QString()));
+    return kept;
+  });
+  return page->Anonymous;
 }
 
 QString TWebService::FindFile(const QString& Document) const

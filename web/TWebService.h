@@ -5,8 +5,10 @@
 // fragments into whole pages and finds the static files of the web folder.
 // The fields are written only while the server is stopped (ResetTemplate,
 // LoadPages); the connection threads only read them.
+#include "PageCache.h"
 #include "WebRecords.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,9 @@ public:
   void PrepareTitles();
   static QString ReplacePlaceholders(const QString& Source, const QStringList& Names, const QStringList& Values);
 
-  // The home page with today's week of arrangements.
+  // The home page with today's week of arrangements (the week of Today).
   QString BuildHomePage() const;
+  QString BuildHomePage(const QDate& Today) const;
   // The catalogue fragment, or "204" for a keyword the search-text screen refuses.
   QString BuildInstrumentList(int Grade, const QString& Keyword) const;
   // The full path of the static file a document names, or empty: the template
@@ -33,6 +36,20 @@ public:
   // The page's "#顶部导航#" and "#用户信息#" filled for a browser that is
   // logged in as StaffName or is not logged in.
   QString FillUserInfo(const QString& Html, bool LoggedIn, const QString& StaffName) const;
+  QString FillUserInfo(const QString& Html, bool LoggedIn, const QString& StaffName, const QDate& Day) const;
+
+  // The pages every visitor gets alike, finished and kept for today and the
+  // main database's state (PageCache): built again only after a write, a
+  // reopening of the database or midnight. Null without a main database for
+  // the pages that read it.
+  enum class TPreparedPage { Login, Instrument, Apply, About };
+  std::shared_ptr<const TKeptPage> KeptHomePage();
+  std::shared_ptr<const TKeptPage> KeptPreparedPage(TPreparedPage Page);
+  // The catalogue without a keyword for the requested grade, as it goes out.
+  QByteArray KeptInstrumentList(int Grade);
+  // What a kept page answers a browser: the anonymous bytes, or the logged-in
+  // pieces around the staff member's encoded user block.
+  static QByteArray Answer(const TKeptPage& Page, bool LoggedIn, const QString& StaffName);
 
   QString TemplateName() const { return FTemplateName; }
   QString WebRoot() const { return FWebRoot; }
@@ -50,7 +67,10 @@ public:
   static QString SiteName();
 
 private:
-  void AddCategoryRows(QStringList& lines, QString& index, int ParentID, bool ByGrade, int Grade) const;
+  void AddCategoryRows(QString& lines, QString& index, int ParentID, bool ByGrade, int Grade) const;
+  // The kept form of a page of the day: anonymous and cut for logged-in browsers.
+  TKeptPage Keep(const QString& Html, const QDate& Day) const;
+  static TPageKey KeyOfNow(bool ReadsMainDatabase);
 
   QString FTemplateName;
   QString FWebRoot;
@@ -66,6 +86,7 @@ private:
   QString FAboutTemplate;
   QString FAboutPage;
   QString FLoginPage;
+  PageCache FKept;
 };
 
 // The arrangement table of one day (a Julian day number); empty when the day
@@ -76,6 +97,7 @@ QString DayArrangementsHtml(double Date);
 // colours, then the key (a click shows the detail), the status, the type and
 // the title.
 QString ArrangementRowStart(const TWebArrangementRow& Row);
+void AppendArrangementRowStart(QString& Html, const TWebArrangementRow& Row);
 
 // A complete page around a fragment.
 QString WrapHtmlPage(const QString& Title, const QString& Body);
