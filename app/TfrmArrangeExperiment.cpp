@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DialogService.h"
+#include "ElidedCaption.h"
 #include "Global.h"
 #include "NoticeButton.h"
 #include "NoticeLines.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -223,12 +226,9 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
   ArrangeDate = QDate();
   FPreview = TArrangeExperimentData();
 
-  // Adding the first lesson would select it: a session is chosen only on purpose.
+  // The lessons come from the date's term; the caller's count stands outside every term.
+  sessionCount_ = SessionCount > 0 ? SessionCount : 8;
   selSession->clear();
-  const int lessons = SessionCount > 0 ? SessionCount : 8;
-  for (int n = 1; n <= lessons; ++n)
-    selSession->addItem(QString::number(n));
-  selSession->setCurrentIndex(-1);
 
   // "申请中" is not offered: what is arranged here is applied for.
   selStatus->clear();
@@ -260,19 +260,22 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
       StatusID = r.StatusID;
       ArrangeDate = r.ArrangeDate;
       txtExperiment->setText(data.Title);
-      if (r.Session >= 1 && r.Session <= selSession->count())
-        selSession->setCurrentIndex(r.Session - 1);
       // A stored status 0 leaves "已申请" selected, and saving stores 1.
       const int status = selStatus->findData(r.StatusID);
       if (status >= 0)
         selStatus->setCurrentIndex(status);
       selExperimentDate->setDate(r.ExperimentDate.isValid() ? r.ExperimentDate : Clock::Today());
+      // A stored lesson beyond the day stays shown, so it is seen and mended rather than lost.
+      FillSessions(r.Session);
+      UpdateTimeText();
       txtLab->setText(r.LabID != 0 ? data.LabName : QStringLiteral("教室"));
       txtClass->setText(data.ClassName);
       txtSubjectTeacher->setText(data.SubjectTeacher);
       txtAssistant->setText(data.Assistant);
     } else {
       selExperimentDate->setDate(Clock::Today());
+      FillSessions(0);
+      UpdateTimeText();
     }
     if (db)
       db->LoadArrangement(ArrangeExperimentID, FPreview);
@@ -283,8 +286,11 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
 
   setWindowTitle(QStringLiteral("新建实验计划"));
   selExperimentDate->setDate(Date.isValid() ? Date : Clock::Today());
+  // Adding the first lesson would select it: a session is chosen only on purpose.
+  FillSessions(0);
   if (Session > 0 && Session <= selSession->count())
     selSession->setCurrentIndex(Session - 1);
+  UpdateTimeText();
   const int admin = DataModule::AdminStaffID;
   if (admin > 0) {
     AssistantID = ProposerID = admin;
@@ -302,7 +308,7 @@ void TfrmArrangeExperiment::UpdatePreview()
 {
   if (FPreview.ExperimentID <= 0)
     return;
-  gbBottom->setTitle(TDBVeltrano::ArrangementCaption(FPreview, 2));
+  SetElidedTitle(gbBottom, TDBVeltrano::ArrangementCaption(FPreview, 2), btnOuput->width() + 12);
   memDetail->setPlainText(TDBVeltrano::ArrangementInfoLines(FPreview).join(QLatin1Char('\n')));
 }
 
@@ -350,7 +356,7 @@ void TfrmArrangeExperiment::btnExperimentsClick()
   ExperimentID = 0;
   TopicID = pick.ID;
   txtExperiment->setText(pick.Text);
-  gbBottom->setTitle(pick.Text);
+  SetElidedTitle(gbBottom, pick.Text, btnOuput->width() + 12);
   // The preview record keeps the experiment chosen before, if any.
   QStringList lines;
   if (TDBVeltrano* db = DataModule::MainDB)
@@ -454,6 +460,43 @@ void TfrmArrangeExperiment::UpdateTimeText()
   UpdatePreview();
 }
 
+void TfrmArrangeExperiment::selExperimentDateChange()
+{
+  FillSessions(selSession->currentIndex() + 1);
+  UpdateTimeText();
+}
+
+void TfrmArrangeExperiment::FillSessions(int Keep)
+{
+  TDBVeltrano* db = DataModule::MainDB;
+  int lessons = db ? db->DaySessionCount(QDateToJulianDay(selExperimentDate->date())) : 0;
+  if (lessons <= 0)
+    lessons = sessionCount_;
+  const int shown = std::max(lessons, Keep);
+  const QSignalBlocker block(selSession);
+  if (selSession->count() != shown) {
+    selSession->clear();
+    for (int n = 1; n <= shown; ++n)
+      selSession->addItem(QString::number(n));
+  }
+  selSession->setCurrentIndex(Keep >= 1 ? Keep - 1 : -1);
+}
+
+bool TfrmArrangeExperiment::CheckLessonSlot()
+{
+  TDBVeltrano* db = DataModule::MainDB;
+  const QString problem = db ? db->LessonSlotProblem(QDateToJulianDay(ExperimentDate), Session) : QString();
+  if (problem.isEmpty())
+    return true;
+  // A row outside every term or beyond the day's lessons would show in no cell.
+  MsgDialog(problem, TMsgDlgType::mtWarning);
+  if (problem == TDBVeltrano::DateOutsideTermsText)
+    selExperimentDate->setFocus();
+  else
+    selSession->setFocus();
+  return false;
+}
+
 void TfrmArrangeExperiment::selStatusChange()
 {
   // A new arrangement stays "申请中" in the preview whatever the list shows.
@@ -498,6 +541,8 @@ void TfrmArrangeExperiment::btnOKClick()
   Session = selSession->currentIndex() + 1;
   StatusID = selStatus->currentData().toInt();
   ArrangeDate = Clock::Today();
+  if (!CheckLessonSlot())
+    return;
 
   TArrangementRow row;
   row.ArrangeExperimentID = FIsEdit ? ArrangeExperimentID : 0;

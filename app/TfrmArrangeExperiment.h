@@ -61,7 +61,7 @@ public:
   void btnSubjectTeacherClick();
   void btnAssistantClick();
   void selStatusChange();
-  void selExperimentDateChange() { UpdateTimeText(); }
+  void selExperimentDateChange();
   void selSessionChange() { UpdateTimeText(); }
   void btnOKClick();
   void btnOuputClick();
@@ -123,8 +123,14 @@ private:
   bool Validate();
   void UpdateLabText();
   void UpdateTimeText();
+  // The lessons of the chosen date's term, or the caller's count outside every
+  // term; a lesson above them (Keep) stays listed and chosen, for the save to refuse.
+  void FillSessions(int Keep);
+  // The date and the lesson fit a term's timetable; otherwise says why.
+  bool CheckLessonSlot();
   TPickResult Pick(const QString& Kind, int CurrentID);
 
   TPicker picker_;
   TNoticeOutput noticeOutput_;
+  int sessionCount_ = 8;
 };

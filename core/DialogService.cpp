@@ -4,7 +4,19 @@
 
 namespace {
 std::atomic<TDialogService*> installed{nullptr};
+
+QPointer<QObject>& CurrentParent()
+{
+  static QPointer<QObject> window;
+  return window;
 }
+} // namespace
+
+TDialogParent::TDialogParent(QObject* window) : previous_(CurrentParent()) { CurrentParent() = window; }
+
+TDialogParent::~TDialogParent() { CurrentParent() = previous_; }
+
+QObject* TDialogParent::Current() { return CurrentParent().data(); }
 
 TDialogService* Dialogs() { return installed.load(); }
 

@@ -2,6 +2,7 @@
 // The main window's dialogs as the rest of the program sees them: one message
 // box, one input box, the file dialogs and the shared progress window. The
 // program installs the widget implementation; tests install a scripted one.
+#include <QPointer>
 #include <QString>
 
 enum class TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3 };
@@ -39,6 +40,24 @@ public:
   // The file to write, or an empty text when the user cancelled.
   virtual QString SaveFileName(const QString& title, const QString& filter, const QString& proposed) = 0;
   virtual TProgressDialog& Progress() = 0;
+};
+
+// While a dialog of the program's own runs modally (a picker, the attachment or
+// photo dialog), the message, input and file dialogs it opens are its own: the
+// window manager then keeps it above the main window and below them, where a
+// box of the main window's would raise the main window over it. One scope per
+// modal run, innermost first; user-interface thread only.
+class TDialogParent {
+public:
+  explicit TDialogParent(QObject* window);
+  ~TDialogParent();
+  TDialogParent(const TDialogParent&) = delete;
+  TDialogParent& operator=(const TDialogParent&) = delete;
+  // The window of the innermost scope still alive; none outside every scope.
+  static QObject* Current();
+
+private:
+  QPointer<QObject> previous_;
 };
 
 // Answers Yes/No or OK as the callers expect; the installed service may be absent

@@ -77,4 +77,9 @@ QString ChemistryExperimentKeyWord(const QString& title)
 
 QString ExperimentKeyWord(const QString& title) { return GetPinyin(WithWordReadings(title), KeyWordFlags, 50); }
 
+QString RowKeyWord(const QString& text, int maxLength)
+{
+  return GetPinyin(WithWordReadings(text), KeyWordFlags, maxLength);
+}
+
 } // namespace CatalogueKeywords

@@ -10,9 +10,8 @@
 namespace CatalogueKeywords {
 
 // A word whose characters read otherwise than each alone (长颈漏斗 is chang
-// jing lou dou, while 长 alone reads zhang): the catalogue's keywords take the
-// initials of the word's reading. Only the catalogue does; the record pages'
-// keywords keep one reading per character, as GetPinyin gives them.
+// jing lou dou, while 长 alone reads zhang): keywords take the initials of the
+// word's reading, the catalogue's and those the record pages give new rows alike.
 struct TWordReading {
   QString Word;
   QStringList Syllables; // one per character
@@ -47,5 +46,10 @@ QString ChemistryExperimentKeyWord(const QString& title);
 
 // Biology and physics experiment: the initials of the title alone.
 QString ExperimentKeyWord(const QString& title);
+
+// A row the user makes (staff, stock, experiment, topic): the initials of the
+// text read with the word table, blanks and ASCII signs kept, at most maxLength
+// characters ("长颈漏斗测试" -> "cjldcs").
+QString RowKeyWord(const QString& text, int maxLength);
 
 } // namespace CatalogueKeywords

@@ -116,6 +116,11 @@ public:
   // Keeps the caller's first item, then every textbook not abandoned, by grade
   // and name, each with its key as value; selects the first item.
   void FillActiveBooks(TListFiller& Box);
+  // The textbooks that every textbook list offers (the textbook page, the
+  // topic page's filter and list, the experiment page's list): those not
+  // abandoned, of every subject, so each one offered can be mended or deleted
+  // on the textbook page.
+  static const QString ListedBooksCondition;
   // A textbook's name; empty when there is no such textbook.
   QString BookName(int BookID);
   // Writes the file name of a class's seat plan or a staff member's photo.

@@ -108,16 +108,18 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   std::vector<TArrangementListRow> rows;
   if (!Date.isValid())
     return rows;
-  // Only rows whose class and experiment still exist; the other names come
-  // with the rows, and a key without its row gives an empty name.
-  QString sql = QStringLiteral(
-      "select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
-      "(select Name from Labs where Labs.LabID=a.LabID) as LabName,b.Name as ClassName,a.TypeID,c.Title,"
-      "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
-      "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
-      "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
-      "from ArrangeExperiment as a,Classes as b,Experiment as c "
-      "where a.ClassID=b.ClassID and a.ExperimentID=c.ExperimentID and a.ExperimentDate>=? and a.ExperimentDate<?");
+  // Every row the cells count, also one whose laboratory, class or experiment
+  // was deleted since (deleting them leaves arrangements as they are): a key
+  // without its row gives an empty name.
+  QString sql =
+      QStringLiteral("select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
+                     "(select Name from Labs where Labs.LabID=a.LabID) as LabName,b.Name as ClassName,a.TypeID,c.Title,"
+                     "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
+                     "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
+                     "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
+                     "from ArrangeExperiment as a left join Classes as b on a.ClassID=b.ClassID "
+                     "left join Experiment as c on a.ExperimentID=c.ExperimentID "
+                     "where a.ExperimentDate>=? and a.ExperimentDate<?");
   QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
   if (Session > 0) {
     sql += QStringLiteral(" and a.Session=?");

@@ -94,11 +94,13 @@ void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
   Box.SetItemIndex(0);
 }
 
+const QString TDBVeltrano::ListedBooksCondition = QStringLiteral("Abandon=0");
+
 void TDBVeltrano::FillActiveBooks(TListFiller& Box)
 {
   Box.RemoveFrom(1);
-  auto table = GetTable(
-      QStringLiteral("select BookID,Name from Book where Abandon=0 order by GradeID,Name COLLATE chinese_asc;"));
+  auto table = GetTable(QStringLiteral("select BookID,Name from Book where ") + ListedBooksCondition +
+                        QStringLiteral(" order by GradeID,Name COLLATE chinese_asc;"));
   if (table)
     for (table->MoveFirst(); !table->Eof(); table->Next())
       Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));

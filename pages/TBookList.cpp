@@ -48,4 +48,17 @@ void TBookList::Reopen()
     if (DataModule::LogFile)
       DataModule::LogFile->Log(QString::fromUtf8(e.what()));
   }
+  if (AfterReopen)
+    AfterReopen();
+}
+
+QStringList TBookList::Names() const
+{
+  QStringList names;
+  if (!cdsBook.Active())
+    return names;
+  const int field = cdsBook.FieldNo(QStringLiteral("Name"));
+  for (int r = 0; field >= 0 && r < cdsBook.RecordCount(); ++r)
+    names << cdsBook.RowValue(r, field).toString();
+  return names;
 }

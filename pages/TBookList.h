@@ -7,6 +7,8 @@
 #include "TSQLite3Query.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class LookupDelegate;
 class QObject;
@@ -22,6 +24,10 @@ public:
   void Reopen();
   TCachedDataSet& DataSet() { return cdsBook; }
   LookupDelegate* Control() const { return control_; }
+  // The names listed now, in their order.
+  QStringList Names() const;
+  // Runs after every reopen, so a grid can follow the names it shows.
+  std::function<void()> AfterReopen;
 
   TSQLite3Query Query;
   TDataSetProvider dpBook;

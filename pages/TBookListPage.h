@@ -14,6 +14,8 @@ public:
   void OpenData(bool ReadOnly) override;
   // After textbooks changed: the lists at once, the search as soon as it can run.
   virtual void BooksChanged();
+  // The textbook column shows the longest listed name whole.
+  int ColumnLeastWidth(int column) const override;
 
   TBookList Books;
 

@@ -1,5 +1,6 @@
 #include "TDialogFactory.h"
 
+#include "DialogService.h"
 #include "NoticeLines.h"
 #include "ShowModal.h"
 #include "TfrmAttachment.h"
@@ -21,12 +22,14 @@ TDialogFactory DefaultDialogFactory()
     TfrmSelect dialog(DialogFactory().Owner);
     dialog.FValues = request.Values;
     dialog.Setup(request.Kind, request.CurrentID, QString());
+    const TDialogParent boxes(&dialog);
     Modal::Show(dialog);
     return TSelectResult{dialog.FID, dialog.FText, dialog.FValues};
   };
   f.Attachment = [](const TAttachmentRequest& request) {
     TfrmAttachment dialog(DialogFactory().Owner);
     dialog.Setup(request.ID, request.Kind, request.Folder, request.FileName);
+    const TDialogParent boxes(&dialog);
     Modal::Show(dialog);
     return TAttachmentResult{dialog.FModified, dialog.FFileName};
   };
@@ -34,6 +37,7 @@ TDialogFactory DefaultDialogFactory()
     TfrmCapture dialog(DialogFactory().Owner);
     if (!dialog.Setup(request.ID, request.Folder, request.FileName, true))
       return TAttachmentResult{};
+    const TDialogParent boxes(&dialog);
     Modal::Show(dialog);
     return TAttachmentResult{dialog.FModified, dialog.FFileName};
   };
@@ -41,6 +45,7 @@ TDialogFactory DefaultDialogFactory()
     TfrmSelectCategory dialog(DialogFactory().Owner);
     dialog.FSubject = request.Subject;
     dialog.FCategoryID = request.CategoryID;
+    const TDialogParent boxes(&dialog);
     Modal::Show(dialog);
     return TCategoryResult{dialog.FChosen, dialog.FCategoryID};
   };
@@ -54,6 +59,7 @@ TDialogFactory DefaultDialogFactory()
     dialog.FTitle = request.Title;
     dialog.FItems = request.Items;
     dialog.FGradeID = request.GradeID;
+    const TDialogParent boxes(&dialog);
     Modal::Show(dialog);
     return TInstrumentResult{dialog.FModified, dialog.FResult};
   };

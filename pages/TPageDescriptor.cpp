@@ -1,7 +1,7 @@
 #include "TPageDescriptor.h"
 
+#include "CatalogueKeywords.h"
 #include "Global.h"
-#include "IMCode.h"
 #include "TfrmDBAdmin.h"
 
 TPageRule NotEmpty(const QString& field, const QString& message)
@@ -23,7 +23,7 @@ TPageRule KeywordFrom(const QString& source, int maxLength)
   return [source, maxLength](TfrmDBAdmin& page) {
     TCachedDataSet& data = page.DataSet();
     if (TrimBlanks(data.AsString(QStringLiteral("KeyWord"))).isEmpty())
-      data.SetAsString(QStringLiteral("KeyWord"), GetPinyin(data.AsString(source), 4, maxLength));
+      data.SetAsString(QStringLiteral("KeyWord"), CatalogueKeywords::RowKeyWord(data.AsString(source), maxLength));
     return QString();
   };
 }

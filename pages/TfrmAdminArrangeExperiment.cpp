@@ -204,11 +204,13 @@ TPageDescriptor TfrmAdminArrangeExperiment::MakeDescriptor()
         const TCachedDataSet& data = page.DataSet();
         return Empty(data, "Session") || IntOf(data, "Session") < 1 ? QStringLiteral("节次不能为空。") : QString();
       },
+      // The same check as the arrangement dialog's: a date outside every term
+      // and a lesson beyond the day each say so.
       [](TfrmDBAdmin& page) {
         const TCachedDataSet& data = page.DataSet();
         TDBVeltrano* db = DataModule::MainDB;
-        const int lessons = db ? db->DaySessionCount(ExperimentDay(data)) : 0;
-        return IntOf(data, "Session") > lessons ? QStringLiteral("节次超出当天课时。") : QString();
+        return db ? db->LessonSlotProblem(ExperimentDay(data), IntOf(data, "Session"))
+                  : TDBVeltrano::DateOutsideTermsText;
       },
       DefaultWhenEmpty("LabID", [] { return QVariant(0); }),
       NotEmpty(QStringLiteral("SubjectTeacherID"), QStringLiteral("科任教师不能为空。")),

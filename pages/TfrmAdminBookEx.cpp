@@ -1,6 +1,7 @@
 #include "TfrmAdminBookEx.h"
 
 #include "SharedState.h"
+#include "TDBVeltrano.h"
 #include "TfrmAdminInstrumentInOut.h"
 
 TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
@@ -8,13 +9,12 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminBookEx");
   d.Caption = QStringLiteral("教材管理");
-  // Only the installation's subject: the other pages and the pickers offer no
-  // other, and a book of another subject edited here would silently change subject.
-  d.SelectSQL = QStringLiteral("select * from Book where Abandon=0 and SubjectID=:SubjectID Order by GradeID,Publisher "
-                               "COLLATE chinese_asc,Name COLLATE chinese_asc;");
+  // Textbooks of every subject, as the topic and experiment pages offer them,
+  // so that each book they offer can be found, mended and deleted here.
+  d.SelectSQL = QStringLiteral("select * from Book where ") + TDBVeltrano::ListedBooksCondition +
+                QStringLiteral(" Order by GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc;");
   d.SearchSelect = QStringLiteral("select * from Book");
-  d.FixedConditions = {QStringLiteral("Abandon=0"), QStringLiteral("SubjectID=:SubjectID")};
-  d.FixedParams = {{QStringLiteral("SubjectID"), DataModule::SubjectID}};
+  d.FixedConditions = {TDBVeltrano::ListedBooksCondition};
   d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Publisher"), QStringLiteral("PublishNo"),
                      QStringLiteral("ISBN")};
   d.Order = QStringLiteral("GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc");
@@ -49,9 +49,10 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
       NotEmpty(QStringLiteral("GradeID"), QStringLiteral("年级不能为空。")),
       NotEmpty(QStringLiteral("Name"), QStringLiteral("教材名称不能为空。")),
       NotEmpty(QStringLiteral("Publisher"), QStringLiteral("教材版本不能为空。")),
-      // A row keeps its subject; one without a subject gets the installation's.
+      // A book stored here is the installation's subject's, a new one and an
+      // edited one of another subject alike.
       [](TfrmDBAdmin& page) {
-        if (page.DataSet().AsInteger(QStringLiteral("SubjectID")) <= 0)
+        if (page.DataSet().AsInteger(QStringLiteral("SubjectID")) != DataModule::SubjectID)
           page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID);
         return QString();
       },
@@ -59,8 +60,4 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   return d;
 }
 
-TfrmAdminBookEx::TfrmAdminBookEx(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent)
-{
-  if (FQuery->Database() && !FQuery->SelectSQL().isEmpty())
-    FQuery->Params().ParamByName(QStringLiteral("SubjectID")).SetValue(DataModule::SubjectID);
-}
+TfrmAdminBookEx::TfrmAdminBookEx(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent) {}

@@ -4,6 +4,7 @@
 #include "LookupDelegate.h"
 #include "MapListDelegate.h"
 #include "SharedState.h"
+#include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 
 #include <QComboBox>
@@ -197,7 +198,7 @@ void TfrmAdminExperimentEx::Search()
     conditions << QStringLiteral("TypeID=:TypeID");
     params.insert(QStringLiteral("TypeID"), sesType->currentData().toInt());
   }
-  bookConditions << QStringLiteral("Abandon=0");
+  bookConditions << TDBVeltrano::ListedBooksCondition;
   Books.Open(QStringLiteral("select BookID,Name from Book where ") + bookConditions.join(QStringLiteral(" and ")) +
                  QStringLiteral(" order by GradeID"),
              bookParams);

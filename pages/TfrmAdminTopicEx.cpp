@@ -4,14 +4,21 @@
 #include "LookupDelegate.h"
 #include "SharedState.h"
 #include "TComboBoxFiller.h"
+#include "TDBVeltrano.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 namespace {
 
-const QString BookListSQL =
-    QStringLiteral("Select BookID,Name From Book where Abandon=0 order by GradeID,Name COLLATE chinese_asc");
+QString BookListSQL()
+{
+  return QStringLiteral("Select BookID,Name From Book where ") + TDBVeltrano::ListedBooksCondition +
+         QStringLiteral(" order by GradeID,Name COLLATE chinese_asc");
+}
 
 } // namespace
 
@@ -57,8 +64,17 @@ TPageDescriptor TfrmAdminTopicEx::MakeDescriptor()
 TfrmAdminTopicEx::TfrmAdminTopicEx(QWidget* parent) : TBookListPage(MakeDescriptor(), QStringLiteral("sesBook"), parent)
 {
   selBook = findChild<QComboBox*>(QStringLiteral("selBook"));
+  // The detail box's 70 pixels hold its three lines in the narrow font it was
+  // laid out for; in a taller font it grows so that the third line shows too.
+  const QFontMetrics text(memDetail->font());
+  const QMargins margins = gbBottom->layout()->contentsMargins();
+  // A laid-out line can take a pixel or two above the font's line spacing.
+  const int memo =
+      3 * (text.lineSpacing() + 2) + 2 * int(memDetail->document()->documentMargin()) + 2 * memDetail->frameWidth() + 4;
+  gbBottom->setFixedHeight(std::max(Descriptor().DetailHeight,
+                                    memo + margins.top() + margins.bottom() + gbBottom->fontMetrics().height() + 6));
   LoadBooks();
-  Books.Open(BookListSQL);
+  Books.Open(BookListSQL());
   if (DataModule::MainDB)
     ApplyColumns();
 }

@@ -4,6 +4,7 @@
 #include "DateDelegate.h"
 #include "DialogService.h"
 #include "EAbort.h"
+#include "ElidedCaption.h"
 #include "Global.h"
 #include "LikePattern.h"
 #include "MapListDelegate.h"
@@ -29,10 +30,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -216,7 +220,6 @@ void TfrmDBAdmin::CreateComponents()
   DBGrid = new RecordGridView(PanelMain);
   DBGrid->setObjectName(QStringLiteral("DBGrid"));
   DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
-  DBGrid->verticalHeader()->setFixedWidth(12);
   DBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -275,6 +278,19 @@ void TfrmDBAdmin::CreateComponents()
 
   model_ = new RecordTableModel(&ClientDataSet);
   DBGrid->setModel(model_);
+  // The row numbers show whole: five digits (the larger tables run past
+  // 10,000 rows), more once that many rows are read.
+  const auto fitRowNumbers = [this] {
+    QHeaderView* rows = DBGrid->verticalHeader();
+    const int digits = std::max(5, int(QString::number(model_->rowCount()).size()));
+    const int margin = rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
+    const int width = rows->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * margin + 6;
+    if (rows->width() != width)
+      rows->setFixedWidth(width);
+  };
+  fitRowNumbers();
+  connect(model_, &QAbstractItemModel::rowsInserted, this, fitRowNumbers);
+  connect(model_, &QAbstractItemModel::modelReset, this, fitRowNumbers);
 
   connect(DBGrid, &RecordGridView::EditorEdited, this, [this] {
     if (!readOnly_ && DBGrid->HasTypedText())
@@ -398,8 +414,6 @@ void TfrmDBAdmin::ApplyColumns()
 {
   model_->SetEditorList(descriptor_.Editors);
   model_->SetColumnList(descriptor_.Columns);
-  const QList<GridColumn>& columns = model_->Columns();
-  const int charWidth = DBGrid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int c = 0; c < model_->columnCount(); ++c) {
     QAbstractItemDelegate* delegate = nullptr;
     if (const GridEditor* editor = model_->EditorOf(c); editor && editor->Kind == GridEditor::CustomEdit) {
@@ -422,9 +436,23 @@ void TfrmDBAdmin::ApplyColumns()
       delegate = secret;
     }
     DBGrid->setItemDelegateForColumn(c, delegate);
-    DBGrid->setColumnWidth(c, columns[c].Width * charWidth + 8);
+  }
+  FitColumnWidths();
+}
+
+void TfrmDBAdmin::FitColumnWidths()
+{
+  const QList<GridColumn>& columns = model_->Columns();
+  const int charWidth = DBGrid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    // A width in characters suits the narrow digits, not a title of Chinese
+    // characters such as 最小数量: the title shows whole.
+    const int title = DBGrid->horizontalHeader()->sectionSizeHint(c);
+    DBGrid->setColumnWidth(c, std::max({columns[c].Width * charWidth + 8, title, ColumnLeastWidth(c)}));
   }
 }
+
+int TfrmDBAdmin::ColumnLeastWidth(int) const { return 0; }
 
 void TfrmDBAdmin::SetEditorControl(const QString& name, QAbstractItemDelegate* delegate)
 {
@@ -607,7 +635,9 @@ void TfrmDBAdmin::FillDetail()
 
 void TfrmDBAdmin::SetDetail(const QString& caption, const QStringList& lines)
 {
-  gbBottom->setTitle(caption);
+  // Clear of a button on the caption line, such as the arrangement page's notice button.
+  const QWidget* button = gbBottom->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+  SetElidedTitle(gbBottom, caption, button ? button->width() + 12 : 0);
   memDetail->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

@@ -130,6 +130,11 @@ public:
   TSqliteDataBase* Database() const;
   // Re-applies the descriptor's column and editor lists to the grid.
   void ApplyColumns();
+  // Each column as wide as its list says, and never narrower than its title
+  // or than what the page needs it to show (ColumnLeastWidth).
+  void FitColumnWidths();
+  // Pixels a column of the grid needs at least beyond its list width; none in the base.
+  virtual int ColumnLeastWidth(int column) const;
   // A map list control of the in-cell editors, by name.
   MapListDelegate* MapList(const QString& name) const;
   // An in-cell control of the editor list that is no map list (a lookup list),

@@ -1,6 +1,7 @@
 #include "TfrmSelectInstrument.h"
 
 #include "DialogService.h"
+#include "ElidedCaption.h"
 #include "Global.h"
 #include "ItemList.h"
 #include "LikePattern.h"
@@ -180,7 +181,7 @@ QTreeWidgetItem* TfrmSelectInstrument::ResultRow(int key) const
 
 void TfrmSelectInstrument::ClearDetail()
 {
-  gbBottom->setTitle(QString());
+  SetElidedTitle(gbBottom, QString());
   memDetail->clear();
 }
 
@@ -237,7 +238,7 @@ void TfrmSelectInstrument::ShowItemDetail(int key)
   const auto item = Catalogue().Item(key);
   if (!item)
     return;
-  gbBottom->setTitle(ItemCaption(*item));
+  SetElidedTitle(gbBottom, ItemCaption(*item));
   lstItem->setToolTip(item->Spec);
   QString quantity;
   if (item->QuantityMin == 0 && item->QuantityMax == 0)

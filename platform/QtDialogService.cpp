@@ -44,8 +44,16 @@ void QtDialogService::SetOwner(QWidget* owner)
     progress_.SetPicture(owner->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
 }
 
+QWidget* QtDialogService::RunningDialog()
+{
+  auto* window = qobject_cast<QWidget*>(TDialogParent::Current());
+  return window && window->isVisible() ? window : nullptr;
+}
+
 QWidget* QtDialogService::Parent() const
 {
+  if (QWidget* dialog = RunningDialog())
+    return dialog;
   // Before the main window shows (start-up errors, the port prompt) a dialog
   // over it would open at its unplaced position; without a parent it is centred
   // on the screen.
@@ -126,7 +134,8 @@ QString QtDialogService::FileDialogFilter(const QString& filter)
 
 QString QtDialogService::OpenFileName(const QString& title, const QString& filter, const QString& initialDir)
 {
-  QFileDialog dialog(owner_, title, initialDir, FileDialogFilter(filter));
+  QWidget* dialogParent = RunningDialog();
+  QFileDialog dialog(dialogParent ? dialogParent : owner_.data(), title, initialDir, FileDialogFilter(filter));
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -137,7 +146,8 @@ QString QtDialogService::OpenFileName(const QString& title, const QString& filte
 
 QString QtDialogService::SaveFileName(const QString& title, const QString& filter, const QString& proposed)
 {
-  QFileDialog dialog(owner_, title, QString(), FileDialogFilter(filter));
+  QWidget* dialogParent = RunningDialog();
+  QFileDialog dialog(dialogParent ? dialogParent : owner_.data(), title, QString(), FileDialogFilter(filter));
   dialog.setObjectName(QStringLiteral("SaveDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -29,6 +29,8 @@ public:
   static int InputDialogWidth(const QString& caption, const QString& prompt, const QFontMetrics& metrics);
 
 private:
+  // The program's own dialog whose modal run opened this one (see TDialogParent), while it shows.
+  static QWidget* RunningDialog();
   QWidget* Parent() const;
 
   QPointer<QWidget> owner_;

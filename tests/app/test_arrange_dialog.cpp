@@ -4,12 +4,14 @@
 // the conflict test, the preview and the notice lines, and the calendar's
 // double-click opening it.
 #include "CaseName.h"
+#include "ElidedCaption.h"
 #include "HomeGridModel.h"
 #include "ShowModal.h"
 #include "TfrmArrangeExperiment.h"
 #include "VeltranoClass.h"
 #include "test_home_fixture.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -176,6 +178,7 @@ struct SessionCase {
   int count;
   int items;
   int selected; // -1: none
+  QDate date;   // invalid: none given, today
 };
 inline void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -184,18 +187,97 @@ class ArrangeSessionTest : public ArrangeDialogTest, public ::testing::WithParam
 TEST_P(ArrangeSessionTest, SessionListAndPreset)
 {
   const SessionCase& c = GetParam();
-  Open(false, 0, c.session, c.count, QDate());
+  Open(false, 0, c.session, c.count, c.date);
   EXPECT_EQ(dialog->selSession->count(), c.items);
   EXPECT_EQ(dialog->selSession->currentIndex(), c.selected);
-  EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 2)) << "no date given: today";
+  EXPECT_EQ(dialog->selExperimentDate->date(), c.date.isValid() ? c.date : QDate(2026, 9, 2)) << "no date given: today";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, ArrangeSessionTest,
-                         ::testing::Values(SessionCase{"NoSessionGiven", 0, 6, 6, -1},
-                                           SessionCase{"NoCountOffersEight", 3, 0, 8, 2},
-                                           SessionCase{"LastOfTheDay", 6, 6, 6, 5},
-                                           SessionCase{"BeyondTheList", 7, 6, 6, -1}),
-                         CaseName());
+// Inside a term the list is that term's lessons (six in the fixture's 2026
+// terms, three and two in 2025's); outside every term the caller's count.
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, ArrangeSessionTest,
+    ::testing::Values(SessionCase{"NoSessionGiven", 0, 6, 6, -1},
+                      SessionCase{"NoCountOffersEightOutsideTheTerms", 3, 0, 8, 2, QDate(2027, 2, 5)},
+                      SessionCase{"TheTermsLessonsWhateverTheCount", 3, 0, 6, 2},
+                      SessionCase{"ShortDayOfAnEarlierYear", 2, 6, 3, 1, QDate(2025, 10, 9)},
+                      SessionCase{"LastOfTheDay", 6, 6, 6, 5}, SessionCase{"BeyondTheList", 7, 6, 6, -1}),
+    CaseName());
+
+TEST_F(ArrangeDialogTest, LessonListFollowsTheDatesTerm)
+{
+  OpenNew(QDate(2026, 9, 3), 2);
+  EXPECT_THAT(Items(dialog->selSession), ElementsAre("1", "2", "3", "4", "5", "6"));
+  dialog->selExperimentDate->setDate(QDate(2026, 3, 2));
+  EXPECT_THAT(Items(dialog->selSession), ElementsAre("1", "2")) << "2025's second term: two lessons";
+  EXPECT_EQ(Str(dialog->selSession->currentText()), "2") << "the chosen lesson stays";
+  dialog->selExperimentDate->setDate(QDate(2025, 10, 9));
+  EXPECT_THAT(Items(dialog->selSession), ElementsAre("1", "2", "3"));
+  dialog->selExperimentDate->setDate(QDate(2027, 2, 5));
+  EXPECT_THAT(Items(dialog->selSession), ElementsAre("1", "2", "3", "4", "5", "6"))
+      << "between the terms: the caller's count";
+  dialog->selExperimentDate->setDate(QDate(2027, 3, 3));
+  EXPECT_EQ(dialog->selSession->count(), 6);
+  EXPECT_EQ(Str(dialog->selSession->currentText()), "2");
+}
+
+struct SlotCase {
+  const char* name;
+  int session;         // chosen on 2026-09-03, a six-lesson day
+  QDate date;          // then the date is changed to this one
+  const char* message; // "" when stored
+};
+inline void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrangeSlotTest : public ArrangeDialogTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(ArrangeSlotTest, SaveRefusesADateOutsideTheTermsOrALessonBeyondTheDay)
+{
+  const SlotCase& c = GetParam();
+  OpenNew(QDate(2026, 9, 3), c.session);
+  ChooseAll();
+  dialog->selExperimentDate->setDate(c.date);
+  const qint64 before = Count();
+  Click(dialog->btnOK);
+  const QString message = QString::fromUtf8(c.message);
+  if (message.isEmpty()) {
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << Str(dialogs.LastText());
+    EXPECT_TRUE(dialog->FSaved);
+    EXPECT_EQ(Count(), before + 1);
+    EXPECT_EQ(Row(LastID()).session, c.session);
+    return;
+  }
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, message);
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_FALSE(dialog->FSaved);
+  EXPECT_TRUE(dialog->isVisible()) << "stays open for a change";
+  EXPECT_EQ(Count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, ArrangeSlotTest,
+    ::testing::Values(SlotCase{"BetweenTheTerms", 2, QDate(2027, 2, 5), "实验日期不在任何学期内。"},
+                      SlotCase{"BeforeTheFirstYear", 1, QDate(2024, 12, 2), "实验日期不在任何学期内。"},
+                      SlotCase{"LessonSixOnATwoLessonDay", 6, QDate(2026, 3, 2), "节次超出当天课时。"},
+                      SlotCase{"LastLessonOfAShortDay", 2, QDate(2026, 3, 2), ""},
+                      SlotCase{"SecondTerm", 6, QDate(2027, 3, 3), ""}),
+    CaseName());
+
+TEST_F(ArrangeDialogTest, StoredLessonBeyondTheDayIsShownAndRefusedUntilMended)
+{
+  Exec("update ArrangeExperiment set Session=8 where ArrangeExperimentID=?", {A7});
+  Open(true, A7, 0, 6, QDate());
+  EXPECT_EQ(Str(dialog->selSession->currentText()), "8") << "not hidden behind an empty choice";
+  Click(dialog->btnOK);
+  EXPECT_EQ(Str(dialogs.LastText()), "节次超出当天课时。");
+  EXPECT_EQ(Row(A7).session, 8);
+  dialogs.messages.clear();
+  dialog->selSession->setCurrentIndex(3);
+  Click(dialog->btnOK);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << Str(dialogs.LastText());
+  EXPECT_EQ(Row(A7).session, 4);
+}
 
 TEST_F(ArrangeDialogTest, EditShowsTheStoredArrangementAndItsPreview)
 {
@@ -456,6 +538,63 @@ TEST_F(ArrangeDialogTest, PreviewCaptionAndItsElevenLines)
   dialog->selSession->setCurrentIndex(-1);
   dialog->selExperimentDate->setDate(QDate(2026, 8, 1));
   EXPECT_EQ(Str(Lines()[4]), "【实验时间】星期六  2026年8月1日") << "outside the terms: no week";
+}
+
+struct CaptionCase {
+  const char* name;
+  QString title;
+  bool cut;
+};
+inline void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrangeCaptionTest : public ArrangeDialogTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+// A long title is cut to the dialog, which keeps its designed size with 保存
+// and the notice button on screen; an "&" shows as itself.
+TEST_P(ArrangeCaptionTest, CaptionFitsTheDesignedSize)
+{
+  const CaptionCase& c = GetParam();
+  OpenNew();
+  EXPECT_EQ(dialog->size(), QSize(569, 407));
+  AnswerAll();
+  answers["Experiment"].Text = c.title;
+  Click(dialog->btnExperiment);
+  Click(dialog->btnClass);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->size(), QSize(569, 407)) << "the designed client area";
+  EXPECT_LE(dialog->minimumSizeHint().width(), 569);
+  for (QWidget* w : {static_cast<QWidget*>(dialog->btnOK), static_cast<QWidget*>(dialog->btnCancel),
+                     static_cast<QWidget*>(dialog->gbBottom)})
+    EXPECT_TRUE(dialog->rect().contains(w->geometry())) << Str(w->objectName());
+  EXPECT_TRUE(dialog->gbBottom->rect().contains(dialog->btnOuput->geometry())) << "the notice button";
+  const QString full = QStringLiteral("【申请中】") + c.title;
+  const QString shown = ShownTitle(dialog->gbBottom);
+  EXPECT_EQ(FullTitle(dialog->gbBottom), full);
+  EXPECT_LE(dialog->gbBottom->fontMetrics().horizontalAdvance(shown),
+            dialog->gbBottom->width() - dialog->btnOuput->width());
+  if (c.cut) {
+    EXPECT_TRUE(shown.endsWith(QChar(u'…'))) << Str(shown);
+    EXPECT_TRUE(full.startsWith(shown.chopped(1))) << Str(shown);
+  } else {
+    EXPECT_EQ(shown, full);
+  }
+  EXPECT_EQ(Str(Lines().value(0)), Str(QStringLiteral("【实验名称】") + c.title)) << "the memo keeps it whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, ArrangeCaptionTest,
+                         ::testing::Values(CaptionCase{"Of280Characters", QString(280, QChar(u'燃')), true},
+                                           CaptionCase{"LongWithAnAmpersand",
+                                                       QStringLiteral("酸&碱") + QString(200, QChar(u'燃')), true},
+                                           CaptionCase{"AmpersandShownAsItself", QStringLiteral("酸&碱中和"), false}),
+                         CaseName());
+
+TEST_F(ArrangeDialogTest, AmpersandIsNoShortcut)
+{
+  OpenNew();
+  AnswerAll();
+  answers["Experiment"].Text = QStringLiteral("酸&碱");
+  Click(dialog->btnExperiment);
+  EXPECT_EQ(Str(dialog->gbBottom->title()), "【申请中】酸&&碱") << "doubled, so it shows as one";
 }
 
 TEST_F(ArrangeDialogTest, NoticeGetsTheLinesOnlyAfterAnExperimentAndOnceAtATime)

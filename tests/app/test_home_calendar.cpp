@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -550,6 +551,53 @@ TEST_F(HomePageTest, HeaderCellListsTheDaySessionCellListsTheSession)
   EXPECT_THAT(ListedKeys(), ElementsAre(A8)) << "a day of week 1 before the term opens";
   EXPECT_EQ(Str(ListRow(0)[3]), "星期一");
 }
+
+// Deleting a laboratory, a class or an experiment leaves its arrangements as
+// they are: the cells still count them, so the day list still lists them, with
+// an empty name where the deleted row's was.
+struct OrphanCase {
+  const char* name;
+  const char* deletion;
+  int listColumn;    // the list column that turns empty for A3
+  const char* shown; // what that column showed before
+};
+
+class HomeOrphanTest : public HomePageTest, public ::testing::WithParamInterface<OrphanCase> {};
+
+TEST_P(HomeOrphanTest, DayListCountsWhatTheCellsCount)
+{
+  const OrphanCase& c = GetParam();
+  Exec(c.deletion);
+  Open();
+  static const QRegularExpression number(QStringLiteral("\\[(\\d+)\\]"));
+  const CellMap cells = DataCells();
+  ASSERT_FALSE(cells.empty());
+  std::map<int, int> perDay;
+  for (const auto& [at, text] : cells) {
+    int counted = 0;
+    for (auto m = number.globalMatch(text); m.hasNext();)
+      counted += m.next().captured(1).toInt();
+    ClickCell(at.first, at.second);
+    EXPECT_EQ(List()->rowCount(), counted) << "column " << at.first << ", session " << at.second;
+    perDay[at.first] += counted;
+  }
+  for (const auto& [column, counted] : perDay) {
+    ClickCell(column, 0);
+    EXPECT_EQ(List()->rowCount(), counted) << "the whole day of column " << column;
+  }
+  ClickCell(4, 1);
+  SelectListed(A3);
+  const int row = int(ListedKeys().indexOf(A3));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Str(ListRow(row)[c.listColumn]), "") << "was " << c.shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletions, HomeOrphanTest,
+    ::testing::Values(OrphanCase{"LabDeleted", "delete from Labs where LabID=1", 5, "化学实验室一"},
+                      OrphanCase{"ClassDeleted", "delete from Classes where ClassID=1", 7, "初一(1)班"},
+                      OrphanCase{"ExperimentDeleted", "delete from Experiment where ExperimentID=1", 9, "氧气的制取"}),
+    CaseName());
 
 TEST_F(HomePageTest, PopupShowsRowItemsOnlyWithASelectedRow)
 {

@@ -4,18 +4,23 @@
 // box and the notice lines, and the reload of the other pages after changes.
 #include "ArrangePageFixture.h"
 
+#include "ElidedCaption.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "TfrmDBAdmin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace ArrangeFx;
 
@@ -54,7 +59,8 @@ const std::vector<CheckCase> CheckCases = {
     {"LastLessonOfTheDay", 0, {{"Session", "6"}}, ""},
     {"SessionBeyondTheDay", 0, {{"Session", "7"}, {"SubjectTeacherID", ""}}, "节次超出当天课时。"},
     {"Term2DayHasItsOwnLessons", 0, {{"ExperimentDate", "2027-03-03"}, {"Session", "3"}}, "节次超出当天课时。"},
-    {"DayOutsideEveryTerm", 0, {{"ExperimentDate", "2026-08-20"}}, "节次超出当天课时。"},
+    {"DayOutsideEveryTerm", 0, {{"ExperimentDate", "2026-08-20"}}, "实验日期不在任何学期内。"},
+    {"DayBetweenTheTerms", 0, {{"ExperimentDate", "2027-02-05"}, {"SubjectTeacherID", ""}}, "实验日期不在任何学期内。"},
     {"EmptyPlaceIsTheClassroom", 0, {{"LabID", ""}}, "", "LabID", 0},
     {"SubjectTeacherEmpty", 0, {{"SubjectTeacherID", ""}, {"AssistantID", ""}}, "科任教师不能为空。"},
     {"AssistantEmpty", 0, {{"AssistantID", ""}, {"StatusID", ""}}, "实验员不能为空。"},
@@ -465,6 +471,37 @@ TEST_F(ArrangePageTest, DetailCaptionAndLines)
   page->acDBadminInsert->trigger();
   EXPECT_EQ(page->gbBottom->title(), "");
   EXPECT_EQ(page->memDetail->toPlainText(), "");
+}
+
+// A title of a few hundred characters is cut to the page's width: the page,
+// and the main window around it, keep their width; an "&" shows as itself.
+TEST_F(ArrangePageTest, ALongCaptionIsCutToThePageAndNeverWidensIt)
+{
+  const QString title = QStringLiteral("酸&碱") + QString(277, QChar(u'长'));
+  Exec("update Experiment set Title=? where ExperimentID=5", {title});
+  QWidget window;
+  window.resize(1280, 900);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  page = std::make_unique<TfrmAdminArrangeExperiment>(&window);
+  const auto detach = qScopeGuard([this] { page->setParent(nullptr); }); // the fixture owns it
+  layout->addWidget(page.get());
+  page->OpenData(false);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Select(Oxygen);
+  QApplication::processEvents();
+  EXPECT_EQ(window.width(), 1280);
+  EXPECT_LE(page->minimumSizeHint().width(), 1280);
+  EXPECT_LE(window.minimumSizeHint().width(), 1280);
+  const QString shown = ShownTitle(page->gbBottom);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("ID:100  【已申请】"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("酸&碱")));
+  EXPECT_TRUE(shown.endsWith(QChar(u'…')));
+  EXPECT_LE(page->gbBottom->fontMetrics().horizontalAdvance(shown), page->gbBottom->width());
+  EXPECT_EQ(FullTitle(page->gbBottom),
+            QStringLiteral("ID:100  【已申请】【9月11日  周五  第2节】【化学实验室  二楼】《化学九年级上册》") + title);
+  EXPECT_TRUE(page->gbBottom->rect().contains(page->btnOuput->geometry())) << "the notice button stays on screen";
 }
 
 TEST_F(ArrangePageTest, NoticeLinesOfTheShownArrangement)

@@ -1,5 +1,5 @@
-// The textbook page: its checks, the installation's subject kept on the
-// books it lists and given to new ones, a print number of 30 characters, the
+// The textbook page: its checks, the books of every subject listed and the
+// installation's subject given to every book stored, a print number of 30 characters, the
 // grade filter, and a new textbook reaching the topic page's filter and list
 // and the experiment page's list at once.
 #include "PagesFixture.h"
@@ -9,6 +9,7 @@
 #include "TfrmAdminTopicEx.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 class AdminBookTest : public PageTest<TfrmAdminBookEx> {
 protected:
@@ -45,21 +46,61 @@ TEST_F(AdminBookTest, ChecksRunInOrderAndANewBookGetsTheSubjectAndAWholePrintNum
             number + ",2,0");
 }
 
-TEST_F(AdminBookTest, OnlyTheSubjectsBooksNotAbandonedAreListedAndEditingKeepsTheirSubject)
+TEST_F(AdminBookTest, EveryBookNotAbandonedIsListedAndStoringGivesItTheSubject)
 {
   Open();
-  EXPECT_EQ(Names(), QStringList({"九年级化学"}));
+  EXPECT_EQ(Names(), QStringList({"八年级物理", "九年级化学"})) << "of every subject";
   page->btnSearchClick();
-  EXPECT_EQ(Names(), QStringList({"九年级化学"}));
+  EXPECT_EQ(Names(), QStringList({"八年级物理", "九年级化学"}));
   auto* grade = page->findChild<QComboBox*>("sesGrade");
   ASSERT_NE(grade, nullptr);
   EXPECT_EQ(grade->count(), 1);
   EXPECT_EQ(grade->itemText(0), "初中");
+  page->txtSearch->setText("物理");
+  page->btnSearchClick();
+  ASSERT_EQ(Names(), QStringList({"八年级物理"})) << "another subject's book is found";
   page->acDBadminEdit->trigger();
   page->DataSet().SetValue("Publisher", "北师大");
   page->acDBadminPost->trigger();
-  EXPECT_EQ(db->GetString("select Publisher||','||SubjectID from Book where BookID=1"), "北师大,2");
-  EXPECT_EQ(db->GetString("select SubjectID from Book where BookID=2"), "1");
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select Publisher||','||SubjectID from Book where BookID=2"), "北师大,2")
+      << "mended, it is the installation's subject's";
+  EXPECT_EQ(db->GetString("select SubjectID from Book where BookID=1"), "2");
+  DeleteRow(*page, 2);
+  EXPECT_EQ(db->GetInt64("select count(*) from Book where BookID=2"), 0) << "and it can be deleted";
+}
+
+// What the topic page's filter and list and the experiment page's list offer
+// is what the textbook page lists: a book picked there can be found here.
+TEST_F(AdminBookTest, TheListsOfTheTopicAndExperimentPagesOfferOnlyBooksListedHere)
+{
+  Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(4,3,3,'高中生物必修1','人教',0)");
+  Open();
+  QStringList listed = Values("BookID");
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({"1", "2", "4"}));
+
+  TfrmAdminTopicEx topics;
+  topics.OpenData(false);
+  TfrmAdminExperimentEx experiments;
+  experiments.OpenData(false);
+  QStringList filter;
+  for (int i = 1; i < topics.selBook->count(); ++i)
+    filter << topics.selBook->itemData(i).toString();
+  filter.sort();
+  EXPECT_EQ(filter, listed) << "the topic filter";
+  for (TBookList* books : {&topics.Books, &experiments.Books}) {
+    const QStringList offered = ColumnValues(*page, "BookID"); // the page's own, for the message
+    for (int r = 0; r < books->DataSet().RecordCount(); ++r)
+      EXPECT_TRUE(listed.contains(books->DataSet().RowValue(r, 0).toString()))
+          << books->DataSet().RowValue(r, 1).toString().toStdString()
+          << " is offered but not listed; listed: " << offered.join(',').toStdString();
+  }
+  QStringList topicList;
+  for (int r = 0; r < topics.Books.DataSet().RecordCount(); ++r)
+    topicList << topics.Books.DataSet().RowValue(r, 0).toString();
+  topicList.sort();
+  EXPECT_EQ(topicList, listed) << "the topic page's in-cell list";
 }
 
 TEST_F(AdminBookTest, ANewBookReachesTheTopicAndExperimentPagesAtOnce)

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTableView>
+#include <QTest>
 
 class AdminExperimentTest : public PageTest<TfrmAdminExperimentEx> {
 protected:
@@ -193,4 +194,26 @@ TEST_F(AdminExperimentTest, TheDetailBoxShowsTheBookAndTitleAndTheBookCellItsNam
   auto* books = qobject_cast<LookupDelegate*>(page->DBGrid->itemDelegateForColumn(4));
   ASSERT_NE(books, nullptr);
   EXPECT_EQ(books->displayText(page->Model()->index(0, 4).data(RecordTableModel::ValueRole), QLocale()), "九年级化学");
+}
+
+// Two books of one series differ only at the end of their names: the book
+// column is wide enough to show each listed name whole, and follows the list.
+TEST_F(AdminExperimentTest, TheBookColumnShowsEachListedNameWhole)
+{
+  Exec("update Book set Name='九年级化学上册' where BookID=1");
+  Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(4,2,2,'九年级化学下册','人教',0)");
+  Open();
+  page->resize(1280, 900);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  const int column = 4;
+  ASSERT_EQ(page->Model()->headerData(column, Qt::Horizontal).toString(), "教材");
+  const QFontMetrics metrics = page->DBGrid->fontMetrics();
+  for (const char* name : {"九年级化学上册", "九年级化学下册", "高中化学"})
+    EXPECT_GE(page->DBGrid->columnWidth(column), metrics.horizontalAdvance(QString::fromUtf8(name)) + 8) << name;
+  Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) "
+       "values(5,2,2,'九年级化学实验活动手册','人教',0)");
+  page->BooksChanged();
+  EXPECT_GE(page->DBGrid->columnWidth(column), metrics.horizontalAdvance(QStringLiteral("九年级化学实验活动手册")) + 8)
+      << "a longer name added";
 }

@@ -65,6 +65,23 @@ TEST_F(AdminStockTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo20)
   EXPECT_EQ(db->GetString("select KeyWord from InstrumentInOut where NO='001'"), "mine");
 }
 
+// A new row's keyword reads a word as the catalogue's keywords do (长颈漏斗 is
+// chang jing lou dou, not zhang ...), so the catalogue's search finds it too.
+TEST_F(AdminStockTest, ANewRowsKeywordReadsWordsAsTheCataloguesDo)
+{
+  Open();
+  page->acDBadminInsert->trigger();
+  for (const auto& [field, value] : std::vector<std::pair<const char*, QVariant>>{
+           {"GradeID", 2}, {"Name", "长颈漏斗测试"}, {"NO", "004"}, {"CategoryID", 7}})
+    page->DataSet().SetValue(field, value);
+  Post();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select KeyWord from InstrumentInOut where NO='004'"), "cjldcs");
+  page->txtSearch->setText("cjld");
+  page->btnSearchClick();
+  EXPECT_EQ(Names(), QStringList({"长颈漏斗测试"}));
+}
+
 TEST_F(AdminStockTest, ACombinedSchoolFiltersByGradeAndOffersBothGrades)
 {
   Open();

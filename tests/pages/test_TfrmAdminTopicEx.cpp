@@ -7,10 +7,14 @@
 #include "RecordTableModel.h"
 #include "TfrmAdminTopicEx.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
+#include <QTextBlock>
 
 class AdminTopicTest : public PageTest<TfrmAdminTopicEx> {
 protected:
@@ -86,4 +90,20 @@ TEST_F(AdminTopicTest, TheDetailBoxShowsKeyTextbookAndName)
   EXPECT_EQ(page->gbBottom->title(), "走进化学");
   EXPECT_EQ(page->memDetail->toPlainText().split("\n"),
             QStringList({"【编号】1", "【教材】九年级化学上册", "【课题】走进化学"}));
+}
+
+// At 1280 x 900 the detail box shows its three lines without scrolling.
+TEST_F(AdminTopicTest, TheDetailBoxShowsItsThirdLine)
+{
+  Open();
+  page->resize(1280, 900);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->DataSet().First();
+  QApplication::processEvents();
+  ASSERT_EQ(page->memDetail->blockCount(), 3);
+  EXPECT_EQ(page->memDetail->verticalScrollBar()->maximum(), 0) << "all three lines in view";
+  const QRect third = page->memDetail->cursorRect(QTextCursor(page->memDetail->document()->findBlockByNumber(2)));
+  EXPECT_LE(third.bottom(), page->memDetail->viewport()->height()) << "the third line";
+  EXPECT_GE(page->gbBottom->height(), 70);
 }

@@ -10,12 +10,23 @@
 #include "LookupDelegate.h"
 #include "RecordTableModel.h"
 #include "TBookList.h"
+#include "TfrmAdminAnnual.h"
+#include "TfrmAdminArrangeExperiment.h"
+#include "TfrmAdminBookEx.h"
+#include "TfrmAdminClass.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
+#include "TfrmAdminStaff.h"
+#include "TfrmAdminTopicEx.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -607,4 +618,80 @@ TEST_F(DBAdminTest, TheLastRowOfFiftyThousandIsScrolledIntoView)
   p.NavButton(B::nbFirst)->click();
   QCoreApplication::processEvents();
   EXPECT_TRUE(p.DBGrid->viewport()->rect().contains(p.DBGrid->visualRect(p.Model()->index(0, 2)).center()));
+}
+
+// ---- Column titles and row numbers shown whole ------------------------------------
+
+namespace {
+
+struct WidthCase {
+  const char* name;
+  std::function<std::unique_ptr<TfrmDBAdmin>()> make;
+};
+using CasePrinter::PrintTo;
+
+template <class Page>
+std::function<std::unique_ptr<TfrmDBAdmin>()> Make()
+{
+  return [] { return std::unique_ptr<TfrmDBAdmin>(std::make_unique<Page>()); };
+}
+
+const std::vector<WidthCase> WidthCases = {
+    {"Staff", Make<TfrmAdminStaff>()},
+    {"Classes", Make<TfrmAdminClass>()},
+    {"Labs", Make<TfrmAdminLab>()},
+    {"Stock", Make<TfrmAdminInstrumentInOut>()},
+    {"Arrangements", Make<TfrmAdminArrangeExperiment>()},
+    {"SchoolYears", Make<TfrmAdminAnnual>()},
+    {"Experiments", Make<TfrmAdminExperimentEx>()},
+    {"Topics", Make<TfrmAdminTopicEx>()},
+    {"Textbooks", Make<TfrmAdminBookEx>()},
+};
+
+} // namespace
+
+class GridWidthTest : public DBAdminTest, public ::testing::WithParamInterface<WidthCase> {};
+
+// At 1280 x 900 every title reads whole, and so do row numbers of five digits.
+TEST_P(GridWidthTest, EveryColumnTitleAndFiveDigitRowNumbersShowWhole)
+{
+  DataModule::SubjectID = 2;
+  DataModule::SchoolTypeID = 100;
+  MakeStandard("Chemistry");
+  std::unique_ptr<TfrmDBAdmin> shown = GetParam().make();
+  shown->resize(1280, 900);
+  shown->OpenData(false);
+  shown->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+  QHeaderView* header = shown->DBGrid->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  ASSERT_GT(shown->Model()->columnCount(), 0);
+  for (int c = 0; c < shown->Model()->columnCount(); ++c) {
+    const QString title = shown->Model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 2 * margin)
+        << title.toStdString();
+  }
+  QHeaderView* rows = shown->DBGrid->verticalHeader();
+  const int rowMargin = rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows);
+  EXPECT_GE(rows->width(), rows->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 2 * rowMargin)
+      << "the row-number column";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GridWidthTest, ::testing::ValuesIn(WidthCases), CaseName());
+
+TEST_F(DBAdminTest, RowNumbersBeyondFiveDigitsWidenTheirColumn)
+{
+  Exec("with recursive n(i) as (select 1 union all select i+1 from n where i<100000) "
+       "insert into Labs(LabType,Name) select 1,'室'||i from n");
+  TfrmAdminLab& p = Open();
+  p.resize(1280, 900);
+  p.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+  QHeaderView* header = p.DBGrid->verticalHeader();
+  const int five = header->width();
+  p.DataSet().FetchAll();
+  QApplication::processEvents();
+  EXPECT_EQ(p.Model()->rowCount(), 100000);
+  EXPECT_GE(header->width(), header->fontMetrics().horizontalAdvance(QStringLiteral("100000")));
+  EXPECT_GT(header->width(), five);
 }
