@@ -54,6 +54,7 @@ TDialogFactory DefaultDialogFactory()
     dialog.FTitle = request.Title;
     dialog.FItems = request.Items;
     dialog.FGradeID = request.GradeID;
+    dialog.FMaxBytes = request.MaxBytes;
     Modal::Show(dialog);
     return TInstrumentResult{dialog.FModified, dialog.FResult};
   };

@@ -15,6 +15,7 @@ public:
   static QList<std::pair<QString, QVariant>> Grades();
   // Makes the stock's search index when the file lacks it, then opens the rows.
   void OpenData(bool ReadOnly) override;
+  void LoadSchoolLists() override;
   // Fills the detail box for a stock item.
   void ShowDetail(int key);
 };
