@@ -445,7 +445,7 @@ bool TSQLite3Query::GetFieldData(int field, QVariant* value) const
   QVariant out;
   switch (f.DataType) {
   case ftString:
-    out = CutToFieldSize(ValueAsText(v), f.Size);
+    out = cutsTexts_ ? CutToFieldSize(ValueAsText(v), f.Size) : ValueAsText(v);
     break;
   case ftInteger:
   case ftAutoInc:

@@ -95,6 +95,11 @@ public:
   bool GetFieldData(int field, QVariant* value) const;
   // GetFieldData's value, or an invalid QVariant where it answers false.
   QVariant FieldValue(int field) const;
+  // Strings are cut to their field size on read unless this is switched off:
+  // a provider that caches rows for editing reads them whole, so that a value
+  // stored longer than its field is neither shown cut nor written back cut.
+  bool CutsTexts() const { return cutsTexts_; }
+  void SetCutsTexts(bool on) { cutsTexts_ = on; }
   // Whether the current row's cell is NULL (any field type).
   bool IsNull(int field) const;
   // Raises "Cannot modify a read-only dataset".
@@ -148,6 +153,7 @@ private:
   bool active_ = false;
   bool eof_ = false;
   bool hasRow_ = false;
+  bool cutsTexts_ = true;
   bool closing_ = false;
   std::vector<TSQLite3Column> columns_;
   std::vector<TSQLite3Value> values_;

@@ -332,12 +332,13 @@ void TdmMain::ReadSettings()
 void TdmMain::WriteSettings()
 {
   if (frmMain_) {
+    // A box left empty or out of its range keeps the value read at start-up.
     int value = 0;
-    const QString port = frmMain_->edtPort->text();
-    if (!port.isEmpty() && IntegerValue(port, value))
+    const TNumericEdit* port = frmMain_->edtPort;
+    if (IntegerValue(port->text(), value) && value >= port->MinValue() && value <= port->MaxValue())
       config_.Port = value;
-    const QString timeout = frmMain_->edtSessionTimeout->text();
-    if (!timeout.isEmpty() && IntegerValue(timeout, value))
+    const TNumericEdit* timeout = frmMain_->edtSessionTimeout;
+    if (IntegerValue(timeout->text(), value) && value >= timeout->MinValue() && value <= timeout->MaxValue())
       config_.SessionTimeout = value;
     const QString templateName = frmMain_->selTemplate->currentText();
     if (!templateName.isEmpty())

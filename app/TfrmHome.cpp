@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "HomeGridDelegate.h"
 #include "HomeGridModel.h"
+#include "ItemViewKeys.h"
 #include "SharedState.h"
 #include "TAnnualGrid.h"
 #include "TComboBoxFiller.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
@@ -189,6 +192,7 @@ void TfrmHome::CreateComponents()
     sgAnnualClick();
   });
   connect(sgAnnual, &QAbstractItemView::doubleClicked, this, &TfrmHome::sgAnnualDblClick);
+  OnCurrentItemKeys(sgAnnual, ReturnKeys() << Qt::Key_Space, [this] { sgAnnualDblClick(); });
   connect(lvDetail, &QTableWidget::itemDoubleClicked, this, &TfrmHome::lvDetailDblClick);
 
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
@@ -301,7 +305,14 @@ void TfrmHome::Reload()
   // The chosen year (the newest when there is none) in the term of today,
   // today's weekday as the current column.
   const int year = filters_.selSchoolYear->count() > 0 ? filters_.selSchoolYear->currentText().toInt() : 0;
-  LoadGrid(year, 0, 0, 0, -1, today, today.dayOfWeek() % 7 + 1);
+  {
+    // Today's column may lie past the right edge of a small screen: the grid
+    // still opens at its left edge, where the lessons are named.
+    sgAnnual->setAutoScroll(false);
+    const auto scroll = qScopeGuard([this] { sgAnnual->setAutoScroll(true); });
+    LoadGrid(year, 0, 0, 0, -1, today, today.dayOfWeek() % 7 + 1);
+  }
+  sgAnnual->horizontalScrollBar()->setValue(0);
 
   const int yearIndex = filters_.selSchoolYear->findText(QString::number(FAnnualGrid->SchoolYear()));
   if (yearIndex >= 0)

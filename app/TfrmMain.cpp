@@ -326,8 +326,11 @@ void TfrmMain::CreateComponents()
   TrayIcon->SetHint(windowTitle());
   connect(TrayIcon, &TTrayIcon::Click, this, &TfrmMain::TrayIconClick);
 
-  connect(edtPort, &QLineEdit::textChanged, this, &TfrmMain::edtPortChange);
-  connect(edtSessionTimeout, &QLineEdit::textChanged, this, &TfrmMain::edtSessionTimeoutChange);
+  // An emptied box takes its default only when editing ends: while typing,
+  // a default put back would run into the digits typed next ("80" + "808").
+  connect(edtPort, &TNumericEdit::EditingEnded, this, [this] { edtPortChange(edtPort->text()); });
+  connect(edtSessionTimeout, &TNumericEdit::EditingEnded, this,
+          [this] { edtSessionTimeoutChange(edtSessionTimeout->text()); });
 }
 
 void TfrmMain::CreateMenus()
@@ -576,6 +579,11 @@ void TfrmMain::RefreshAll()
     frmHome_->Reload();
   if (frmPending_)
     frmPending_->Reset();
+  // A clear sets the school up anew and a restore brings its own set-up: every
+  // record page builds its grade, term and year lists again before it reads rows.
+  for (const TRecordPage& page : recordPages_)
+    if (auto* records = qobject_cast<TfrmDBAdmin*>(page.Page))
+      records->LoadSchoolLists();
   // The record page on show would otherwise keep the rows of the file that
   // was replaced or cleared; the others reopen when they are shown.
   for (const TRecordPage& page : recordPages_)
@@ -646,6 +654,10 @@ void TfrmMain::acServiceExecute()
     if (server->Stop())
       SetServerState(true);
   } else {
+    if (!ToolBarValuesInRange()) {
+      btnService->setEnabled(true);
+      return;
+    }
     server->SetBinding(QString(), edtPort->Value(), edtSessionTimeout->Value() * 60000);
     if (server->Start())
       SetServerState(false, server->ActiveBindings());
@@ -668,6 +680,25 @@ void TfrmMain::acWebsiteExecute()
     return;
   acService->trigger();
   OpenUrl(site);
+}
+
+bool TfrmMain::ToolBarValuesInRange()
+{
+  // The boxes take no digit past their range; an emptied box still being
+  // edited, or a value set from elsewhere, is refused here.
+  if (!edtPort->InRange()) {
+    MsgDialog(QStringLiteral("端口必须是%1到%2之间的整数。").arg(edtPort->MinValue()).arg(edtPort->MaxValue()),
+              TMsgDlgType::mtWarning);
+    return false;
+  }
+  if (!edtSessionTimeout->InRange()) {
+    MsgDialog(QStringLiteral("超时必须是%1到%2之间的分钟数。")
+                  .arg(edtSessionTimeout->MinValue())
+                  .arg(edtSessionTimeout->MaxValue()),
+              TMsgDlgType::mtWarning);
+    return false;
+  }
+  return true;
 }
 
 void TfrmMain::edtPortChange(const QString& text)
@@ -718,9 +749,11 @@ void TfrmMain::RestoreFromPeer()
     }
     return;
   }
+  // Back in the state it had before it was minimised: a window that took the
+  // whole work area keeps it rather than falling back to its normal size.
   if (isMinimized())
-    showNormal();
-  else if (!isVisible())
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  if (!isVisible())
     show();
   raise();
   activateWindow();

@@ -116,8 +116,12 @@ public:
 
   // Handlers.
   void FormShow();
+  // When editing of the box ends empty: 80, and 0 for the time-out.
   void edtPortChange(const QString& text);
   void edtSessionTimeoutChange(const QString& text);
+  // Both boxes hold a value within their range; else the first that does not is
+  // named in a warning and the answer is false.
+  bool ToolBarValuesInRange();
   void mnuDetailPopup();
   void mnuPendingPopup();
   void acHomeExecute();

@@ -59,6 +59,9 @@ struct TInstrumentRequest {
   QString Title;
   QString Items;
   QString GradeID;
+  // The most GBK bytes the list's field holds; 0 for no limit. An item that
+  // would make the list longer is not added.
+  int MaxBytes = 0;
 };
 
 struct TInstrumentResult {

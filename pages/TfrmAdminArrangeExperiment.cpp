@@ -311,6 +311,13 @@ QAction* TfrmAdminArrangeExperiment::AddToolBarAction(const char* name, const ch
   return action;
 }
 
+void TfrmAdminArrangeExperiment::LoadSchoolLists()
+{
+  RefillFilter(QStringLiteral("sesTerm"), TermFilterItems());
+  RefillMapList(QStringLiteral("selTerm"), TermMapList());
+  LoadSchoolYears();
+}
+
 void TfrmAdminArrangeExperiment::LoadSchoolYears()
 {
   // Refilling the list is no choice of the user's: it searches nothing.

@@ -23,6 +23,8 @@ public:
 
   // Refills the school-year filter ("不限" and the years, newest first) and chooses "不限".
   void LoadSchoolYears();
+  // The term lists for the school type and the year list, after a clear or a restore.
+  void LoadSchoolLists() override;
   // Loads the arrangement of a stored key into FDetail and the detail box.
   void ShowDetail(int key);
   // True when the page holds no edit or unsubmitted change; else shows why not.

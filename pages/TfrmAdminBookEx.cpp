@@ -4,6 +4,28 @@
 #include "TDBVeltrano.h"
 #include "TfrmAdminInstrumentInOut.h"
 
+namespace {
+
+// The grade filter's items: "不限" first only where there is more than one grade.
+QList<std::pair<QString, QVariant>> GradeItems()
+{
+  QList<std::pair<QString, QVariant>> items;
+  const auto grades = TfrmAdminInstrumentInOut::Grades();
+  if (grades.size() > 1)
+    items << std::pair{QStringLiteral("不限"), QVariant(0)};
+  return items << grades;
+}
+
+QStringList GradeLines()
+{
+  QStringList lines;
+  for (const auto& [name, value] : TfrmAdminInstrumentInOut::Grades())
+    lines << name + QLatin1Char('\t') + value.toString();
+  return lines;
+}
+
+} // namespace
+
 TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
 {
   TPageDescriptor d;
@@ -20,10 +42,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   d.Order = QStringLiteral("GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc");
   TPageFilter grade{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
                     QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
-  const auto grades = TfrmAdminInstrumentInOut::Grades();
-  if (grades.size() > 1)
-    grade.Items << std::pair{QStringLiteral("不限"), QVariant(0)};
-  grade.Items << grades;
+  grade.Items = GradeItems();
   d.Filters = {grade};
   d.Columns = {
       QStringLiteral("BookID\t4\tID\tT"),       QStringLiteral("GradeID\t10\t年级\tT"),
@@ -32,10 +51,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
       QStringLiteral("Protected\t4\t修订\tF"),
   };
   d.Editors = {QStringLiteral("GradeID;CustomEdit;selGrade;T"), QStringLiteral("Protected;CheckBox;1;0")};
-  QStringList lines;
-  for (const auto& [name, value] : grades)
-    lines << name + QLatin1Char('\t') + value.toString();
-  d.MapLists = {{QStringLiteral("selGrade"), lines}};
+  d.MapLists = {{QStringLiteral("selGrade"), GradeLines()}};
   d.Fields = {{QStringLiteral("Name"), 100},
               {QStringLiteral("Publisher"), 40},
               {QStringLiteral("PublishNo"), 30},
@@ -61,3 +77,9 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
 }
 
 TfrmAdminBookEx::TfrmAdminBookEx(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent) {}
+
+void TfrmAdminBookEx::LoadSchoolLists()
+{
+  RefillFilter(QStringLiteral("sesGrade"), GradeItems());
+  RefillMapList(QStringLiteral("selGrade"), GradeLines());
+}

@@ -11,4 +11,5 @@ public:
   explicit TfrmAdminBookEx(QWidget* parent = nullptr);
 
   static TPageDescriptor MakeDescriptor();
+  void LoadSchoolLists() override;
 };

@@ -114,14 +114,7 @@ TfrmAdminExperimentEx::TfrmAdminExperimentEx(QWidget* parent)
   selGrade = addFilter("lblGrade", QStringLiteral("年级"), "selGrade", 74);
   sesTerm = addFilter("lbsTerm", QStringLiteral("安排"), "sesTerm", 120);
   sesType = addFilter("lbsType", QStringLiteral("类型"), "sesType", 90);
-  const int school = DataModule::SchoolTypeID;
-  if (school == CombinedSchoolTypeID) {
-    selGrade->addItem(QStringLiteral("不限"), CombinedSchoolTypeID);
-    selGrade->addItem(SchoolTypeName(2), 2);
-    selGrade->addItem(SchoolTypeName(3), 3);
-  } else {
-    selGrade->addItem(SchoolTypeName(school), school);
-  }
+  FillGrades();
   sesType->addItem(QStringLiteral("不限"), 0);
   for (int n = 1; n <= 2; ++n)
     sesType->addItem(ExperimentTypeName(n), n);
@@ -134,22 +127,47 @@ TfrmAdminExperimentEx::TfrmAdminExperimentEx(QWidget* parent)
     FillTermFilter(selGrade->currentData().toInt());
 }
 
+void TfrmAdminExperimentEx::FillGrades()
+{
+  const QSignalBlocker block(selGrade);
+  selGrade->clear();
+  const int school = DataModule::SchoolTypeID;
+  if (school == CombinedSchoolTypeID) {
+    selGrade->addItem(QStringLiteral("不限"), CombinedSchoolTypeID);
+    selGrade->addItem(SchoolTypeName(2), 2);
+    selGrade->addItem(SchoolTypeName(3), 3);
+  } else {
+    selGrade->addItem(SchoolTypeName(school), school);
+  }
+  selGrade->setCurrentIndex(0);
+}
+
+void TfrmAdminExperimentEx::FillTerms(int grade)
+{
+  const QSignalBlocker block(sesTerm);
+  sesTerm->clear();
+  const auto terms = TermsOf(grade);
+  if (terms.size() == 1 && terms.first().second == 0) {
+    sesTerm->addItem(terms.first().first, 0);
+  } else {
+    sesTerm->addItem(QStringLiteral("不限"), 0);
+    for (const auto& [name, n] : terms)
+      sesTerm->addItem(name, n);
+  }
+  sesTerm->setCurrentIndex(0);
+}
+
 void TfrmAdminExperimentEx::FillTermFilter(int grade)
 {
-  {
-    const QSignalBlocker block(sesTerm);
-    sesTerm->clear();
-    const auto terms = TermsOf(grade);
-    if (terms.size() == 1 && terms.first().second == 0) {
-      sesTerm->addItem(terms.first().first, 0);
-    } else {
-      sesTerm->addItem(QStringLiteral("不限"), 0);
-      for (const auto& [name, n] : terms)
-        sesTerm->addItem(name, n);
-    }
-    sesTerm->setCurrentIndex(0);
-  }
+  FillTerms(grade);
   Search();
+}
+
+void TfrmAdminExperimentEx::LoadSchoolLists()
+{
+  FillGrades();
+  FillTerms(selGrade->currentData().toInt());
+  FillTermEditor(selGrade->currentData().toInt());
 }
 
 void TfrmAdminExperimentEx::FillTermEditor(int grade)
@@ -228,6 +246,7 @@ void TfrmAdminExperimentEx::PickItems(int column)
   request.SubjectCaption = SubjectCaption(DataModule::SubjectID);
   request.Title = data.AsString(QStringLiteral("Title"));
   request.Items = data.AsString(field);
+  request.MaxBytes = data.Fields()[size_t(data.FieldNo(field))].Size;
   if (combined) {
     const int term = int(data.AsInteger(QStringLiteral("TermID")));
     request.GradeID = term >= 1 && term <= 6 ? QStringLiteral("2") : QStringLiteral("3");

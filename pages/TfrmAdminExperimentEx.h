@@ -14,6 +14,7 @@ public:
   static TPageDescriptor MakeDescriptor();
 
   void Search() override;
+  void LoadSchoolLists() override;
   // Refills the term filter for a grade (2, 3, 100; any other: "未定义"), puts
   // it on its first item and searches.
   void FillTermFilter(int grade);
@@ -32,4 +33,8 @@ public:
 
 private:
   int ChosenGrade() const;
+  // The grade filter for the school type, on its first item, without a search.
+  void FillGrades();
+  // The term filter for a grade, on its first item, without a search.
+  void FillTerms(int grade);
 };

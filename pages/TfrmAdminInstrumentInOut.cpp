@@ -118,6 +118,12 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
 
 TfrmAdminInstrumentInOut::TfrmAdminInstrumentInOut(QWidget* parent) : TfrmDBAdmin(MakeDescriptor(), parent) {}
 
+void TfrmAdminInstrumentInOut::LoadSchoolLists()
+{
+  RefillFilter(QStringLiteral("sesGrade"), GradeFilter().Items);
+  RefillMapList(QStringLiteral("selGrade"), GradeLines());
+}
+
 void TfrmAdminInstrumentInOut::ShowDetail(int key)
 {
   if (!DataModule::MainDB)

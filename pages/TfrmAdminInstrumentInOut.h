@@ -13,6 +13,7 @@ public:
   // The grades of the school: "初中" 2 and "高中" 3 in a combined school, else
   // the school type itself, as (name, number).
   static QList<std::pair<QString, QVariant>> Grades();
+  void LoadSchoolLists() override;
   // Fills the detail box for a stock item.
   void ShowDetail(int key);
 };

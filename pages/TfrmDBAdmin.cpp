@@ -5,6 +5,8 @@
 #include "DialogService.h"
 #include "EAbort.h"
 #include "ElidedCaption.h"
+#include "FieldSize.h"
+#include "GbkCodec.h"
 #include "Global.h"
 #include "LikePattern.h"
 #include "MapListDelegate.h"
@@ -15,6 +17,7 @@
 #include "TImageList.h"
 #include "TLogFile.h"
 #include "TSearchBar.h"
+#include "ToolBarOverflow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -206,6 +209,8 @@ void TfrmDBAdmin::CreateComponents()
   tbTop->setObjectName(QStringLiteral("tbTop"));
   tbTop->setFixedHeight(25);
   tbTop->setMovable(false);
+  // On a small screen the bar's last actions stay within reach behind its ».
+  OpenOverflowAsMenu(tbTop);
   const TSearchBar search = AddSearchBar(tbTop, this);
   lblSearch = search.Label;
   txtSearch = search.Edit;
@@ -349,6 +354,31 @@ void TfrmDBAdmin::ShowToolBarWidget(QWidget* widget, bool visible)
   for (QAction* a : tbTop->actions())
     if (tbTop->widgetForAction(a) == widget)
       a->setVisible(visible);
+}
+
+void TfrmDBAdmin::RefillFilter(const QString& name, const QList<std::pair<QString, QVariant>>& items)
+{
+  for (TPageFilter& filter : descriptor_.Filters)
+    if (filter.Name == name)
+      filter.Items = items;
+  auto* box = tbTop->findChild<QComboBox*>(name);
+  if (!box)
+    return;
+  const QSignalBlocker block(box);
+  box->clear();
+  for (const auto& [text, value] : items)
+    box->addItem(text, value);
+  box->setCurrentIndex(0);
+}
+
+void TfrmDBAdmin::RefillMapList(const QString& name, const QStringList& lines)
+{
+  for (TPageMapList& list : descriptor_.MapLists)
+    if (list.Name == name)
+      list.Items = lines;
+  if (MapListDelegate* list = MapList(name))
+    list->SetItems(lines);
+  DBGrid->viewport()->update();
 }
 
 void TfrmDBAdmin::AddFilter(QComboBox* box, const QString& condition, const QString& param)
@@ -611,6 +641,18 @@ void TfrmDBAdmin::ClientDataSetNewRecord()
 
 void TfrmDBAdmin::ClientDataSetBeforePost()
 {
+  // Nothing is cut to fit: a changed text longer than its field is refused
+  // first, before a rule fills anything in, and the row stays in edit with
+  // what was typed.
+  if (const int field = ClientDataSet.OverSizeField(); field >= 0) {
+    const TField& f = ClientDataSet.Fields()[size_t(field)];
+    QString title = f.FieldName;
+    for (const GridColumn& column : model_->Columns())
+      if (column.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0 && !column.Title.isEmpty())
+        title = column.Derived ? column.Title.chopped(3) : column.Title;
+    Fail(FieldSizeText(title, f.Size) +
+         QStringLiteral("，现为%1个字节，请删减后再保存。").arg(Gbk::Length(ClientDataSet.Value(field).toString())));
+  }
   for (const TPageRule& rule : descriptor_.Rules) {
     const QString message = rule(*this);
     if (!message.isEmpty())

@@ -75,6 +75,10 @@ public:
   virtual void OpenData(bool ReadOnly);
   // Builds the statement from the search box, the filters and the descriptor and reopens the data.
   virtual void Search();
+  // Rebuilds the lists made from the school's set-up (its grades and terms,
+  // its subject) once a clear or a restore has set the school up anew. They
+  // search nothing; the rows follow when the page is opened. Nothing here.
+  virtual void LoadSchoolLists() {}
 
   void SetupNavigator(bool ReadOnly);
   void SyncMenuItems();
@@ -187,6 +191,10 @@ protected:
   void AddToolBarWidget(QWidget* widget);
   // Shows or hides a widget of the tool bar (through its action there).
   void ShowToolBarWidget(QWidget* widget, bool visible);
+  // New items for a tool-bar filter of the descriptor, the first one chosen, without a search.
+  void RefillFilter(const QString& name, const QList<std::pair<QString, QVariant>>& items);
+  // New lines for a map list of the descriptor's in-cell editors.
+  void RefillMapList(const QString& name, const QStringList& lines);
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Shows a rejected change as a warning and logs it; counted is the submit's form.

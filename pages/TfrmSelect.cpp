@@ -1,6 +1,7 @@
 #include "TfrmSelect.h"
 
 #include "AttachmentFiles.h"
+#include "ItemViewKeys.h"
 #include "RecordTableModel.h"
 #include "SharedState.h"
 #include "TComboBoxFiller.h"
@@ -83,6 +84,7 @@ TfrmSelect::TfrmSelect(QWidget* parent) : TfrmDBAdmin(SelectDescriptor(), parent
 {
   resize(944, 602);
   DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  OnCurrentItemKeys(DBGrid, ReturnKeys(), [this] { DBGridDblClick(); });
   lblParam1 = FilterLabel(tbTop, "lblParam1");
   selParam1 = FilterBox(tbTop, "selParam1");
   lblParam2 = FilterLabel(tbTop, "lblParam2");

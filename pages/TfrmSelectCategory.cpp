@@ -1,5 +1,6 @@
 #include "TfrmSelectCategory.h"
 
+#include "ItemViewKeys.h"
 #include "TInstrumentCatalogue.h"
 
 #include <QHeaderView>
@@ -43,6 +44,7 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   lstCategory->setExpandsOnDoubleClick(false);
   layout->addWidget(lstCategory);
   connect(lstCategory, &QTreeWidget::itemDoubleClicked, this, [this] { lstCategoryDblClick(); });
+  OnCurrentItemKeys(lstCategory, ReturnKeys(), [this] { lstCategoryDblClick(); });
 }
 
 QString TfrmSelectCategory::NodeText(const QString& NO, const QString& Name, int CategoryID)

@@ -2,8 +2,11 @@
 
 #include "DialogService.h"
 #include "ElidedCaption.h"
+#include "FieldSize.h"
+#include "GbkCodec.h"
 #include "Global.h"
 #include "ItemList.h"
+#include "ItemViewKeys.h"
 #include "LikePattern.h"
 #include "SharedState.h"
 #include "TDialogFactory.h"
@@ -106,6 +109,8 @@ TfrmSelectInstrument::TfrmSelectInstrument(QWidget* parent) : QDialog(parent)
   connect(lstItem, &QListWidget::itemDoubleClicked, this, [this] { lstItemListBoxDblClick(); });
   connect(lstResult, &QTreeWidget::itemClicked, this, [this] { lstResultClick(); });
   connect(lstResult, &QTreeWidget::itemDoubleClicked, this, [this] { lstResultDblClick(); });
+  OnCurrentItemKeys(lstItem, ReturnKeys(), [this] { lstItemListBoxDblClick(); });
+  OnCurrentItemKeys(lstResult, ReturnKeys(), [this] { lstResultDblClick(); });
   connect(btnOK, &QPushButton::clicked, this, &TfrmSelectInstrument::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmSelectInstrument::btnCancelClick);
 }
@@ -323,6 +328,20 @@ void TfrmSelectInstrument::lstItemListBoxDblClick()
   QString quantity, unit, extra;
   if (!AskQuantity(*item, quantity, unit, extra))
     return;
+  if (FMaxBytes > 0) {
+    // The list is stored whole or not at all: an item that would not fit stays out.
+    const QString list = ResultText();
+    const QString added = ItemText(item->ID, quantity, unit, extra);
+    const qsizetype length = Gbk::Length(list.isEmpty() ? added : list + QLatin1Char('`') + added);
+    if (length > FMaxBytes) {
+      const QString field =
+          FKind == QLatin1String("Chemical") ? QStringLiteral("药品材料") : QStringLiteral("仪器用品");
+      MsgDialog(QStringLiteral("【") + item->NO + QLatin1Char('.') + item->Name + QStringLiteral("】加不进去：") +
+                    FieldSizeText(field, FMaxBytes) + QStringLiteral("，加入后为%1个字节。").arg(length),
+                TMsgDlgType::mtWarning);
+      return;
+    }
+  }
   AddResultRow(*item, quantity, unit, extra);
   FModified = true;
 }
@@ -347,13 +366,18 @@ void TfrmSelectInstrument::btnCancelClick()
   reject();
 }
 
+QString TfrmSelectInstrument::ItemText(int key, const QString& quantity, const QString& unit, const QString& extra)
+{
+  return QString::number(key) + QLatin1Char(' ') + quantity + QLatin1Char(' ') + unit + QLatin1Char(' ') + extra;
+}
+
 QString TfrmSelectInstrument::ResultText() const
 {
   QStringList items;
   for (int i = 0; i < lstResult->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = lstResult->topLevelItem(i);
-    items << QString::number(row->data(rcQuantity, KeyRole).toInt()) + QLatin1Char(' ') + row->text(rcQuantity) +
-                 QLatin1Char(' ') + row->text(rcUnit) + QLatin1Char(' ') + row->text(rcExtra);
+    items << ItemText(row->data(rcQuantity, KeyRole).toInt(), row->text(rcQuantity), row->text(rcUnit),
+                      row->text(rcExtra));
   }
   return items.join(QLatin1Char('`'));
 }

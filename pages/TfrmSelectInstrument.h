@@ -41,6 +41,8 @@ public:
 
   // The chosen rows' item list, in their shown order.
   QString ResultText() const;
+  // One item of the list: "key quantity unit extra".
+  static QString ItemText(int key, const QString& quantity, const QString& unit, const QString& extra);
   // " NO.Name [CategoryID] [key] [Unit]"
   static QString ItemLine(const TCatalogueItem& item);
   // "NO.Name [key]"
@@ -53,6 +55,8 @@ public:
   QString FTitle;
   QString FItems;
   QString FGradeID;
+  // The most GBK bytes the list may take (0: no limit).
+  int FMaxBytes = 0;
   QString FResult;
   bool FModified = false;
   bool FSearching = false;

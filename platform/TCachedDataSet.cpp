@@ -2,6 +2,7 @@
 
 #include "EAbort.h"
 #include "EDatabaseError.h"
+#include "GbkCodec.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TDataSetProvider.h"
@@ -515,7 +516,6 @@ QVariant TCachedDataSet::Convert(int field, const QVariant& value) const
   bool ok = true;
   switch (f.DataType) {
   case ftString:
-    return CutToFieldSize(value.toString(), f.Size);
   case ftWideString:
   case ftMemo:
   case ftFmtMemo:
@@ -744,6 +744,25 @@ bool TCachedDataSet::Post()
     emit RowChanged(current_);
   Fire(AfterPost);
   return true;
+}
+
+int TCachedDataSet::OverSizeField() const
+{
+  if ((state_ != dsEdit && state_ != dsInsert) || current_ < 0)
+    return -1;
+  const TRecordValues& held = rows_[size_t(current_)]->Values;
+  for (size_t i = 0; i < fields_.size() && i < buffer_.size(); ++i) {
+    const TField& f = fields_[i];
+    if (f.DataType != ftString || f.Size <= 0 || IsNullValue(buffer_[i]))
+      continue;
+    const QString text = buffer_[i].toString();
+    // GBK needs at most two bytes a UTF-16 unit: short texts fit without the codec.
+    if (text.size() * 2 <= f.Size || (i < held.size() && !IsNullValue(held[i]) && held[i].toString() == text))
+      continue;
+    if (Gbk::Length(text) > f.Size)
+      return int(i);
+  }
+  return -1;
 }
 
 void TCachedDataSet::Cancel()

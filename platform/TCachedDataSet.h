@@ -140,8 +140,9 @@ public:
   bool HasSecretValue(const QString& field) const;
 
   // Writes a field of the row being edited or inserted. The value is converted
-  // to the field's type: texts cut to the field size in GBK bytes, dates given
-  // as QDate, "yyyy-MM-dd" or a Julian number, an empty text is NULL. Raises
+  // to the field's type: texts kept whole (never cut to the field size; see
+  // OverSizeField), dates given as QDate, "yyyy-MM-dd" or a Julian number, an
+  // empty text is NULL. Raises
   // EDatabaseError in browse state ("Dataset not in edit or insert mode"), on a
   // read-only field or dataset, and for a text that is not a value of the type.
   void SetValue(int field, const QVariant& value);
@@ -168,6 +169,11 @@ public:
   bool Delete();
   // The edit buffer differs from the row.
   bool Modified() const { return modified_; }
+  // The first string field of the row being edited or inserted whose value is
+  // longer than the field's size in GBK bytes and is not the value the row
+  // already holds; -1 when there is none. A value stored longer than its
+  // field stays as it is until it is changed.
+  int OverSizeField() const;
 
   // --- The change log ---
   // Posted changes not yet applied (one per row).

@@ -81,6 +81,9 @@ std::vector<TField> TDataSetProvider::OpenData(const QStringList& secretFields)
   dataSet_->Close();
   if (!dataSet_->Database())
     throw ESQLite3(QStringLiteral("Missing dabatase"));
+  // The cache holds what is stored: a text longer than its field is not cut
+  // on the way in, and is refused only when it is changed.
+  dataSet_->SetCutsTexts(false);
   {
     // Opening prepares and reads the schema on a connection the web server's
     // threads may share.

@@ -6,13 +6,21 @@
 
 #include "CaseName.h"
 #include "Clock.h"
+#include "MapListDelegate.h"
+#include "SQLite3Utils.h"
 #include "TDBVeltrano.h"
 #include "TDatabaseMaintenance.h"
 #include "TEmbeddedFormPanel.h"
+#include "TfrmAdminArrangeExperiment.h"
+#include "TfrmAdminBookEx.h"
+#include "TfrmAdminExperimentEx.h"
+#include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
+#include "VeltranoClass.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QMenu>
 #include <QToolButton>
@@ -588,6 +596,69 @@ TEST_F(MaintenanceTest, ClearEmptiesSetsUpAgainAndKeepsEverySafetyCopy)
   EXPECT_EQ(FileLabs(Safety()), QStringList{"物理一室"});
   EXPECT_EQ(FileLabs(Path(QStringLiteral("Database/Veltrano_20260903080000.bak"))), TwoLabs);
   EXPECT_EQ(DatabaseFolder(), Folder({"Veltrano.bak", "Veltrano_20260903080000.bak"}));
+  ExpectUsable();
+}
+
+// A clear and a set-up as another school type and subject: every record
+// page's grade and term lists, and the arrangement page's year list, are those
+// of the new set-up at once, without a restart; the textbook page shows the
+// new subject's books.
+TEST_F(MaintenanceTest, AClearAndANewSetUpRebuildEveryPagesGradeTermAndYearLists)
+{
+  auto* books = window->findChild<TfrmAdminBookEx*>();
+  auto* stock = window->findChild<TfrmAdminInstrumentInOut*>();
+  auto* experiments = window->findChild<TfrmAdminExperimentEx*>();
+  auto* arrangements = window->findChild<TfrmAdminArrangeExperiment*>();
+  ASSERT_TRUE(books && stock && experiments && arrangements);
+  const auto items = [](const QObject* page, const char* name) {
+    QStringList texts;
+    const auto* box = page->findChild<QComboBox*>(QLatin1String(name));
+    for (int i = 0; box && i < box->count(); ++i)
+      texts << box->itemText(i);
+    return texts;
+  };
+  const auto lines = [](TfrmDBAdmin* page, const char* name) {
+    const MapListDelegate* list = page->MapList(QLatin1String(name));
+    return list ? list->Items() : QStringList{"missing"};
+  };
+  ASSERT_TRUE(Main()->ExecSQL(QStringLiteral("insert into Annual(SchoolYear,Term1StartDate,Term1EndDate,"
+                                             "Term2StartDate,Term2EndDate,Term1AM,Term1PM,Term2AM,Term2PM) "
+                                             "values(2026,?,?,?,?,'8:00','14:00','8:00','14:00')"),
+                              {QDateToJulianDay(QDate(2026, 9, 1)), QDateToJulianDay(QDate(2027, 1, 22)),
+                               QDateToJulianDay(QDate(2027, 2, 21)), QDateToJulianDay(QDate(2027, 7, 9))}));
+  arrangements->LoadSchoolYears();
+  // A senior school teaching chemistry before.
+  ASSERT_EQ(DataModule::SchoolTypeID, 3);
+  EXPECT_EQ(items(books, "sesGrade"), QStringList{"高中"});
+  EXPECT_EQ(items(arrangements, "selSchoolYear"), QStringList({"不限", "2026"}));
+
+  answer.schoolTypeIndex = 3; // the combined junior and senior school
+  answer.subjectIndex = 0;    // 物理
+  Clear();
+  ASSERT_EQ(DataModule::SchoolTypeID, CombinedSchoolTypeID);
+  const QStringList grades = {"不限", "初中", "高中"};
+  const QStringList gradeLines = {"初中\t2", "高中\t3"};
+  QStringList terms = {"不限"}, termLines;
+  for (int t = 1; t <= 12; ++t) {
+    terms << TermName(t);
+    termLines << TermName(t) + QLatin1Char('\t') + QString::number(t);
+  }
+  EXPECT_EQ(items(books, "sesGrade"), grades);
+  EXPECT_EQ(lines(books, "selGrade"), gradeLines);
+  EXPECT_EQ(items(stock, "sesGrade"), grades);
+  EXPECT_EQ(lines(stock, "selGrade"), gradeLines);
+  EXPECT_EQ(items(experiments, "selGrade"), grades);
+  EXPECT_EQ(items(experiments, "sesTerm"), terms);
+  EXPECT_EQ(lines(experiments, "selTerm"), termLines);
+  EXPECT_EQ(items(arrangements, "sesTerm"), terms);
+  EXPECT_EQ(lines(arrangements, "selTerm"), termLines);
+  EXPECT_EQ(items(arrangements, "selSchoolYear"), QStringList{"不限"}) << "the cleared file has no year";
+
+  window->acAdminBookEx->trigger();
+  books->DataSet().FetchAll();
+  ASSERT_GT(books->DataSet().RecordCount(), 0);
+  for (int r = 0; r < books->DataSet().RecordCount(); ++r)
+    EXPECT_EQ(books->DataSet().RowValue(r, books->DataSet().FieldNo("SubjectID")).toInt(), 1) << "row " << r;
   ExpectUsable();
 }
 

@@ -1,8 +1,11 @@
 // The school-year and arrangement pages in the main window: a stored year
 // shows in every year list at once and the window refreshes once; the
-// arrangement page opens the window's arrangement and status-by-group dialogs.
+// arrangement page opens the window's arrangement and status-by-group dialogs,
+// and every action of its tool bar stays reachable on a small screen.
 #include "test_startup_fixture.h"
 
+#include "CaseName.h"
+#include "ScreenShot.h"
 #include "TfrmAdminAnnual.h"
 #include "TfrmAdminArrangeExperiment.h"
 #include "TfrmArrangeExperiment.h"
@@ -12,8 +15,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace startup_test;
 
@@ -100,3 +108,70 @@ TEST_F(AnnualArrangePagesTest, TheArrangementPageOpensTheWindowsDialogs)
   EXPECT_EQ(lessons, 8);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
 }
+
+struct SmallScreenCase {
+  const char* Name;
+  bool NavigationShut; // the navigation column dragged shut
+};
+void PrintTo(const SmallScreenCase& c, std::ostream* os) { *os << c.Name; }
+
+class ArrangeToolBarTest : public AnnualArrangePagesTest, public ::testing::WithParamInterface<SmallScreenCase> {};
+
+// On a 1024 x 768 screen each action of the arrangement page's tool bar is on
+// the bar or behind its », whose menu opens with it. Also runs under a real X
+// server (QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" <this
+// test>, VELTRANO_SHOT_DIR for the pictures).
+TEST_P(ArrangeToolBarTest, EveryToolBarActionIsReachableAt1024x768)
+{
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(1024, 768);
+  window->acAdminArrangeExperiment->trigger();
+  if (GetParam().NavigationShut)
+    window->nsCenter->setSizes({0, 1024});
+  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(arrangements->isVisible());
+
+  QToolBar* bar = arrangements->tbTop;
+  auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+  QMenu* menu = nullptr;
+  if (more && more->isVisible()) {
+    QTest::mouseClick(more, Qt::LeftButton);
+    menu = bar->findChild<QMenu*>("mnuOverflow");
+    ASSERT_NE(menu, nullptr) << "the » opens a menu";
+    EXPECT_TRUE(menu->isVisible());
+  }
+  const auto inMenu = [&](const QString& text) {
+    for (const QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == text.trimmed())
+        return true;
+    return false;
+  };
+  struct Reach {
+    QAbstractButton* Button;
+    QAction* Action; // the menu's entry when the button is hidden; null: an entry of the button's text
+  };
+  const std::vector<Reach> reaches = {{arrangements->btnAdds, arrangements->acAdds},
+                                      {arrangements->btnDels, arrangements->acDels},
+                                      {arrangements->btnSetStatus, arrangements->acSetStatus},
+                                      {arrangements->btnSearch, nullptr}};
+  for (const Reach& r : reaches) {
+    SCOPED_TRACE(r.Button->objectName().toStdString());
+    const bool onBar = r.Button->isVisible() && bar->rect().contains(r.Button->geometry());
+    const bool behindMore = menu && (r.Action ? menu->actions().contains(r.Action) : inMenu(r.Button->text()));
+    EXPECT_TRUE(onBar || behindMore);
+    EXPECT_FALSE(onBar && behindMore) << "in one place only";
+  }
+  GrabShot(window.get(), GetParam().NavigationShut ? "arrange_page_1024_navigation_shut" : "arrange_page_1024");
+  if (menu)
+    GrabShot(menu, GetParam().NavigationShut ? "arrange_overflow_navigation_shut" : "arrange_overflow");
+  if (menu)
+    menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArrangeToolBarTest,
+                         ::testing::Values(SmallScreenCase{"NavigationOpen", false},
+                                           SmallScreenCase{"NavigationShut", true}),
+                         CaseName());

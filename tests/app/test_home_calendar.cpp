@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -813,6 +814,67 @@ TEST_F(HomePageTest, NoDialogWithoutASchoolYear)
   ClickCell(4, 2, true);
   Action("acAdd")->trigger();
   EXPECT_EQ(opened, 0);
+}
+
+// ---- The keyboard and a small screen --------------------------------------------
+
+struct CellKeyCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+class HomeCellKeyTest : public HomePageTest, public ::testing::WithParamInterface<CellKeyCase> {};
+
+// Return, the keypad's Enter and Space on a cell do what a double-click there does.
+TEST_P(HomeCellKeyTest, TheKeyOnACellDoesWhatItsDoubleClickDoes)
+{
+  Open();
+  QList<TArrangeDialogRequest> requests;
+  page->SetArrangeDialog([&](const TArrangeDialogRequest& request) {
+    requests << request;
+    return false;
+  });
+  Grid()->setCurrentIndex(Grid()->model()->index(0, 5));
+  QTest::keyClick(Grid(), GetParam().key, GetParam().modifiers);
+  EXPECT_TRUE(requests.isEmpty()) << "a day header is no session";
+  Grid()->setCurrentIndex(Grid()->model()->index(2, 5));
+  QTest::keyClick(Grid(), GetParam().key, GetParam().modifiers);
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_FALSE(requests[0].IsEdit);
+  EXPECT_EQ(requests[0].Session, 2);
+  EXPECT_EQ(requests[0].Date, QDate(2026, 9, 3));
+  EXPECT_EQ(Grid()->currentIndex(), Grid()->model()->index(2, 5)) << "the key moved nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HomeCellKeyTest,
+                         ::testing::Values(CellKeyCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           CellKeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           CellKeyCase{"Space", Qt::Key_Space, Qt::NoModifier}),
+                         CaseName());
+
+// On a 1024 x 768 screen the page is about 870 pixels wide, narrower than the
+// grid: on a Saturday today's column lies past the right edge, yet the page
+// opens at the left edge, where the lessons are named.
+TEST_F(HomePageTest, ASmallScreenOpensAtTheLessonColumnWithTodayCurrent)
+{
+  SetToday({2026, 9, 5});
+  page = std::make_unique<TfrmHome>();
+  page->resize(870, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  QCoreApplication::processEvents();
+  QTableView* grid = Grid();
+  ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the grid is wider than the page";
+  EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(grid->columnViewportPosition(0), 0) << "the lesson column is on screen";
+  EXPECT_EQ(grid->currentIndex().column(), 7) << "Saturday stays the current column";
+  // Shown again after another page: again at the left edge.
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  page->hide();
+  page->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
 }
 
 } // namespace

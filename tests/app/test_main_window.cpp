@@ -1,6 +1,6 @@
 // The main window after a start-up: its components, actions and bars, page
-// switching with captions and tool bar, the server controls, the edits' empty
-// texts, the list popup, the close guard, the file copy with progress and the
+// switching with captions and tool bar, the server controls, the tool bar's
+// number boxes, the list popup, the close guard, the file copy with progress and the
 // restore on a second start's request.
 #include "test_startup_fixture.h"
 
@@ -276,21 +276,56 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARecordPageHoldsEdits)
   window->EmbeddedFormPanel->SetFormLink(nullptr);
 }
 
-TEST_F(MainWindowTest, EmptyEditsTakeEightyAndZero)
+struct ToolBarBoxCase {
+  const char* Name;
+  const char* Box;
+  const char* Typed;   // typed into the emptied box
+  const char* Past;    // a value past the range, typed into the emptied box
+  const char* Shown;   // what that leaves
+  const char* Default; // what an emptied box takes when editing ends
+};
+void PrintTo(const ToolBarBoxCase& c, std::ostream* os) { *os << c.Name; }
+
+class ToolBarBoxTest : public MainWindowTest, public ::testing::WithParamInterface<ToolBarBoxCase> {};
+
+// The boxes take digits within their range only, and an emptied box takes its
+// default only when editing ends, never while the user types into it.
+TEST_P(ToolBarBoxTest, DigitsWithinTheRangeAndTheDefaultOnlyWhenEditingEndsEmpty)
 {
-  window->edtPort->setText("8080");
-  QTest::keyClick(window->edtPort, Qt::Key_End);
-  for (int i = 0; i < 4; ++i)
-    QTest::keyClick(window->edtPort, Qt::Key_Backspace);
-  EXPECT_EQ(window->edtPort->text(), "80");
-  window->edtSessionTimeout->setText("45");
-  window->edtSessionTimeout->clear();
-  EXPECT_EQ(window->edtSessionTimeout->text(), "0");
-  // Only digits go in.
-  window->edtSessionTimeout->selectAll();
-  QTest::keyClicks(window->edtSessionTimeout, "1a2");
-  EXPECT_EQ(window->edtSessionTimeout->text(), "12");
+  const ToolBarBoxCase& c = GetParam();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* box = Find<TNumericEdit>(c.Box);
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(box->text(), "") << "nothing put back while typing";
+  QTest::keyClicks(box, c.Typed);
+  EXPECT_EQ(box->text(), c.Typed);
+
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, c.Past);
+  EXPECT_EQ(box->text(), c.Shown);
+
+  // Emptied, it takes its default on Return, and again when the focus leaves it.
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(box->text(), c.Default);
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  window->selTemplate->setFocus();
+  EXPECT_EQ(box->text(), c.Default);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ToolBarBoxTest,
+                         ::testing::Values(ToolBarBoxCase{"Port", "edtPort", "8080", "65536", "6553", "80"},
+                                           ToolBarBoxCase{"PortZero", "edtPort", "2880", "0", "", "80"},
+                                           ToolBarBoxCase{"Timeout", "edtSessionTimeout", "2880", "2881", "288", "0"},
+                                           ToolBarBoxCase{"TimeoutZero", "edtSessionTimeout", "0", "00", "0", "0"}),
+                         CaseName());
 
 TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)
 {

@@ -449,7 +449,8 @@ TEST_F(StartupTest, ExitWritesTheToolBarsEdits)
   EXPECT_EQ(QStringList(written.childKeys()).size(), 4);
 }
 
-// What the tool bar's edits hold at exit is stored as the number it reads as.
+// What the tool bar's edits hold at exit is stored as the number it reads as,
+// when that is within the box's range.
 struct EditTextCase {
   const char* name;
   const char* port;
@@ -479,8 +480,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ExitEditTextTest,
                                            // A leading zero is no octal mark.
                                            EditTextCase{"LeadingZeros", "08081", "0015", 8081, 15},
                                            EditTextCase{"LeadingZeroOctalLooking", "010", "017", 10, 17},
-                                           EditTextCase{"Zero", "0", "0", 0, 0},
-                                           // Not a number: the value read at start-up is written.
+                                           // Out of its range (port 0, time-out past 2880) or not a
+                                           // number: the value read at start-up is written.
+                                           EditTextCase{"Zero", "0", "0", 80, 0},
+                                           EditTextCase{"PastTheRange", "65536", "2881", 80, 60},
                                            EditTextCase{"NotANumber", "80a", "1 5", 80, 60}),
                          CaseName());
 

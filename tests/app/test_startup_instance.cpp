@@ -1,11 +1,14 @@
 // One running copy per user session: a second guard (and a second start of the
 // program) finds the first, asks it to restore its window and ends with 0
-// without touching the program folder; a killed copy's lock keeps nobody out.
+// without touching the program folder; a killed copy's lock keeps nobody out;
+// under a window manager the minimised first copy comes back.
 // One running copy per program folder, whatever the session.
+#include "CaseName.h"
 #include "DataModule.h"
 #include "MultInst.h"
 #include "ScriptedDialogService.h"
 #include "TfrmMain.h"
+#include "test_startup_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,12 +18,17 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -248,3 +256,238 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   first.kill();
   first.waitForFinished(5000);
 }
+
+// ---- The running window brought back under a window manager -----------------------
+
+namespace {
+
+// A look at an X display of the test's own, with the window manager's view of
+// a client window: its ICCCM state, the active window and the maximised flags.
+class XDisplay {
+public:
+  explicit XDisplay(const QString& name) : connection_(xcb_connect(name.toLatin1().constData(), nullptr))
+  {
+    if (xcb_connection_has_error(connection_) == 0)
+      root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+  ~XDisplay() { xcb_disconnect(connection_); }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  bool Open() const { return root_ != 0; }
+
+  xcb_atom_t Atom(const char* name) const
+  {
+    auto* reply =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+  }
+
+  std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+  {
+    auto* reply =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+      const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+      values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+  }
+
+  QByteArray Text(xcb_window_t window, xcb_atom_t property) const
+  {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QByteArray text;
+    if (reply && reply->format == 8)
+      text = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return text;
+  }
+
+  // The client windows the window manager lists.
+  std::vector<uint32_t> Clients() const { return Property(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW); }
+
+  // The first listed client whose class is the program's.
+  xcb_window_t ProgramWindow() const
+  {
+    for (uint32_t window : Clients())
+      if (Text(window, XCB_ATOM_WM_CLASS).startsWith("veltrano"))
+        return window;
+    return 0;
+  }
+
+  // 1 normal, 3 iconic, 0 none (withdrawn).
+  uint32_t State(xcb_window_t window) const
+  {
+    const xcb_atom_t wmState = Atom("WM_STATE");
+    const auto values = Property(window, wmState, wmState);
+    return values.empty() ? 0 : values[0];
+  }
+
+  xcb_window_t Active() const
+  {
+    const auto values = Property(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return values.empty() ? 0 : values[0];
+  }
+
+  bool Maximised(xcb_window_t window) const
+  {
+    const auto states = Property(window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const auto has = [&](const char* name) {
+      return std::find(states.begin(), states.end(), Atom(name)) != states.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+
+  // Minimises a window as a task bar does (ICCCM's WM_CHANGE_STATE to IconicState).
+  void Iconify(xcb_window_t window) const
+  {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom("WM_CHANGE_STATE");
+    event.data.data32[0] = 3;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+  }
+
+  // A window manager answers on the root's supporting-window property.
+  bool ManagerRunning() const { return !Property(root_, Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty(); }
+
+private:
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+};
+
+// Waits up to timeoutMs for a condition, processing nothing of this process.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (condition())
+      return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+// A child process ended on scope exit.
+struct TChild {
+  QProcess process;
+  ~TChild()
+  {
+    if (process.state() != QProcess::NotRunning) {
+      process.terminate();
+      if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+      }
+    }
+  }
+};
+
+struct WindowManagerCase {
+  const char* Name;
+  const char* Program;
+};
+void PrintTo(const WindowManagerCase& c, std::ostream* os) { *os << c.Name; }
+
+class WindowManagerRestoreTest : public startup_test::StartupTest,
+                                 public ::testing::WithParamInterface<WindowManagerCase> {};
+
+} // namespace
+
+// The first copy's window, maximised over the work area and then minimised by
+// the window manager, comes back in the same state, on top and active when
+// the program is started again. Needs Xvfb and the window manager.
+TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivated)
+{
+  if (ProgramFile().isEmpty())
+    GTEST_SKIP() << "program not built";
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString manager = QStandardPaths::findExecutable(GetParam().Program);
+  if (xvfb.isEmpty() || manager.isEmpty())
+    GTEST_SKIP() << "Xvfb or " << GetParam().Program << " is not installed";
+
+  // A program folder set up once (a senior school, chemistry), on a free port.
+  UseStandardTemplate();
+  answer.subjectIndex = 1;
+  ASSERT_TRUE(Start());
+  CloseWindow();
+  window.reset();
+  dm.reset();
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  startup_test::WriteFile(Path("Config.ini"),
+                          QStringLiteral("[Global]\nPort=%1\nActiveServer=0\n").arg(port).toLatin1());
+  const QString program = Path("veltrano");
+  ASSERT_TRUE(QFile::copy(ProgramFile(), program));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  // A display of its own: the first number whose lock is free.
+  int number = 90 + int(QCoreApplication::applicationPid() % 50);
+  while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+    ++number;
+  const QString display = QStringLiteral(":%1").arg(number);
+  TChild server;
+  server.process.start(xvfb, {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(server.process.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000))
+      << "Xvfb did not come up";
+  XDisplay x(display);
+  ASSERT_TRUE(x.Open());
+  TChild wm;
+  QProcessEnvironment env = ProgramEnvironment();
+  env.insert("DISPLAY", display);
+  wm.process.setProcessEnvironment(env);
+  wm.process.start(manager, {});
+  if (!wm.process.waitForStarted(5000) || !WaitFor([&] { return x.ManagerRunning(); }, 10000))
+    GTEST_SKIP() << GetParam().Program << " could not be started";
+
+  // The guard's folder of this test alone.
+  QTemporaryDir runtime;
+  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  TChild first;
+  first.process.setProcessEnvironment(env);
+  first.process.setWorkingDirectory(folder.Path());
+  first.process.start(program, {});
+  ASSERT_TRUE(first.process.waitForStarted(5000));
+  xcb_window_t shown = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = x.ProgramWindow();
+        return shown != 0 && x.State(shown) == 1 && x.Maximised(shown);
+      },
+      30000))
+      << "the first copy's window did not show maximised: " << first.process.readAllStandardError().constData();
+
+  x.Iconify(shown);
+  ASSERT_TRUE(WaitFor([&] { return x.State(shown) == 3; }, 10000)) << "the window manager did not minimise it";
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.setWorkingDirectory(folder.Path());
+  second.start(program, {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+
+  EXPECT_TRUE(WaitFor([&] { return x.State(shown) == 1; }, 10000)) << "still minimised";
+  EXPECT_TRUE(WaitFor([&] { return x.Active() == shown; }, 10000)) << "not the active window";
+  EXPECT_TRUE(x.Maximised(shown)) << "back in the state it had";
+  EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerRestoreTest,
+                         ::testing::Values(WindowManagerCase{"Openbox", "openbox"},
+                                           WindowManagerCase{"Fluxbox", "fluxbox"}),
+                         CaseName());

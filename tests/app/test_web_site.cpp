@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 #include <boost/asio.hpp>
 
@@ -297,6 +298,41 @@ TEST_F(WebSiteTest, AFailedStartAtStartUpIsFatalAndLeavesTheScriptEmpty)
   EXPECT_EQ(ReadFile(Path("Web/Template/Default/inc")), QByteArray());
   EXPECT_EQ(ReadFile(Path("Config.ini")), settings);
   EXPECT_EQ(DataModule::HttpServer, nullptr);
+}
+
+// A box's value out of its range (set from elsewhere, or a box left empty
+// while still being edited) is refused with a message naming the range: the
+// server does not start, and the settings keep the value they had.
+TEST_F(WebSiteTest, ValuesOutOfTheirRangeAreRefusedBeforeTheServerStartsOrTheSettingsAreWritten)
+{
+  StartSite();
+  window->acService->trigger();
+  ASSERT_FALSE(DataModule::HttpServer->IsActive());
+  const std::vector<std::tuple<TNumericEdit*, QString, QString>> refusals = {
+      {window->edtPort, "0", "端口必须是1到65535之间的整数。"},
+      {window->edtPort, "65536", "端口必须是1到65535之间的整数。"},
+      {window->edtPort, "", "端口必须是1到65535之间的整数。"},
+      {window->edtSessionTimeout, "2881", "超时必须是0到2880之间的分钟数。"},
+      {window->edtSessionTimeout, "", "超时必须是0到2880之间的分钟数。"},
+  };
+  for (const auto& [box, text, message] : refusals) {
+    SCOPED_TRACE((box->objectName() + " " + text).toStdString());
+    const QString before = box->text();
+    box->setText(text);
+    dialogs.messages.clear();
+    window->acService->trigger();
+    EXPECT_EQ(dialogs.LastText(), message);
+    EXPECT_EQ(dialogs.messages.value(0).kind, TMsgDlgType::mtWarning);
+    EXPECT_FALSE(DataModule::HttpServer->IsActive());
+    EXPECT_TRUE(window->btnService->isEnabled());
+    box->setText(before);
+  }
+  window->edtPort->setText("0");
+  window->edtSessionTimeout->setText("2881");
+  CloseWindow();
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  EXPECT_EQ(written.value("Global/Port").toInt(), port);
+  EXPECT_EQ(written.value("Global/SessionTimeout").toInt(), 30);
 }
 
 } // namespace

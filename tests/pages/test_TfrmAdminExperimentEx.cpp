@@ -1,9 +1,10 @@
 // The experiment page: its checks and keyword, the grade, term and type
 // filters of each school type with the term editor and the book list, the
-// term filter put back after a type change, and the topic and item pickers
-// with their guards.
+// term filter put back after a type change, the topic and item pickers
+// with their guards, and values over their field's size.
 #include "PagesFixture.h"
 
+#include "GbkCodec.h"
 #include "LookupDelegate.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
@@ -216,4 +217,91 @@ TEST_F(AdminExperimentTest, TheBookColumnShowsEachListedNameWhole)
   page->BooksChanged();
   EXPECT_GE(page->DBGrid->columnWidth(column), metrics.horizontalAdvance(QStringLiteral("九年级化学实验活动手册")) + 8)
       << "a longer name added";
+}
+
+namespace {
+
+// An item list of so many items that it passes the field's 1,000 GBK bytes.
+QString LongItemList(int items)
+{
+  QStringList list;
+  for (int i = 1; i <= items; ++i)
+    list << QString::number(i) + QStringLiteral(" 2 个 附加说明");
+  return list.join('`');
+}
+
+} // namespace
+
+struct OverSizeCase {
+  const char* Name;
+  int Column;
+  const char* Field;
+  bool Picked; // through the item picker, else typed into the cell
+  const char* Message;
+};
+void PrintTo(const OverSizeCase& c, std::ostream* os) { *os << c.Name; }
+
+class AdminExperimentOverSizeTest : public AdminExperimentTest, public ::testing::WithParamInterface<OverSizeCase> {};
+
+TEST_P(AdminExperimentOverSizeTest, AValueOverItsFieldIsRefusedWholeWithTheFieldAndItsSizeAndNothingIsStored)
+{
+  const OverSizeCase& c = GetParam();
+  const QString value = c.Picked ? LongItemList(80) : QString(101, QChar(u'书'));
+  Open();
+  TInstrumentRequest asked;
+  DialogFactory().SelectInstrument = [&](const TInstrumentRequest& request) {
+    asked = request;
+    return TInstrumentResult{true, value};
+  };
+  const int row = RowOf(*page, 1);
+  ASSERT_GE(row, 0);
+  Select(*page, row, c.Column);
+  if (c.Picked)
+    page->DBGridDblClick();
+  else
+    ASSERT_TRUE(page->Model()->setData(page->Model()->index(row, c.Column), value));
+  if (c.Picked)
+    EXPECT_EQ(asked.MaxBytes, 1000);
+  const QString message = QString::fromUtf8(c.Message).arg(Gbk::Length(value));
+
+  page->acDBadminPost->trigger();
+  EXPECT_EQ(dialogs.LastText(), message);
+  EXPECT_EQ(page->DataSet().State(), dsEdit) << "the row stays in edit";
+  EXPECT_EQ(page->DataSet().AsString(c.Field), value) << "nothing is cut";
+  // 提交 posts first: refused the same way, and nothing reaches the file.
+  dialogs.messages.clear();
+  page->acDBadminRefresh->trigger();
+  EXPECT_EQ(dialogs.LastText(), message);
+  EXPECT_EQ(page->DataSet().ChangeCount(), 0);
+  const QString sql = QStringLiteral("select ifnull(%1,'<null>') from Experiment where ExperimentID=1").arg(c.Field);
+  EXPECT_EQ(db->GetString(sql), c.Picked ? "<null>" : "水的沸腾");
+  page->acDBadminCancel->trigger();
+  EXPECT_EQ(db->GetString(sql), c.Picked ? "<null>" : "水的沸腾");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AdminExperimentOverSizeTest,
+    ::testing::Values(OverSizeCase{"TypedTitle", 6, "Title", false,
+                                   "“名称”最多可存200个字节（一个汉字占两个字节），现为%1个字节，请删减后再保存。"},
+                      OverSizeCase{
+                          "PickedInstruments", 8, "Instrument", true,
+                          "“仪器用品”最多可存1000个字节（一个汉字占两个字节），现为%1个字节，请删减后再保存。"}),
+    CaseName());
+
+TEST_F(AdminExperimentTest, AStoredListLongerThanItsFieldIsReadWholeAndKeptWhenAnotherCellChanges)
+{
+  const QString list = LongItemList(80);
+  ASSERT_GT(Gbk::Length(list), 1000);
+  Exec("update Experiment set Instrument=? where ExperimentID=1", {list});
+  Open();
+  const int row = RowOf(*page, 1);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(page->DataSet().RowValue(row, page->DataSet().FieldNo("Instrument")).toString(), list)
+      << "read as it is stored";
+  Select(*page, row, 6);
+  ASSERT_TRUE(page->Model()->setData(page->Model()->index(row, 6), QStringLiteral("水的沸点")));
+  page->acDBadminRefresh->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(db->GetString("select Title from Experiment where ExperimentID=1"), "水的沸点");
+  EXPECT_EQ(db->GetString("select Instrument from Experiment where ExperimentID=1"), list);
 }

@@ -47,11 +47,17 @@ TEST_F(AdminTopicTest, ChecksRunInOrderAndTheKeywordComesFromTheNameCutTo50)
   page->DataSet().SetValue("BookID", 1);
   page->acDBadminPost->trigger();
   EXPECT_EQ(dialogs.LastText(), "课题名称不能为空。");
+  // A name over its field's 100 GBK bytes is refused, not cut.
   page->DataSet().SetValue("Name", QString(60, QChar(u'书')));
+  page->acDBadminPost->trigger();
+  EXPECT_EQ(dialogs.LastText(), "“课题”最多可存100个字节（一个汉字占两个字节），现为120个字节，请删减后再保存。");
+  // Sixty characters in 100 bytes: the keyword keeps the first 50 initials.
+  page->DataSet().SetValue("Name", QString(40, QChar(u'书')) + QString(20, QChar(u'a')));
   dialogs.messages.clear();
   page->acDBadminPost->trigger();
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
-  EXPECT_EQ(db->GetString("select KeyWord from Topic where BookID=1 and Name like '书%'"), QString(50, 's'));
+  EXPECT_EQ(db->GetString("select KeyWord from Topic where BookID=1 and Name like '书%'"),
+            QString(40, 's') + QString(10, 'a'));
 }
 
 TEST_F(AdminTopicTest, TheTextbookFilterListsOnlyItsTopicsAndHoldsNoAbandonedTextbook)

@@ -3,6 +3,7 @@
 #include "PagesFixture.h"
 
 #include "AttachmentFiles.h"
+#include "KeyCases.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "TfrmSelect.h"
@@ -240,3 +241,21 @@ TEST_F(SelectTest, TheFactoryRunsThePickerModally)
   EXPECT_EQ(result.ID, 3);
   EXPECT_EQ(result.Text, "兼任丙");
 }
+
+class SelectKeyTest : public SelectTest, public ::testing::WithParamInterface<ChooseKeyCase> {};
+
+TEST_P(SelectKeyTest, TheKeyOnARowChoosesItAsADoubleClickDoes)
+{
+  TfrmSelect s;
+  s.Setup("Class", 0, QString());
+  const int row = RowOf(s, 12);
+  ASSERT_GE(row, 0);
+  Select(s, row, 1);
+  QTest::keyClick(s.DBGrid, GetParam().Key, GetParam().Modifiers);
+  EXPECT_EQ(s.FID, 12);
+  EXPECT_EQ(s.FText, "初一(1)班");
+  EXPECT_EQ(s.FValues, QStringList({"老师乙"}));
+  EXPECT_EQ(s.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SelectKeyTest, ::testing::ValuesIn(ChooseKeys), CaseName());

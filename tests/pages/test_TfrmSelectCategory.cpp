@@ -3,6 +3,7 @@
 // ParentID cycle in a damaged file, and closing without a choice.
 #include "PagesFixture.h"
 
+#include "KeyCases.h"
 #include "TfrmSelectCategory.h"
 
 #include <QTreeWidget>
@@ -112,3 +113,17 @@ TEST_F(SelectCategoryTest, ClosingWithoutADoubleClickChoosesNothing)
   const TCategoryResult result = DialogFactory().SelectCategory({"Physics", 9});
   EXPECT_FALSE(result.Chosen);
 }
+
+class SelectCategoryKeyTest : public SelectCategoryTest, public ::testing::WithParamInterface<ChooseKeyCase> {};
+
+TEST_P(SelectCategoryKeyTest, TheKeyOnANodeChoosesItAsADoubleClickDoes)
+{
+  dialog.FormShow();
+  dialog.lstCategory->setCurrentItem(dialog.lstCategory->topLevelItem(0)->child(1));
+  QTest::keyClick(dialog.lstCategory, GetParam().Key, GetParam().Modifiers);
+  EXPECT_TRUE(dialog.FChosen);
+  EXPECT_EQ(dialog.FCategoryID, 9);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SelectCategoryKeyTest, ::testing::ValuesIn(ChooseKeys), CaseName());

@@ -4,6 +4,7 @@
 // warning, removing, saving and cancelling, and the list it starts from.
 #include "PagesFixture.h"
 
+#include "KeyCases.h"
 #include "TfrmSelectInstrument.h"
 
 #include <QGroupBox>
@@ -252,3 +253,51 @@ TEST_F(SelectInstrumentTest, TheStandardCatalogueIsReadWhenAskedFor)
   dialog.FormShow();
   EXPECT_EQ(Rows(), QStringList({"A01.试管 [1]|4|支||"}));
 }
+
+TEST_F(SelectInstrumentTest, AnItemThatWouldNotFitTheListsFieldIsRefusedWithTheFieldsSize)
+{
+  // "1 3 个 " is 7 GBK bytes; a backquote and "2 1 个 " make the list 15.
+  dialog.FItems = "1 3 个 ";
+  dialog.FMaxBytes = 14;
+  dialog.FormShow();
+  ClickCategory(0, 0);
+  dialogs.inputs = {{true, "1,个"}};
+  Add(2);
+  EXPECT_EQ(dialogs.LastText(),
+            "【002.锥形瓶】加不进去：“仪器用品”最多可存14个字节（一个汉字占两个字节），加入后为15个字节。");
+  EXPECT_EQ(Rows(), QStringList({"001.烧杯 [1]|3|个|100mL|"}));
+  EXPECT_FALSE(dialog.FModified);
+  // A list that fits exactly takes the item.
+  dialog.FMaxBytes = 15;
+  dialogs.messages.clear();
+  dialogs.inputs = {{true, "1,个"}};
+  Add(2);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  dialog.btnOKClick();
+  EXPECT_EQ(dialog.FResult, "1 3 个 `2 1 个 ");
+}
+
+class SelectInstrumentKeyTest : public SelectInstrumentTest, public ::testing::WithParamInterface<ChooseKeyCase> {};
+
+// On the item list the key adds the item, on the chosen list it removes one,
+// as a double-click there does; the dialog's default button takes nothing.
+TEST_P(SelectInstrumentKeyTest, TheKeyOnARowDoesWhatADoubleClickDoes)
+{
+  dialog.FormShow();
+  ClickCategory(0, 0);
+  dialog.lstItem->setCurrentRow(1);
+  dialogs.inputs = {{true, "2,个"}};
+  QTest::keyClick(dialog.lstItem, GetParam().Key, GetParam().Modifiers);
+  EXPECT_EQ(dialogs.inputPrompts.value(0), "002.锥形瓶");
+  EXPECT_EQ(Rows(), QStringList({"002.锥形瓶 [2]|2|个|250mL|"}));
+  EXPECT_TRUE(dialog.FModified) << "the default button (取消) took the key too";
+
+  dialog.lstResult->setCurrentItem(dialog.lstResult->topLevelItem(0));
+  dialogs.answers = {TModalResult::mrYes};
+  QTest::keyClick(dialog.lstResult, GetParam().Key, GetParam().Modifiers);
+  EXPECT_EQ(dialogs.LastText(), "是否移除【002.锥形瓶 [2]】？");
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_TRUE(dialog.FModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SelectInstrumentKeyTest, ::testing::ValuesIn(ChooseKeys), CaseName());

@@ -1,6 +1,6 @@
 // The cached dataset over a provider and a query: packets, cursor, states and
 // events, the change log and its apply, refusals while changes are pending,
-// read-only mode, dates, GBK cuts and the secret column.
+// read-only mode, dates, texts over their field's size and the secret column.
 #include "EAbort.h"
 #include "EDatabaseError.h"
 #include "RecordLayerFixture.h"
@@ -279,17 +279,45 @@ TEST_F(RecordLayerTest, JoinedRowsCannotBeApplied)
   EXPECT_EQ(Stored("Name", 1), "item1");
 }
 
-TEST_F(RecordLayerTest, TextsAreCutToTheFieldSizeInGbkBytes)
+// Nothing is cut to fit: a text over its field's size in GBK bytes is kept
+// whole and found, unless its row held it so already (a value stored longer
+// stays as it is until it is changed).
+TEST_F(RecordLayerTest, TextsAreKeptWholeAndThoseOverTheFieldSizeInGbkBytesAreFound)
 {
   nameSize = 7;
+  db->ExecSQL("update Item set Note='实验室实验室' where ItemID=2"); // 12 bytes, stored before
   cds.Open();
+  const int note = cds.FieldNo("Note");
   cds.Edit();
-  cds.SetValue("Note", "实验室abcd");
-  EXPECT_EQ(cds.AsString("Note"), "实验室a");
-  cds.SetValue("Note", "ab实验室");
-  EXPECT_EQ(cds.AsString("Note"), "ab实验"); // a third character would be cut in half
+  cds.SetValue("Note", "实验室a"); // 7 bytes
+  EXPECT_EQ(cds.OverSizeField(), -1);
+  cds.SetValue("Note", "ab实验室"); // 8 bytes
+  EXPECT_EQ(cds.AsString("Note"), "ab实验室");
+  EXPECT_EQ(cds.OverSizeField(), note);
   cds.SetValue("Note", "");
   EXPECT_TRUE(cds.IsNull("Note"));
+  EXPECT_EQ(cds.OverSizeField(), -1);
+  cds.Cancel();
+
+  // Read whole, and kept while another field of its row changes.
+  ASSERT_TRUE(cds.Next());
+  EXPECT_EQ(cds.AsString("Note"), "实验室实验室");
+  cds.Edit();
+  cds.SetValue("Qty", 5);
+  EXPECT_EQ(cds.OverSizeField(), -1);
+  ASSERT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(Stored("Note", 2), "实验室实验室");
+  EXPECT_EQ(Stored("Qty", 2), "5");
+  // Changed, it must fit.
+  cds.Edit();
+  cds.SetValue("Note", "实验室实验");
+  EXPECT_EQ(cds.OverSizeField(), note);
+  cds.Cancel();
+  // So must a new row's.
+  ASSERT_TRUE(cds.Append());
+  cds.SetValue("Note", "abcdefgh");
+  EXPECT_EQ(cds.OverSizeField(), note);
+  cds.Cancel();
 }
 
 TEST_F(RecordLayerTest, SecretColumnNeverEntersTheCache)

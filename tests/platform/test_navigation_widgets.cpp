@@ -3,6 +3,7 @@
 // numeric edit, menu items bound to actions, the combo box filler and the
 // modal hook.
 #include "ActionItem.h"
+#include "CaseName.h"
 #include "ShowModal.h"
 #include "TComboBoxFiller.h"
 #include "TEmbeddedFormPanel.h"
@@ -146,17 +147,56 @@ TEST(TrayIcon, AnimatesEvery300msOnlyWhileActive)
   EXPECT_FALSE(tray.Animating());
 }
 
-TEST(NumericEdit, TakesDigitsOnly)
+struct NumericKeysCase {
+  const char* Name;
+  int Min;
+  int Max;
+  const char* Typed;
+  const char* Shown;
+  bool InRange;
+};
+void PrintTo(const NumericKeysCase& c, std::ostream* os) { *os << c.Name; }
+
+class NumericEditKeysTest : public ::testing::TestWithParam<NumericKeysCase> {};
+
+// Only digits that keep the number within the range go in, typed into an empty box.
+TEST_P(NumericEditKeysTest, TakesOnlyDigitsWithinTheRange)
+{
+  const NumericKeysCase& c = GetParam();
+  TNumericEdit edit(c.Min, c.Max);
+  edit.show();
+  QTest::keyClicks(&edit, c.Typed);
+  EXPECT_EQ(edit.text(), c.Shown);
+  EXPECT_EQ(edit.InRange(), c.InRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumericEditKeysTest,
+                         ::testing::Values(NumericKeysCase{"DigitsOnly", 1, 65535, "8a0-8.0x", "8080", true},
+                                           NumericKeysCase{"NoDigitPastTheMaximum", 1, 65535, "80808", "8080", true},
+                                           NumericKeysCase{"TheMaximum", 1, 65535, "65535", "65535", true},
+                                           NumericKeysCase{"OnePastTheMaximum", 1, 65535, "65536", "6553", true},
+                                           NumericKeysCase{"ZeroBelowAMinimumOfOne", 1, 65535, "0", "", false},
+                                           NumericKeysCase{"ZeroWithinTheRange", 0, 2880, "0", "0", true},
+                                           NumericKeysCase{"NoLeadingZero", 0, 2880, "028", "0", true},
+                                           NumericKeysCase{"TimeOutPastItsMaximum", 0, 2880, "2881", "288", true},
+                                           NumericKeysCase{"BelowTheMinimumWhileTyped", 10, 99, "2", "2", false}),
+                         CaseName());
+
+TEST(NumericEdit, ReadsAndWritesItsNumberAndTellsWhenEditingEnds)
 {
   TNumericEdit edit(1, 65535);
   edit.show();
-  QTest::keyClicks(&edit, "8a0-8.0x99");
-  EXPECT_EQ(edit.text(), "80809");
-  EXPECT_EQ(edit.Value(), 80809); // the range is the reader's business
   edit.SetValue(443);
   EXPECT_EQ(edit.text(), "443");
+  EXPECT_EQ(edit.Value(), 443);
   edit.clear();
   EXPECT_EQ(edit.Value(), 0);
+  EXPECT_FALSE(edit.InRange()) << "an empty box holds no value";
+  QSignalSpy ended(&edit, &TNumericEdit::EditingEnded);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(ended.count(), 1) << "Return ends editing, empty or not";
+  QTest::keyClicks(&edit, "8");
+  EXPECT_EQ(ended.count(), 1) << "typing does not";
 }
 
 TEST(ActionItem, FollowsAndRunsTheAction)
