@@ -366,6 +366,10 @@ TEST_F(ServerBaseTest, StopWithTwentyConnectionsOpenLeavesNothingBehind)
   const int descriptors = OpenDescriptors();
   StartLabs();
   std::vector<std::unique_ptr<THttpClient>> clients;
+  // Eight from one address first: six places and two parked.
+  for (int i = 0; i < 8; ++i)
+    clients.push_back(Client("127.0.0.1"));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 6; }));
   for (int i = 1; i <= 4; ++i)
     clients.push_back(Client(Address(9, i))); // fresh
   for (int i = 5; i <= 8; ++i) {
@@ -381,8 +385,7 @@ TEST_F(ServerBaseTest, StopWithTwentyConnectionsOpenLeavesNothingBehind)
     ASSERT_TRUE(clients.back()->Write("GET /big.zip HTTP/1.1\r\nHost: a\r\n\r\n"));
     ASSERT_GT(clients.back()->Drain(1024 * 1024, 2000), 0);
   }
-  for (int i = 0; i < 8; ++i)
-    clients.push_back(Client("127.0.0.1"));
+
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
   ASSERT_EQ(clients.size(), 22u);
 
@@ -450,7 +453,9 @@ TEST_F(ServerBaseTest, ABigFileGoesOutFromDiskWhileMemoryStaysFlat)
   }
   const qint64 headLength = heads[0].indexOf("\r\n\r\n") + 4;
   EXPECT_EQ(got[0], headLength + size) << "the whole file";
-  EXPECT_LT(highest - before, 64LL * 1024 * 1024)
+  // Generous for the sanitizer build's own bookkeeping; one copy of the file
+  // in memory is already more.
+  EXPECT_LT(highest - before, 256LL * 1024 * 1024)
       << "resident memory rose by " << (highest - before) / (1024 * 1024) << " MiB";
   EXPECT_EQ(server->Files().KeptBytes(), 0) << "a big file is not kept";
 }

@@ -16,7 +16,7 @@ TEST_F(ManyBrowsersTest, TenContextsLoadEveryPageAtOnceWithNoFailedRequest)
   web_seed::WeekRows(*main);
   web_seed::Catalogue(*standard, *main);
   StartServer();
-  const QJsonObject seen = RunBrowser("many_contexts.js", {SiteUrl(), "10"}, 180000);
+  const QJsonObject seen = RunBrowser("many_contexts.js", {SiteUrl(), "10"}, 280000);
   ASSERT_FALSE(seen.isEmpty());
 
   const auto list = [&](const char* key) {

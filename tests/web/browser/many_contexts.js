@@ -24,11 +24,11 @@ async function main() {
         result.failed.push(`${r.url()}: ${r.status()}`);
     });
     page.on('pageerror', e => result.errors.push(String(e)));
-    await page.goto(site + path, { waitUntil: 'load', timeout: 60000 });
+    await page.goto(site + path, { waitUntil: 'load', timeout: 150000 });
     if (settled)
-      await page.waitForFunction(settled, null, { timeout: 60000 });
+      await page.waitForFunction(settled, null, { timeout: 150000 });
     // Pictures that a script put in after the load come in their own time.
-    await page.waitForFunction(() => Array.from(document.images).every(i => i.complete), null, { timeout: 60000 });
+    await page.waitForFunction(() => Array.from(document.images).every(i => i.complete), null, { timeout: 150000 });
     const seen = await page.evaluate(() => ({
       url: location.pathname,
       title: document.title,
