@@ -577,10 +577,9 @@ TEST_F(WordReportTest, NoticeFitsOnePageOrFlowsOnCleanly)
   if (soffice.isEmpty() || pdfinfo.isEmpty() || pdftotext.isEmpty())
     GTEST_SKIP() << "LibreOffice (soffice) and poppler-utils (pdfinfo, pdftotext) are needed to lay the notice out";
 
-  const LayoutCase cases[] = {{"CatalogueSized", 3, 1, 15, 6, true},
-                              {"JustOverAPage", 3, 1, 26, 6, false},
-                              {"ManyInstruments", 3, 1, 70, 8, false},
-                              {"VeryLongContent", 1, 120, 15, 6, false}};
+  const LayoutCase cases[] = {{"CatalogueSized", 3, 1, 15, 6, true},   {"NineInstruments", 3, 1, 9, 6, true},
+                              {"JustOverAPage", 3, 1, 26, 6, false},   {"LongInstrumentList", 3, 1, 30, 6, false},
+                              {"ManyInstruments", 3, 1, 70, 8, false}, {"VeryLongContent", 1, 120, 15, 6, false}};
   QTemporaryDir out;
   QStringList documents;
   for (const LayoutCase& c : cases) {
@@ -631,6 +630,9 @@ TEST_F(WordReportTest, NoticeFitsOnePageOrFlowsOnCleanly)
     // The rows that hold many lines begin on page 1 and break where the page ends.
     EXPECT_TRUE(text.value(0).contains(u"1．用天平测出小石块的质量"_s)) << text.value(0).toStdString();
     EXPECT_TRUE(text.value(0).contains(u"实验内容"_s)) << text.value(0).toStdString();
+    if (c.contentRepeat == 1) {
+      EXPECT_TRUE(text.value(0).contains(u"托盘天平（称量200g，感量0.2g）1台"_s)) << text.value(0).toStdString();
+    }
     auto pageOf = [&](const QString& needle) {
       for (int i = 0; i < text.size(); ++i)
         if (text.at(i).contains(needle))
