@@ -6,10 +6,13 @@
 #include "test_home_fixture.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 
@@ -60,6 +63,39 @@ TEST_F(ArrangeScreenshotTest, DialogOverTheCalendarShowsItsChoicesAndPreview)
   const QRect classBox(dialog->txtClass->mapTo(dialog.get(), QPoint(0, 0)), dialog->txtClass->size());
   EXPECT_GT(DarkPixels(shot, classBox), 20) << "the chosen class";
   EXPECT_FALSE(calendar.isNull());
+}
+
+// The dialog with a title of 280 characters: its designed size, the caption
+// cut, 保存 and the notice button on screen. Under a real X server the whole
+// screen is kept too, window manager frames included.
+TEST_F(ArrangeScreenshotTest, DialogWithA280CharacterTitleKeepsItsSize)
+{
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QString title = QStringLiteral("酸&碱") + QString(277, QChar(u'燃'));
+  TfrmArrangeExperiment::SetDefaultPicker([title](const QString& kind, int) {
+    if (kind == "Experiment")
+      return TPickResult{Fx::Oxygen, title, {"3", "2", "化学九年级上册", "课题2 氧气", "P38", "0", "", ""}};
+    if (kind == "Class")
+      return TPickResult{Fx::Junior1, "初一(1)班", {"张老师"}};
+    return TPickResult();
+  });
+  dialog = std::make_unique<TfrmArrangeExperiment>(page.get());
+  dialog->Setup(false, 0, 2, 6, QDate(2026, 9, 3));
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  dialog->btnExperimentClick();
+  dialog->btnClassClick();
+  QTest::qWait(200);
+  const QImage shot = GrabShot(dialog.get(), "arrange_dialog_long_title");
+  if (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariable("VELTRANO_SHOT_DIR").isEmpty())
+    dialog->screen()->grabWindow(0).save(qEnvironmentVariable("VELTRANO_SHOT_DIR") +
+                                         "/arrange_dialog_long_title_screen.png");
+  EXPECT_EQ(dialog->size(), QSize(569, 407));
+  EXPECT_TRUE(dialog->rect().contains(AreaOf(dialog->btnOK, dialog.get())));
+  EXPECT_TRUE(dialog->rect().contains(AreaOf(dialog->btnOuput, dialog.get())));
+  EXPECT_GT(DarkPixels(shot, AreaOf(dialog->btnOK, dialog.get())), 10) << "保存 drawn";
+  const QRect caption(AreaOf(dialog->gbBottom, dialog.get()).topLeft(), QSize(dialog->gbBottom->width(), 14));
+  EXPECT_GT(DarkPixels(shot, caption), 20) << "the caption line";
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 #include "LookupDelegate.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
+#include "ScreenShot.h"
 #include "TfrmAdminExperimentEx.h"
 #include "TfrmSelectInstrument.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -304,4 +307,25 @@ TEST_F(AdminExperimentTest, AStoredListLongerThanItsFieldIsReadWholeAndKeptWhenA
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
   EXPECT_EQ(db->GetString("select Title from Experiment where ExperimentID=1"), "水的沸点");
   EXPECT_EQ(db->GetString("select Instrument from Experiment where ExperimentID=1"), list);
+}
+
+// What the experiment page looks like at 1280 x 900: the book column tells the
+// two books of a series apart, the titles are drawn whole.
+TEST_F(AdminExperimentTest, ThePageAt1280By900IsDrawn)
+{
+  Exec("update Book set Name='九年级化学上册' where BookID=1");
+  Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(4,2,2,'九年级化学下册','人教',0)");
+  Exec("update Experiment set BookID=4 where Title='胆矾'");
+  Open();
+  page->resize(1280, 900);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->DataSet().First();
+  QApplication::processEvents();
+  const QImage shot = GrabShot(page.get(), "experiment_page");
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(DarkPixels(shot, AreaOf(page->DBGrid->horizontalHeader(), page.get())), 300) << "the column titles";
+  const QRect books(page->DBGrid->viewport()->mapTo(page.get(), QPoint(page->DBGrid->columnViewportPosition(4), 0)),
+                    QSize(page->DBGrid->columnWidth(4), page->DBGrid->rowHeight(0) * 2));
+  EXPECT_GT(DarkPixels(shot, books), 60) << "the book names";
 }

@@ -5,14 +5,18 @@
 
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
+#include "ScreenShot.h"
 #include "TSQLiteTable.h"
 #include "TfrmAdminInstrumentInOut.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 
 class AdminStockTest : public PageTest<TfrmAdminInstrumentInOut> {
 protected:
@@ -211,4 +215,35 @@ TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
   EXPECT_EQ(found(), withIndex);
   EXPECT_GT(std::count(withIndex[0].begin(), withIndex[0].end(), ','), 200) << "more matches than a packet";
   EXPECT_EQ(withIndex.back(), "qq=");
+}
+
+// What the stock page looks like at 1280 x 900 with more than ten rows: the
+// five quantity titles and row numbers from 10 up drawn whole. Runs offscreen
+// in the suite and also under a real X server with a window manager.
+TEST_F(AdminStockTest, ThePageAt1280By900IsDrawnWithWholeTitles)
+{
+  for (int n = 3; n <= 14; ++n)
+    Exec("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,Unit,Spec,QuantityMin,QuantityMax,QuantityCurrent,"
+         "Quantity,QuantityAlarm,Location) values(2,?,?,7,'个','250mL',1,5,3,4,1,'柜2')",
+         {QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("锥形瓶%1").arg(n)});
+  Open();
+  page->resize(1280, 900);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  QApplication::processEvents();
+  const QImage shot = GrabShot(page.get(), "stock_page");
+  ASSERT_FALSE(shot.isNull());
+  QHeaderView* header = page->DBGrid->horizontalHeader();
+  for (const char* title : {"最小数量", "最大数量", "当前数量", "库存数量", "警戒数量"}) {
+    int column = -1;
+    for (int c = 0; c < page->Model()->columnCount(); ++c)
+      if (page->Model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title))
+        column = c;
+    ASSERT_GE(column, 0) << title;
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(QString::fromUtf8(title))) << title;
+  }
+  EXPECT_EQ(page->DataSet().RecordCount(), 14);
+  QHeaderView* rows = page->DBGrid->verticalHeader();
+  EXPECT_GE(rows->width(), rows->fontMetrics().horizontalAdvance(QStringLiteral("14")) + 8);
+  EXPECT_GT(DarkPixels(shot, AreaOf(header, page.get())), 300) << "the column titles";
 }

@@ -5,6 +5,7 @@
 
 #include "LookupDelegate.h"
 #include "RecordTableModel.h"
+#include "ScreenShot.h"
 #include "TfrmAdminTopicEx.h"
 
 #include <QApplication>
@@ -112,4 +113,20 @@ TEST_F(AdminTopicTest, TheDetailBoxShowsItsThirdLine)
   const QRect third = page->memDetail->cursorRect(QTextCursor(page->memDetail->document()->findBlockByNumber(2)));
   EXPECT_LE(third.bottom(), page->memDetail->viewport()->height()) << "the third line";
   EXPECT_GE(page->gbBottom->height(), 70);
+}
+
+// What the topic page looks like at 1280 x 900: the detail box's three lines.
+TEST_F(AdminTopicTest, ThePageAt1280By900IsDrawn)
+{
+  Open();
+  page->resize(1280, 900);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->DataSet().First();
+  QApplication::processEvents();
+  const QImage shot = GrabShot(page.get(), "topic_page");
+  ASSERT_FALSE(shot.isNull());
+  const QRect memo = AreaOf(page->memDetail->viewport(), page.get());
+  const int line = memo.height() / 3;
+  EXPECT_GT(DarkPixels(shot, QRect(memo.left(), memo.top() + 2 * line, memo.width(), line)), 40) << "the third line";
 }
