@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -46,7 +47,10 @@ TStore StoreNew(const QString& Name, const QByteArray& Bytes)
 {
   if (Name.isEmpty() || IsTemporaryName(Name))
     return TStore::Taken;
-  if (!QDir().mkpath(Path()))
+  // Uploads are the staff's files: the folder and each file are the owner's
+  // alone, whatever the umask, also when the folder went away meanwhile.
+  constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!QFileInfo::exists(Path()) && !QDir().mkdir(Path(), OwnerOnly | QFileDevice::ExeOwner))
     return TStore::Failed;
   const QString target = Path() + Name;
   if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
@@ -55,7 +59,7 @@ TStore StoreNew(const QString& Name, const QByteArray& Bytes)
   QFile file(Path() + TemporaryName());
   // NewOnly creates exclusively (O_EXCL): a file or a link in its place makes
   // the open fail instead of being written through.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
     return TStore::Failed;
   bool written = file.write(Bytes) == Bytes.size() && file.flush();
   // On disk before it takes its name, so the name never stands for less.

@@ -98,6 +98,9 @@ TEST_F(UploadTest, StoresTheLastPartOfTheNameAndAnswersItRelativeToTheProgramFol
   EXPECT_EQ(Stored(a), QStringLiteral("Upload/plan.txt"));
   EXPECT_FALSE(Text(a.Body).contains(folder.Path())) << "never the server's own path";
   EXPECT_EQ(ReadFile("Upload/plan.txt"), "lesson plan\r\n\r\n--x");
+  // Owner, group and others; the "user" bits repeat whichever applies to us.
+  const auto modes = QFile::permissions(folder.File("Upload/plan.txt")).toInt() & 0x7077;
+  EXPECT_EQ(modes, (QFileDevice::ReadOwner | QFileDevice::WriteOwner).toInt()) << "an upload is its owner's alone";
 
   EXPECT_EQ(Stored(Upload(Multipart({File("../../Web/Template/Default/page.htm", "<script>")}), cookie)),
             QStringLiteral("Upload/page.htm"));
