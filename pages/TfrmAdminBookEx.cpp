@@ -4,28 +4,6 @@
 #include "TDBVeltrano.h"
 #include "TfrmAdminInstrumentInOut.h"
 
-namespace {
-
-// The grade filter's items: "不限" first only where there is more than one grade.
-QList<std::pair<QString, QVariant>> GradeItems()
-{
-  QList<std::pair<QString, QVariant>> items;
-  const auto grades = TfrmAdminInstrumentInOut::Grades();
-  if (grades.size() > 1)
-    items << std::pair{QStringLiteral("不限"), QVariant(0)};
-  return items << grades;
-}
-
-QStringList GradeLines()
-{
-  QStringList lines;
-  for (const auto& [name, value] : TfrmAdminInstrumentInOut::Grades())
-    lines << name + QLatin1Char('\t') + value.toString();
-  return lines;
-}
-
-} // namespace
-
 TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
 {
   TPageDescriptor d;
@@ -40,10 +18,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Publisher"), QStringLiteral("PublishNo"),
                      QStringLiteral("ISBN")};
   d.Order = QStringLiteral("GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc");
-  TPageFilter grade{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
-                    QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
-  grade.Items = GradeItems();
-  d.Filters = {grade};
+  d.Filters = {TfrmAdminInstrumentInOut::GradeFilter()};
   d.Columns = {
       QStringLiteral("BookID\t4\tID\tT"),       QStringLiteral("GradeID\t10\t年级\tT"),
       QStringLiteral("Name\t30\t名称\tF"),      QStringLiteral("Publisher\t16\t版本\tF"),
@@ -51,7 +26,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
       QStringLiteral("Protected\t4\t修订\tF"),
   };
   d.Editors = {QStringLiteral("GradeID;CustomEdit;selGrade;T"), QStringLiteral("Protected;CheckBox;1;0")};
-  d.MapLists = {{QStringLiteral("selGrade"), GradeLines()}};
+  d.MapLists = {{QStringLiteral("selGrade"), TfrmAdminInstrumentInOut::GradeLines()}};
   d.Fields = {{QStringLiteral("Name"), 100},
               {QStringLiteral("Publisher"), 40},
               {QStringLiteral("PublishNo"), 30},
@@ -80,6 +55,6 @@ TfrmAdminBookEx::TfrmAdminBookEx(QWidget* parent) : TfrmDBAdmin(MakeDescriptor()
 
 void TfrmAdminBookEx::LoadSchoolLists()
 {
-  RefillFilter(QStringLiteral("sesGrade"), GradeItems());
-  RefillMapList(QStringLiteral("selGrade"), GradeLines());
+  RefillFilter(QStringLiteral("sesGrade"), TfrmAdminInstrumentInOut::GradeFilter().Items);
+  RefillMapList(QStringLiteral("selGrade"), TfrmAdminInstrumentInOut::GradeLines());
 }

@@ -11,11 +11,7 @@ QList<std::pair<QString, QVariant>> TfrmAdminInstrumentInOut::Grades()
   return {{SchoolTypeName(DataModule::SchoolTypeID), DataModule::SchoolTypeID}};
 }
 
-namespace {
-
-// A grade filter: "不限" and the two grades in a combined school, else the one
-// grade, which never adds a condition.
-TPageFilter GradeFilter()
+TPageFilter TfrmAdminInstrumentInOut::GradeFilter()
 {
   TPageFilter filter{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
                      QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
@@ -26,15 +22,13 @@ TPageFilter GradeFilter()
   return filter;
 }
 
-QStringList GradeLines()
+QStringList TfrmAdminInstrumentInOut::GradeLines()
 {
   QStringList lines;
-  for (const auto& [name, value] : TfrmAdminInstrumentInOut::Grades())
+  for (const auto& [name, value] : Grades())
     lines << name + QLatin1Char('\t') + value.toString();
   return lines;
 }
-
-} // namespace
 
 TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
 {
