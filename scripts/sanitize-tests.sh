@@ -16,4 +16,7 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 pattern="^($(IFS='|'; echo "${folders[*]}"))\\."
 cd build-asan
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 900 -R "${pattern}"
+# The Chromium walks stay with the normal build: under the sanitizers the
+# browser's own time limits, not the program, decide them; the server paths they
+# take are the socket tests' too.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 900 -R "${pattern}" -E 'Browser|browser_script'
