@@ -281,8 +281,13 @@ private:
   void Close(const TConnectionPtr& c);
 
   THttpSeverBase& owner_;
-  std::unique_ptr<asio::io_context> io_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  // One context per worker thread, so the threads never contend for one
+  // reactor; a connection stays on the context it was accepted onto. The
+  // first also runs the accepts and the session sweep.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  asio::io_context* io_ = nullptr;
+  size_t nextContext_ = 0; // touched only on the accept strand
   std::optional<asio::strand<asio::io_context::executor_type>> acceptStrand_;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
   std::optional<asio::steady_timer> sweepTimer_;
@@ -338,7 +343,12 @@ void THttpSeverBase::Impl::Activate()
   std::lock_guard activation(activation_);
   if (Active())
     return;
-  io_ = std::make_unique<asio::io_context>();
+  const int threads = std::max(1, owner_.WorkerThreads);
+  contexts_.clear();
+  for (int i = 0; i < threads; ++i)
+    contexts_.push_back(std::make_unique<asio::io_context>(1));
+  io_ = contexts_.front().get();
+  nextContext_ = 0;
   acceptStrand_.emplace(asio::make_strand(*io_));
   acceptors_.clear();
   boundNames_.clear();
@@ -357,21 +367,22 @@ void THttpSeverBase::Impl::Activate()
     acceptors_.clear();
     boundNames_.clear();
     acceptStrand_.reset();
-    io_.reset();
+    io_ = nullptr;
+    contexts_.clear();
     throw;
   }
   {
     std::lock_guard guard(lock_);
     active_ = true;
   }
-  work_.emplace(io_->get_executor());
+  for (auto& context : contexts_)
+    work_.push_back(asio::make_work_guard(*context));
   for (auto& acceptor : acceptors_)
     WaitForAccept(*acceptor);
   sweepTimer_.emplace(*acceptStrand_);
   Sweep();
-  const int threads = std::max(1, owner_.WorkerThreads);
-  for (int i = 0; i < threads; ++i)
-    workers_.emplace_back([this, io = io_.get()] {
+  for (auto& context : contexts_)
+    workers_.emplace_back([this, io = context.get()] {
       for (;;) {
         try {
           io->run();
@@ -424,7 +435,7 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
         return;
       }
     }
-    tcp::socket socket(asio::make_strand(*io_));
+    tcp::socket socket(asio::make_strand(*contexts_[nextContext_++ % contexts_.size()]));
     beast::error_code ec;
     acceptor.accept(socket, ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) {
@@ -870,11 +881,12 @@ void THttpSeverBase::Impl::Deactivate()
   for (const TConnectionPtr& c : open)
     asio::post(c->stream.get_executor(), [this, c] { Close(c); });
   open.clear();
-  work_.reset();
+  work_.clear();
   {
     std::unique_lock guard(lock_);
     if (!allGone_.wait_for(guard, DrainTime, [this] { return live_.empty(); }))
-      io_->stop();
+      for (auto& context : contexts_)
+        context->stop();
   }
   for (std::thread& t : workers_)
     t.join();
@@ -899,8 +911,9 @@ void THttpSeverBase::Impl::Deactivate()
   sweepTimer_.reset();
   acceptStrand_.reset();
   // What is still queued holds the last references to its connections; they
-  // are freed with the context.
-  io_.reset();
+  // are freed with the contexts.
+  io_ = nullptr;
+  contexts_.clear();
 }
 
 THttpSeverBase::THttpSeverBase() : impl_(std::make_unique<Impl>(*this))
