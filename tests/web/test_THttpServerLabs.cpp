@@ -1,6 +1,7 @@
 // The server over real sockets: answers, bindings, start and stop with the
 // script file, the connection limit and count, and the static files.
 #include "CaseName.h"
+#include "WaitFor.h"
 #include "WebFixture.h"
 
 #include <QElapsedTimer>
@@ -52,18 +53,6 @@ struct IdleClients {
     return false;
   }
 };
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 class ServerTest : public WebTest {
 protected:
@@ -238,13 +227,13 @@ TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstWaitsAndServiceGo
   // A request begun and not ended: the connections are busy, not idle.
   for (auto& s : busy.sockets)
     asio::write(*s, asio::buffer("GET /About.htm HTTP/1.1\r\n", 26));
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }, 3000));
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "the twentieth";
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; })) << "the answered one has ended";
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }, 3000)) << "the answered one has ended";
 
   busy.Open(probe.Port, 1);
   asio::write(*busy.sockets.back(), asio::buffer("GET /About.htm HTTP/1.1\r\n", 26));
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }, 3000));
   IdleClients extra;
   extra.Open(probe.Port, 1);
   asio::write(*extra.sockets[0], asio::buffer("GET /About.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 58));
@@ -257,7 +246,7 @@ TEST_F(ServerTest, TheTwentiethConnectionIsServedTheTwentyFirstWaitsAndServiceGo
   extra.sockets[0]->non_blocking(false);
   asio::read(*extra.sockets[0], asio::dynamic_buffer(answer), ec);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << "served once a place is free: " << answer.substr(0, 40);
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }, 3000));
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "service goes on";
 }
 
@@ -268,7 +257,7 @@ TEST_F(ServerTest, TheLastPlaceIsFreeAgainAsSoonAsItsAnswerHasEnded)
   StartCounted();
   IdleClients idle;
   idle.Open(probe.Port, 19);
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 19; }, 3000));
   int refused = 0;
   for (int i = 0; i < 200; ++i)
     if (probe.Get("/About.htm").Status != 200)
@@ -281,10 +270,10 @@ TEST_F(ServerTest, IdleConnectionsAreDroppedWhenNoRequestArrivesInTime)
   StartServerWith([](THttpServerLabs& s) { s.RequestTimeoutMs = 300; });
   IdleClients idle;
   idle.Open(probe.Port, 20);
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }, 3000));
   for (auto& s : idle.sockets)
     EXPECT_TRUE(IdleClients::ClosedByServer(*s, 3000));
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 0; }, 3000));
   EXPECT_EQ(probe.Get("/").Status, 200);
 }
 
@@ -293,7 +282,7 @@ TEST_F(ServerTest, StopEndsTwentyOpenConnectionsPromptly)
   StartCounted();
   IdleClients idle;
   idle.Open(probe.Port, 20);
-  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }, 3000));
   QElapsedTimer timer;
   timer.start();
   ASSERT_TRUE(server->Stop());
@@ -309,10 +298,10 @@ TEST_F(ServerTest, ConnectionCountFollowsOpenConnections)
   StartCounted();
   IdleClients idle;
   idle.Open(probe.Port, 3);
-  ASSERT_TRUE(WaitFor([&] { return LastCount() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return LastCount() == 3; }, 3000));
   EXPECT_EQ(DataModule::ConnectionCount, 3);
   idle.sockets.clear();
-  ASSERT_TRUE(WaitFor([&] { return LastCount() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return LastCount() == 0; }, 3000));
   EXPECT_EQ(DataModule::ConnectionCount, 0);
   std::lock_guard guard(countsLock);
   EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 2, 1, 0}));

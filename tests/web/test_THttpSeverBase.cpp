@@ -3,6 +3,7 @@
 // stop, a delayed answer, and the static files (sent from disk or memory, with
 // their validators), the absolute request line and the too-large body.
 #include "CaseName.h"
+#include "WaitFor.h"
 #include "WebFixture.h"
 
 #include <QDirIterator>
@@ -16,18 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // The threads of this process.
 int ThreadCount() { return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
