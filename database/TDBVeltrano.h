@@ -62,133 +62,181 @@ public:
   // in progress is either wholly before or wholly after it.
   TDatabaseGeneration Generation() const;
 
-  // ---- Arrangements -------------------------------------------------------
+  // ---- Arrangements: the conflict test, the loaders and texts, the writes ----
 
   enum class TArrangementCheck { acFree, acTaken, acFailed };
+
   // Whether another arrangement has the same class, experiment, date, session and
   // laboratory. ExcludeID > 0 leaves the arrangement being edited out.
   TArrangementCheck CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
                                      double ExperimentDate);
+
   // False when the arrangement may not be saved: an identical one exists
   // ("实验已经安排。") or the test itself failed. Unless Silent, the reason is
   // shown. A failed test never counts as free.
   bool CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID, double ExperimentDate,
                             bool Silent);
-  // The lesson label of a session on a date with " AM" or " PM"; empty outside
-  // the terms and for a session the day does not have.
-  QString GetSessionTime(int Session, double Date);
-  // The week of the term that contains the date (week 1 opens on the last
-  // Sunday before the term's start); 0 outside every term.
-  int GetWeekOfTerm(double Date);
+
   // The readable text of an item list: "[count] item、item..." or "[0]".
   // SubjectTable is a subject suffix ("Physics", "Chemistry", "Biology") for a
   // catalogue list in the standard database, empty for a stock list.
   QString FormatItemList(const QString& List, bool Detailed, const QString& SubjectTable);
   void LoadArrangement(int ID, TArrangeExperimentData& Data);
+
   // Kind 1: the arrangement page's detail line; kind 2: the dialog's preview
   // line; any other kind gives an empty text.
   static QString ArrangementCaption(const TArrangeExperimentData& Data, int Kind);
   static QStringList ArrangementInfoLines(const TArrangeExperimentData& Data);
+
   // SubjectTable as for FormatItemList: the experiment comes from the standard
   // catalogue of that subject, else from the main database.
   void LoadExperiment(int ID, const QString& SubjectTable, TArrangeExperimentData& Data);
   static QStringList ExperimentInfoLines(const TArrangeExperimentData& Data);
 
-  // ---- Classes, stock and lists ---------------------------------------------
-
-  // The school years, newest first; selects the year whose terms contain today
-  // (the newest, or the kept first item, when none does).
-  void FillSchoolYears(TListFiller& Box, bool KeepFirst);
-  // Keeps the caller's first item, then "教室" (0) and the laboratories of the
-  // subject, each with its key as value; selects the first item.
-  void FillLabs(TListFiller& Box);
-  void LoadClass(int ID, TClassData& Data);
-  static QStringList ClassInfoLines(const TClassData& Data);
-  void LoadInstrumentInOut(int ID, TInstrumentInOutData& Data);
-  static QStringList InstrumentInOutInfoLines(const TInstrumentInOutData& Data);
-  // The standard quantity of a stock item as text; empty when it is not set.
-  static QString StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit);
-  // A class's name; empty when there is no such class.
-  QString ClassName(int ClassID);
-  // Keeps the caller's first item, then the textbooks of the subject, each
-  // with its key as value, by grade and name; selects the first item.
-  void FillBooks(TListFiller& Box, int SubjectID);
-  // Keeps the caller's first item, then every textbook not abandoned, by grade
-  // and name, each with its key as value; selects the first item.
-  void FillActiveBooks(TListFiller& Box);
-  // The textbooks that every textbook list offers (the textbook page, the
-  // topic page's filter and list, the experiment page's list): those not
-  // abandoned, of every subject, so each one offered can be mended or deleted
-  // on the textbook page.
-  static const QString ListedBooksCondition;
-  // A textbook's name; empty when there is no such textbook.
-  QString BookName(int BookID);
-  // Writes the file name of a class's seat plan or a staff member's photo.
-  bool SetRecordFile(TRecordFile File, int ID, const QString& FileName);
-
-  // ---- Progress list, arrangement dialog, groups ----------------------------
-
-  // The row of a school year; Data.SchoolYear stays 0 when there is none.
-  void LoadSchoolYear(int SchoolYear, TSchoolYearData& Data);
-  // The arrangements under the filter, one list per status 0..4, each latest
-  // date and session first. Lists stay empty when the query fails.
-  std::array<std::vector<TArrangementListRow>, 5> LoadPendingLists(const TPendingFilter& Filter);
-  // Moves one arrangement to StatusID with Today as its status date, unless
-  // an identical arrangement exists (the conflict test shows its message).
-  TArrangementWrite SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
-  bool DeleteArrangement(int ArrangeExperimentID);
-  // How many arrangements carry the group number; 0 also when the count fails.
-  qint64 CountGroup(int GroupID);
-  // Every arrangement of the group to StatusID with Today as its status date,
-  // in one statement and without the conflict test.
-  bool SetGroupStatus(int GroupID, int StatusID, const QDate& Today);
-
-  // The administrator: the first assistant whose keyword is "admin", else the
-  // first assistant; 0 when there is none.
-  int FindAdminStaffID();
-  QString StaffName(int StaffID);
-  QString LabName(int LabID);
-  // "教室" for LabID 0 or below, else the laboratory's name and address.
-  QString PlaceText(int LabID);
-  int ClassSubjectTeacherID(int ClassID);
-  // The class's name, size and class teacher: "初一(1)班  共40人  李老师".
-  QString ClassText(int ClassID);
   // The stage an arrangement of an experiment of that term belongs to: junior
   // (2) or senior (3) secondary; without a term the school's own type, which
   // for a combined school (100) is no stage (0).
   static int GradeOfTerm(int TermID);
+
   // The arrangement with its experiment and class; Row.ArrangeExperimentID
   // stays 0 when the row, its experiment or its class is gone.
   void LoadArrangementEdit(int ArrangeExperimentID, TArrangementEditData& Data);
+
   // The experiments of a topic by type, index and title.
   std::vector<TTopicExperiment> TopicExperiments(int TopicID);
   bool InsertArrangement(const TArrangementRow& Row);
+
   // Writes every stored column but the proposer and the group.
   bool UpdateArrangement(const TArrangementRow& Row);
+
   // One row per experiment of the topic, from Base, all with a fresh group
   // number (the largest + 1), each through the conflict test: all of them are
   // stored, or none.
   TArrangementWrite InsertTopicArrangements(const TArrangementRow& Base,
                                             const std::vector<TTopicExperiment>& Experiments);
 
-  // ---- Staff page -----------------------------------------------------------
+  // The conflict test and the insert of one new row in one transaction under
+  // the connection's lock, so two browsers applying at once cannot both pass
+  // the test. A failed test stores nothing.
+  TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
+
+  // Moves one arrangement to StatusID with Today as its status date, unless
+  // an identical arrangement exists (the conflict test shows its message).
+  TArrangementWrite SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
+  bool DeleteArrangement(int ArrangeExperimentID);
+
+  // How many arrangements carry the group number; 0 also when the count fails.
+  qint64 CountGroup(int GroupID);
+
+  // Every arrangement of the group to StatusID with Today as its status date,
+  // in one statement and without the conflict test.
+  bool SetGroupStatus(int GroupID, int StatusID, const QDate& Today);
+
+  // Every arrangement of the group, in one statement.
+  bool DeleteGroup(int GroupID);
+
+  // ---- Year calendar and progress list -------------------------------------
+
+  // The row of a school year as LoadSchoolYear reads it; SchoolYear 0 reads the
+  // newest year. Data.SchoolYear stays 0 when there is none.
+  void LoadCalendarYear(int SchoolYear, TSchoolYearData& Data);
+
+  // Per date and session of Filter's days (of one session when above 0), the
+  // arrangements past the application (status above 0) under Filter's grade,
+  // type and place, by date and session; nothing when the query fails.
+  std::vector<TCalendarCount> CalendarCounts(const TPendingFilter& Filter, int Session);
+
+  // The arrangements past the application of one date (of one session when
+  // above 0) whose class and experiment exist, by session, type, grade and
+  // class; empty when the query fails.
+  std::vector<TArrangementListRow> DayArrangements(const QDate& Date, int Session);
+
+  // The arrangements under the filter, one list per status 0..4, each latest
+  // date and session first. Lists stay empty when the query fails.
+  std::array<std::vector<TArrangementListRow>, 5> LoadPendingLists(const TPendingFilter& Filter);
+
+  // ---- Places, classes, textbooks and stock --------------------------------
+
+  // Keeps the caller's first item, then "教室" (0) and the laboratories of the
+  // subject, each with its key as value; selects the first item.
+  void FillLabs(TListFiller& Box);
+  QString LabName(int LabID);
+
+  // "教室" for LabID 0 or below, else the laboratory's name and address.
+  QString PlaceText(int LabID);
+
+  // A laboratory row has the key; false also when the count fails.
+  bool LabExists(int LabID);
+
+  // A class's name; empty when there is no such class.
+  QString ClassName(int ClassID);
+
+  // The class's name, size and class teacher: "初一(1)班  共40人  李老师".
+  QString ClassText(int ClassID);
+  int ClassSubjectTeacherID(int ClassID);
+  bool ClassExists(int ClassID);
+  void LoadClass(int ID, TClassData& Data);
+  static QStringList ClassInfoLines(const TClassData& Data);
+
+  // Writes the file name of a class's seat plan or a staff member's photo.
+  bool SetRecordFile(TRecordFile File, int ID, const QString& FileName);
+
+  // Keeps the caller's first item, then the textbooks of the subject, each
+  // with its key as value, by grade and name; selects the first item.
+  void FillBooks(TListFiller& Box, int SubjectID);
+
+  // Keeps the caller's first item, then every textbook not abandoned, by grade
+  // and name, each with its key as value; selects the first item.
+  void FillActiveBooks(TListFiller& Box);
+
+  // The textbooks that every textbook list offers (the textbook page, the
+  // topic page's filter and list, the experiment page's list): those not
+  // abandoned, of every subject, so each one offered can be mended or deleted
+  // on the textbook page.
+  static const QString ListedBooksCondition;
+
+  // A textbook's name; empty when there is no such textbook.
+  QString BookName(int BookID);
+
+  // The standard quantity of a stock item as text; empty when it is not set.
+  static QString StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit);
+  void LoadInstrumentInOut(int ID, TInstrumentInOutData& Data);
+  static QStringList InstrumentInOutInfoLines(const TInstrumentInOutData& Data);
+
+  // ---- Staff ---------------------------------------------------------------
 
   // How many staff members other than ExcludeStaffID carry the user name; -1
   // when the count fails, so a caller can refuse rather than let a duplicate in.
   qint64 CountOtherUsernames(int ExcludeStaffID, const QString& Username);
 
-  // ---- School-year page and arrangement page --------------------------------
+  // The administrator: the first assistant whose keyword is "admin", else the
+  // first assistant; 0 when there is none.
+  int FindAdminStaffID();
+  QString StaffName(int StaffID);
+
+  // ---- School years, their terms and lessons -------------------------------
 
   // The school years, newest first; none when the query fails.
   QList<int> SchoolYears();
+
   // No school-year row other than ExcludeID (0 or below: none left out) has
   // the year. False also when the count could not be read.
   bool SchoolYearFree(int SchoolYear, int ExcludeID);
+
+  // The school years, newest first; selects the year whose terms contain today
+  // (the newest, or the kept first item, when none does).
+  void FillSchoolYears(TListFiller& Box, bool KeepFirst);
+
+  // The row of a school year; Data.SchoolYear stays 0 when there is none.
+  void LoadSchoolYear(int SchoolYear, TSchoolYearData& Data);
+
   // The lesson labels of the term whose dates contain the date (a Julian
   // day), morning and afternoon; false, both empty, outside every term.
   bool DayLessons(double Date, QStringList& AM, QStringList& PM);
+
   // The lessons of that day: morning and afternoon; 0 outside every term.
   int DaySessionCount(double Date);
+
   // Why an arrangement cannot take that date and lesson (a Julian day and a
   // lesson from 1): empty when it can. A date outside every term and a lesson
   // beyond that day's count have messages of their own. One check for the
@@ -196,40 +244,34 @@ public:
   QString LessonSlotProblem(double Date, int Session);
   static const QString DateOutsideTermsText;
   static const QString SessionBeyondDayText;
-  // A laboratory row has the key; false also when the count fails.
-  bool LabExists(int LabID);
-  // Every arrangement of the group, in one statement.
-  bool DeleteGroup(int GroupID);
 
-  // ---- Year calendar --------------------------------------------------------
+  // The lesson label of a session on a date with " AM" or " PM"; empty outside
+  // the terms and for a session the day does not have.
+  QString GetSessionTime(int Session, double Date);
 
-  // The row of a school year as LoadSchoolYear reads it; SchoolYear 0 reads the
-  // newest year. Data.SchoolYear stays 0 when there is none.
-  void LoadCalendarYear(int SchoolYear, TSchoolYearData& Data);
-  // Per date and session of Filter's days (of one session when above 0), the
-  // arrangements past the application (status above 0) under Filter's grade,
-  // type and place, by date and session; nothing when the query fails.
-  std::vector<TCalendarCount> CalendarCounts(const TPendingFilter& Filter, int Session);
-  // The arrangements past the application of one date (of one session when
-  // above 0) whose class and experiment exist, by session, type, grade and
-  // class; empty when the query fails.
-  std::vector<TArrangementListRow> DayArrangements(const QDate& Date, int Session);
+  // The week of the term that contains the date (week 1 opens on the last
+  // Sunday before the term's start); 0 outside every term.
+  int GetWeekOfTerm(double Date);
 
-  // ---- Web site ----------------------------------------------------------
+  // ---- Web site ------------------------------------------------------------
 
   // The arrangements past the application (status above 0) dated from FromDay
   // up to before ToDay (Julian day numbers), by day, then by session,
   // laboratory, class, type, status, title and teacher.
   std::vector<TWebArrangementRow> WebArrangements(double FromDay, double ToDay);
+
   // The stock items of the grade (when ByGrade) whose keyword, number, name,
   // specification, remark or codes contain Keyword (when not empty), by
   // category and number.
   std::vector<TWebInstrumentRow> WebInstrumentSearch(bool ByGrade, int Grade, const QString& Keyword);
+
   // The stock items of one category (of the grade when ByGrade), by number.
   std::vector<TWebInstrumentRow> WebCategoryInstruments(int CategoryID, bool ByGrade, int Grade);
+
   // The staff row of a user name (compared exactly); StaffID 0 when none.
   TWebLoginRow WebLogin(const QString& Username);
   TWebStaffRow WebStaff(int StaffID);
+
   // The choice lists of the application form; a keyword is a contained text.
   // Experiments and topics that are not abandoned (topics with experiments
   // only), classes by number and name, every laboratory.
@@ -237,19 +279,17 @@ public:
   std::vector<TWebChoiceRow> WebTopicChoices(const QString& Keyword, int Limit);
   std::vector<TWebChoiceRow> WebClassChoices(const QString& Keyword, int Limit);
   std::vector<TWebChoiceRow> WebLabChoices();
+
   // A staff member's own applications, newest first, Count from Offset.
   std::vector<TWebArrangementRow> WebApplications(int ProposerID, int Offset, int Count);
   qint64 WebApplicationCount(int ProposerID);
+
   // The experiment a browser may apply for (there and not abandoned), with
   // its type and term; ExperimentID 0 when it may not.
   TTopicExperiment WebApplicableExperiment(int ExperimentID);
+
   // A topic that is there, not abandoned and has experiments.
   bool WebApplicableTopic(int TopicID);
-  bool ClassExists(int ClassID);
-  // The conflict test and the insert of one new row in one transaction under
-  // the connection's lock, so two browsers applying at once cannot both pass
-  // the test. A failed test stores nothing.
-  TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
 
 private:
   std::atomic<quint64> openings_{0};

@@ -1,33 +1,33 @@
-// The main database's reads and writes for the school-year page and the
-// arrangement page: the year list, the duplicate-year test, the lessons of a
-// day, the place test and the group deletion. Every value is bound.
+// The main database's school years: the year list and its duplicate test, a
+// year's terms and timetables, and the lessons, lesson times and week of a day.
+// Every value is bound; dates are Julian days.
 #include "TDBVeltrano.h"
 
+#include "Clock.h"
 #include "Global.h"
+#include "RowFields.h"
+#include "SQLite3Utils.h"
 
 namespace {
 
-// Labels at every blank of the trimmed text; two blanks in a row leave an empty
-// label, which still counts as a lesson.
-QStringList SessionLabels(const QString& text)
+// Lesson labels of a timetable text: trimmed, then every blank ends one label
+// (two blanks in a row give an empty label, which still counts as a lesson).
+QStringList LessonLabels(const QString& text)
 {
   const QString t = TrimBlanks(text);
-  if (t.isEmpty())
-    return {};
-  return t.split(QLatin1Char(' '));
+  return t.isEmpty() ? QStringList() : t.split(QLatin1Char(' '));
 }
+
+QDate DateField(const RowFields& field, const char* name) { return JulianDayToQDate(field.Number(name)); }
 
 } // namespace
 
 QList<int> TDBVeltrano::SchoolYears()
 {
-  QList<int> years;
   auto table = GetTable(QStringLiteral("select SchoolYear from Annual order by SchoolYear desc;"));
-  if (!table)
-    return years;
-  for (table->MoveFirst(); !table->Eof(); table->Next())
-    years << int(table->FieldAsInteger(0));
-  return years;
+  const std::vector<int> years =
+      ReadRows(table.get(), [](const TSQLiteTable& row) { return int(row.FieldAsInteger(0)); });
+  return QList<int>(years.begin(), years.end());
 }
 
 bool TDBVeltrano::SchoolYearFree(int SchoolYear, int ExcludeID)
@@ -36,6 +36,49 @@ bool TDBVeltrano::SchoolYearFree(int SchoolYear, int ExcludeID)
   auto row =
       GetRow(QStringLiteral("select count(*) from Annual where SchoolYear=? and AnnualID<>?"), {SchoolYear, ExcludeID});
   return row && row->FieldAsInteger(0) == 0;
+}
+
+void TDBVeltrano::FillSchoolYears(TListFiller& Box, bool KeepFirst)
+{
+  if (KeepFirst)
+    Box.RemoveFrom(1);
+  else
+    Box.Clear();
+  const double today = QDateToJulianDay(Clock::Today());
+  int current = 0;
+  auto table = GetTable(QStringLiteral("select SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate "
+                                       "from Annual order by SchoolYear desc;"));
+  struct YearRow {
+    qint64 Year;
+    bool Current;
+  };
+  const auto years = ReadRows(table.get(), [today](const TSQLiteTable& row) {
+    const bool inTerm1 = row.FieldAsDouble(1) <= today && today <= row.FieldAsDouble(2);
+    const bool inTerm2 = row.FieldAsDouble(3) <= today && today <= row.FieldAsDouble(4);
+    return YearRow{row.FieldAsInteger(0), inTerm1 || inTerm2};
+  });
+  for (const YearRow& year : years) {
+    Box.Add(QString::number(year.Year), year.Year);
+    if (year.Current)
+      current = Box.Count() - 1;
+  }
+  if (Box.Count() > 0)
+    Box.SetItemIndex(current);
+}
+
+void TDBVeltrano::LoadSchoolYear(int SchoolYear, TSchoolYearData& Data)
+{
+  Data = TSchoolYearData();
+  auto row =
+      GetRow(QStringLiteral("select * from Annual where SchoolYear=? order by SchoolYear desc limit 1;"), {SchoolYear});
+  if (!row)
+    return;
+  const RowFields field(*row);
+  Data.SchoolYear = field.Int("SchoolYear");
+  Data.TermStart = {QDate(), DateField(field, "Term1StartDate"), DateField(field, "Term2StartDate")};
+  Data.TermEnd = {QDate(), DateField(field, "Term1EndDate"), DateField(field, "Term2EndDate")};
+  Data.AMLessons = {QStringList(), LessonLabels(field.Text("Term1AM")), LessonLabels(field.Text("Term2AM"))};
+  Data.PMLessons = {QStringList(), LessonLabels(field.Text("Term1PM")), LessonLabels(field.Text("Term2PM"))};
 }
 
 bool TDBVeltrano::DayLessons(double Date, QStringList& AM, QStringList& PM)
@@ -51,8 +94,8 @@ bool TDBVeltrano::DayLessons(double Date, QStringList& AM, QStringList& PM)
                    {Date, Date});
   if (!table)
     return false;
-  AM = SessionLabels(table->FieldAsString(0));
-  PM = SessionLabels(table->FieldAsString(1));
+  AM = LessonLabels(table->FieldAsString(0));
+  PM = LessonLabels(table->FieldAsString(1));
   return true;
 }
 
@@ -74,7 +117,28 @@ QString TDBVeltrano::LessonSlotProblem(double Date, int Session)
   return Session > am.size() + pm.size() ? SessionBeyondDayText : QString();
 }
 
-bool TDBVeltrano::DeleteGroup(int GroupID)
+QString TDBVeltrano::GetSessionTime(int Session, double Date)
 {
-  return ExecSQL(QStringLiteral("delete from ArrangeExperiment where GroupID=?"), {GroupID});
+  QStringList am, pm;
+  if (!DayLessons(Date, am, pm))
+    return {};
+  if (Session >= 1 && Session <= am.size())
+    return am[Session - 1] + QStringLiteral(" AM");
+  if (Session > am.size() && Session <= am.size() + pm.size())
+    return pm[Session - am.size() - 1] + QStringLiteral(" PM");
+  return {};
+}
+
+int TDBVeltrano::GetWeekOfTerm(double Date)
+{
+  double start =
+      GetDouble(QStringLiteral("select Term1StartDate from Annual where (Term1StartDate<=?) and (?<=Term1EndDate);"),
+                false, {Date, Date});
+  if (!(start > 0))
+    start =
+        GetDouble(QStringLiteral("select Term2StartDate from Annual where (Term2StartDate<=?) and (?<=Term2EndDate);"),
+                  false, {Date, Date});
+  if (!(start > 0))
+    return 0;
+  return WeekOfTerm(JulianDayToQDate(Date), JulianDayToQDate(start));
 }

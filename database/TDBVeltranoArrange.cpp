@@ -1,5 +1,7 @@
-// The arrangement operations of the main database: the conflict test, lesson
-// times and weeks, item-list texts, and the loaders with their display texts.
+// The main database's arrangements: the conflict test, the loaders of an
+// arrangement and an experiment with their display texts and item lists, and
+// every write of an arrangement (one, a topic's group, a status, a deletion).
+// Every value is bound; dates are written as the Julian number of the whole day.
 #include "TDBVeltrano.h"
 
 #include "DialogService.h"
@@ -40,6 +42,24 @@ bool IsSubjectTable(const QString& subjectTable)
   return false;
 }
 
+QDate DateField(const RowFields& field, const char* name) { return JulianDayToQDate(field.Number(name)); }
+
+QVariantList RowValues(const TArrangementRow& r)
+{
+  return {r.TypeID,  r.ExperimentID, r.GradeID,          r.TermID,     r.ClassID, QDateToJulianDay(r.ExperimentDate),
+          r.Session, r.LabID,        r.SubjectTeacherID, r.AssistantID};
+}
+
+const QString InsertArrangementSQL =
+    QStringLiteral("insert into ArrangeExperiment (TypeID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,Session,"
+                   "LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate,GroupID) "
+                   "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+QVariantList InsertValues(const TArrangementRow& r)
+{
+  return RowValues(r) << r.ProposerID << r.StatusID << QDateToJulianDay(r.ArrangeDate) << r.GroupID;
+}
+
 } // namespace
 
 TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session,
@@ -75,32 +95,6 @@ bool TDBVeltrano::CheckArrangementFree(int ExcludeID, int ClassID, int Experimen
     return false;
   }
   return false;
-}
-
-QString TDBVeltrano::GetSessionTime(int Session, double Date)
-{
-  QStringList am, pm;
-  if (!DayLessons(Date, am, pm))
-    return {};
-  if (Session >= 1 && Session <= am.size())
-    return am[Session - 1] + QStringLiteral(" AM");
-  if (Session > am.size() && Session <= am.size() + pm.size())
-    return pm[Session - am.size() - 1] + QStringLiteral(" PM");
-  return {};
-}
-
-int TDBVeltrano::GetWeekOfTerm(double Date)
-{
-  double start =
-      GetDouble(QStringLiteral("select Term1StartDate from Annual where (Term1StartDate<=?) and (?<=Term1EndDate);"),
-                false, {Date, Date});
-  if (!(start > 0))
-    start =
-        GetDouble(QStringLiteral("select Term2StartDate from Annual where (Term2StartDate<=?) and (?<=Term2EndDate);"),
-                  false, {Date, Date});
-  if (!(start > 0))
-    return 0;
-  return WeekOfTerm(JulianDayToQDate(Date), JulianDayToQDate(start));
 }
 
 QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QString& SubjectTable)
@@ -332,4 +326,170 @@ QStringList TDBVeltrano::ExperimentInfoLines(const TArrangeExperimentData& Data)
   lines << QStringLiteral("【仪器用品】") + Data.InstrumentDetail;
   lines << QStringLiteral("【药品材料】") + Data.ChemicalDetail;
   return lines;
+}
+
+TArrangementWrite TDBVeltrano::SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today)
+{
+  auto row = GetRow(QStringLiteral("select ClassID,ExperimentID,Session,LabID,ExperimentDate from ArrangeExperiment "
+                                   "where ArrangeExperimentID=?"),
+                    {ArrangeExperimentID});
+  if (!row)
+    return TArrangementWrite::awMissing;
+  const RowFields field(*row);
+  if (!CheckArrangementFree(ArrangeExperimentID, field.Int("ClassID"), field.Int("ExperimentID"), field.Int("Session"),
+                            field.Int("LabID"), field.Number("ExperimentDate"), false))
+    return TArrangementWrite::awTaken;
+  return ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=?,ArrangeDate=? where ArrangeExperimentID=?"),
+                 {StatusID, QDateToJulianDay(Today), ArrangeExperimentID})
+             ? TArrangementWrite::awDone
+             : TArrangementWrite::awFailed;
+}
+
+bool TDBVeltrano::DeleteArrangement(int ArrangeExperimentID)
+{
+  return ExecSQL(QStringLiteral("delete from ArrangeExperiment where ArrangeExperimentID=?"), {ArrangeExperimentID});
+}
+
+qint64 TDBVeltrano::CountGroup(int GroupID)
+{
+  return GetInt64(QStringLiteral("select count(*) from ArrangeExperiment where GroupID=?"), {GroupID});
+}
+
+bool TDBVeltrano::SetGroupStatus(int GroupID, int StatusID, const QDate& Today)
+{
+  return ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=?,ArrangeDate=? where GroupID=?;"),
+                 {StatusID, QDateToJulianDay(Today), GroupID});
+}
+
+int TDBVeltrano::GradeOfTerm(int TermID)
+{
+  if (TermID > 0)
+    return TermToSchoolType(TermID);
+  return DataModule::SchoolTypeID == CombinedSchoolTypeID ? 0 : DataModule::SchoolTypeID;
+}
+
+void TDBVeltrano::LoadArrangementEdit(int ArrangeExperimentID, TArrangementEditData& Data)
+{
+  Data = TArrangementEditData();
+  auto row =
+      GetRow(QStringLiteral("select a.*,b.Title,c.Name as ClassName,"
+                            "(select Name from Labs where Labs.LabID=a.LabID) as LabName,"
+                            "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
+                            "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant "
+                            "from ArrangeExperiment as a,Experiment as b,Classes as c "
+                            "where a.ExperimentID=b.ExperimentID and a.ClassID=c.ClassID and a.ArrangeExperimentID=?"),
+             {ArrangeExperimentID});
+  if (!row)
+    return;
+  const RowFields field(*row);
+  TArrangementRow& r = Data.Row;
+  r.ArrangeExperimentID = field.Int("ArrangeExperimentID");
+  r.GroupID = field.Int("GroupID");
+  r.TypeID = field.Int("TypeID");
+  r.ExperimentID = field.Int("ExperimentID");
+  r.GradeID = field.Int("GradeID");
+  r.TermID = field.Int("TermID");
+  r.ClassID = field.Int("ClassID");
+  r.ExperimentDate = DateField(field, "ExperimentDate");
+  r.Session = field.Int("Session");
+  r.LabID = field.Int("LabID");
+  r.SubjectTeacherID = field.Int("SubjectTeacherID");
+  r.AssistantID = field.Int("AssistantID");
+  r.ProposerID = field.Int("ProposerID");
+  r.StatusID = field.Int("StatusID");
+  r.ArrangeDate = DateField(field, "ArrangeDate");
+  Data.Title = field.Text("Title");
+  Data.ClassName = field.Text("ClassName");
+  Data.LabName = field.Text("LabName");
+  Data.SubjectTeacher = field.Text("SubjectTeacher");
+  Data.Assistant = field.Text("Assistant");
+}
+
+std::vector<TTopicExperiment> TDBVeltrano::TopicExperiments(int TopicID)
+{
+  auto table = GetTable(QStringLiteral("select ExperimentID,TypeID,TermID,Title from Experiment where TopicID=? "
+                                       "order by TypeID,ExperimentIndex,Title COLLATE chinese_asc;"),
+                        {TopicID});
+  return ReadRows(table.get(), [](const TSQLiteTable& row) {
+    const RowFields field(row);
+    return TTopicExperiment{field.Int("ExperimentID"), field.Int("TypeID"), field.Int("TermID"), field.Text("Title")};
+  });
+}
+
+bool TDBVeltrano::InsertArrangement(const TArrangementRow& Row)
+{
+  return ExecSQL(InsertArrangementSQL, InsertValues(Row));
+}
+
+bool TDBVeltrano::UpdateArrangement(const TArrangementRow& Row)
+{
+  return ExecSQL(QStringLiteral("update ArrangeExperiment set TypeID=?,ExperimentID=?,GradeID=?,TermID=?,ClassID=?,"
+                                "ExperimentDate=?,Session=?,LabID=?,SubjectTeacherID=?,AssistantID=?,StatusID=?,"
+                                "ArrangeDate=? where ArrangeExperimentID=?"),
+                 RowValues(Row) << Row.StatusID << QDateToJulianDay(Row.ArrangeDate) << Row.ArrangeExperimentID);
+}
+
+TArrangementWrite TDBVeltrano::InsertTopicArrangements(const TArrangementRow& Base,
+                                                       const std::vector<TTopicExperiment>& Experiments)
+{
+  if (Experiments.empty())
+    return TArrangementWrite::awMissing;
+  bool taken = false;
+  const bool stored = RunTransaction([&] {
+    // Read inside the transaction, so two batches never share a number.
+    auto top = GetRow(QStringLiteral("select max(GroupID) from ArrangeExperiment"), {});
+    if (!top)
+      return false;
+    const int group = int(top->FieldAsInteger(0)) + 1;
+    for (const TTopicExperiment& e : Experiments) {
+      TArrangementRow row = Base;
+      row.ExperimentID = e.ExperimentID;
+      row.TypeID = e.TypeID;
+      row.TermID = e.TermID;
+      row.GradeID = GradeOfTerm(e.TermID);
+      row.GroupID = group;
+      switch (CheckArrangement(0, row.ClassID, row.ExperimentID, row.Session, row.LabID,
+                               QDateToJulianDay(row.ExperimentDate))) {
+      case TArrangementCheck::acFree:
+        break;
+      case TArrangementCheck::acTaken:
+        taken = true;
+        return false;
+      case TArrangementCheck::acFailed:
+        return false;
+      }
+      if (!ExecSQL(InsertArrangementSQL, InsertValues(row)))
+        return false;
+    }
+    return true;
+  });
+  if (stored)
+    return TArrangementWrite::awDone;
+  return taken ? TArrangementWrite::awTaken : TArrangementWrite::awFailed;
+}
+
+bool TDBVeltrano::DeleteGroup(int GroupID)
+{
+  return ExecSQL(QStringLiteral("delete from ArrangeExperiment where GroupID=?"), {GroupID});
+}
+
+TArrangementWrite TDBVeltrano::InsertCheckedArrangement(const TArrangementRow& Row)
+{
+  bool taken = false;
+  const bool stored = RunTransaction([&] {
+    switch (CheckArrangement(0, Row.ClassID, Row.ExperimentID, Row.Session, Row.LabID,
+                             QDateToJulianDay(Row.ExperimentDate))) {
+    case TArrangementCheck::acFree:
+      return InsertArrangement(Row);
+    case TArrangementCheck::acTaken:
+      taken = true;
+      return false;
+    case TArrangementCheck::acFailed:
+      return false;
+    }
+    return false;
+  });
+  if (stored)
+    return TArrangementWrite::awDone;
+  return taken ? TArrangementWrite::awTaken : TArrangementWrite::awFailed;
 }

@@ -1,6 +1,7 @@
-// The main database's reads for the year calendar: its school year, the counts
-// of a week's cells and the arrangements of one day. Every value is bound;
-// dates are read as whole days.
+// The main database's reads for the year calendar and the progress list: the
+// calendar's school year, the counts of a week's cells, the arrangements of one
+// day and the progress list's arrangements by status, all under one filter.
+// Every value is bound; dates are read as whole days.
 #include "TDBVeltrano.h"
 
 #include "RowFields.h"
@@ -80,22 +81,26 @@ std::vector<TCalendarCount> TDBVeltrano::CalendarCounts(const TPendingFilter& Fi
   }
   sql += QStringLiteral(" group by a.ExperimentDate,a.Session,a.TypeID");
   auto table = GetTable(sql, values);
-  if (!table)
-    return counts;
+  struct CountRow {
+    QDate Date;
+    int Session;
+    qint64 Type;
+    qint64 Count;
+  };
+  const auto rows = ReadRows(table.get(), [](const TSQLiteTable& row) {
+    return CountRow{JulianDayToQDate(row.FieldAsDouble(0)), int(row.FieldAsInteger(1)), row.FieldAsInteger(2),
+                    row.FieldAsInteger(3)};
+  });
   // Rows of one day with different fractions land in one cell.
   std::map<std::pair<qint64, int>, TCalendarCount> cells;
-  for (table->MoveFirst(); !table->Eof(); table->Next()) {
-    const QDate date = JulianDayToQDate(table->FieldAsDouble(0));
-    const int session = int(table->FieldAsInteger(1));
-    const qint64 type = table->FieldAsInteger(2);
-    const qint64 n = table->FieldAsInteger(3);
-    TCalendarCount& cell = cells[{date.toJulianDay(), session}];
-    cell.Date = date;
-    cell.Session = session;
-    if (type == 1)
-      cell.Demonstrations += n;
-    else if (type == 2)
-      cell.Groups += n;
+  for (const CountRow& row : rows) {
+    TCalendarCount& cell = cells[{row.Date.toJulianDay(), row.Session}];
+    cell.Date = row.Date;
+    cell.Session = row.Session;
+    if (row.Type == 1)
+      cell.Demonstrations += row.Count;
+    else if (row.Type == 2)
+      cell.Groups += row.Count;
   }
   counts.reserve(cells.size());
   for (auto& [key, cell] : cells)
@@ -105,9 +110,8 @@ std::vector<TCalendarCount> TDBVeltrano::CalendarCounts(const TPendingFilter& Fi
 
 std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date, int Session)
 {
-  std::vector<TArrangementListRow> rows;
   if (!Date.isValid())
-    return rows;
+    return {};
   // Every row the cells count, also one whose laboratory, class or experiment
   // was deleted since (deleting them leaves arrangements as they are): a key
   // without its row gives an empty name.
@@ -127,9 +131,28 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   }
   sql += QStringLiteral(" and a.StatusID>0 order by a.Session,a.TypeID,a.GradeID,a.ClassID");
   auto table = GetTable(sql, values);
-  if (!table)
-    return rows;
-  for (table->MoveFirst(); !table->Eof(); table->Next())
-    rows.push_back(ArrangementListRowOf(*table));
-  return rows;
+  return ReadRows(table.get(), ArrangementListRowOf);
+}
+
+std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(const TPendingFilter& Filter)
+{
+  std::array<std::vector<TArrangementListRow>, 5> lists;
+  QString sql = QStringLiteral(
+      "select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
+      "(select Name from Labs where LabID=a.LabID) as LabName,"
+      "(select Name from Classes where ClassID=a.ClassID) as ClassName,a.TypeID,"
+      "(select Title from Experiment where ExperimentID=a.ExperimentID) as Title,"
+      "(select Name from Staff where StaffID=a.SubjectTeacherID) as SubjectTeacher,"
+      "(select Name from Staff where StaffID=(select ClassTeacherID from Classes where ClassID=a.ClassID)) as "
+      "ClassTeacher,"
+      "(select Name from Staff where StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
+      "from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
+  QVariantList values;
+  sql += ArrangementFilterText(Filter, values);
+  sql += QStringLiteral(" order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
+
+  auto table = GetTable(sql, values);
+  for (TArrangementListRow& row : ReadRows(table.get(), ArrangementListRowOf))
+    lists[size_t(row.StatusID)].push_back(std::move(row));
+  return lists;
 }

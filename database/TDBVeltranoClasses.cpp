@@ -1,8 +1,8 @@
-// The list fillers of the calendar and the progress page, and the class and
-// stock records with their detail lines.
+// The main database's places, classes, textbooks and stock: the laboratory and
+// textbook lists, the names and texts of a place and a class, the class and
+// stock records with their detail lines, and the files a record owns.
 #include "TDBVeltrano.h"
 
-#include "Clock.h"
 #include "Global.h"
 #include "RowFields.h"
 #include "SQLite3Utils.h"
@@ -19,31 +19,17 @@ void AddLine(QStringList& lines, const QString& label, const QString& text)
     lines << label + text;
 }
 
-} // namespace
-
-void TDBVeltrano::FillSchoolYears(TListFiller& Box, bool KeepFirst)
+// Adds every row of a list query (key, name) to the box, the key as value.
+void AddKeyedNames(TListFiller& Box, TSQLiteTable* rows)
 {
-  if (KeepFirst)
-    Box.RemoveFrom(1);
-  else
-    Box.Clear();
-  const double today = QDateToJulianDay(Clock::Today());
-  int current = 0;
-  auto table = GetTable(QStringLiteral("select SchoolYear,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate "
-                                       "from Annual order by SchoolYear desc;"));
-  if (table) {
-    for (table->MoveFirst(); !table->Eof(); table->Next()) {
-      const qint64 year = table->FieldAsInteger(0);
-      Box.Add(QString::number(year), year);
-      const bool inTerm1 = table->FieldAsDouble(1) <= today && today <= table->FieldAsDouble(2);
-      const bool inTerm2 = table->FieldAsDouble(3) <= today && today <= table->FieldAsDouble(4);
-      if (inTerm1 || inTerm2)
-        current = Box.Count() - 1;
-    }
-  }
-  if (Box.Count() > 0)
-    Box.SetItemIndex(current);
+  const auto items = ReadRows(rows, [](const TSQLiteTable& row) {
+    return std::pair<QString, qint64>(row.FieldAsString(1), row.FieldAsInteger(0));
+  });
+  for (const auto& [name, key] : items)
+    Box.Add(name, key);
 }
+
+} // namespace
 
 void TDBVeltrano::FillLabs(TListFiller& Box)
 {
@@ -54,26 +40,26 @@ void TDBVeltrano::FillLabs(TListFiller& Box)
                           ? QStringLiteral("select LabID,Name from Labs where LabType=1 or LabType=2 or LabType=3")
                           : QStringLiteral("select LabID,Name from Labs where LabType=1");
   auto table = GetTable(sql);
-  if (table)
-    for (table->MoveFirst(); !table->Eof(); table->Next())
-      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
+  AddKeyedNames(Box, table.get());
   Box.SetItemIndex(0);
 }
 
-QString TDBVeltrano::StaffContactText(int StaffID)
+QString TDBVeltrano::LabName(int LabID)
 {
-  auto row = GetRow(QStringLiteral("select * from Staff where StaffID=?"), {StaffID});
-  if (!row)
-    return {};
-  const RowFields field(*row);
-  QString text = field.Text("Name") + QStringLiteral("  ") + field.Text("Phone");
-  const QString qq = field.Text("QQ");
-  if (!qq.isEmpty())
-    text += QStringLiteral("  ") + qq;
-  const QString mail = field.Text("EMail");
-  if (!mail.isEmpty())
-    text += QStringLiteral("  ") + mail;
-  return TrimBlanks(text);
+  return GetString(QStringLiteral("select Name from Labs where LabID=?"), {LabID});
+}
+
+QString TDBVeltrano::PlaceText(int LabID)
+{
+  if (LabID <= 0)
+    return QStringLiteral("教室");
+  return TrimBlanks(LabName(LabID) + QStringLiteral("  ") +
+                    GetString(QStringLiteral("select Address from Labs where LabID=?"), {LabID}));
+}
+
+bool TDBVeltrano::LabExists(int LabID)
+{
+  return GetInt64(QStringLiteral("select count(*) from Labs where LabID=?"), true, {LabID}) > 0;
 }
 
 QString TDBVeltrano::ClassName(int ClassID)
@@ -81,42 +67,25 @@ QString TDBVeltrano::ClassName(int ClassID)
   return GetString(QStringLiteral("select Name from Classes where ClassID=?"), {ClassID});
 }
 
-void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
+QString TDBVeltrano::ClassText(int ClassID)
 {
-  Box.RemoveFrom(1);
-  auto table = GetTable(
-      QStringLiteral(
-          "select BookID,Name from Book where SubjectID=? order by SubjectID,GradeID,Name COLLATE chinese_asc;"),
-      {SubjectID});
-  if (table)
-    for (table->MoveFirst(); !table->Eof(); table->Next())
-      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
-  Box.SetItemIndex(0);
+  const QString name = GetString(QStringLiteral("select Name from Classes where ClassID=?"), {ClassID});
+  const qint64 students = GetInt64(QStringLiteral("select StudentNumber from Classes where ClassID=?"), {ClassID});
+  const QString classTeacher = GetString(
+      QStringLiteral("select (select Name from Staff where Staff.StaffID=Classes.ClassTeacherID) from Classes "
+                     "where ClassID=?"),
+      {ClassID});
+  return TrimBlanks(name + QStringLiteral("  ") + TrimBlanks(QStringLiteral("共%1人  ").arg(students) + classTeacher));
 }
 
-const QString TDBVeltrano::ListedBooksCondition = QStringLiteral("Abandon=0");
-
-void TDBVeltrano::FillActiveBooks(TListFiller& Box)
+int TDBVeltrano::ClassSubjectTeacherID(int ClassID)
 {
-  Box.RemoveFrom(1);
-  auto table = GetTable(QStringLiteral("select BookID,Name from Book where ") + ListedBooksCondition +
-                        QStringLiteral(" order by GradeID,Name COLLATE chinese_asc;"));
-  if (table)
-    for (table->MoveFirst(); !table->Eof(); table->Next())
-      Box.Add(table->FieldAsString(1), table->FieldAsInteger(0));
-  Box.SetItemIndex(0);
+  return int(GetInt64(QStringLiteral("select SubjectTeacherID from Classes where ClassID=?"), {ClassID}));
 }
 
-QString TDBVeltrano::BookName(int BookID)
+bool TDBVeltrano::ClassExists(int ClassID)
 {
-  return GetString(QStringLiteral("select Name from Book where BookID=?"), {BookID});
-}
-
-bool TDBVeltrano::SetRecordFile(TRecordFile File, int ID, const QString& FileName)
-{
-  const QString sql = File == TRecordFile::Seat ? QStringLiteral("update Classes set Seat=? where ClassID=?")
-                                                : QStringLiteral("update Staff set Photo=? where StaffID=?");
-  return ExecSQL(sql, {FileName, ID});
+  return GetInt64(QStringLiteral("select count(*) from Classes where ClassID=?"), true, {ClassID}) > 0;
 }
 
 void TDBVeltrano::LoadClass(int ID, TClassData& Data)
@@ -149,6 +118,40 @@ QStringList TDBVeltrano::ClassInfoLines(const TClassData& Data)
   AddLine(lines, QStringLiteral("【科任教师】"), Data.SubjectTeacherText);
   AddLine(lines, QStringLiteral("【班级备注】"), Data.Misc);
   return lines;
+}
+
+bool TDBVeltrano::SetRecordFile(TRecordFile File, int ID, const QString& FileName)
+{
+  const QString sql = File == TRecordFile::Seat ? QStringLiteral("update Classes set Seat=? where ClassID=?")
+                                                : QStringLiteral("update Staff set Photo=? where StaffID=?");
+  return ExecSQL(sql, {FileName, ID});
+}
+
+void TDBVeltrano::FillBooks(TListFiller& Box, int SubjectID)
+{
+  Box.RemoveFrom(1);
+  auto table = GetTable(
+      QStringLiteral(
+          "select BookID,Name from Book where SubjectID=? order by SubjectID,GradeID,Name COLLATE chinese_asc;"),
+      {SubjectID});
+  AddKeyedNames(Box, table.get());
+  Box.SetItemIndex(0);
+}
+
+const QString TDBVeltrano::ListedBooksCondition = QStringLiteral("Abandon=0");
+
+void TDBVeltrano::FillActiveBooks(TListFiller& Box)
+{
+  Box.RemoveFrom(1);
+  auto table = GetTable(QStringLiteral("select BookID,Name from Book where ") + ListedBooksCondition +
+                        QStringLiteral(" order by GradeID,Name COLLATE chinese_asc;"));
+  AddKeyedNames(Box, table.get());
+  Box.SetItemIndex(0);
+}
+
+QString TDBVeltrano::BookName(int BookID)
+{
+  return GetString(QStringLiteral("select Name from Book where BookID=?"), {BookID});
 }
 
 QString TDBVeltrano::StandardQuantityText(int QuantityMin, int QuantityMax, const QString& Unit)

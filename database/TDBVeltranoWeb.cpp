@@ -3,8 +3,6 @@
 #include "RowFields.h"
 #include "TDBVeltrano.h"
 
-#include "SQLite3Utils.h"
-
 namespace {
 
 // The web site's lists name their columns, so their rows are read by
@@ -256,35 +254,4 @@ bool TDBVeltrano::WebApplicableTopic(int TopicID)
   return GetInt64(QStringLiteral("select count(*) from Topic where TopicID=? and Abandon=0 and "
                                  "(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0"),
                   true, {TopicID}) > 0;
-}
-
-bool TDBVeltrano::ClassExists(int ClassID)
-{
-  return GetInt64(QStringLiteral("select count(*) from Classes where ClassID=?"), true, {ClassID}) > 0;
-}
-
-bool TDBVeltrano::LabExists(int LabID)
-{
-  return GetInt64(QStringLiteral("select count(*) from Labs where LabID=?"), true, {LabID}) > 0;
-}
-
-TArrangementWrite TDBVeltrano::InsertCheckedArrangement(const TArrangementRow& Row)
-{
-  bool taken = false;
-  const bool stored = RunTransaction([&] {
-    switch (CheckArrangement(0, Row.ClassID, Row.ExperimentID, Row.Session, Row.LabID,
-                             QDateToJulianDay(Row.ExperimentDate))) {
-    case TArrangementCheck::acFree:
-      return InsertArrangement(Row);
-    case TArrangementCheck::acTaken:
-      taken = true;
-      return false;
-    case TArrangementCheck::acFailed:
-      return false;
-    }
-    return false;
-  });
-  if (stored)
-    return TArrangementWrite::awDone;
-  return taken ? TArrangementWrite::awTaken : TArrangementWrite::awFailed;
 }
