@@ -69,7 +69,8 @@ TPageDescriptor TfrmAdminStaff::MakeDescriptor()
   d.SearchSelect = QStringLiteral("select * from Staff");
   d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Misc")};
   d.Order = QStringLiteral("KeyWord,Name COLLATE chinese_asc,StaffID desc");
-  TPageFilter roles{QStringLiteral("lblStaffType"), QStringLiteral("职务"), QStringLiteral("selStaffType")};
+  TPageFilter roles{
+      QStringLiteral("lblStaffType"), QStringLiteral("职务"), QStringLiteral("selStaffType"), 74, {}, {}, {}};
   roles.Items.append({QStringLiteral("不限"), 0});
   for (int role = 1; role < StaffTypeNames.size(); ++role)
     roles.Items.append({StaffTypeNames[role], role});

@@ -2,13 +2,16 @@
 // collations, journal mode, backup and the shared lock.
 #include "CaseName.h"
 #include "ESQLite3.h"
+#include "OpenDatabase.h"
 #include "PlainFile.h"
 #include "SQLite3Utils.h"
 #include "TSQLite3DB.h"
+#include "TSQLite3Statement.h"
 #include "TempProgramFolder.h"
 
 #include <QFile>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -421,4 +424,281 @@ TEST_F(ConnectionTest, ValuesThatLookLikeSqlStayValues)
   const QString hostile = QStringLiteral("x'); drop table t; --");
   db->ExecSQL("insert into t values(?)", {hostile});
   EXPECT_EQ(db->GetTableString("select a from t"), hostile);
+}
+
+// ---- connection rules case by case: open options, connect and create events,
+// read-only keyed files, transactions whose COMMIT fails, settings made at
+// connect, and the statement registry.
+
+namespace {
+
+QByteArray Bytes(const QString& file)
+{
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ConnectionRulesTest : public OpenDatabaseTest {};
+
+// ---- open options -------------------------------------------------------------
+
+struct FlagCase {
+  const char* name;
+  std::function<void(TSQLite3DB&)> set;
+  int flags;
+  std::function<bool(const TSQLite3DB&)> readBack;
+};
+
+class OpenFlagTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(OpenFlagTest, EachOptionSetsItsOwnBitOnly)
+{
+  TSQLite3DB db;
+  GetParam().set(db);
+  EXPECT_EQ(db.OpenFlags(), GetParam().flags);
+  EXPECT_TRUE(GetParam().readBack(db));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OpenFlagTest,
+    ::testing::Values(
+        FlagCase{"Defaults", [](TSQLite3DB&) {}, 0,
+                 [](const TSQLite3DB& d) {
+                   return d.Access() == TSQLite3AccessOption::aoDefault &&
+                          d.Mutex() == TSQLite3MutexOption::moDefault && d.Cache() == TSQLite3CacheOption::coDefault;
+                 }},
+        FlagCase{"ReadOnly", [](TSQLite3DB& d) { d.SetAccess(TSQLite3AccessOption::aoReadOnly); }, 0x1,
+                 [](const TSQLite3DB& d) { return d.Access() == TSQLite3AccessOption::aoReadOnly; }},
+        FlagCase{"MemoryReplacesReadOnly",
+                 [](TSQLite3DB& d) {
+                   d.SetAccess(TSQLite3AccessOption::aoReadOnly);
+                   d.SetAccess(TSQLite3AccessOption::aoMemory);
+                 },
+                 0x80, [](const TSQLite3DB& d) { return d.Access() == TSQLite3AccessOption::aoMemory; }},
+        FlagCase{"NoMutex", [](TSQLite3DB& d) { d.SetMutex(TSQLite3MutexOption::moNoMutex); }, 0x8000,
+                 [](const TSQLite3DB& d) { return d.Mutex() == TSQLite3MutexOption::moNoMutex; }},
+        FlagCase{"FullMutex", [](TSQLite3DB& d) { d.SetMutex(TSQLite3MutexOption::moFullMutex); }, 0x10000,
+                 [](const TSQLite3DB& d) { return d.Mutex() == TSQLite3MutexOption::moFullMutex; }},
+        FlagCase{"SharedCache", [](TSQLite3DB& d) { d.SetCache(TSQLite3CacheOption::coSharedCache); }, 0x20000,
+                 [](const TSQLite3DB& d) { return d.Cache() == TSQLite3CacheOption::coSharedCache; }},
+        FlagCase{"PrivateCacheThenDefault",
+                 [](TSQLite3DB& d) {
+                   d.SetCache(TSQLite3CacheOption::coPrivateCache);
+                   d.SetCache(TSQLite3CacheOption::coDefault);
+                 },
+                 0, [](const TSQLite3DB& d) { return d.Cache() == TSQLite3CacheOption::coDefault; }}),
+    CaseName());
+
+// ---- connect and create -------------------------------------------------------
+
+TEST_F(ConnectionRulesTest, ConnectFiresItsEventsInOrderAndAFailedConnectStopsBeforeInit)
+{
+  QStringList events;
+  auto db = TSQLite3DB::CreateForFile(folder.File("a.db"), folder.Key(), 1000);
+  db->BeforeConnect = [&](TSQLite3DB&) { events << "BeforeConnect"; };
+  db->InitDatabase = [&](TSQLite3DB&) { events << "InitDatabase"; };
+  db->AfterConnect = [&](TSQLite3DB&) { events << "AfterConnect"; };
+  db->BeforeDisconnect = [&](TSQLite3DB&) { events << "BeforeDisconnect"; };
+  db->AfterDisconnect = [&](TSQLite3DB&) { events << "AfterDisconnect"; };
+  db->Open();
+  db->Open();
+  db->Close();
+  db->Close();
+  EXPECT_EQ(events,
+            QStringList({"BeforeConnect", "InitDatabase", "AfterConnect", "BeforeDisconnect", "AfterDisconnect"}));
+
+  events.clear();
+  QFile junk(folder.File("junk.db"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(2048, 'j'));
+  junk.close();
+  db->SetDatabaseName(folder.File("junk.db"));
+  EXPECT_THROW(db->Open(), ESQLite3);
+  EXPECT_EQ(events, QStringList({"BeforeConnect"}));
+  EXPECT_FALSE(db->Connected());
+}
+
+TEST_F(ConnectionRulesTest, CreateDatabaseReplacesAnExistingFileAndFiresTheCreateEvents)
+{
+  {
+    auto db = OpenDB();
+    db->ExecSQL("create table old(a)");
+  }
+  QStringList events;
+  auto db = TSQLite3DB::CreateForFile(folder.File("a.db"), folder.Key(), 1000);
+  for (auto [slot, name] :
+       std::vector<std::pair<TSQLite3DB::TNotifyEvent*, QString>>{{&db->BeforeConnect, "BeforeConnect"},
+                                                                  {&db->BeforeCreateDatabase, "BeforeCreateDatabase"},
+                                                                  {&db->InitDatabase, "InitDatabase"},
+                                                                  {&db->AfterCreateDatabase, "AfterCreateDatabase"},
+                                                                  {&db->AfterConnect, "AfterConnect"}})
+    *slot = [&events, name = name](TSQLite3DB&) { events << name; };
+  db->CreateDatabase();
+  EXPECT_EQ(events, QStringList({"BeforeConnect", "BeforeCreateDatabase", "InitDatabase", "AfterCreateDatabase",
+                                 "AfterConnect"}));
+  EXPECT_EQ(db->GetTableValue("select count(*) from sqlite_master"), 0);
+  EXPECT_EQ(RaisedMessage([&] { db->CreateDatabase(); }), "Cannot perform this operation on an open database");
+}
+
+TEST_F(ConnectionRulesTest, BusyTimeoutOfAClosedConnection)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("a.db"), QString(), 1000);
+  db->SetBusyTimeout(1000); // the same value touches nothing
+  EXPECT_EQ(RaisedMessage([&] { db->SetBusyTimeout(500); }), "Cannot perform this operation on a closed database");
+  EXPECT_EQ(db->BusyTimeout(), 1000);
+  db->Open();
+  db->SetBusyTimeout(500);
+  EXPECT_EQ(db->BusyTimeout(), 500);
+}
+
+// A read-only connection can never rewrite the file, so a plain file opened
+// read-only with a key fails with SQLite's own reason and keeps every byte.
+TEST_F(ConnectionRulesTest, APlainFileOpenedReadOnlyWithAKeyFailsAsNoDatabaseAndStaysPlain)
+{
+  const QString file = folder.File("plain.db");
+  MakePlainFile(file);
+  const QByteArray before = Bytes(file);
+  auto db = TSQLite3DB::CreateForFile(file, folder.Key(), 1000);
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  try {
+    db->Open();
+    FAIL() << "a plain file cannot be read with a key";
+  } catch (const ESQLite3& e) {
+    EXPECT_EQ(e.ErrorCode() & 0xFF, SQLITE_NOTADB) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(db->Connected());
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_FALSE(QFile::exists(file + ".enc-tmp"));
+}
+
+// ---- transactions ---------------------------------------------------------------
+
+TEST_F(ConnectionRulesTest, AFailedCommitLeavesTheTransactionForTheCallersRollback)
+{
+  auto db = OpenDB();
+  db->ExecSQL("PRAGMA foreign_keys = ON");
+  db->ExecSQL("create table p(id integer primary key)");
+  db->ExecSQL("create table c(p integer references p(id) deferrable initially deferred)");
+  db->BeginTransaction(TSQLite3DB::tmImmediate);
+  db->ExecSQL("insert into c values(5)");
+  const QString message = RaisedMessage([&] { db->Commit(); });
+  EXPECT_TRUE(message.startsWith("SQLite3 Error 19 - FOREIGN KEY constraint failed")) << message.toStdString();
+  EXPECT_EQ(db->Nesting(), 1);
+  db->Rollback();
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_EQ(db->GetTableValue("select count(*) from c"), 0);
+}
+
+TEST_F(ConnectionRulesTest, TransactionStatementsOfAClosedConnectionRaiseAndLeaveTheCount)
+{
+  TSQLite3DB db;
+  EXPECT_EQ(RaisedMessage([&] { db.BeginTransaction(); }), "SQLite3 Error 21");
+  EXPECT_EQ(db.Nesting(), 0);
+  db.Commit(); // nothing open: nothing to do
+  db.Rollback();
+}
+
+TEST(ConnectionRoutines, ExecFirstStatementAndPragmaTextWithoutAHandle)
+{
+  QByteArray text = "old";
+  EXPECT_EQ(ExecFirstStatement(nullptr, "select 1"), SQLITE_MISUSE);
+  EXPECT_EQ(GetPragmaText(nullptr, "journal_mode", QString(), text), SQLITE_NOTFOUND);
+  EXPECT_TRUE(text.isEmpty());
+  EXPECT_TRUE(IsMemoryName(":memory:"));
+  EXPECT_FALSE(IsMemoryName(":MEMORY:"));
+  EXPECT_EQ(PragmaPrefix("main"), "PRAGMA ");
+  EXPECT_EQ(PragmaPrefix("\"Temp\""), "PRAGMA \"\"\"Temp\"\"\".");
+  EXPECT_EQ(SchemaKind("\"\""), 2);
+}
+
+TEST_F(ConnectionRulesTest, ExecFirstStatementAnswersTheFailingCode)
+{
+  auto db = OpenDB();
+  EXPECT_EQ(ExecFirstStatement(db->Handle(), "select 1; select x from nowhere"), SQLITE_OK);
+  EXPECT_EQ(ExecFirstStatement(db->Handle(), "select abs(-9223372036854775808)"), SQLITE_ERROR);
+  EXPECT_EQ(ExecFirstStatement(db->Handle(), "   "), SQLITE_OK);
+  EXPECT_EQ(RaisedMessage([&] {
+              db->Close();
+              db->GetJournalMode();
+            }),
+            "Cannot perform this operation on a closed database");
+}
+
+TEST(ChineseCollation, DescendingIsTheMirrorOfAscending)
+{
+  const std::vector<QByteArray> texts = {"", "a", "B", "阿", "化学", "化", "物理", "1", "Ａ"};
+  for (const QByteArray& a : texts)
+    for (const QByteArray& b : texts) {
+      const int asc = CompareChineseAsc(nullptr, a.size(), a.constData(), b.size(), b.constData());
+      const int desc = CompareChineseDesc(nullptr, a.size(), a.constData(), b.size(), b.constData());
+      EXPECT_TRUE(asc == -1 || asc == 0 || asc == 1);
+      EXPECT_EQ(desc, -asc) << a.constData() << " / " << b.constData();
+      EXPECT_EQ(asc == 0, a == b) << a.constData() << " / " << b.constData();
+    }
+}
+
+// ---- connection settings and the statement registry -----------------------------
+
+struct PragmaCase {
+  const char* name;
+  bool keyed;
+  int synchronous; // 1 NORMAL, 2 FULL (SQLite's default)
+};
+
+class ConnectPragmaTest : public ConnectionRulesTest, public ::testing::WithParamInterface<PragmaCase> {};
+
+TEST_P(ConnectPragmaTest, TempStoreAlwaysAndNormalSyncOnlyWithAKey)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("p.db"), GetParam().keyed ? folder.Key() : QString(), 1000);
+  db->Open();
+  EXPECT_EQ(db->GetTableValue("PRAGMA temp_store"), 2);
+  EXPECT_EQ(db->GetTableValue("PRAGMA synchronous"), GetParam().synchronous);
+  EXPECT_EQ(db->GetTableValue("PRAGMA busy_timeout"), 1000);
+  db->ExecSQL("create table t(a text)");
+  db->ExecSQL("insert into t values('b'), ('a')");
+  EXPECT_EQ(db->Changes(), 2);
+  EXPECT_EQ(db->GetTableString("select a from t order by a collate chinese_desc"), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConnectPragmaTest,
+                         ::testing::Values(PragmaCase{"Keyed", true, 1}, PragmaCase{"Plain", false, 2}), CaseName());
+
+TEST_F(ConnectionRulesTest, ABackupWithoutAKeyIsAPlainCopy)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("plain.db"), QString(), 1000);
+  db->Open();
+  db->ExecSQL("create table t(a text)");
+  db->ExecSQL("insert into t values('copy')");
+  EXPECT_EQ(db->BackupTo(folder.File("plain.bak")), 0);
+  EXPECT_EQ(Bytes(folder.File("plain.bak")).left(16), QByteArray("SQLite format 3\0", 16));
+  auto copy = TSQLite3DB::CreateForFile(folder.File("plain.bak"), QString(), 1000);
+  copy->Open();
+  EXPECT_EQ(copy->GetTableString("select a from t"), "copy");
+}
+
+TEST_F(ConnectionRulesTest, AStatementMovedToAnotherConnectionLeavesTheFirstOnesRegistry)
+{
+  auto first = OpenDB("one.db");
+  auto second = OpenDB("two.db");
+  int closes = 0;
+  TSQLite3Statement s;
+  s.OnAfterClose = [&] { ++closes; };
+  s.SetDatabase(first.get());
+  s.SetDatabase(second.get());
+  s.SetSQL("select 1");
+  s.Open();
+  first->Close();
+  EXPECT_TRUE(s.Active());
+  EXPECT_EQ(closes, 0);
+  second->Close();
+  EXPECT_FALSE(s.Active());
+  EXPECT_EQ(closes, 1);
+  second->Open();
+  s.Open();
+  second.reset(); // the connection goes first: the statement is closed and detached
+  EXPECT_FALSE(s.Active());
+  EXPECT_EQ(s.Database(), nullptr);
+  EXPECT_EQ(closes, 2);
 }

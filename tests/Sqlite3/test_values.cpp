@@ -1,10 +1,12 @@
 // Float and text conversions with a fixed decimal point, quoting, and the
 // Julian day conversions under two time zones.
+#include "CaseName.h"
 #include "SQLite3Utils.h"
 #include "ScopedTimeZone.h"
 #include "TSQLite3DB.h"
 #include "TempProgramFolder.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 struct FloatCase {
@@ -96,3 +98,108 @@ TEST_P(JulianZoneTest, DatesRoundTripThroughSQLite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, JulianZoneTest, ::testing::Values("Asia/Shanghai", "America/New_York"), ZoneName());
+
+// ---- value conversions case by case: a value of each kind as text, number and
+// date; texts that are or are not numbers; floats at the edges of their text.
+
+using CasePrinter::PrintTo; // gtest prints a case as its name
+
+// ---- value routines -------------------------------------------------------------
+
+struct ValueCase {
+  const char* name;
+  TSQLite3Value value;
+  QString text;
+  double real;
+  qint32 integer;
+  qint64 int64;
+};
+
+TSQLite3Value Make(TSQLite3Value::Kind kind, qint64 i = 0, double r = 0, QByteArray b = {})
+{
+  TSQLite3Value v;
+  v.kind = kind;
+  v.integer = i;
+  v.real = r;
+  v.bytes = b;
+  return v;
+}
+
+class ValueRoutineTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueRoutineTest, Converts)
+{
+  const ValueCase& c = GetParam();
+  EXPECT_EQ(ValueAsText(c.value), c.text);
+  EXPECT_EQ(ValueAsWideText(c.value), c.text);
+  EXPECT_DOUBLE_EQ(ValueAsFloat(c.value), c.real);
+  EXPECT_EQ(ValueAsInteger(c.value), c.integer);
+  EXPECT_EQ(ValueAsInt64(c.value), c.int64);
+  EXPECT_DOUBLE_EQ(ValueAsDateTime(c.value), JulianDayToDateTime(c.real));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ValueRoutineTest,
+    ::testing::Values(ValueCase{"Integer", Make(TSQLite3Value::vkInteger, 42), "42", 42, 42, 42},
+                      ValueCase{"IntegerBeyond32Bits", Make(TSQLite3Value::vkInteger, 0x100000005LL), "4294967301",
+                                4294967301.0, 5, 0x100000005LL},
+                      ValueCase{"Float", Make(TSQLite3Value::vkFloat, 0, -2.5), "-2.5", -2.5, -2, -2},
+                      ValueCase{"WholeFloat", Make(TSQLite3Value::vkFloat, 0, 3), "3.0", 3, 3, 3},
+                      ValueCase{"NumberText", Make(TSQLite3Value::vkText, 0, 0, "12"), "12", 12, 12, 12},
+                      ValueCase{"DecimalText", Make(TSQLite3Value::vkText, 0, 0, "2.5"), "2.5", 2.5, 0, 0},
+                      ValueCase{"ChineseText", Make(TSQLite3Value::vkText, 0, 0, "物理"), QStringLiteral("物理"), 0, 0,
+                                0},
+                      ValueCase{"Blob", Make(TSQLite3Value::vkBlob, 0, 0, "12"), "", 0, 0, 0},
+                      ValueCase{"Null", Make(TSQLite3Value::vkNull), "", 0, 0, 0},
+                      ValueCase{"None", Make(TSQLite3Value::vkNone), "", 0, 0, 0}),
+    CaseName());
+
+struct NamedParseCase {
+  const char* name;
+  const char* text;
+  double value; // -1 stands for the default
+};
+
+class TextToFloatTest : public ::testing::TestWithParam<NamedParseCase> {};
+
+TEST_P(TextToFloatTest, Parses) { EXPECT_DOUBLE_EQ(SQLTextToFloat(GetParam().text, -1), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextToFloatTest,
+                         ::testing::Values(NamedParseCase{"ControlCharactersAround", "\t3\r\n", 3},
+                                           NamedParseCase{"ExponentWithoutDigits", "1e", 1},
+                                           NamedParseCase{"SignedExponentWithoutDigits", "2E+", 2},
+                                           NamedParseCase{"NegativeExponent", "-25e-1", -2.5},
+                                           NamedParseCase{"PointWithoutLeadingDigit", "-.5", -1},
+                                           NamedParseCase{"BlankInside", "1 2", -1},
+                                           NamedParseCase{"TrailingLetter", "1.5e3x", -1},
+                                           NamedParseCase{"SignOnly", "+", -1},
+                                           NamedParseCase{"Hexadecimal", "0x10", -1}),
+                         CaseName());
+
+struct FloatTextCase {
+  const char* name;
+  double value;
+  const char* sql;
+  const char* general;
+};
+
+class FloatTextTest : public ::testing::TestWithParam<FloatTextCase> {};
+
+TEST_P(FloatTextTest, Formats)
+{
+  EXPECT_EQ(FloatToSQLText(GetParam().value), GetParam().sql);
+  EXPECT_EQ(FloatToGeneralText(GetParam().value), GetParam().general);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatTextTest,
+    ::testing::Values(FloatTextCase{"NotANumber", std::nan(""), "NAN", "NAN"},
+                      FloatTextCase{"Infinity", INFINITY, "INF", "INF"},
+                      FloatTextCase{"NegativeInfinity", -INFINITY, "-INF", "-INF"},
+                      FloatTextCase{"FifteenWholeDigits", 999999999999999.0, "999999999999999.0", "999999999999999"},
+                      FloatTextCase{"RoundsUpToSixteen", 9999999999999999.0, "1E16", "1E16"},
+                      FloatTextCase{"ManyDigitsExponent", 123456789012345678.0, "1.23456789012346E17",
+                                    "1.23456789012346E17"},
+                      FloatTextCase{"NegativeSmall", -0.00012, "-0.00012", "-0.00012"},
+                      FloatTextCase{"RoundedFraction", 2.0 / 3.0, "0.666666666666667", "0.666666666666667"}),
+    CaseName());

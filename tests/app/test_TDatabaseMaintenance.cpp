@@ -523,7 +523,7 @@ TEST_P(UnwrittenChangesTest, StopRestoreAndClearAndShowTheirPage)
   AddLab(QStringLiteral("化学三室"));
   const QByteArray before = ReadFile(Live());
   QWidget staff;
-  window->SetRecordPage(TRecordPageKind::Staff, {&staff, {}, [] { return false; }});
+  window->SetRecordPage(TRecordPageKind::Staff, {&staff, {}, [] { return false; }, {}});
   if (restore)
     Restore(backup);
   else

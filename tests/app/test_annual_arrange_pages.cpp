@@ -130,9 +130,9 @@ TEST_P(ArrangeToolBarTest, EveryToolBarActionIsReachableAt1024x768)
   window->acAdminArrangeExperiment->trigger();
   if (GetParam().NavigationShut)
     window->nsCenter->setSizes({0, 1024});
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arrangements->isVisible(); }));
+  QCoreApplication::sendPostedEvents(); // the bar lays itself out for its new width
   QCoreApplication::processEvents();
-  ASSERT_TRUE(arrangements->isVisible());
 
   QToolBar* bar = arrangements->tbTop;
   auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");

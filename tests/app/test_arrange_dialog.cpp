@@ -195,14 +195,15 @@ TEST_P(ArrangeSessionTest, SessionListAndPreset)
 
 // Inside a term the list is that term's lessons (six in the fixture's 2026
 // terms, three and two in 2025's); outside every term the caller's count.
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, ArrangeSessionTest,
-    ::testing::Values(SessionCase{"NoSessionGiven", 0, 6, 6, -1},
-                      SessionCase{"NoCountOffersEightOutsideTheTerms", 3, 0, 8, 2, QDate(2027, 2, 5)},
-                      SessionCase{"TheTermsLessonsWhateverTheCount", 3, 0, 6, 2},
-                      SessionCase{"ShortDayOfAnEarlierYear", 2, 6, 3, 1, QDate(2025, 10, 9)},
-                      SessionCase{"LastOfTheDay", 6, 6, 6, 5}, SessionCase{"BeyondTheList", 7, 6, 6, -1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Sessions, ArrangeSessionTest,
+                         ::testing::Values(SessionCase{"NoSessionGiven", 0, 6, 6, -1, QDate()},
+                                           SessionCase{"NoCountOffersEightOutsideTheTerms", 3, 0, 8, 2,
+                                                       QDate(2027, 2, 5)},
+                                           SessionCase{"TheTermsLessonsWhateverTheCount", 3, 0, 6, 2, QDate()},
+                                           SessionCase{"ShortDayOfAnEarlierYear", 2, 6, 3, 1, QDate(2025, 10, 9)},
+                                           SessionCase{"LastOfTheDay", 6, 6, 6, 5, QDate()},
+                                           SessionCase{"BeyondTheList", 7, 6, 6, -1, QDate()}),
+                         CaseName());
 
 TEST_F(ArrangeDialogTest, LessonListFollowsTheDatesTerm)
 {

@@ -85,7 +85,9 @@ TEST_F(ArrangeScreenshotTest, DialogWithA280CharacterTitleKeepsItsSize)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   dialog->btnExperimentClick();
   dialog->btnClassClick();
-  QTest::qWait(200);
+  // The picks' layout requests are posted: the shot and the size are taken after them.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   const QImage shot = GrabShot(dialog.get(), "arrange_dialog_long_title");
   if (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariable("VELTRANO_SHOT_DIR").isEmpty())
     dialog->screen()->grabWindow(0).save(qEnvironmentVariable("VELTRANO_SHOT_DIR") +

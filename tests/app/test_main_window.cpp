@@ -210,7 +210,8 @@ TEST_F(MainWindowTest, PageSwitchingCaptionsAndToolBar)
                                                    ++opened;
                                                    openedReadOnly = readOnly;
                                                  },
-                                                 [] { return true; }});
+                                                 [] { return true; },
+                                                 {}});
   EXPECT_TRUE(window->acAdminStaff->isEnabled());
   window->acAdminStaff->trigger();
   EXPECT_EQ(opened, 1);
@@ -247,11 +248,14 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARecordPageHoldsEdits)
   QWidget topics, classes;
   bool topicsEditing = true;
   int classesAsked = 0;
-  window->SetRecordPage(TRecordPageKind::TopicEx, {&topics, {}, [&] { return !topicsEditing; }});
-  window->SetRecordPage(TRecordPageKind::Class, {&classes, {}, [&] {
+  window->SetRecordPage(TRecordPageKind::TopicEx, {&topics, {}, [&] { return !topicsEditing; }, {}});
+  window->SetRecordPage(TRecordPageKind::Class, {&classes,
+                                                 {},
+                                                 [&] {
                                                    ++classesAsked;
                                                    return false;
-                                                 }});
+                                                 },
+                                                 {}});
   window->edtPort->setText("8088");
 
   EXPECT_FALSE(window->close());
@@ -268,7 +272,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARecordPageHoldsEdits)
   EXPECT_NE(DataModule::MainDB, nullptr);
 
   topicsEditing = false;
-  window->SetRecordPage(TRecordPageKind::Class, {&classes, {}, [] { return true; }});
+  window->SetRecordPage(TRecordPageKind::Class, {&classes, {}, [] { return true; }, {}});
   EXPECT_TRUE(window->close());
   EXPECT_EQ(DataModule::MainDB, nullptr);
   QSettings written(Path("Config.ini"), QSettings::IniFormat);

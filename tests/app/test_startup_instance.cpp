@@ -4,10 +4,12 @@
 // under a window manager the minimised first copy comes back.
 // One running copy per program folder, whatever the session.
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "DataModule.h"
 #include "MultInst.h"
 #include "ScriptedDialogService.h"
 #include "TfrmMain.h"
+#include "WaitFor.h"
 #include "test_startup_fixture.h"
 
 #include <QCoreApplication>
@@ -64,30 +66,29 @@ QProcessEnvironment ProgramEnvironment()
 bool WaitUntilListening(const QString& folder, int timeoutMs)
 {
   const QString name = QDir(folder).filePath(MultInst::Name);
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (socket.waitForConnected(200)) {
-      socket.disconnectFromServer();
-      return true;
-    }
-    QThread::msleep(50);
-  }
-  return false;
+  return WaitFor(
+      [&] {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(200))
+          return false;
+        socket.disconnectFromServer();
+        return true;
+      },
+      timeoutMs);
 }
 
 } // namespace
 
-// Not a test of its own: the child process of KilledCopyDoesNotKeepTheNextOut.
-TEST(SingleInstanceHelper, DISABLED_HoldGuard)
+// The child process of KilledCopyDoesNotKeepTheNextOut: holds the guard until
+// it is killed. The sleep only bounds the life of a child whose parent is gone.
+TEST_CHILD(HoldGuard)
 {
-  const QString folder = qEnvironmentVariable(HoldEnv);
-  if (folder.isEmpty())
-    GTEST_SKIP() << "only run as a child process";
-  TSingleInstance guard(folder);
+  TSingleInstance guard(qEnvironmentVariable(HoldEnv));
   printf("%s\n", guard.SecondInstance() ? "second" : "held");
   fflush(stdout);
   QThread::sleep(120);
+  return 0;
 }
 
 TEST(SingleInstance, SecondGuardAsksTheFirstToRestore)
@@ -108,9 +109,11 @@ TEST(SingleInstance, SecondGuardAsksTheFirstToRestore)
     QLocalSocket peer;
     peer.connectToServer(first.SocketName());
     ASSERT_TRUE(peer.waitForConnected(2000));
+    QSignalSpy dropped(&peer, &QLocalSocket::disconnected);
     peer.write("quit\nclose\n");
     peer.waitForBytesWritten(2000);
-    QTest::qWait(200);
+    // The first copy has read the lines once it drops the peer that sent no request.
+    EXPECT_TRUE(dropped.wait(MultInst::PeerTimeoutMs + 3000));
   }
   EXPECT_EQ(restore.count(), 1);
   TSingleInstance third(dir.path());
@@ -135,8 +138,7 @@ TEST(SingleInstance, KilledCopyDoesNotKeepTheNextOut)
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(HoldEnv, dir.path());
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceHelper.DISABLED_HoldGuard"});
+  child.start(QCoreApplication::applicationFilePath(), ChildArguments("HoldGuard"));
   ASSERT_TRUE(child.waitForStarted(5000));
   QByteArray out;
   while (!out.contains("held") && child.waitForReadyRead(10000))
@@ -161,8 +163,7 @@ TEST(SingleInstance, KilledCopyDoesNotKeepTheNextOut)
 
 TEST(SingleInstance, SecondStartOfTheProgramEndsWithZeroAndTouchesNothing)
 {
-  if (ProgramFile().isEmpty())
-    GTEST_SKIP() << "program not built";
+  ASSERT_FALSE(ProgramFile().isEmpty()) << "the build lays out build/program/veltrano";
   // The program's guard lives in the user's runtime folder, as this one does.
   TSingleInstance first;
   ASSERT_FALSE(first.SecondInstance());
@@ -185,8 +186,7 @@ TEST(SingleInstance, SecondStartOfTheProgramEndsWithZeroAndTouchesNothing)
 
 TEST(SingleInstance, ProgramStartsAfterItsFirstCopyWasKilled)
 {
-  if (ProgramFile().isEmpty())
-    GTEST_SKIP() << "program not built";
+  ASSERT_FALSE(ProgramFile().isEmpty()) << "the build lays out build/program/veltrano";
   QTemporaryDir dir;
   const QString program = CopyProgram(dir);
   ASSERT_FALSE(program.isEmpty());
@@ -217,8 +217,7 @@ TEST(SingleInstance, ProgramStartsAfterItsFirstCopyWasKilled)
 
 TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
 {
-  if (ProgramFile().isEmpty())
-    GTEST_SKIP() << "program not built";
+  ASSERT_FALSE(ProgramFile().isEmpty()) << "the build lays out build/program/veltrano";
   QTemporaryDir dir;
   const QString program = CopyProgram(dir);
   ASSERT_FALSE(program.isEmpty());
@@ -235,9 +234,7 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   ASSERT_TRUE(first.waitForStarted(5000));
   ASSERT_TRUE(WaitUntilListening(runtime.path(), 20000));
   const QString mainFile = dir.filePath("Database/Veltrano.db");
-  for (int waited = 0; waited < 60000 && !QFileInfo::exists(mainFile); waited += 100)
-    QThread::msleep(100);
-  ASSERT_TRUE(QFileInfo::exists(mainFile)) << first.readAllStandardError().constData();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(mainFile); }, 60000)) << first.readAllStandardError().constData();
 
   // A start from this session, whose guard knows nothing of that copy.
   ScriptedDialogService dialogs;
@@ -280,7 +277,7 @@ public:
   {
     auto* reply =
         xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
   }
@@ -366,17 +363,6 @@ private:
   xcb_window_t root_ = 0;
 };
 
-// Waits up to timeoutMs for a condition, processing nothing of this process.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    if (condition())
-      return true;
-    QThread::msleep(50);
-  }
-  return false;
-}
-
 // A child process ended on scope exit.
 struct TChild {
   QProcess process;
@@ -408,8 +394,7 @@ class WindowManagerRestoreTest : public startup_test::StartupTest,
 // the program is started again. Needs Xvfb and the window manager.
 TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivated)
 {
-  if (ProgramFile().isEmpty())
-    GTEST_SKIP() << "program not built";
+  ASSERT_FALSE(ProgramFile().isEmpty()) << "the build lays out build/program/veltrano";
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   const QString manager = QStandardPaths::findExecutable(GetParam().Program);
   if (xvfb.isEmpty() || manager.isEmpty())

@@ -5,6 +5,7 @@
 #include "test_startup_fixture.h"
 
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "TDBVeltrano.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,7 @@ QProcess* StartChild(const QString& folder, const QString& killAt, const QString
   env.remove("VELTRANO_DB_KEY");
   child->setProcessEnvironment(env);
   child->setProcessChannelMode(QProcess::MergedChannels);
-  child->start(QCoreApplication::applicationFilePath(),
-               {"--gtest_also_run_disabled_tests", "--gtest_filter=StartupChild.DISABLED_Start"});
+  child->start(QCoreApplication::applicationFilePath(), ChildArguments("Start"));
   return child;
 }
 
@@ -67,11 +67,9 @@ ChildRun Finish(QProcess* child)
 // Not a test of its own: the start-up in a child process, which ends itself
 // with SIGKILL at the step named in its environment (or sleeps there), answers
 // the first-run dialog with "高中" and "化学", closes its window and reports.
-TEST(StartupChild, DISABLED_Start)
+TEST_CHILD(Start)
 {
   const QString folder = qEnvironmentVariable(FolderEnv);
-  if (folder.isEmpty())
-    GTEST_SKIP() << "only run as a child process";
   const QString killAt = qEnvironmentVariable(KillEnv);
   const QStringList pause = qEnvironmentVariable(PauseEnv).split('=');
   ScriptedDialogService dialogs;
@@ -94,6 +92,7 @@ TEST(StartupChild, DISABLED_Start)
     if (pause.size() == 2 && step == pause[0]) {
       printf("paused\n");
       fflush(stdout);
+      // The pause is what the parent races against: no condition ends it.
       QThread::msleep(pause[1].toULong());
     }
   };
@@ -128,8 +127,8 @@ TEST_P(KilledStartTest, NextStartClearsLeftoversAndFinishesTheSetUp)
   const KillCase& c = GetParam();
   if (!c.freshFolder)
     UseStandardTemplate();
-  else if (!StandardTemplate().complete)
-    GTEST_SKIP() << "catalogue data incomplete";
+  else
+    ASSERT_TRUE(StandardTemplate().complete) << "the built-in catalogue data is incomplete";
   const ChildRun killed = Finish(StartChild(folder.Path(), c.step, QString()));
   ASSERT_TRUE(killed.killed) << "the child never reached " << c.step << ": " << killed.output.constData();
   if (QString(c.step) == "KeyWritten") {

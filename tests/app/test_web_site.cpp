@@ -179,9 +179,9 @@ TEST_F(WebSiteTest, StaticFilesAndTraversalProbes)
 
   QFile::link(Path("Database"), Path("Web/data"));
   const QByteArray absolute = "//" + folder.Path().mid(1).toUtf8() + "Database/Misc.db";
-  for (const QByteArray target : {QByteArray("/../Database/Misc.db"), QByteArray("/..%2fDatabase%2fMisc.db"),
-                                  QByteArray("/..%5cDatabase%5cMisc.db"), absolute,
-                                  QByteArray("/Template/../../Config.ini"), QByteArray("/data/Veltrano.db")}) {
+  for (const QByteArray& target : {QByteArray("/../Database/Misc.db"), QByteArray("/..%2fDatabase%2fMisc.db"),
+                                   QByteArray("/..%5cDatabase%5cMisc.db"), absolute,
+                                   QByteArray("/Template/../../Config.ini"), QByteArray("/data/Veltrano.db")}) {
     SCOPED_TRACE(target.toStdString());
     const THttpAnswer a = probe.Get(target);
     EXPECT_EQ(a.Status, 200);

@@ -4,12 +4,14 @@
 // minimise or maximise, and the port prompt is wide enough for its caption.
 // Each window is shown by a child run of this program on the X server; the
 // parent reads what the window manager made of it.
+#include "ChildProcess.h"
 #include "QtDialogService.h"
 #include "ShowModal.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QProcess>
@@ -63,11 +65,12 @@ public:
     if (!wm_.waitForStarted(5000))
       return QStringLiteral("%1 does not start").arg(windowManager);
     // The window manager is there once it names its check window on the root.
-    for (int waited = 0; waited < 10000; waited += 100) {
-      if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-        return {};
-      QTest::qWait(100);
-    }
+    if (QTest::qWaitFor(
+            [&] {
+              return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            },
+            10000))
+      return {};
     return QStringLiteral("%1 does not take the screen").arg(windowManager);
   }
 
@@ -95,8 +98,7 @@ public:
     env.insert(ChildEnv, what);
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(),
-            {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowFrameChild.DISABLED_Show"});
+    p.start(QCoreApplication::applicationFilePath(), ChildArguments("Show"));
     p.waitForFinished(60000);
     QMap<QString, QString> values;
     for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
@@ -138,12 +140,19 @@ QString Property(WId id, const char* name);
 void WaitForFrame(QWidget& w)
 {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
-  for (int waited = 0; waited < 5000 && w.frameGeometry() == w.geometry(); waited += 50) {
-    if (waited >= 500 && waited % 250 == 0 && !Property(w.winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty())
-      break;
-    QTest::qWait(50);
-  }
-  QTest::qWait(300); // a maximise or a move may follow the framing
+  QElapsedTimer shown;
+  shown.start();
+  const bool framed = QTest::qWaitFor(
+      [&] {
+        return w.frameGeometry() != w.geometry() ||
+               (shown.elapsed() >= 500 && !Property(w.winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+      },
+      5000);
+  if (!framed)
+    std::printf("no frame after 5 s\n"); // the parent's checks then say what is missing
+  // A maximise or a move may follow the framing, and nothing tells when the
+  // window manager is done: its last event is let in for a while.
+  QTest::qWait(300);
 }
 
 // The value of a window property as xprop writes it ("a, b, c"); empty when
@@ -195,11 +204,9 @@ void PrintWindow(QWidget& w, const QString& name)
 } // namespace
 
 // Not a test of its own: the child run that shows one window on the X server.
-TEST(WindowFrameChild, DISABLED_Show)
+TEST_CHILD(Show)
 {
   const QString what = qEnvironmentVariable(ChildEnv);
-  if (what.isEmpty())
-    GTEST_SKIP() << "only run as a child process";
   if (what == "main") {
     TfrmMain window(nullptr);
     window.show();
@@ -227,6 +234,7 @@ TEST(WindowFrameChild, DISABLED_Show)
                        value);
     Modal::SetHook({});
   }
+  return 0;
 }
 
 class WindowFrameTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -90,8 +91,9 @@ TEST_P(PrivateFolderTest, TakesOnlyAFolderClosedToOtherUsers)
   const QString chosen = TSingleInstance::PrivateFolder();
   const QString expected = QString(c.chosen) == "runtime" ? runtime : QString(c.chosen) == "home" ? homeFolder : "";
   EXPECT_EQ(chosen, expected);
-  if (!expected.isEmpty())
+  if (!expected.isEmpty()) {
     EXPECT_EQ(Mode(chosen) & 077, 0);
+  }
   // Nothing lands in the shared folder, and a guard without a private folder
   // lets the program run.
   TSingleInstance guard;
@@ -136,19 +138,16 @@ TEST_F(PeerTest, AtMostAFewPeersAreServedAtOnce)
     peers.back()->connectToServer(first.SocketName());
     ASSERT_TRUE(peers.back()->waitForConnected(2000));
   }
+  const auto connected = [&] {
+    return std::count_if(peers.begin(), peers.end(),
+                         [](const auto& peer) { return peer->state() == QLocalSocket::ConnectedState; });
+  };
   // Well before the silent ones time out, the surplus has been dropped.
-  QTest::qWait(MultInst::PeerTimeoutMs / 3);
-  int connected = 0;
-  for (auto& peer : peers) {
-    QCoreApplication::processEvents();
-    if (peer->state() == QLocalSocket::ConnectedState && !peer->waitForDisconnected(10))
-      ++connected;
-  }
-  EXPECT_LE(connected, MultInst::MaxPeers);
-  EXPECT_GT(connected, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return connected() <= MultInst::MaxPeers; }, MultInst::PeerTimeoutMs / 2));
+  EXPECT_GT(connected(), 0);
 
   // Once they are gone a second copy is heard again.
-  QTest::qWait(MultInst::PeerTimeoutMs + 300);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return connected() == 0; }, MultInst::PeerTimeoutMs + 3000));
   QSignalSpy restore(&first, &TSingleInstance::RestoreRequested);
   TSingleInstance second(dir.path());
   EXPECT_TRUE(second.AskFirstToRestore());

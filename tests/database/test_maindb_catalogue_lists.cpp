@@ -38,8 +38,7 @@ protected:
 
 TEST_F(CatalogueItemListTest, BothFormsCountTheItemsThatFindTheirRow)
 {
-  if (!built)
-    GTEST_SKIP() << "the catalogue data present does not load on its own";
+  ASSERT_TRUE(built) << "the built-in catalogue does not load on its own";
   int subjectsSeen = 0;
   for (int subject = 1; subject <= 3; ++subject) {
     const QString suffix = SubjectName(subject);
@@ -72,14 +71,14 @@ TEST_F(CatalogueItemListTest, BothFormsCountTheItemsThatFindTheirRow)
       }
     }
   }
-  if (subjectsSeen == 0)
-    GTEST_SKIP() << "no catalogue experiments";
+  EXPECT_EQ(subjectsSeen, 3) << "every subject's catalogue has experiments";
 }
 
 TEST_F(CatalogueItemListTest, AKeyAndUnitOnlyItemOfTheCatalogue)
 {
-  if (!built || standard->GetInt64("select count(*) from Instrument_Biology where InstrumentID=192") == 0)
-    GTEST_SKIP() << "biology catalogue not there";
+  ASSERT_TRUE(built) << "the built-in catalogue does not load on its own";
+  ASSERT_GT(standard->GetInt64("select count(*) from Instrument_Biology where InstrumentID=192"), 0)
+      << "the biology catalogue has instrument 192";
   const QString name = standard->GetString("select Name from Instrument_Biology where InstrumentID=192");
   EXPECT_EQ(db->FormatItemList("192 支", false, "Biology"), "[1] " + name + " 支");
   EXPECT_EQ(db->FormatItemList("192 支`192 0 支 ", false, "Biology"), "[2] " + name + " 支、" + name + " 适量 支");

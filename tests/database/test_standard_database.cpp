@@ -441,14 +441,15 @@ TEST_F(StandardDatabaseTest, AFailingDataListLeavesNoRowAtAll)
 // all is written and the log names the file.
 TEST_F(StandardDatabaseTest, MissingCatalogueDataFailsTheCreation)
 {
-  for (const QString missing : {QStringLiteral("books.tsv"), QStringLiteral("experiments_physics.tsv")}) {
+  for (const QString& missing : {QStringLiteral("books.tsv"), QStringLiteral("experiments_physics.tsv")}) {
     SCOPED_TRACE(missing.toStdString());
     QTemporaryDir copies;
     ASSERT_TRUE(copies.isValid());
     for (const DBData::TDataFile& file : DBData::DataFiles())
-      if (file.Name != missing)
+      if (file.Name != missing) {
         ASSERT_TRUE(QFile::copy(DBData::DataFilePath(file.Name), copies.filePath(file.Name)))
             << file.Name.toStdString();
+      }
     struct TCopiedData {
       explicit TCopiedData(const QString& folder) { DBData::SetDataFolder(folder); }
       ~TCopiedData() { DBData::SetDataFolder(QString()); }

@@ -101,8 +101,9 @@ protected:
   // Moves to the row only when it is not the current one, so an edit there stays open.
   void Select(int key, int column = 0)
   {
-    if (page->CurrentKey() != key)
+    if (page->CurrentKey() != key) {
       ASSERT_TRUE(page->DataSet().Locate("ArrangeExperimentID", key));
+    }
     page->DBGrid->setCurrentIndex(page->Model()->index(page->DataSet().RecNo(), column));
   }
   void DoubleClick(int key, int column)

@@ -263,8 +263,9 @@ TEST_P(AdminExperimentOverSizeTest, AValueOverItsFieldIsRefusedWholeWithTheField
     page->DBGridDblClick();
   else
     ASSERT_TRUE(page->Model()->setData(page->Model()->index(row, c.Column), value));
-  if (c.Picked)
+  if (c.Picked) {
     EXPECT_EQ(asked.MaxBytes, 1000);
+  }
   const QString message = QString::fromUtf8(c.Message).arg(Gbk::Length(value));
 
   page->acDBadminPost->trigger();

@@ -132,8 +132,7 @@ TEST(TrayIcon, AnimatesEvery300msOnlyWhileActive)
   tray.SetActive(true);
   EXPECT_TRUE(tray.Active());
   EXPECT_TRUE(tray.Animating());
-  QTest::qWait(700);
-  EXPECT_NE(tray.Frame(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tray.Frame() != 0; }, 3000));
   tray.SetActive(false);
   EXPECT_FALSE(tray.Active());
   EXPECT_FALSE(tray.Animating());

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ TEST(ProgressDialog, ChangesWhileOpenShowAtOnce)
   dialog.SetMax(8);
   EXPECT_EQ(window->pbProgress->maximum(), 8);
   // A timer step keeps the dialog's values.
-  QTest::qWait(450);
+  QSignalSpy steps(window->tmProgress, &QTimer::timeout);
+  ASSERT_TRUE(steps.wait(3000)) << "the window's timer never stepped";
   EXPECT_EQ(window->pbProgress->value(), 3);
   EXPECT_TRUE(dialog.Visible());
   dialog.Hide();

@@ -30,6 +30,22 @@ QList<QByteArray> THttpAnswer::HeaderValues(QByteArrayView name) const
   return values;
 }
 
+namespace {
+
+THttpAnswer ToAnswer(const http::response<http::string_body>& res)
+{
+  THttpAnswer answer;
+  answer.Status = int(res.result_int());
+  for (const auto& field : res)
+    answer.Headers.append(
+        std::pair<QByteArray, QByteArray>(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
+                                          QByteArray(field.value().data(), qsizetype(field.value().size()))));
+  answer.Body = QByteArray(res.body().data(), qsizetype(res.body().size()));
+  return answer;
+}
+
+} // namespace
+
 THttpAnswer THttpProbe::Get(const QByteArray& target, const QList<std::pair<QByteArray, QByteArray>>& headers) const
 {
   return Send("GET", target, {}, headers);
@@ -98,14 +114,7 @@ THttpAnswer THttpProbe::Send(const QByteArray& method, const QByteArray& target,
   io.run();
   if (ec && !parser.is_header_done())
     return answer;
-  const auto& res = parser.get();
-  answer.Status = int(res.result_int());
-  for (const auto& field : res)
-    answer.Headers.append(
-        std::pair<QByteArray, QByteArray>(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
-                                          QByteArray(field.value().data(), qsizetype(field.value().size()))));
-  answer.Body = QByteArray(res.body().data(), qsizetype(res.body().size()));
-  return answer;
+  return ToAnswer(parser.get());
 }
 
 QByteArray THttpProbe::Raw(const QByteArray& bytes) const
@@ -145,22 +154,6 @@ QByteArray THttpProbe::Raw(const QByteArray& bytes) const
   io.run();
   return received;
 }
-
-namespace {
-
-THttpAnswer ToAnswer(const http::response<http::string_body>& res)
-{
-  THttpAnswer answer;
-  answer.Status = int(res.result_int());
-  for (const auto& field : res)
-    answer.Headers.append(
-        std::pair<QByteArray, QByteArray>(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
-                                          QByteArray(field.value().data(), qsizetype(field.value().size()))));
-  answer.Body = QByteArray(res.body().data(), qsizetype(res.body().size()));
-  return answer;
-}
-
-} // namespace
 
 struct THttpClient::Impl {
   asio::io_context io;

@@ -1,6 +1,9 @@
 // One main for every test executable: a QApplication on the offscreen platform
-// (widget tests need it, the rest do not mind), then GoogleTest. Each run gets
+// (widget tests need it, the rest do not mind), then GoogleTest, or with
+// --child=NAME the named child entry alone (see ChildProcess.h). Each run gets
 // a runtime folder of its own, so nothing it makes there meets another run.
+#include "ChildProcess.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,5 +20,8 @@ int main(int argc, char** argv)
   }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  const QString child = ChildNameOf(argc, argv);
+  if (!child.isEmpty())
+    return RunChild(child);
   return RUN_ALL_TESTS();
 }

@@ -20,8 +20,9 @@ TEST_P(CheckDateTest, PassesOnlyRealDatesOfTheScriptsForm)
 {
   QDate date;
   EXPECT_EQ(ApplyPages::CheckDate(GetParam().text, &date), GetParam().date.isValid());
-  if (GetParam().date.isValid())
+  if (GetParam().date.isValid()) {
     EXPECT_EQ(date, GetParam().date);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,8 +29,9 @@ TEST_P(DecodeTest, FindsTheParts)
   for (size_t i = 0; i < decoded.Parts.size(); ++i) {
     const auto& [name, body] = GetParam().parts[i];
     EXPECT_EQ(decoded.Parts[i].HasFileName, name != "-") << i;
-    if (name != "-")
+    if (name != "-") {
       EXPECT_EQ(decoded.Parts[i].FileName, name) << i;
+    }
     EXPECT_EQ(decoded.Parts[i].Body, body) << i;
   }
 }

@@ -265,7 +265,7 @@ TEST(PageCacheTest, TwentyRequestsBuildAMissingPageOnce)
   std::atomic<int> builds{0};
   const auto build = [&] {
     ++builds;
-    QThread::msleep(100);
+    QThread::msleep(100); // a slow build, so that the other requests come while it runs
     TKeptPage page;
     page.Anonymous = QByteArray::number(builds.load());
     return page;

@@ -38,19 +38,19 @@ struct IdleClients {
   static bool ClosedByServer(tcp::socket& s, int timeoutMs)
   {
     s.non_blocking(true);
-    QElapsedTimer timer;
-    timer.start();
     char byte;
-    while (timer.elapsed() < timeoutMs) {
-      boost::system::error_code ec;
-      const size_t n = s.read_some(asio::buffer(&byte, 1), ec);
-      if (ec == asio::error::would_block) {
-        QThread::msleep(10);
-        continue;
-      }
-      return n == 0; // EOF or reset, and no answer
-    }
-    return false;
+    bool closed = false;
+    WaitFor(
+        [&] {
+          boost::system::error_code ec;
+          const size_t n = s.read_some(asio::buffer(&byte, 1), ec);
+          if (ec == asio::error::would_block)
+            return false;
+          closed = n == 0; // EOF or reset, and no answer
+          return true;
+        },
+        timeoutMs);
+    return closed;
   }
 };
 
@@ -194,14 +194,16 @@ TEST_F(ServerTest, DefaultBindingListensOnIPv4AndIPv6AndComesBackAfterStop)
   THttpProbe v6 = probe;
   v6.Host = "::1";
   const bool hasV6 = server->ActiveBindings().contains(QStringLiteral(":::%1").arg(port));
-  if (hasV6)
+  if (hasV6) {
     EXPECT_EQ(v6.Get("/").Status, 200);
+  }
 
   ASSERT_TRUE(server->Stop());
   ASSERT_TRUE(server->Start()) << "the last default port again";
   EXPECT_EQ(probe.Get("/").Status, 200);
-  if (hasV6)
+  if (hasV6) {
     EXPECT_EQ(v6.Get("/").Status, 200);
+  }
   if (!hasV6)
     GTEST_SKIP() << "this machine has no IPv6 loopback";
 }

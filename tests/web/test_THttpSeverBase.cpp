@@ -137,7 +137,7 @@ protected:
     Note();
     ++Calls;
     if (HandlerMs > 0)
-      QThread::msleep(HandlerMs);
+      QThread::msleep(HandlerMs); // a slow handler is what these tests are about
     if (request.Document == QLatin1String("/slow"))
       response.DelayMs = DelayMs;
     response.Body = "ok";
@@ -180,6 +180,7 @@ TEST_F(ServerBaseTest, AfterTheStopNothingRunsOnTheServersThreads)
   ASSERT_TRUE(WaitFor([&] { return s.Calls >= 40; }));
   s.Deactivate();
   s.Stopped = true;
+  // Nothing tells that nothing more will run: a stray thread is given time to show.
   QThread::msleep(300);
   done = true;
   for (std::thread& t : clients)
@@ -280,8 +281,9 @@ TEST_F(ServerBaseTest, TheRequestLineAndHeadersMustArriveWithinTenSeconds)
   timer.start();
   qint64 closedAt = -1;
   for (int i = 0; i < 20 && closedAt < 0; ++i) {
-    if (i < 6)
+    if (i < 6) {
       ASSERT_TRUE(steady->Write(AboutRequest.mid(i * 7, i == 5 ? -1 : 7)));
+    }
     if (!slow->Write(endless.mid(i, 1)) || slow->ClosedByServer(1000))
       closedAt = timer.elapsed();
   }
@@ -316,11 +318,11 @@ TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
           conns[i].reset();
       }
       for (int t = 0; t < 20 && !stop; ++t)
-        QThread::msleep(100);
+        QThread::msleep(100); // the attacker's pace, a byte every two seconds
     }
   });
   ASSERT_TRUE(WaitFor([&] { return connects >= 20; }));
-  QThread::msleep(500);
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() >= 6; })) << "the attacker holds its places";
 
   // For twelve seconds and until the attacker has come back, across the
   // header time limit, another address is answered within two seconds.
@@ -335,7 +337,7 @@ TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
     if (other.Get("/About.htm").Status != 200)
       ++refused;
     most = std::max(most, server->ConnectionCount());
-    QThread::msleep(300);
+    QThread::msleep(300); // the other address's pace
   }
   stop = true;
   attacker.join();
@@ -411,7 +413,7 @@ TEST_F(ServerBaseTest, ABigFileGoesOutFromDiskWhileMemoryStaysFlat)
   std::thread sampler([&] {
     while (sampling) {
       highest = std::max<qint64>(highest, ResidentBytes());
-      QThread::msleep(10);
+      QThread::msleep(10); // the sampling pace
     }
   });
 

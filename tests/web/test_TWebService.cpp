@@ -193,7 +193,7 @@ TEST_F(PagesTest, CombinedSchoolPicksTheStageByGrade)
 
 TEST_F(PagesTest, UnsafeKeywordsGive204)
 {
-  for (const QString keyword :
+  for (const QString& keyword :
        {QStringLiteral("motor"), QStringLiteral("a-b"), QStringLiteral("x'"), QStringLiteral("SELECT")})
     EXPECT_EQ(pages->BuildInstrumentList(0, keyword), "204") << keyword.toStdString();
   EXPECT_NE(pages->BuildInstrumentList(0, QStringLiteral("尺")), "204");

@@ -6,6 +6,7 @@
 // program dies in the middle (a server in a child process, killed).
 #include "CaseName.h"
 #include "UploadFolder.h"
+#include "WaitFor.h"
 #include "WebFixture.h"
 
 #include <QDir>
@@ -375,6 +376,17 @@ protected:
     ASSERT_GT(port, 0);
     probe.Port = port;
   }
+  // The bytes the child has read so far, sockets included (-1 unknown).
+  qint64 ChildReadBytes() const
+  {
+    QFile io(QStringLiteral("/proc/%1/io").arg(child_));
+    if (!io.open(QIODevice::ReadOnly))
+      return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+      if (line.startsWith("rchar:"))
+        return line.mid(6).trimmed().toLongLong();
+    return -1;
+  }
   // Waits for the child's end; the signal that ended it.
   int ChildEnd()
   {
@@ -394,12 +406,16 @@ TEST_F(UploadChildTest, KilledInTheMiddleOfABodyLeavesNoFileUnderItsName)
   const QByteArray head = "POST /Upload HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie +
                           "\r\nContent-Type: multipart/form-data; boundary=" + Boundary +
                           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+  const qint64 readBefore = ChildReadBytes();
+  ASSERT_GE(readBefore, 0) << "the child's read count cannot be seen";
   std::thread sender([&] {
     THttpProbe slow = probe;
     slow.TimeoutMs = 3000;
     slow.Raw(head + body.left(body.size() / 2));
   });
-  QThread::msleep(500); // the half is on its way
+  // Killed once the child has read a good part of the body, never all of it.
+  EXPECT_TRUE(WaitFor([&] { return ChildReadBytes() >= readBefore + head.size() + body.size() / 4; }))
+      << "the child read " << ChildReadBytes() - readBefore << " bytes";
   kill(child_, SIGKILL);
   EXPECT_EQ(ChildEnd(), SIGKILL);
   sender.join();

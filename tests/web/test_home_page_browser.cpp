@@ -37,8 +37,9 @@ TEST_F(HomePageBrowserTest, LaysOutTheWeekWithChineseTextInChromium)
     const QJsonObject tab = tabs[n].toObject();
     EXPECT_DOUBLE_EQ(tab["y"].toDouble(), tabs[0]["y"].toDouble()) << "one row of tabs, tab " << n;
     EXPECT_NEAR(tab["w"].toDouble(), 102, 4) << n;
-    if (n > 0)
+    if (n > 0) {
       EXPECT_GT(tab["x"].toDouble(), tabs[n - 1]["x"].toDouble());
+    }
     EXPECT_TRUE(tab["text"].toString().startsWith(WeekdayName(n))) << n;
   }
   EXPECT_EQ(tabs[3]["className"].toString(), "hover");
