@@ -1,12 +1,10 @@
 #include "THttpSeverBase.h"
 
 #include "ConnectionPlaces.h"
-#include "GbkCodec.h"
 #include "SharedState.h"
 #include "TLogFile.h"
-#include "TWebService.h"
-
-#include <QFileInfo>
+#include "TimeLimits.h"
+#include "WireMessages.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -17,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -29,6 +26,13 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using Wire::ComponentAnswer;
+using Wire::IsHttpError;
+using Wire::Outgoing;
+using Wire::TooLargeAnswer;
+using Wire::TOutgoing;
+using Wire::TStringResponse;
+using Wire::TWireRequest;
 
 const QByteArray THttpSeverBase::ComponentServerName = QByteArrayLiteral("T.M.V Veltrano Server");
 
@@ -50,193 +54,7 @@ void Log(const QString& text)
     DataModule::LogFile->Log(text);
 }
 
-using TStringResponse = http::response<http::string_body>;
-using TFileResponse = http::response<http::file_body>;
-
-// An answer the component makes itself: a status and a short ASCII page.
-TStringResponse ComponentAnswer(http::status status, unsigned version)
-{
-  TStringResponse res{status, version};
-  res.set(http::field::server, THttpSeverBase::ComponentServerName.toStdString());
-  res.set(http::field::content_type, "text/html");
-  const std::string reason(http::obsolete_reason(status));
-  res.body() = "<html><head><title>" + reason + "</title></head><body><h1>" + std::to_string(int(status)) + " " +
-               reason + "</h1></body></html>";
-  res.keep_alive(false);
-  res.prepare_payload();
-  return res;
-}
-
-// A body beyond the limit gets the site's own page, in the site's encoding.
-TStringResponse TooLargeAnswer(unsigned version, qint64 limit)
-{
-  const QString body =
-      QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" valign=\"middle\">"
-                     "<table><tr><td><h1>HTTP 413 - 提交的内容过大</h1>"
-                     "您提交的内容超过了 %1 MB 的上限，未被接收。<br><br><br><br></td></tr></table></td></tr></table>")
-          .arg(limit / (1024 * 1024));
-  const QByteArray page = Gbk::Encode(WrapHtmlPage(TWebService::SiteName(), body));
-  TStringResponse res{http::status::payload_too_large, version};
-  res.set(http::field::server, THttpSeverBase::ComponentServerName.toStdString());
-  res.set(http::field::content_type, "text/html;charset=GB2312");
-  res.body().assign(page.constData(), size_t(page.size()));
-  res.keep_alive(false);
-  res.prepare_payload();
-  return res;
-}
-
-QByteArray ToBytes(beast::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
-
-// The session id that the request's cookies name, empty when none.
-QString SessionCookie(const THttpRequest& request)
-{
-  for (const auto& [name, value] : request.Headers) {
-    if (name.compare("Cookie", Qt::CaseInsensitive) != 0)
-      continue;
-    for (const QByteArray& piece : value.split(';')) {
-      const QByteArray pair = piece.trimmed();
-      const qsizetype eq = pair.indexOf('=');
-      if (eq > 0 && QLatin1String(pair.left(eq)) == SessionStore::CookieName)
-        return QString::fromLatin1(pair.mid(eq + 1).trimmed());
-    }
-  }
-  return {};
-}
-
-// A request line may name the whole address ("GET http://host/Login.htm"): the
-// path is what is asked for, and the address's host stands in for the Host
-// header.
-void TakeAbsoluteForm(THttpRequest& request)
-{
-  const QByteArray lower = request.Target.left(8).toLower();
-  const qsizetype scheme = lower.startsWith("http://") ? 7 : lower.startsWith("https://") ? 8 : -1;
-  if (scheme < 0)
-    return;
-  qsizetype end = scheme;
-  while (end < request.Target.size() && request.Target[end] != '/' && request.Target[end] != '?')
-    ++end;
-  const QByteArray authority = request.Target.mid(scheme, end - scheme);
-  QByteArray rest = request.Target.mid(end);
-  if (!rest.startsWith('/'))
-    rest.prepend('/');
-  request.Target = rest;
-  for (auto it = request.Headers.begin(); it != request.Headers.end();)
-    it = it->first.compare("Host", Qt::CaseInsensitive) == 0 ? request.Headers.erase(it) : it + 1;
-  request.Headers.emplace_back(QByteArrayLiteral("Host"), authority);
-}
-
-bool IsHttpError(const beast::error_code& ec)
-{
-  return &ec.category() == &http::make_error_code(http::error::end_of_stream).category() &&
-         ec != http::error::end_of_stream && ec != http::error::partial_message;
-}
-
-// A body of bytes kept elsewhere (a kept page, a file kept in memory): the
-// answer shares them, so they go out without a copy.
-struct TSharedBytesBody {
-  using value_type = QByteArray;
-  static std::uint64_t size(const value_type& body) { return std::uint64_t(body.size()); }
-
-  class writer {
-  public:
-    using const_buffers_type = asio::const_buffer;
-    template <bool isRequest, class Fields>
-    writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body)
-    {
-    }
-    void init(beast::error_code& ec) { ec = {}; }
-    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec)
-    {
-      ec = {};
-      return {{const_buffers_type(body_.constData(), size_t(body_.size())), false}};
-    }
-
-  private:
-    const value_type& body_;
-  };
-};
-using TBytesResponse = http::response<TSharedBytesBody>;
-
-beast::string_view View(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
-
-// An answer under way: the message and its serializer, written piece by piece
-// so that each piece has its own time limit and a file goes out as it is read.
-class TOutgoing {
-public:
-  virtual ~TOutgoing() = default;
-  virtual void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) = 0;
-  virtual bool Done() = 0;
-  bool KeepAlive = false;
-  // The connection ends after it and the rest of the request may be unread.
-  bool Linger = false;
-};
-
-template <class Body>
-class TOutgoingOf final : public TOutgoing {
-public:
-  explicit TOutgoingOf(http::response<Body>&& res) : res_(std::move(res)), serializer_(res_)
-  {
-    KeepAlive = res_.keep_alive();
-  }
-  void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) override
-  {
-    http::async_write_some(socket, serializer_,
-                           [done = std::move(done)](const beast::error_code& ec, std::size_t) { done(ec); });
-  }
-  bool Done() override { return serializer_.is_done(); }
-
-private:
-  http::response<Body> res_;
-  http::response_serializer<Body> serializer_;
-};
-
-template <class Body>
-std::unique_ptr<TOutgoing> Outgoing(http::response<Body>&& res)
-{
-  return std::make_unique<TOutgoingOf<Body>>(std::move(res));
-}
-
-// The bytes as the body; a HEAD answer keeps their length and sends none.
-std::unique_ptr<TOutgoing> BytesAnswer(TBytesResponse&& res, QByteArray bytes, bool head)
-{
-  const qsizetype size = bytes.size();
-  if (!head)
-    res.body() = std::move(bytes);
-  res.prepare_payload();
-  if (head)
-    res.content_length(std::uint64_t(size));
-  return Outgoing(std::move(res));
-}
-
 } // namespace
-
-QByteArray ContentTypeOf(const QString& fileName)
-{
-  static const std::map<QString, QByteArray> types = {
-      {"htm", "text/html;charset=GB2312"},
-      {"html", "text/html;charset=GB2312"},
-      {"css", "text/css"},
-      {"js", "application/javascript"},
-      {"gif", "image/gif"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},
-      {"svg", "image/svg+xml"},
-      {"txt", "text/plain"},
-      {"xml", "text/xml"},
-      {"pdf", "application/pdf"},
-      {"zip", "application/zip"},
-      {"doc", "application/msword"},
-      {"xls", "application/vnd.ms-excel"},
-      {"rar", "application/x-rar-compressed"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-  };
-  const auto it = types.find(QFileInfo(fileName).suffix().toLower());
-  return it == types.end() ? QByteArrayLiteral("application/octet-stream") : it->second;
-}
 
 class THttpSeverBase::Impl {
 public:
@@ -244,7 +62,7 @@ public:
 
   struct TWorker;
 
-  struct TConnection : std::enable_shared_from_this<TConnection> {
+  struct TConnection : std::enable_shared_from_this<TConnection>, TimeLimits::TEntry {
     TConnection(tcp::socket&& s, TWorker& w) : socket(std::move(s)), worker(w) {}
     // Touched only on its worker's thread.
     tcp::socket socket;
@@ -253,9 +71,6 @@ public:
     std::optional<http::request_parser<http::string_body>> parser;
     std::unique_ptr<TOutgoing> out;
     std::optional<asio::steady_timer> delay; // a delayed answer
-    Clock::time_point deadline = Clock::time_point::max();
-    size_t slot = 0;    // in the worker's timed list
-    bool timed = false; // in that list
     bool noDelay = false;
     bool closed = false;
     // Set once before the connection is shared.
@@ -264,15 +79,14 @@ public:
   using TConnectionPtr = std::shared_ptr<TConnection>;
 
   // A worker thread and its context. A connection stays on the worker it was
-  // accepted onto, so it needs no strand; the worker's one timer keeps the
-  // time limits of all its connections, set for the earliest of them, so a
-  // new limit (always the latest) costs no call into the kernel.
+  // accepted onto, so it needs no strand.
   struct TWorker {
+    explicit TWorker(Impl& impl)
+        : limits(io, [&impl](TimeLimits::TEntry& e) { impl.Close(static_cast<TConnection&>(e).shared_from_this()); })
+    {
+    }
     asio::io_context io{1};
-    asio::steady_timer tick{io};
-    Clock::time_point armedFor = Clock::time_point::max();
-    std::vector<TConnection*> timed;
-    bool stopping = false;
+    TimeLimits limits; // a phase that does not end in time closes its connection
   };
 
   void Activate();
@@ -296,19 +110,12 @@ private:
   void Serve(const TConnectionPtr& c);
 
   // On the connection's worker.
-  void Expire(TConnection& c, std::chrono::milliseconds after);
-  void Untime(TConnection& c);
-  void Arm(TWorker& w, Clock::time_point at);
-  void Tick(TWorker& w);
   void WaitRequest(const TConnectionPtr& c, bool fresh);
   void ReadHeader(const TConnectionPtr& c);
   void ReadBody(const TConnectionPtr& c);
   void ReadFailed(const TConnectionPtr& c, const beast::error_code& ec);
   void Answer(const TConnectionPtr& c);
-  std::unique_ptr<TOutgoing> Respond(const http::request<http::string_body>& wire, const std::string& peer,
-                                     qint64& delayMs);
-  std::unique_ptr<TOutgoing> FileAnswer(const THttpRequest& request, THttpResponse& response, TBytesResponse&& res,
-                                        bool head);
+  std::unique_ptr<TOutgoing> Respond(const TWireRequest& wire, const std::string& peer, qint64& delayMs);
   void Send(const TConnectionPtr& c, std::unique_ptr<TOutgoing> out);
   void WriteNext(const TConnectionPtr& c);
   void Linger(const TConnectionPtr& c);
@@ -381,7 +188,7 @@ void THttpSeverBase::Impl::Activate()
   const int threads = std::max(1, owner_.WorkerThreads);
   workers_.clear();
   for (int i = 0; i < threads; ++i)
-    workers_.push_back(std::make_unique<TWorker>());
+    workers_.push_back(std::make_unique<TWorker>(*this));
   nextWorker_ = 0;
   acceptStrand_.emplace(asio::make_strand(workers_.front()->io));
   acceptors_.clear();
@@ -543,63 +350,6 @@ void THttpSeverBase::Impl::Serve(const TConnectionPtr& c)
   asio::post(c->worker.io, [this, c] { WaitRequest(c, true); });
 }
 
-void THttpSeverBase::Impl::Expire(TConnection& c, std::chrono::milliseconds after)
-{
-  c.deadline = Clock::now() + after;
-  TWorker& w = c.worker;
-  if (!c.timed) {
-    c.slot = w.timed.size();
-    w.timed.push_back(&c);
-    c.timed = true;
-  }
-  if (c.deadline < w.armedFor)
-    Arm(w, c.deadline);
-}
-
-void THttpSeverBase::Impl::Untime(TConnection& c)
-{
-  if (!c.timed)
-    return;
-  std::vector<TConnection*>& timed = c.worker.timed;
-  timed[c.slot] = timed.back();
-  timed[c.slot]->slot = c.slot;
-  timed.pop_back();
-  c.timed = false;
-}
-
-void THttpSeverBase::Impl::Arm(TWorker& w, Clock::time_point at)
-{
-  if (w.stopping)
-    return;
-  w.armedFor = at;
-  // A wait set earlier ends as cancelled.
-  w.tick.expires_at(at);
-  w.tick.async_wait([this, &w](const beast::error_code& ec) {
-    if (!ec)
-      Tick(w);
-  });
-}
-
-// The connections past their time limit close (a phase that did not end in
-// time); the timer is set again for the earliest of the others.
-void THttpSeverBase::Impl::Tick(TWorker& w)
-{
-  w.armedFor = Clock::time_point::max();
-  const auto now = Clock::now();
-  auto next = Clock::time_point::max();
-  for (size_t i = 0; i < w.timed.size();) {
-    TConnection* c = w.timed[i];
-    if (c->deadline <= now) {
-      Close(c->shared_from_this()); // takes it out of the list: the next one is at i now
-      continue;
-    }
-    next = std::min(next, c->deadline);
-    ++i;
-  }
-  if (next != Clock::time_point::max())
-    Arm(w, next);
-}
-
 void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
 {
   if (c->closed)
@@ -607,7 +357,7 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
   c->parser.emplace();
   c->parser->body_limit(std::uint64_t(owner_.MaxRequestBody));
   if (fresh || c->buffer.size() > 0) {
-    Expire(*c, Ms(owner_.RequestTimeoutMs));
+    c->worker.limits.Set(*c, Ms(owner_.RequestTimeoutMs));
     if (c->buffer.size() > 0) {
       // The next request is here already.
       ReadHeader(c);
@@ -621,7 +371,7 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
     Carry(moves);
     if (!still)
       return; // its close is on the way
-    Expire(*c, Ms(owner_.KeepAliveTimeoutMs));
+    c->worker.limits.Set(*c, Ms(owner_.KeepAliveTimeoutMs));
     if (!c->noDelay) {
       // The answers that follow go out at once, as a small last piece would
       // otherwise wait for the client's acknowledgement.
@@ -642,7 +392,7 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
     }
     c->buffer.commit(n);
     if (!fresh)
-      Expire(*c, Ms(owner_.RequestTimeoutMs));
+      c->worker.limits.Set(*c, Ms(owner_.RequestTimeoutMs));
     ReadHeader(c);
   });
 }
@@ -676,7 +426,7 @@ void THttpSeverBase::Impl::ReadBody(const TConnectionPtr& c)
 {
   // Each piece has its own time limit: a long upload over a slow line is not
   // cut as long as it keeps coming.
-  Expire(*c, Ms(owner_.RequestTimeoutMs));
+  c->worker.limits.Set(*c, Ms(owner_.RequestTimeoutMs));
   http::async_read_some(c->socket, c->buffer, *c->parser, [this, c](const beast::error_code& ec, std::size_t) {
     if (c->closed)
       return;
@@ -719,7 +469,7 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
   // The wait is a timer on the connection: no worker thread is held by it,
   // and no time limit runs until the answer starts to go.
   c->out = std::move(out);
-  c->deadline = Clock::time_point::max();
+  c->worker.limits.Pause(*c);
   c->delay.emplace(c->worker.io);
   c->delay->expires_after(std::chrono::milliseconds(delayMs));
   c->delay->async_wait([this, c](const beast::error_code& ec) {
@@ -729,27 +479,12 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
   });
 }
 
-std::unique_ptr<TOutgoing> THttpSeverBase::Impl::Respond(const http::request<http::string_body>& wire,
-                                                         const std::string& peer, qint64& delayMs)
+std::unique_ptr<TOutgoing> THttpSeverBase::Impl::Respond(const TWireRequest& wire, const std::string& peer,
+                                                         qint64& delayMs)
 {
-  THttpRequest request;
-  request.Method = ToBytes(wire.method_string());
-  request.Target = ToBytes(wire.target());
-  request.PeerAddress = QString::fromStdString(peer);
-  for (const auto& field : wire)
-    request.Headers.emplace_back(ToBytes(field.name_string()), ToBytes(field.value()));
-  TakeAbsoluteForm(request);
-  request.Body = QByteArray(wire.body().data(), qsizetype(wire.body().size()));
-  const qsizetype question = request.Target.indexOf('?');
-  const QByteArray path = question < 0 ? request.Target : request.Target.left(question);
-  request.Document = QString::fromUtf8(QByteArray::fromPercentEncoding(path));
-  if (question >= 0)
-    request.Params.AddEncoded(QByteArrayView(request.Target).sliced(question + 1));
-  if (request.Header("Content-Type").trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
-    request.Params.AddEncoded(request.Body);
+  THttpRequest request = Wire::RequestOf(wire, peer);
   if (owner_.SessionState)
-    request.Session = owner_.sessions_.Find(SessionCookie(request));
-
+    request.Session = owner_.sessions_.Find(Wire::SessionCookie(request));
   THttpResponse response;
   try {
     owner_.CommandGet(request, response);
@@ -758,53 +493,7 @@ std::unique_ptr<TOutgoing> THttpSeverBase::Impl::Respond(const http::request<htt
     return Outgoing(ComponentAnswer(http::status::internal_server_error, wire.version()));
   }
   delayMs = response.DelayMs;
-
-  const bool head = wire.method() == http::verb::head;
-  TBytesResponse res{http::status(response.Status), wire.version()};
-  res.set(http::field::server, View(ComponentServerName));
-  if (response.NewSession)
-    res.insert(http::field::set_cookie, View(SessionStore::SetCookieValue(response.NewSession->ID())));
-  for (const auto& [name, value] : response.Headers)
-    res.set(View(name), View(value));
-  res.keep_alive(wire.keep_alive());
-  if (!response.FileName.isEmpty())
-    return FileAnswer(request, response, std::move(res), head);
-  res.set(http::field::content_type,
-          response.ContentType.isEmpty() ? beast::string_view("text/html;charset=GB2312") : View(response.ContentType));
-  return BytesAnswer(std::move(res), std::move(response.Body), head);
-}
-
-// A file: small ones from memory, larger ones read from disk piece by piece
-// as the client takes them; 304 when the browser's copy is still the file.
-std::unique_ptr<TOutgoing> THttpSeverBase::Impl::FileAnswer(const THttpRequest& request, THttpResponse& response,
-                                                            TBytesResponse&& res, bool head)
-{
-  const StaticFileStore::TFile file = owner_.files_.Open(response.FileName);
-  if (!file.Found)
-    return Outgoing(ComponentAnswer(http::status::not_found, res.version()));
-  res.set(http::field::last_modified, View(file.LastModified));
-  res.set(http::field::etag, View(file.ETag));
-  if (StaticFileStore::NotModified(file, request.Header("If-None-Match"), request.Header("If-Modified-Since"))) {
-    res.result(http::status::not_modified);
-    res.prepare_payload();
-    return Outgoing(std::move(res));
-  }
-  res.set(http::field::content_type,
-          View(response.ContentType.isEmpty() ? ContentTypeOf(file.Path) : response.ContentType));
-  if (head) {
-    res.content_length(std::uint64_t(file.Size));
-    return Outgoing(std::move(res));
-  }
-  if (file.Kept || file.Size < StaticFileStore::SmallFileLimit)
-    return BytesAnswer(std::move(res), file.Bytes, false);
-  http::file_body::value_type body;
-  beast::error_code ec;
-  body.open(file.Path.toLocal8Bit().constData(), beast::file_mode::scan, ec);
-  if (ec)
-    return Outgoing(ComponentAnswer(http::status::not_found, res.version()));
-  TFileResponse big(std::move(res.base()), std::move(body));
-  big.prepare_payload();
-  return Outgoing(std::move(big));
+  return Wire::AnswerOf(request, response, wire, owner_.files_);
 }
 
 void THttpSeverBase::Impl::Send(const TConnectionPtr& c, std::unique_ptr<TOutgoing> out)
@@ -817,7 +506,7 @@ void THttpSeverBase::Impl::WriteNext(const TConnectionPtr& c)
 {
   if (c->closed)
     return;
-  Expire(*c, Ms(owner_.WriteTimeoutMs));
+  c->worker.limits.Set(*c, Ms(owner_.WriteTimeoutMs));
   c->out->WriteSome(c->socket, [this, c](const beast::error_code& ec) {
     if (c->closed)
       return;
@@ -845,7 +534,7 @@ void THttpSeverBase::Impl::Linger(const TConnectionPtr& c)
 {
   beast::error_code ignored;
   c->socket.shutdown(tcp::socket::shutdown_send, ignored);
-  Expire(*c, LingerTime);
+  c->worker.limits.Set(*c, LingerTime);
   DropInput(c, std::make_shared<std::array<char, 8192>>());
 }
 
@@ -866,7 +555,7 @@ void THttpSeverBase::Impl::Close(const TConnectionPtr& c)
   if (c->closed)
     return;
   c->closed = true;
-  Untime(*c);
+  c->worker.limits.Remove(*c);
   if (c->delay)
     c->delay->cancel();
   // The answer and the parser stay with the connection: an operation that
@@ -900,10 +589,7 @@ void THttpSeverBase::Impl::Deactivate()
     asio::post(c->worker.io, [this, c] { Close(c); });
   }
   for (auto& w : workers_)
-    asio::post(w->io, [w = w.get()] {
-      w->stopping = true;
-      w->tick.cancel();
-    });
+    asio::post(w->io, [w = w.get()] { w->limits.Stop(); });
   work_.clear();
   {
     std::unique_lock guard(drainLock_);
