@@ -5,13 +5,7 @@ void ConnectionPlaces::Open(const TLimits& limits, TCounted counted)
   std::lock_guard guard(lock_);
   limits_ = limits;
   counted_ = std::move(counted);
-  entries_.clear();
-  parked_.clear();
-  idle_.clear();
-  held_.clear();
-  places_ = 0;
-  evicting_ = 0;
-  acceptWaits_ = false;
+  ForgetLocked();
   open_ = true;
 }
 
@@ -38,6 +32,11 @@ void ConnectionPlaces::Clear()
       if (counted_)
         counted_(places_, false);
     }
+  ForgetLocked();
+}
+
+void ConnectionPlaces::ForgetLocked()
+{
   entries_.clear();
   parked_.clear();
   idle_.clear();

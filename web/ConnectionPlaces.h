@@ -90,6 +90,7 @@ private:
     quint64 IdleSince = 0; // 0: not idle; else the order it became idle in
   };
 
+  void ForgetLocked();
   void GivePlaceLocked(TEntry& entry);
   bool RoomForLocked(const std::string& address) const;
   TEntry* LongestIdleLocked(const std::string* address);
