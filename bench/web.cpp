@@ -8,6 +8,8 @@
 // arrangements are added for their case and removed after it), each case
 // keeps its best round, the load average is printed beside each, and so is
 // the processor time per request of each server, which the load moves less.
+// The older arrangements are compared once more in pairs of short runs back
+// to back, the page without them and with them, which meet the same load.
 // Needs wrk and nginx; scripts/bench_web.sh installs them and runs this.
 //   bench_web [seconds per measurement]
 #include "BenchTimes.h"
@@ -291,13 +293,27 @@ int main(int argc, char** argv)
                 b.theirs.rate > 0 ? b.ours.rate / b.theirs.rate : 0.0, b.ours.cpuUs, b.theirs.cpuUs,
                 qPrintable(b.load));
   }
-  const TBest& home = best[0];
-  const TBest& older = best[3];
-  if (home.ours.rate > 0 && home.theirs.rate > 0 && older.theirs.rate > 0)
-    std::printf("with 50,000 older arrangements: %.3f of the rate without them, %.3f of the ratio without them "
-                "(goal: within 10 %%)\n",
-                older.ours.rate / home.ours.rate,
-                (older.ours.rate / older.theirs.rate) / (home.ours.rate / home.theirs.rate));
+  // The older arrangements' own comparison, in pairs run back to back (the
+  // page without them, then with them), so that each pair meets the same load;
+  // the median of the pairs' ratios.
+  std::vector<double> pairs;
+  const QString home = QStringLiteral("http://127.0.0.1:%1/").arg(probe.Port);
+  for (int pair = 0; pair < 6; ++pair) {
+    RunWrk(wrk, 1, home, ourPid, false);
+    const double without = RunWrk(wrk, 2, home, ourPid, false).rate;
+    SeedOlder(main);
+    RunWrk(wrk, 1, home, ourPid, false);
+    const double with = RunWrk(wrk, 2, home, ourPid, false).rate;
+    RemoveOlder(main);
+    if (without > 0 && with > 0)
+      pairs.push_back(with / without);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  if (!pairs.empty())
+    std::printf(
+        "with 50,000 older arrangements: %.3f of the rate without them, the median of %d pairs run back to back "
+        "(%.3f to %.3f; goal: within 10 %%)\n",
+        pairs[pairs.size() / 2], int(pairs.size()), pairs.front(), pairs.back());
   std::printf("goals: anonymous home page >= 0.70 x nginx; logged-in >= 0.30 x nginx\n");
   web.terminate();
   web.waitForFinished(5000);
