@@ -1,0 +1,230 @@
+#include "ConnectionPlaces.h"
+
+void ConnectionPlaces::Open(const TLimits& limits, TCounted counted)
+{
+  std::lock_guard guard(lock_);
+  limits_ = limits;
+  counted_ = std::move(counted);
+  ForgetLocked();
+  open_ = true;
+}
+
+std::vector<ConnectionPlaces::TItem> ConnectionPlaces::Shut()
+{
+  std::lock_guard guard(lock_);
+  open_ = false;
+  acceptWaits_ = false;
+  std::vector<TItem> items;
+  items.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_)
+    items.push_back(entry.Item);
+  return items;
+}
+
+void ConnectionPlaces::Clear()
+{
+  std::lock_guard guard(lock_);
+  open_ = false;
+  for (auto& [key, entry] : entries_)
+    if (entry.HasPlace) {
+      entry.HasPlace = false;
+      --places_;
+      if (counted_)
+        counted_(places_, false);
+    }
+  ForgetLocked();
+}
+
+void ConnectionPlaces::ForgetLocked()
+{
+  entries_.clear();
+  parked_.clear();
+  idle_.clear();
+  held_.clear();
+  places_ = 0;
+  evicting_ = 0;
+  acceptWaits_ = false;
+}
+
+bool ConnectionPlaces::HasRoom() const
+{
+  std::lock_guard guard(lock_);
+  return open_ && places_ < limits_.Places;
+}
+
+ConnectionPlaces::TMoves ConnectionPlaces::AcceptWaits()
+{
+  TMoves moves;
+  std::lock_guard guard(lock_);
+  if (!open_)
+    return moves;
+  acceptWaits_ = true;
+  RebalanceLocked(moves);
+  return moves;
+}
+
+ConnectionPlaces::TAdmission ConnectionPlaces::Admit(const TItem& item, const std::string& address, TMoves& moves)
+{
+  std::lock_guard guard(lock_);
+  if (!open_)
+    return TAdmission::Refused;
+  const bool room = RoomForLocked(address);
+  if (room && places_ < limits_.Places) {
+    TEntry& entry = entries_[item.get()];
+    entry.Item = item;
+    entry.Address = address;
+    GivePlaceLocked(entry);
+    return TAdmission::Served;
+  }
+  // Beyond its address's share and beyond the wait: refused. One whose
+  // address has room but that came as the last place went waits too, for
+  // the next free one.
+  if (!room && int(parked_.size()) >= limits_.Queue)
+    return TAdmission::Refused;
+  TEntry& entry = entries_[item.get()];
+  entry.Item = item;
+  entry.Address = address;
+  parked_.push_back(item.get());
+  RebalanceLocked(moves);
+  return TAdmission::Parked;
+}
+
+bool ConnectionPlaces::Idle(const void* item, TMoves& moves)
+{
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(item);
+  if (it == entries_.end() || it->second.Evicted)
+    return false;
+  StopIdleLocked(it->second);
+  it->second.IdleSince = ++idleOrder_;
+  idle_.emplace(it->second.IdleSince, item);
+  RebalanceLocked(moves);
+  return true;
+}
+
+bool ConnectionPlaces::Busy(const void* item)
+{
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(item);
+  if (it == entries_.end() || it->second.Evicted)
+    return false;
+  StopIdleLocked(it->second);
+  return true;
+}
+
+ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
+{
+  TMoves moves;
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(item);
+  if (it == entries_.end())
+    return moves;
+  TEntry& entry = it->second;
+  if (entry.Evicted)
+    --evicting_;
+  StopIdleLocked(entry);
+  if (entry.HasPlace) {
+    --places_;
+    if (--held_[entry.Address] <= 0)
+      held_.erase(entry.Address);
+    if (counted_)
+      counted_(places_, false);
+  } else {
+    for (auto p = parked_.begin(); p != parked_.end(); ++p)
+      if (*p == item) {
+        parked_.erase(p);
+        break;
+      }
+  }
+  entries_.erase(it);
+  RebalanceLocked(moves);
+  return moves;
+}
+
+int ConnectionPlaces::Count() const
+{
+  std::lock_guard guard(lock_);
+  return places_;
+}
+
+int ConnectionPlaces::Live() const
+{
+  std::lock_guard guard(lock_);
+  return int(entries_.size());
+}
+
+void ConnectionPlaces::GivePlaceLocked(TEntry& entry)
+{
+  entry.HasPlace = true;
+  ++places_;
+  ++held_[entry.Address];
+  if (counted_)
+    counted_(places_, true);
+}
+
+bool ConnectionPlaces::RoomForLocked(const std::string& address) const
+{
+  const auto it = held_.find(address);
+  return it == held_.end() || it->second < limits_.PerAddress;
+}
+
+void ConnectionPlaces::StopIdleLocked(TEntry& entry)
+{
+  if (entry.IdleSince != 0)
+    idle_.erase(entry.IdleSince);
+  entry.IdleSince = 0;
+}
+
+// Only a connection that has answered a request and waits for the next is
+// closed to make room: a new one that has sent nothing may be a browser's
+// spare connection that it is just handing a request, and a browser sends
+// that request again only on a connection it has used.
+ConnectionPlaces::TEntry* ConnectionPlaces::LongestIdleLocked(const std::string* address)
+{
+  for (const auto& [since, key] : idle_) {
+    TEntry& entry = entries_.at(key);
+    if (!entry.Evicted && (!address || entry.Address == *address))
+      return &entry;
+  }
+  return nullptr;
+}
+
+// After every change of places: the parked connections take the free places
+// in the order they came, the listen queue is let go on when a place is
+// left, and when a waiting one still finds none, the longest-idle connection
+// in its way is chosen to be closed.
+void ConnectionPlaces::RebalanceLocked(TMoves& moves)
+{
+  if (!open_)
+    return;
+  for (auto it = parked_.begin(); it != parked_.end() && places_ < limits_.Places;) {
+    TEntry& entry = entries_.at(*it);
+    if (RoomForLocked(entry.Address)) {
+      it = parked_.erase(it);
+      GivePlaceLocked(entry);
+      moves.Serve.push_back(entry.Item);
+    } else {
+      ++it;
+    }
+  }
+  if (places_ < limits_.Places && acceptWaits_) {
+    acceptWaits_ = false;
+    moves.ResumeAccept = true;
+  }
+  // One at a time: each closed one frees a place for the next waiter.
+  if (evicting_ > 0 || idle_.empty())
+    return;
+  TEntry* victim = nullptr;
+  const bool full = places_ >= limits_.Places;
+  if (full && acceptWaits_)
+    victim = LongestIdleLocked(nullptr);
+  for (auto it = parked_.begin(); !victim && it != parked_.end(); ++it) {
+    const std::string& address = entries_.at(*it).Address;
+    victim = RoomForLocked(address) ? (full ? LongestIdleLocked(nullptr) : nullptr) : LongestIdleLocked(&address);
+  }
+  if (!victim)
+    return;
+  victim->Evicted = true;
+  ++evicting_;
+  moves.Evict = victim->Item;
+}

@@ -1,0 +1,208 @@
+#include "WireMessages.h"
+
+#include "GbkCodec.h"
+#include "THttpSeverBase.h"
+#include "TWebService.h"
+
+#include <QFileInfo>
+
+#include <map>
+
+namespace Wire {
+
+using TFileResponse = http::response<http::file_body>;
+
+namespace {
+
+beast::string_view View(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+
+// The bytes as the body; a HEAD answer keeps their length and sends none.
+std::unique_ptr<TOutgoing> BytesAnswer(TBytesResponse&& res, QByteArray bytes, bool head)
+{
+  const qsizetype size = bytes.size();
+  if (!head)
+    res.body() = std::move(bytes);
+  res.prepare_payload();
+  if (head)
+    res.content_length(std::uint64_t(size));
+  return Outgoing(std::move(res));
+}
+
+// A file: small ones from memory, larger ones read from disk piece by piece
+// as the client takes them; 304 when the browser's copy is still the file.
+std::unique_ptr<TOutgoing> FileAnswer(const THttpRequest& request, const THttpResponse& response, TBytesResponse&& res,
+                                      bool head, StaticFileStore& files)
+{
+  const StaticFileStore::TFile file = files.Open(response.FileName);
+  if (!file.Found)
+    return Outgoing(ComponentAnswer(http::status::not_found, res.version()));
+  res.set(http::field::last_modified, View(file.LastModified));
+  res.set(http::field::etag, View(file.ETag));
+  if (StaticFileStore::NotModified(file, request.Header("If-None-Match"), request.Header("If-Modified-Since"))) {
+    res.result(http::status::not_modified);
+    res.prepare_payload();
+    return Outgoing(std::move(res));
+  }
+  res.set(http::field::content_type,
+          View(response.ContentType.isEmpty() ? ContentTypeOf(file.Path) : response.ContentType));
+  if (head) {
+    res.content_length(std::uint64_t(file.Size));
+    return Outgoing(std::move(res));
+  }
+  if (file.Kept || file.Size < StaticFileStore::SmallFileLimit)
+    return BytesAnswer(std::move(res), file.Bytes, false);
+  http::file_body::value_type body;
+  beast::error_code ec;
+  body.open(file.Path.toLocal8Bit().constData(), beast::file_mode::scan, ec);
+  if (ec)
+    return Outgoing(ComponentAnswer(http::status::not_found, res.version()));
+  TFileResponse big(std::move(res.base()), std::move(body));
+  big.prepare_payload();
+  return Outgoing(std::move(big));
+}
+
+QByteArray ToBytes(beast::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+// A request line may name the whole address ("GET http://host/Login.htm"): the
+// path is what is asked for, and the address's host stands in for the Host
+// header.
+void TakeAbsoluteForm(THttpRequest& request)
+{
+  const QByteArray lower = request.Target.left(8).toLower();
+  const qsizetype scheme = lower.startsWith("http://") ? 7 : lower.startsWith("https://") ? 8 : -1;
+  if (scheme < 0)
+    return;
+  qsizetype end = scheme;
+  while (end < request.Target.size() && request.Target[end] != '/' && request.Target[end] != '?')
+    ++end;
+  const QByteArray authority = request.Target.mid(scheme, end - scheme);
+  QByteArray rest = request.Target.mid(end);
+  if (!rest.startsWith('/'))
+    rest.prepend('/');
+  request.Target = rest;
+  for (auto it = request.Headers.begin(); it != request.Headers.end();)
+    it = it->first.compare("Host", Qt::CaseInsensitive) == 0 ? request.Headers.erase(it) : it + 1;
+  request.Headers.emplace_back(QByteArrayLiteral("Host"), authority);
+}
+
+} // namespace
+
+TStringResponse ComponentAnswer(http::status status, unsigned version)
+{
+  TStringResponse res{status, version};
+  res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
+  res.set(http::field::content_type, "text/html");
+  const std::string reason(http::obsolete_reason(status));
+  res.body() = "<html><head><title>" + reason + "</title></head><body><h1>" + std::to_string(int(status)) + " " +
+               reason + "</h1></body></html>";
+  res.keep_alive(false);
+  res.prepare_payload();
+  return res;
+}
+
+TStringResponse TooLargeAnswer(unsigned version, qint64 limit)
+{
+  const QString body =
+      QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" valign=\"middle\">"
+                     "<table><tr><td><h1>HTTP 413 - 提交的内容过大</h1>"
+                     "您提交的内容超过了 %1 MB 的上限，未被接收。<br><br><br><br></td></tr></table></td></tr></table>")
+          .arg(limit / (1024 * 1024));
+  const QByteArray page = Gbk::Encode(WrapHtmlPage(TWebService::SiteName(), body));
+  TStringResponse res{http::status::payload_too_large, version};
+  res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
+  res.set(http::field::content_type, "text/html;charset=GB2312");
+  res.body().assign(page.constData(), size_t(page.size()));
+  res.keep_alive(false);
+  res.prepare_payload();
+  return res;
+}
+
+QString SessionCookie(const THttpRequest& request)
+{
+  for (const auto& [name, value] : request.Headers) {
+    if (name.compare("Cookie", Qt::CaseInsensitive) != 0)
+      continue;
+    for (const QByteArray& piece : value.split(';')) {
+      const QByteArray pair = piece.trimmed();
+      const qsizetype eq = pair.indexOf('=');
+      if (eq > 0 && QLatin1String(pair.left(eq)) == SessionStore::CookieName)
+        return QString::fromLatin1(pair.mid(eq + 1).trimmed());
+    }
+  }
+  return {};
+}
+
+bool IsHttpError(const beast::error_code& ec)
+{
+  return &ec.category() == &http::make_error_code(http::error::end_of_stream).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+THttpRequest RequestOf(const TWireRequest& wire, const std::string& peer)
+{
+  THttpRequest request;
+  request.Method = ToBytes(wire.method_string());
+  request.Target = ToBytes(wire.target());
+  request.PeerAddress = QString::fromStdString(peer);
+  for (const auto& field : wire)
+    request.Headers.emplace_back(ToBytes(field.name_string()), ToBytes(field.value()));
+  TakeAbsoluteForm(request);
+  request.Body = QByteArray(wire.body().data(), qsizetype(wire.body().size()));
+  const qsizetype question = request.Target.indexOf('?');
+  const QByteArray path = question < 0 ? request.Target : request.Target.left(question);
+  request.Document = QString::fromUtf8(QByteArray::fromPercentEncoding(path));
+  if (question >= 0)
+    request.Params.AddEncoded(QByteArrayView(request.Target).sliced(question + 1));
+  if (request.Header("Content-Type").trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
+    request.Params.AddEncoded(request.Body);
+  return request;
+}
+
+std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& response, const TWireRequest& wire,
+                                    StaticFileStore& files)
+{
+  const bool head = wire.method() == http::verb::head;
+  TBytesResponse res{http::status(response.Status), wire.version()};
+  res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
+  if (response.NewSession)
+    res.insert(http::field::set_cookie, View(SessionStore::SetCookieValue(response.NewSession->ID())));
+  for (const auto& [name, value] : response.Headers)
+    res.set(View(name), View(value));
+  res.keep_alive(wire.keep_alive());
+  if (!response.FileName.isEmpty())
+    return FileAnswer(request, response, std::move(res), head, files);
+  res.set(http::field::content_type,
+          response.ContentType.isEmpty() ? beast::string_view("text/html;charset=GB2312") : View(response.ContentType));
+  return BytesAnswer(std::move(res), std::move(response.Body), head);
+}
+
+} // namespace Wire
+
+// Declared with the server, whose callers name files; the answers use it.
+QByteArray ContentTypeOf(const QString& fileName)
+{
+  static const std::map<QString, QByteArray> types = {
+      {"htm", "text/html;charset=GB2312"},
+      {"html", "text/html;charset=GB2312"},
+      {"css", "text/css"},
+      {"js", "application/javascript"},
+      {"gif", "image/gif"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"bmp", "image/bmp"},
+      {"ico", "image/x-icon"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
+      {"xml", "text/xml"},
+      {"pdf", "application/pdf"},
+      {"zip", "application/zip"},
+      {"doc", "application/msword"},
+      {"xls", "application/vnd.ms-excel"},
+      {"rar", "application/x-rar-compressed"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  };
+  const auto it = types.find(QFileInfo(fileName).suffix().toLower());
+  return it == types.end() ? QByteArrayLiteral("application/octet-stream") : it->second;
+}
