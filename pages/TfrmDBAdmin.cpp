@@ -758,6 +758,13 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
       params.insert(QStringLiteral("SearchIndex"), number);
     }
     if (!any.isEmpty()) {
+      // The index knows nothing of the whole-number match, so it may narrow
+      // only a search that has none.
+      if (!descriptor_.SearchIndexCondition.isEmpty() && TrigramSearchable(text) &&
+          !params.contains(QStringLiteral("SearchIndex"))) {
+        conditions << descriptor_.SearchIndexCondition;
+        params.insert(QStringLiteral("SearchMatch"), TrigramPhrase(text));
+      }
       conditions << QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
       params.insert(QStringLiteral("Search"), LikeContains(text));
     }
