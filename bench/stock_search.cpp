@@ -22,6 +22,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTableView>
@@ -88,7 +89,7 @@ QByteArray LoadAverage()
 }
 
 struct TKeystrokes {
-  std::vector<double> search, repaint, total, totalCpu;
+  std::vector<double> search, repaint, total, searchCpu, repaintCpu, totalCpu;
 };
 
 void Report(const char* what, const std::vector<double>& ms)
@@ -112,12 +113,16 @@ TKeystrokes Type(TfrmDBAdmin& page, int rounds, bool trace)
         const double cpu = CpuMs();
         page.txtSearch->setText(word.left(n)); // the change runs the search
         const double searched = ElapsedMs(timer);
+        const double searchedCpu = CpuMs() - cpu;
         QApplication::processEvents(); // the repaint
         const double total = ElapsedMs(timer);
+        const double totalCpu = CpuMs() - cpu;
         k.search.push_back(searched);
         k.repaint.push_back(total - searched);
         k.total.push_back(total);
-        k.totalCpu.push_back(CpuMs() - cpu);
+        k.searchCpu.push_back(searchedCpu);
+        k.repaintCpu.push_back(totalCpu - searchedCpu);
+        k.totalCpu.push_back(totalCpu);
         if (trace)
           std::printf("%-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n", qPrintable(word.left(n)), searched,
                       total, page.DataSet().RecordCount());
@@ -169,6 +174,10 @@ TRepaints BareRepaints(TfrmDBAdmin& page, int count)
   BareModel model(std::move(rows));
   QTableView view;
   view.setModel(&model);
+  // The same cells on show: the grid's row height and column widths.
+  view.verticalHeader()->setDefaultSectionSize(page.DBGrid->verticalHeader()->defaultSectionSize());
+  for (int c = 0; c < model.columnCount(); ++c)
+    view.setColumnWidth(c, page.DBGrid->columnWidth(c));
   view.resize(page.DBGrid->size());
   view.show();
   QApplication::processEvents();
@@ -247,6 +256,8 @@ int main(int argc, char** argv)
       to->search.insert(to->search.end(), from->search.begin(), from->search.end());
       to->repaint.insert(to->repaint.end(), from->repaint.begin(), from->repaint.end());
       to->total.insert(to->total.end(), from->total.begin(), from->total.end());
+      to->searchCpu.insert(to->searchCpu.end(), from->searchCpu.begin(), from->searchCpu.end());
+      to->repaintCpu.insert(to->repaintCpu.end(), from->repaintCpu.begin(), from->repaintCpu.end());
       to->totalCpu.insert(to->totalCpu.end(), from->totalCpu.begin(), from->totalCpu.end());
     }
   }
@@ -260,20 +271,26 @@ int main(int argc, char** argv)
               stockRows);
   std::printf(" through the full-text index\n");
   Report("search and first packet", withIndex.search);
+  Report("search and first packet, CPU", withIndex.searchCpu);
   Report("repaint", withIndex.repaint);
+  Report("repaint, CPU", withIndex.repaintCpu);
   Report("keystroke with the repaint", withIndex.total);
   Report("keystroke with the repaint, CPU", withIndex.totalCpu);
   std::printf(" through LIKE alone\n");
   Report("search and first packet", withLike.search);
+  Report("search and first packet, CPU", withLike.searchCpu);
   Report("repaint", withLike.repaint);
+  Report("repaint, CPU", withLike.repaintCpu);
   Report("keystroke with the repaint", withLike.total);
   Report("keystroke with the repaint, CPU", withLike.totalCpu);
   std::printf(" floor\n");
   Report("bare table view, reset and repaint", bare.afterReset);
   Report("bare table view, viewport repaint", bare.viewport);
   Report("page's grid, viewport repaint", grid);
-  std::printf("goal: p99 with the repaint under %.0f ms: %s   load average now: %s\n", goal,
-              Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met", LoadAverage().constData());
+  // On a machine busy with other work the wall time waits for a core, the CPU time does not.
+  std::printf("goal: p99 with the repaint under %.0f ms: %s (wall), %s (CPU)   load average now: %s\n", goal,
+              Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met",
+              Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", LoadAverage().constData());
 
   DataModule::MainDB = nullptr;
   return 0;
