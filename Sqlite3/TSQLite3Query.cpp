@@ -6,6 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
@@ -33,6 +37,63 @@ std::unique_ptr<TSQLite3Statement> TemporaryStatement(TSQLite3DB* db, const QStr
   statement->SetSQL(sql);
   statement->Open();
   return statement;
+}
+
+// What a connection has learnt about the columns of its statements, by
+// statement text. It hangs on the SQLite handle itself, so it goes when the
+// handle closes: a connection opened again (after a restore, on another file)
+// starts with nothing. Each entry remembers the schema version of every schema
+// its columns come from, so a change of schema is never answered from it.
+struct TColumnCacheEntry {
+  std::vector<TSQLite3Column> Columns;
+  std::vector<std::pair<QString, QByteArray>> SchemaVersions;
+};
+
+struct TColumnCache {
+  std::mutex Mutex;
+  std::unordered_map<QString, TColumnCacheEntry> Entries;
+};
+
+// A handful of texts per page; a caller that builds texts without end cannot grow it past this.
+constexpr size_t ColumnCacheLimit = 64;
+constexpr const char* ColumnCacheName = "TSQLite3Query.Columns";
+
+void DeleteColumnCache(void* cache) { std::default_delete<TColumnCache>()(static_cast<TColumnCache*>(cache)); }
+
+TColumnCache* ColumnCacheOf(sqlite3* handle, bool make)
+{
+  if (!handle)
+    return nullptr;
+  auto* cache = static_cast<TColumnCache*>(sqlite3_get_clientdata(handle, ColumnCacheName));
+  if (cache || !make)
+    return cache;
+  auto made = std::make_unique<TColumnCache>();
+  if (sqlite3_set_clientdata(handle, ColumnCacheName, made.get(), &DeleteColumnCache) != SQLITE_OK)
+    return nullptr;
+  return made.release();
+}
+
+QByteArray SchemaVersion(sqlite3* handle, const QString& schema)
+{
+  QByteArray version;
+  GetPragmaText(handle, QStringLiteral("schema_version"), schema, version);
+  return version;
+}
+
+// The schemas the columns come from; "main" always, which also covers a
+// statement that reads no table.
+std::vector<std::pair<QString, QByteArray>> SchemaVersions(sqlite3* handle, const std::vector<TSQLite3Column>& columns)
+{
+  std::vector<std::pair<QString, QByteArray>> versions{{QStringLiteral("main"), {}}};
+  for (const TSQLite3Column& column : columns) {
+    const bool known =
+        std::any_of(versions.begin(), versions.end(), [&](const auto& v) { return v.first == column.DatabaseName; });
+    if (!known && !column.DatabaseName.isEmpty())
+      versions.push_back({column.DatabaseName, {}});
+  }
+  for (auto& [schema, version] : versions)
+    version = SchemaVersion(handle, schema);
+  return versions;
 }
 
 } // namespace
@@ -288,10 +349,59 @@ void TSQLite3Query::InternalClose()
   eof_ = false;
 }
 
+bool TSQLite3Query::CachedColumns()
+{
+  sqlite3* handle = Database() ? Database()->Handle() : nullptr;
+  TColumnCache* cache = ColumnCacheOf(handle, false);
+  if (!cache)
+    return false;
+  std::lock_guard lock(cache->Mutex);
+  const auto it = cache->Entries.find(select_->SQL());
+  if (it == cache->Entries.end())
+    return false;
+  const TColumnCacheEntry& entry = it->second;
+  // The statement as prepared now must still read the same columns from the
+  // same places, and no schema it reads may have changed since.
+  bool same = select_->ColumnCount() == int(entry.Columns.size());
+  for (int i = 0; same && i < int(entry.Columns.size()); ++i) {
+    const TSQLite3Column& c = entry.Columns[size_t(i)];
+    same = c.Name == select_->ColumnName(i) && c.DeclaredType == select_->ColumnDeclType(i) &&
+           c.DatabaseName == select_->ColumnDatabaseName(i) && c.TableName == select_->ColumnTableName(i) &&
+           c.OriginName == select_->ColumnOriginName(i);
+  }
+  for (const auto& [schema, version] : entry.SchemaVersions)
+    same = same && SchemaVersion(handle, schema) == version;
+  if (!same) {
+    cache->Entries.erase(it);
+    return false;
+  }
+  columns_ = entry.Columns;
+  return true;
+}
+
+void TSQLite3Query::CacheColumns()
+{
+  // A column without a declared type took its type from the first row, which
+  // the next opening may not share.
+  const bool declared =
+      std::all_of(columns_.begin(), columns_.end(), [](const TSQLite3Column& c) { return !c.DeclaredType.isEmpty(); });
+  sqlite3* handle = Database() ? Database()->Handle() : nullptr;
+  TColumnCache* cache = declared ? ColumnCacheOf(handle, true) : nullptr;
+  if (!cache)
+    return;
+  TColumnCacheEntry entry{columns_, SchemaVersions(handle, columns_)};
+  std::lock_guard lock(cache->Mutex);
+  if (cache->Entries.size() >= ColumnCacheLimit)
+    cache->Entries.clear();
+  cache->Entries.insert_or_assign(select_->SQL(), std::move(entry));
+}
+
 void TSQLite3Query::InternalInitFieldDefs()
 {
   fieldDefs_.clear();
-  if (columns_.empty()) {
+  // Describing the columns asks the schema of every column's table (an index
+  // list per column): far more than the statement itself costs to open.
+  if (columns_.empty() && !CachedColumns()) {
     auto probe = TemporaryStatement(Database(), select_->SQL());
     const int n = probe->ColumnCount();
     columns_.resize(size_t(n));
@@ -317,6 +427,7 @@ void TSQLite3Query::InternalInitFieldDefs()
       }
       ReadColumnMetadata(column, probe->ColumnDatabaseName(i), probe->ColumnTableName(i), probe->ColumnOriginName(i));
     }
+    CacheColumns();
   }
   for (size_t i = 0; i < columns_.size(); ++i) {
     const TSQLite3Column& column = columns_[i];

@@ -141,6 +141,9 @@ private:
   void InternalOpen();
   void InternalClose();
   void InternalInitFieldDefs();
+  // The connection's columns of the select text when still good; false when it has none.
+  bool CachedColumns();
+  void CacheColumns();
   void ReadColumnMetadata(TSQLite3Column& column, const QString& schema, const QString& table, const QString& origin);
   void UpdateParams();
   void AddParamsOf(const QString& sql);

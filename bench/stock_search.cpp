@@ -1,13 +1,17 @@
-// Searching the stock page by a pinyin keyword over 20,000 stock rows, typed
-// one character at a time with search-on-type on, so each keystroke re-runs the
-// page's search and reopens its first packet of rows. Reports the spread and
-// the 99th percentile of the keystrokes (goal: under 20 ms at the 99th).
+// Searching the stock page by a pinyin keyword over 20,000 (or --rows N) stock
+// rows, typed one character at a time with search-on-type on, so each
+// keystroke re-runs the page's search and reopens its first packet of rows.
 // The search alone (statement, first packet, grid model) is reported apart
-// from the repaint that follows it. --without-index drops the stock's search
-// index the page makes, as in a file before it; --trace prints every keystroke.
-// Run: bench_stock_search [rounds] [--without-index] [--trace]
+// from the repaint that follows it, as the median and the 99th percentile of
+// the keystrokes, both through the page's full-text index and through LIKE
+// alone (the same page without the index's condition), and the repaint of a
+// bare table view over the same first packet as the floor.
+// Goals at the 99th percentile with the repaint: under 12 ms at 20,000 rows,
+// under 20 ms at 100,000.
+// Run: bench_stock_search [rounds] [--rows N] [--trace]
 #include "BenchTimes.h"
 #include "IMCode.h"
+#include "RecordTableModel.h"
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
@@ -15,9 +19,13 @@
 #include "TestLog.h"
 #include "TfrmAdminInstrumentInOut.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -25,32 +33,30 @@
 
 namespace {
 
-constexpr int StockRows = 20000;
-
 // Pieces of instrument names; a row's name is three or four of them.
 const QStringList Pieces = {"烧杯",   "试管",   "漏斗",   "量筒",   "酒精灯", "铁架台", "温度计", "天平",
                             "电流表", "电压表", "滑动",   "变阻器", "弹簧",   "测力计", "凸透镜", "光具座",
                             "显微镜", "载玻片", "培养皿", "锥形瓶", "蒸发皿", "坩埚",   "研钵",   "药匙",
                             "玻璃棒", "胶头",   "滴管",   "橡胶塞", "导管",   "水槽",   "集气瓶", "燃烧匙"};
 
-bool Seed(TDBVeltrano& db)
+bool Seed(TDBVeltrano& db, int count)
 {
   QRandomGenerator random(20261216);
   QStringList lines;
-  lines.reserve(StockRows / 500 + 1);
+  lines.reserve(count / 500 + 1);
   QStringList values;
-  for (int i = 1; i <= StockRows; ++i) {
+  for (int i = 1; i <= count; ++i) {
     QString name;
     for (int p = 0, n = 3 + int(random.bounded(2)); p < n; ++p)
       name += Pieces[int(random.bounded(Pieces.size()))];
     values << QStringLiteral("('%1',%2,'%3','%4',%5,'规格%6','个',1,1)")
                   .arg(GetPinyin(name, 4, 20))
                   .arg(2 + int(random.bounded(2)))
-                  .arg(i, 5, 10, QLatin1Char('0'))
+                  .arg(i, 6, 10, QLatin1Char('0'))
                   .arg(name)
                   .arg(1 + int(random.bounded(40)))
                   .arg(i);
-    if (values.size() == 500 || i == StockRows) {
+    if (values.size() == 500 || i == count) {
       lines << QStringLiteral("insert into InstrumentInOut (KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,QuantityMin,"
                               "QuantityMax) values ") +
                    values.join(QLatin1Char(','));
@@ -76,9 +82,130 @@ double CpuMs()
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+QByteArray LoadAverage()
+{
+  QFile file(QStringLiteral("/proc/loadavg"));
+  return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+}
+
+struct TKeystrokes {
+  std::vector<double> search, repaint, total, searchCpu, repaintCpu, totalCpu;
+};
+
 void Report(const char* what, const std::vector<double>& ms)
 {
-  std::printf("  %-34s %7.3f  %7.3f  %7.3f ms\n", what, Spread(ms).median, Percentile(ms, 0.99), Spread(ms).max);
+  std::printf("  %-36s %8.3f %8.3f %8.3f ms\n", what, Spread(ms).median, Percentile(ms, 0.99), Spread(ms).max);
+}
+
+// Keywords a teacher types: the initials of names in the stock, and one that finds nothing.
+const QStringList Words = {"sgld", "jjdtjt", "dlbdyb", "thclj", "xwjzbp", "rsc", "qqqq"};
+
+TKeystrokes Type(TfrmDBAdmin& page, int rounds, bool trace)
+{
+  TKeystrokes k;
+  for (int r = 0; r < rounds; ++r) {
+    for (const QString& word : Words) {
+      page.txtSearch->clear();
+      QApplication::processEvents();
+      for (int n = 1; n <= word.size(); ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = CpuMs();
+        page.txtSearch->setText(word.left(n)); // the change runs the search
+        const double searched = ElapsedMs(timer);
+        const double searchedCpu = CpuMs() - cpu;
+        QApplication::processEvents(); // the repaint
+        const double total = ElapsedMs(timer);
+        const double totalCpu = CpuMs() - cpu;
+        k.search.push_back(searched);
+        k.repaint.push_back(total - searched);
+        k.total.push_back(total);
+        k.searchCpu.push_back(searchedCpu);
+        k.repaintCpu.push_back(totalCpu - searchedCpu);
+        k.totalCpu.push_back(totalCpu);
+        if (trace)
+          std::printf("%-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n", qPrintable(word.left(n)), searched,
+                      total, page.DataSet().RecordCount());
+      }
+    }
+  }
+  return k;
+}
+
+// A bare table model over fixed texts that can be reset as the page's model
+// is on every search.
+class BareModel : public QAbstractTableModel {
+public:
+  explicit BareModel(std::vector<QStringList> rows) : rows_(std::move(rows)) {}
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  int columnCount(const QModelIndex& parent = {}) const override
+  {
+    return parent.isValid() || rows_.empty() ? 0 : int(rows_[0].size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override
+  {
+    return role == Qt::DisplayRole ? QVariant(rows_[size_t(index.row())][index.column()]) : QVariant();
+  }
+  void Reset()
+  {
+    beginResetModel();
+    endResetModel();
+  }
+
+private:
+  std::vector<QStringList> rows_;
+};
+
+struct TRepaints {
+  std::vector<double> afterReset, viewport;
+};
+
+// The floor: a bare table view over the same first packet, reset and
+// repainted as the page's grid is after a search, and its viewport alone.
+TRepaints BareRepaints(TfrmDBAdmin& page, int count)
+{
+  std::vector<QStringList> rows;
+  for (int r = 0; r < page.Model()->rowCount(); ++r) {
+    QStringList row;
+    for (int c = 0; c < page.Model()->columnCount(); ++c)
+      row << page.Model()->index(r, c).data().toString();
+    rows.push_back(row);
+  }
+  BareModel model(std::move(rows));
+  QTableView view;
+  view.setModel(&model);
+  // The same cells on show: the grid's row height and column widths.
+  view.verticalHeader()->setDefaultSectionSize(page.DBGrid->verticalHeader()->defaultSectionSize());
+  for (int c = 0; c < model.columnCount(); ++c)
+    view.setColumnWidth(c, page.DBGrid->columnWidth(c));
+  view.resize(page.DBGrid->size());
+  view.show();
+  QApplication::processEvents();
+  TRepaints ms;
+  for (int i = 0; i < count; ++i) {
+    model.Reset();
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::processEvents();
+    ms.afterReset.push_back(ElapsedMs(timer));
+    timer.restart();
+    view.viewport()->repaint();
+    ms.viewport.push_back(ElapsedMs(timer));
+  }
+  return ms;
+}
+
+// The page's grid viewport alone, repainted as the floor's is.
+std::vector<double> GridRepaints(TfrmDBAdmin& page, int count)
+{
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    page.DBGrid->viewport()->repaint();
+    ms.push_back(ElapsedMs(timer));
+  }
+  return ms;
 }
 
 } // namespace
@@ -90,8 +217,9 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   const int rounds = Rounds(argc, argv, 20);
   const QStringList args = QCoreApplication::arguments();
-  const bool withoutIndex = args.contains(QStringLiteral("--without-index"));
   const bool trace = args.contains(QStringLiteral("--trace"));
+  const int rowsAt = int(args.indexOf(QStringLiteral("--rows")));
+  const int stockRows = rowsAt > 0 && rowsAt + 1 < args.size() ? args[rowsAt + 1].toInt() : 20000;
 
   TempProgramFolder folder;
   TestLog log(folder);
@@ -101,54 +229,68 @@ int main(int argc, char** argv)
   DataModule::SubjectID = 2;
   DataModule::SchoolTypeID = 100;
   DataModule::SearchOnType = true;
-  if (!Seed(db)) {
+  if (!Seed(db, stockRows)) {
     std::fprintf(stderr, "seeding failed\n");
     return 1;
   }
-  std::printf("stock rows: %lld\n", db.GetInt64("select count(*) from InstrumentInOut"));
+  std::printf("stock rows: %lld   load average: %s\n", db.GetInt64("select count(*) from InstrumentInOut"),
+              LoadAverage().constData());
 
-  TfrmAdminInstrumentInOut page;
-  page.resize(1200, 800);
-  page.show();
-  page.OpenData(false);
-  if (withoutIndex) // as a file before the search index, for the comparison
-    db.ExecSQL(QStringLiteral("drop index if exists IX_InstrumentInOut_Search;"));
-  std::printf("search index: %s\n", withoutIndex ? "dropped" : "made by the page");
+  TfrmAdminInstrumentInOut indexed;
+  TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
+  likeOnly.SearchIndexCondition.clear();
+  likeOnly.ShowDetail = nullptr;
+  TfrmDBAdmin plain(likeOnly);
+  for (TfrmDBAdmin* page : {static_cast<TfrmDBAdmin*>(&indexed), &plain}) {
+    page->resize(1200, 800);
+    page->show();
+    page->OpenData(false);
+  }
   QApplication::processEvents();
 
-  // Keywords a teacher types: the initials of names in the stock, and one that finds nothing.
-  const QStringList words = {"sgld", "jjdtjt", "dlbdyb", "thclj", "xwjzbp", "rsc", "qqqq"};
-  // Wall time, and the CPU time of the process: on a machine busy with other
-  // work the wall time waits for a core, the CPU time does not.
-  std::vector<double> keystrokes, searches, keystrokesCpu, searchesCpu;
+  // The two pages take turns by round, so both meet the same load.
+  TKeystrokes withIndex, withLike;
   for (int r = 0; r < rounds; ++r) {
-    for (const QString& word : words) {
-      page.txtSearch->clear();
-      QApplication::processEvents();
-      for (int n = 1; n <= word.size(); ++n) {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = CpuMs();
-        page.txtSearch->setText(word.left(n)); // the change runs the search
-        searches.push_back(ElapsedMs(timer));
-        searchesCpu.push_back(CpuMs() - cpu);
-        QApplication::processEvents();
-        keystrokes.push_back(ElapsedMs(timer));
-        keystrokesCpu.push_back(CpuMs() - cpu);
-        if (trace)
-          std::printf("%-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n", qPrintable(word.left(n)),
-                      searches.back(), keystrokes.back(), page.DataSet().RecordCount());
-      }
+    const TKeystrokes a = Type(indexed, 1, trace), b = Type(plain, 1, trace);
+    for (auto [to, from] : {std::pair{&withIndex, &a}, std::pair{&withLike, &b}}) {
+      to->search.insert(to->search.end(), from->search.begin(), from->search.end());
+      to->repaint.insert(to->repaint.end(), from->repaint.begin(), from->repaint.end());
+      to->total.insert(to->total.end(), from->total.begin(), from->total.end());
+      to->searchCpu.insert(to->searchCpu.end(), from->searchCpu.begin(), from->searchCpu.end());
+      to->repaintCpu.insert(to->repaintCpu.end(), from->repaintCpu.begin(), from->repaintCpu.end());
+      to->totalCpu.insert(to->totalCpu.end(), from->totalCpu.begin(), from->totalCpu.end());
     }
   }
-  std::printf("%zu keystrokes over %d rows           median      p99      max\n", keystrokes.size(), StockRows);
-  Report("search and first packet, wall", searches);
-  Report("search and first packet, CPU", searchesCpu);
-  Report("with the repaint, wall", keystrokes);
-  Report("with the repaint, CPU", keystrokesCpu);
-  std::printf("goal: p99 under 20 ms with the repaint: %s (wall), %s (CPU)\n",
-              Percentile(keystrokes, 0.99) < 20.0 ? "met" : "NOT met",
-              Percentile(keystrokesCpu, 0.99) < 20.0 ? "met" : "NOT met");
+  indexed.txtSearch->setText(QStringLiteral("s"));
+  QApplication::processEvents();
+  const TRepaints bare = BareRepaints(indexed, 100);
+  const std::vector<double> grid = GridRepaints(indexed, 100);
+
+  const double goal = stockRows > 20000 ? 20.0 : 12.0;
+  std::printf("%zu keystrokes a page over %d rows        median      p99      max\n", withIndex.total.size(),
+              stockRows);
+  std::printf(" through the full-text index\n");
+  Report("search and first packet", withIndex.search);
+  Report("search and first packet, CPU", withIndex.searchCpu);
+  Report("repaint", withIndex.repaint);
+  Report("repaint, CPU", withIndex.repaintCpu);
+  Report("keystroke with the repaint", withIndex.total);
+  Report("keystroke with the repaint, CPU", withIndex.totalCpu);
+  std::printf(" through LIKE alone\n");
+  Report("search and first packet", withLike.search);
+  Report("search and first packet, CPU", withLike.searchCpu);
+  Report("repaint", withLike.repaint);
+  Report("repaint, CPU", withLike.repaintCpu);
+  Report("keystroke with the repaint", withLike.total);
+  Report("keystroke with the repaint, CPU", withLike.totalCpu);
+  std::printf(" floor\n");
+  Report("bare table view, reset and repaint", bare.afterReset);
+  Report("bare table view, viewport repaint", bare.viewport);
+  Report("page's grid, viewport repaint", grid);
+  // On a machine busy with other work the wall time waits for a core, the CPU time does not.
+  std::printf("goal: p99 with the repaint under %.0f ms: %s (wall), %s (CPU)   load average now: %s\n", goal,
+              Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met",
+              Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", LoadAverage().constData());
 
   DataModule::MainDB = nullptr;
   return 0;

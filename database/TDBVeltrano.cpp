@@ -22,7 +22,7 @@ TDatabaseGeneration TDBVeltrano::Generation() const
 
 bool TDBVeltrano::Upgrade()
 {
-  return ExecSQLList({
+  const bool indexes = ExecSQLList({
       // The web site's week and the calendar's days ask for a range of dates;
       // without it every request reads every arrangement ever made.
       QStringLiteral("create index if not exists IX_ArrangeExperiment_ExperimentDate on ArrangeExperiment "
@@ -38,6 +38,7 @@ bool TDBVeltrano::Upgrade()
                      "(GradeID,NO,KeyWord,InstrumentInOutID,Name,Spec,Remark,"
                      "ExecutionStandardCode,ClassificationCode,Location);"),
   });
+  return UpgradeStockSearch() && indexes;
 }
 
 // The declarations are kept exactly as every main database file has them: the

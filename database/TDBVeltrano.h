@@ -57,6 +57,11 @@ public:
   // new, old and restored files alike (creation, start-up and restore call
   // it); false when something could not be made (logged).
   bool Upgrade();
+  // The stock page's full-text search table (trigram) over the columns it
+  // searches, kept in step with the stock by triggers; part of Upgrade, and
+  // filled from the stock rows when it is made over a file that has them.
+  static const QString StockSearchTable;
+  bool UpgradeStockSearch();
 
   // The database's state now; taken under the connection's lock, so a write
   // in progress is either wholly before or wholly after it.

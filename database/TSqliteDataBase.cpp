@@ -129,7 +129,11 @@ double TSqliteDataBase::GetDouble(const QString& sql, bool Locked, const QVarian
 
 bool TSqliteDataBase::ClearData()
 {
-  auto names = GetTable(QStringLiteral("select name from sqlite_master where type='table';"));
+  // Plain tables only: a full-text index's own tables are emptied through
+  // the index (its triggers follow the rows), never by hand, which would
+  // leave the index unreadable.
+  auto names = GetTable(QStringLiteral("select name from pragma_table_list where schema='main' and type='table' "
+                                       "and name<>'sqlite_schema';"));
   if (!names || names->RowCount() == 0)
     return false;
   QStringList lines;

@@ -66,6 +66,11 @@ struct TPageDescriptor {
   QStringList SearchColumns;
   // A column that also matches when the search text is a whole number equal to it.
   QString IndexSearchColumn;
+  // A condition that narrows a search of three characters or more to the rows
+  // a full-text (trigram) index over the search columns finds for the text,
+  // bound as the phrase :SearchMatch; the LIKE conditions still decide, so
+  // the rows found and their order are the same with it as without it.
+  QString SearchIndexCondition;
   QString Order;
   QList<TPageFilter> Filters;
   // Conditions the page builds itself (from the trimmed search text or its

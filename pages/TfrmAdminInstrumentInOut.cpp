@@ -45,7 +45,12 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
                      QStringLiteral("ExecutionStandardCode"),
                      QStringLiteral("ClassificationCode"),
                      QStringLiteral("Location")};
-  d.Order = QStringLiteral("GradeID,NO,KeyWord");
+  d.SearchIndexCondition = QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :SearchMatch)")
+                               .arg(TDBVeltrano::StockSearchTable);
+  // The key last: rows that tie in the page's order keep one order whichever
+  // way the search reads them, from the ordered index or sorted after the
+  // full-text index.
+  d.Order = QStringLiteral("GradeID,NO,KeyWord,InstrumentInOutID");
   d.Filters = {GradeFilter()};
   d.Columns = {
       QStringLiteral("InstrumentInOutID\t4\tID\tT"),

@@ -465,7 +465,9 @@ void TfrmDBAdmin::ApplyColumns()
       }
       delegate = secret;
     }
-    DBGrid->setItemDelegateForColumn(c, delegate);
+    // Setting a column's delegate lays the grid out again, even the same one.
+    if (DBGrid->itemDelegateForColumn(c) != delegate)
+      DBGrid->setItemDelegateForColumn(c, delegate);
   }
   FitColumnWidths();
 }
@@ -671,8 +673,13 @@ void TfrmDBAdmin::FillDetail()
   const int key = CurrentKey();
   if (model_->columnCount() == 0 || key <= 0)
     return;
-  SetDetail(QString(), {});
+  // The box is emptied only when the row has nothing to show: emptied first
+  // and filled after, its caption would come and go, and with it the room the
+  // caption takes, so the memo would be laid out and painted twice a row.
+  detailSet_ = false;
   descriptor_.ShowDetail(*this, key);
+  if (!detailSet_)
+    SetDetail(QString(), {});
 }
 
 void TfrmDBAdmin::SetDetail(const QString& caption, const QStringList& lines)
@@ -681,6 +688,7 @@ void TfrmDBAdmin::SetDetail(const QString& caption, const QStringList& lines)
   const QWidget* button = gbBottom->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
   SetElidedTitle(gbBottom, caption, button ? button->width() + 12 : 0);
   memDetail->setPlainText(lines.join(QLatin1Char('\n')));
+  detailSet_ = true;
 }
 
 int TfrmDBAdmin::CurrentColumn() const
@@ -758,6 +766,13 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
       params.insert(QStringLiteral("SearchIndex"), number);
     }
     if (!any.isEmpty()) {
+      // The index knows nothing of the whole-number match, so it may narrow
+      // only a search that has none.
+      if (!descriptor_.SearchIndexCondition.isEmpty() && TrigramSearchable(text) &&
+          !params.contains(QStringLiteral("SearchIndex"))) {
+        conditions << descriptor_.SearchIndexCondition;
+        params.insert(QStringLiteral("SearchMatch"), TrigramPhrase(text));
+      }
       conditions << QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
       params.insert(QStringLiteral("Search"), LikeContains(text));
     }

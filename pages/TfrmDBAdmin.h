@@ -152,6 +152,8 @@ public:
   std::unique_ptr<TSQLite3Query> FQuery;
   bool FSearching = false;
   bool FBusy = false;
+  // The row's detail was written since FillDetail began.
+  bool detailSet_ = false;
 
   QToolBar* tbTop;
   QLabel* lblSearch;

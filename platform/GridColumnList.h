@@ -18,6 +18,7 @@ struct GridColumn {
   // Neither typed into nor changed through an editor when derived; a read-only
   // column with an in-cell editor is changed only through that editor.
   bool IsReadOnly() const { return ReadOnly || Derived; }
+  bool operator==(const GridColumn&) const = default;
 };
 
 // One line; false (column untouched) for a line without four parts or with a width that is no number.

@@ -15,6 +15,7 @@ struct GridEditor {
   QString Flag;           // CustomEdit: the fourth part ("T"), kept as given
   QString CheckedValue;   // CheckBox: stored when ticked
   QString UncheckedValue; // CheckBox: stored when not ticked
+  bool operator==(const GridEditor&) const = default;
 };
 
 // One line; false for a line of another kind or without its four parts.

@@ -51,6 +51,11 @@ RecordTableModel::RecordTableModel(TCachedDataSet* dataSet, QObject* parent)
 
 void RecordTableModel::SetColumns(const QList<GridColumn>& columns)
 {
+  // A page sets its lists again on every opening: the same lists keep the
+  // views as they are (sections, widths, current cell), where a reset would
+  // lay the grid out and paint it once more for nothing.
+  if (columns == columns_)
+    return;
   beginResetModel();
   columns_ = columns;
   Rebind();
@@ -59,6 +64,8 @@ void RecordTableModel::SetColumns(const QList<GridColumn>& columns)
 
 void RecordTableModel::SetEditors(const QList<GridEditor>& editors)
 {
+  if (editors == editors_)
+    return;
   beginResetModel();
   editors_ = editors;
   Rebind();
@@ -118,6 +125,11 @@ bool RecordTableModel::IsChecked(int field, const QVariant& value, const GridEdi
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const
 {
+  // A view asks every cell for a dozen roles (font, colours, alignment, ...)
+  // on every paint; those this model leaves to the view cost no row read.
+  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && role != ValueRole &&
+      role != WidthRole)
+    return {};
   if (!index.isValid() || index.row() >= rowCount())
     return {};
   const int field = FieldOf(index.column());

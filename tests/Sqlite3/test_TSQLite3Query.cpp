@@ -8,6 +8,8 @@
 #include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
 
@@ -259,4 +261,109 @@ TEST_F(QueryTest, OpenWhileOpenRefusesChanges)
   query.SetParamCheck(false);
   query.SetSelectSQL("select * from Nowhere");
   EXPECT_EQ(ThrownMessage([&] { query.Open(); }), "SQLite3 Error 1 - no such table: Nowhere");
+}
+
+// The columns of a statement text are described once per connection: a
+// second opening reads no index list, yet a change of schema in between, or a
+// connection opened again on another file, is described afresh.
+namespace {
+
+int IndexListsRead(unsigned, void* context, void* statement, void*)
+{
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  if (sql && std::string(sql).find("index_list") != std::string::npos)
+    ++*static_cast<int*>(context);
+  return 0;
+}
+
+struct SchemaChangeCase {
+  std::string name;
+  const char* change;
+  int column;
+  bool unique, notNull;
+  int columns;
+};
+
+} // namespace
+
+class QueryColumnCacheTest : public QueryTest {
+protected:
+  void SetUp() override
+  {
+    QueryTest::SetUp();
+    sqlite3_trace_v2(db->Handle(), SQLITE_TRACE_STMT, &IndexListsRead, &indexLists);
+  }
+  void Reopen()
+  {
+    query.Close();
+    query.Open();
+  }
+  int indexLists = 0;
+};
+
+TEST_F(QueryColumnCacheTest, ASecondOpeningReadsNoSchema)
+{
+  query.SetSelectSQL("select ItemID, Name, Code from Item");
+  query.Open();
+  ASSERT_GT(indexLists, 0);
+  const int first = indexLists;
+  Reopen();
+  query.Close();
+  query.SetSelectSQL("select ItemID, Name, Code from Item"); // set again, as a search does
+  query.Open();
+  EXPECT_EQ(indexLists, first);
+  EXPECT_TRUE(query.Columns()[0].PrimaryKey);
+  EXPECT_TRUE(query.Columns()[1].NotNull);
+  EXPECT_TRUE(query.Columns()[2].Unique);
+}
+
+class QuerySchemaChangeTable : public QueryColumnCacheTest, public ::testing::WithParamInterface<SchemaChangeCase> {};
+
+TEST_P(QuerySchemaChangeTable, TheNextOpeningSeesTheChange)
+{
+  const SchemaChangeCase& c = GetParam();
+  query.SetSelectSQL("select * from Item");
+  query.Open();
+  query.Close();
+  for (const QString& statement : QString::fromUtf8(c.change).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    db->ExecSQL(statement);
+  query.Open();
+  ASSERT_EQ(int(query.Columns().size()), c.columns);
+  const TSQLite3Column& column = query.Columns()[size_t(c.column)];
+  EXPECT_EQ(column.Unique, c.unique) << column.Name.toStdString();
+  EXPECT_EQ(column.NotNull, c.notNull) << column.Name.toStdString();
+  EXPECT_EQ(int(query.Fields().size()), c.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuerySchemaChangeTable,
+    ::testing::ValuesIn(std::vector<SchemaChangeCase>{
+        {"UniqueIndexDropped", "drop index ItemCode", 2, false, false, 9},
+        {"UniqueIndexMade", "create unique index ItemNote on Item(Note)", 8, true, false, 9},
+        {"ColumnAdded", "alter table Item add column Extra TEXT NOT NULL DEFAULT ''", 9, false, true, 10},
+        {"TableMadeAgain", "drop table Item;create table Item(ItemID INTEGER PRIMARY KEY, Name TEXT)", 1, false, false,
+         2},
+    }),
+    CaseName());
+
+TEST_F(QueryColumnCacheTest, AConnectionOpenedOnAnotherFileDescribesItsColumnsAfresh)
+{
+  // Two files whose one statement made them alike in schema version but not in constraints.
+  for (const char* name : {"a.db", "b.db"}) {
+    auto other = TSQLite3DB::CreateForFile(folder.File(name), folder.Key(), 1000);
+    other->Open();
+    other->ExecSQL(std::string_view(name) == "a.db" ? "create table T(x TEXT NOT NULL)" : "create table T(x TEXT)");
+  }
+  query.Close();
+  db->Close();
+  db->SetDatabaseName(folder.File("a.db"));
+  db->Open();
+  query.SetSelectSQL("select x from T");
+  query.Open();
+  EXPECT_TRUE(query.Columns()[0].NotNull);
+  db->Close();
+  db->SetDatabaseName(folder.File("b.db"));
+  db->Open();
+  query.Open();
+  EXPECT_FALSE(query.Columns()[0].NotNull);
 }

@@ -213,6 +213,9 @@ TEST_F(MainDbSchemaTest, AFreshFileHoldsTheTwelveTablesAsDeclared)
   QStringList expectedNames{"sqlite_sequence"};
   for (const TableColumns& t : ExpectedTables)
     expectedNames << t.table;
+  // The stock's full-text search table and the tables it keeps its index in.
+  for (const char* part : {"", "_config", "_data", "_docsize", "_idx"})
+    expectedNames << TDBVeltrano::StockSearchTable + QLatin1String(part);
   expectedNames.sort();
   EXPECT_EQ(Tables(), expectedNames);
   for (const TableColumns& t : ExpectedTables) {

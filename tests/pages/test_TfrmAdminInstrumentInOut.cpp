@@ -3,6 +3,7 @@
 // the category cell's hint, and the detail lines.
 #include "PagesFixture.h"
 
+#include "Global.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "ScreenShot.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
 
@@ -215,6 +217,100 @@ TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
   EXPECT_EQ(found(), withIndex);
   EXPECT_GT(std::count(withIndex[0].begin(), withIndex[0].end(), ','), 200) << "more matches than a packet";
   EXPECT_EQ(withIndex.back(), "qq=");
+}
+
+// Stock the catalogue's instruments of the three subjects, as a first run
+// copies them, and random rows whose texts mix cases, Chinese, letters that
+// fold beyond ASCII and the characters LIKE and the full-text syntax treat
+// specially. Every search of one to six characters must find the same rows in
+// the same order through the full-text index as through LIKE alone, with
+// and without the grade filter.
+TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
+{
+  TDBStandard catalogue(folder.File("Database/Catalogue.db"), folder.Key(), "MutexCatalogue", 1000);
+  ASSERT_TRUE(catalogue.CreateTables()) << LogLines().join('\n').toStdString();
+  const char* const copied = "KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
+                             "ClassificationCode";
+  QStringList texts; // the stock's searched texts, to cut keywords from
+  TSQLite3DB& connection = *db->Connection();
+  connection.BeginTransaction();
+  for (const char* subject : {"Physics", "Chemistry", "Biology"}) {
+    auto rows = catalogue.GetTable(QStringLiteral("select %1 from Instrument_%2").arg(copied, subject));
+    ASSERT_TRUE(rows && rows->RowCount() > 100) << subject;
+    for (rows->MoveFirst(); !rows->Eof(); rows->Next()) {
+      QVariantList values;
+      for (int c = 0; c < 10; ++c)
+        values << rows->FieldAsString(c);
+      texts << values[0].toString() << values[3].toString() << values[5].toString();
+      connection.ExecSQL(QStringLiteral("insert into InstrumentInOut(%1) values(?,?,?,?,?,?,?,?,?,?)").arg(copied),
+                         values);
+    }
+  }
+  QRandomGenerator random(31);
+  const QString alphabet = QStringLiteral("aAbBcCxX01 %_\\\"'*^:()-ÉéÄä烧杯试管量筒甲");
+  const auto randomText = [&](int length) {
+    QString text;
+    for (int i = 0; i < length; ++i)
+      text += alphabet[int(random.bounded(alphabet.size()))];
+    return text;
+  };
+  const char* const searched[] = {
+      "KeyWord", "NO", "Name", "Spec", "Remark", "ExecutionStandardCode", "ClassificationCode", "Location"};
+  for (int i = 0; i < 400; ++i) {
+    QVariantList values{2 + int(random.bounded(2)), QStringLiteral("R%1").arg(int(random.bounded(50)))};
+    for (int c = 1; c < 8; ++c)
+      values << (c != 2 && random.bounded(4) == 0 ? QVariant::fromValue(nullptr) // Name is required
+                                                  : QVariant(randomText(int(random.bounded(1, 9)))));
+    texts << values[2].toString() << values[3].toString();
+    connection.ExecSQL(QStringLiteral("insert into InstrumentInOut(GradeID,%1,CategoryID) "
+                                      "values(?,?,?,?,?,?,?,?,?,7)")
+                           .arg(QStringList{searched[1], searched[0], searched[2], searched[3], searched[4],
+                                            searched[5], searched[6], searched[7]}
+                                    .join(',')),
+                       values);
+  }
+  connection.Commit();
+
+  QStringList keywords = {"%",   "_",    "\\",     "\"",   "a%b",    "a_", "\"\"\"", "É",  "é",
+                          "ÉÉÉ", "ééé",  "abc",    "ABC",  "aBc",    "sb", "1",      "12", "123",
+                          "001", "烧杯", "烧杯甲", "NEAR", "a OR b", "a*", "(x)",    "x:y"};
+  for (int i = 0; i < 120; ++i) {
+    const QString text = texts[int(random.bounded(texts.size()))];
+    const int length = int(random.bounded(1, 7));
+    if (text.size() >= length)
+      keywords << text.mid(int(random.bounded(text.size() - length + 1)), length);
+    keywords << randomText(length);
+  }
+
+  Open();
+  TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
+  likeOnly.SearchIndexCondition.clear();
+  likeOnly.ShowDetail = nullptr;
+  TfrmDBAdmin plain(likeOnly);
+  plain.OpenData(false);
+  const auto found = [&](TfrmDBAdmin& on, const QString& text, int grade) {
+    on.findChild<QComboBox*>("sesGrade")->setCurrentIndex(grade);
+    on.txtSearch->setText(text);
+    on.btnSearchClick();
+    on.DataSet().FetchAll();
+    return ColumnValues(on, QStringLiteral("InstrumentInOutID"));
+  };
+  int indexed = 0, matched = 0;
+  for (const QString& keyword : keywords)
+    for (int grade : {0, 1}) {
+      SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
+      const QStringList withIndex = found(*page, keyword, grade);
+      const bool used = page->Query().SelectSQL().contains(TDBVeltrano::StockSearchTable);
+      EXPECT_EQ(used, TrimBlanks(keyword).toUcs4().size() >= 3);
+      indexed += used;
+      matched += !withIndex.isEmpty();
+      const QStringList withLike = found(plain, keyword, grade);
+      EXPECT_FALSE(plain.Query().SelectSQL().contains(TDBVeltrano::StockSearchTable));
+      ASSERT_EQ(withIndex.join(',').toStdString(), withLike.join(',').toStdString());
+    }
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_GT(indexed, 100) << "most keywords go through the index";
+  EXPECT_GT(matched, 100) << "most keywords find rows";
 }
 
 // What the stock page looks like at 1280 x 900 with more than ten rows: the

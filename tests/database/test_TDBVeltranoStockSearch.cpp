@@ -1,0 +1,129 @@
+// The stock's full-text search table: made by the upgrade step over new and
+// old files, filled from the rows an old file already holds, kept in step by
+// its triggers through every kind of change, and left readable by a clear.
+#include "MainDbFixture.h"
+
+#include "CaseName.h"
+
+namespace {
+
+const char* const Words[] = {"abc", "bcd", "XYZ", "烧杯甲", "柜子1", "001", "qq_", "%%a"};
+
+struct StockStep {
+  const char* name;
+  const char* sql;
+};
+using CasePrinter::PrintTo;
+
+const StockStep Steps[] = {
+    {"Insert", "insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec,Location) "
+               "values('abcd',2,'0010','烧杯甲乙',1,'xyz',null),('zz',3,'0020','量筒',1,null,'柜子1')"},
+    {"UpdateOfASearchedColumn", "update InstrumentInOut set Name='XYZW',Remark='bcd' where NO='0010'"},
+    {"UpdateToNull", "update InstrumentInOut set Location=null where NO='0020'"},
+    {"UpdateOfAQuantityOnly", "update InstrumentInOut set Quantity=Quantity+1"},
+    {"UpdateOfTheKey", "update InstrumentInOut set InstrumentInOutID=InstrumentInOutID+100 where NO='0020'"},
+    {"Delete", "delete from InstrumentInOut where NO='0010'"},
+};
+
+} // namespace
+
+class StockSearchTest : public MainDbTest {
+protected:
+  void SetUp() override
+  {
+    MainDbTest::SetUp();
+    Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec,Remark,Location) values"
+         "('abc',2,'001','烧杯甲',1,'qq_1','%%ab','柜子1'),('xyz',3,'002','试管',1,null,null,null)");
+  }
+  // What the index finds for a text, and what a plain substring test over
+  // the same columns finds (case folded as LIKE folds it, no wildcards).
+  QList<qint64> Keys(const QString& sql, const QVariantList& values)
+  {
+    QList<qint64> keys;
+    auto t = db->GetTable(sql, values);
+    for (bool row = t && t->MoveFirst(); row && !t->Eof(); t->Next())
+      keys << t->FieldAsInteger(0);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+  QList<qint64> Indexed(const QString& text)
+  {
+    return Keys(QStringLiteral("select rowid from %1 where %1 match ?").arg(TDBVeltrano::StockSearchTable),
+                {QLatin1Char('"') + text + QLatin1Char('"')});
+  }
+  QList<qint64> Liked(const QString& text)
+  {
+    QStringList any;
+    for (const char* column :
+         {"KeyWord", "NO", "Name", "Spec", "Remark", "ExecutionStandardCode", "ClassificationCode", "Location"})
+      any << QStringLiteral("instr(lower(%1),lower(?1))>0").arg(QLatin1String(column));
+    return Keys(QStringLiteral("select InstrumentInOutID from InstrumentInOut where ") + any.join(" or "), {text});
+  }
+  // The index agrees with the rows it is built over (the check reads both).
+  bool InStep()
+  {
+    return db->ExecSQL(
+        QStringLiteral("insert into %1(%1,rank) values('integrity-check',1)").arg(TDBVeltrano::StockSearchTable));
+  }
+  void ExpectTheIndexFindsWhatLikeFinds()
+  {
+    EXPECT_TRUE(InStep()) << LogLines().join('\n').toStdString();
+    for (const char* word : Words)
+      EXPECT_EQ(Indexed(QString::fromUtf8(word)), Liked(QString::fromUtf8(word))) << word;
+  }
+  void DropTheIndex()
+  {
+    for (const char* sql : {"drop trigger InstrumentInOut_Search_Insert", "drop trigger InstrumentInOut_Search_Update",
+                            "drop trigger InstrumentInOut_Search_Delete", "drop table InstrumentInOut_Search"})
+      Exec(sql);
+  }
+};
+
+class StockSearchStepTest : public StockSearchTest, public ::testing::WithParamInterface<size_t> {};
+
+// Each step runs after the ones before it, so every kind of change meets rows
+// that earlier changes left.
+TEST_P(StockSearchStepTest, TheIndexFollowsTheChange)
+{
+  for (size_t i = 0; i <= GetParam(); ++i)
+    Exec(QString::fromUtf8(Steps[i].sql));
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_FALSE(Liked("abc").isEmpty() && Liked("XYZ").isEmpty()) << "the words find something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StockSearchStepTest, ::testing::Range(size_t(0), std::size(Steps)),
+                         [](const auto& info) { return std::string(Steps[info.param].name); });
+
+TEST_F(StockSearchTest, AFreshFileHasTheIndexAndItFindsTheRows)
+{
+  EXPECT_EQ(
+      db->GetInt64("select count(*) from sqlite_master where type='table' and name=?", {TDBVeltrano::StockSearchTable}),
+      1);
+  EXPECT_EQ(Indexed("abc"), QList<qint64>{1});
+  EXPECT_EQ(Indexed("ABC"), QList<qint64>{1}) << "case folds as LIKE folds it";
+  ExpectTheIndexFindsWhatLikeFinds();
+}
+
+TEST_F(StockSearchTest, AnOldFileGetsTheIndexFilledFromTheRowsItHolds)
+{
+  DropTheIndex();
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdabc',2,'003','量筒',1)");
+  ASSERT_TRUE(db->Upgrade());
+  EXPECT_EQ(Indexed("abc"), (QList<qint64>{1, 3}));
+  ExpectTheIndexFindsWhatLikeFinds();
+  ASSERT_TRUE(db->Upgrade()) << "a file that has the index takes the step again";
+  EXPECT_EQ(Indexed("abc"), (QList<qint64>{1, 3})) << "and its rows are not indexed twice";
+  ExpectTheIndexFindsWhatLikeFinds();
+}
+
+TEST_F(StockSearchTest, AClearLeavesTheIndexEmptyAndReadable)
+{
+  ASSERT_TRUE(db->ClearData());
+  EXPECT_EQ(db->GetInt64("select count(*) from InstrumentInOut"), 0);
+  EXPECT_TRUE(Indexed("abc").isEmpty());
+  ExpectTheIndexFindsWhatLikeFinds();
+  Exec(Steps[0].sql);
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_FALSE(Indexed("abc").isEmpty());
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
