@@ -292,6 +292,10 @@ void TSQLite3DB::DoConnect()
       Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;")));
     }
     Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA temp_store = MEMORY;")));
+    // Every page read from an enciphered file is deciphered and checked; a
+    // cache that holds a school's whole main file (16 MiB at most, taken as
+    // pages are read) reads each page once instead of once per query.
+    Check(ExecFirstStatement(handle_, QStringLiteral("PRAGMA cache_size = -16384;")));
     Check(sqlite3_create_collation(handle_, "chinese_asc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),
                                    CompareChineseAsc));
     Check(sqlite3_create_collation(handle_, "chinese_desc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),

@@ -4,6 +4,8 @@
 #include "VeltranoClass.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace ArrangementList {
@@ -48,6 +50,11 @@ void Setup(QTableWidget& list)
   list.setHorizontalHeaderLabels(captions);
   for (int c = 0; c < ColumnCount; ++c)
     list.horizontalHeaderItem(c)->setTextAlignment(ColumnAlignment(c));
+  Setup(static_cast<QTableView&>(list));
+}
+
+void Setup(QTableView& list)
+{
   list.setIconSize(QSize(16, 16));
   // The widths suit the narrow font the list was laid out for; a wider one
   // still shows dates and names whole.
@@ -58,6 +65,8 @@ void Setup(QTableWidget& list)
     list.setColumnWidth(c, qMax(ColumnDefs[c].width, sample));
   }
   list.verticalHeader()->hide();
+  // Every row is one line high: the view never measures a row's contents.
+  list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list.verticalHeader()->setDefaultSectionSize(20);
   list.setEditTriggers(QAbstractItemView::NoEditTriggers);
   list.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,22 +99,122 @@ void SetRow(QTableWidget& list, int row, const TArrangementListRow& data, const 
   list.setItem(row, colUpdated, Cell(colUpdated, DateToStr(data.ArrangeDate)));
 }
 
-int SelectedRow(const QTableWidget& list)
+int SelectedRow(const QTableView& list)
 {
-  const QList<QTableWidgetItem*> items = list.selectedItems();
-  return items.isEmpty() ? -1 : items.first()->row();
+  const QItemSelectionModel* selection = list.selectionModel();
+  const QModelIndexList indexes = selection ? selection->selectedIndexes() : QModelIndexList();
+  return indexes.isEmpty() ? -1 : indexes.first().row();
 }
 
-int Key(const QTableWidget& list, int row)
+int Key(const QTableView& list, int row)
 {
-  const QTableWidgetItem* item = row >= 0 ? list.item(row, colDate) : nullptr;
-  return item ? item->data(KeyRole).toInt() : 0;
+  const QAbstractItemModel* model = list.model();
+  return model && row >= 0 && row < model->rowCount() ? model->index(row, colDate).data(KeyRole).toInt() : 0;
 }
 
-QString Text(const QTableWidget& list, int row, int column)
+QString Text(const QTableView& list, int row, int column)
 {
-  const QTableWidgetItem* item = list.item(row, column);
-  return item ? item->text() : QString();
+  const QAbstractItemModel* model = list.model();
+  return model ? model->index(row, column).data(Qt::DisplayRole).toString() : QString();
+}
+
+Model::Model(QObject* parent) : QAbstractTableModel(parent) {}
+
+int Model::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int Model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString Model::CellText(const TArrangementListRow& row, int column) const
+{
+  switch (column) {
+  case colStatus:
+    return StatusName(row.StatusID);
+  case colDate:
+    return DateToStr(row.ExperimentDate);
+  case colWeek:
+    // The same week as the calendar shows for the date.
+    return QStringLiteral("第%1周").arg(WeekOfTerm(row.ExperimentDate, termStart_));
+  case colWeekday:
+    return WeekdayName(row.ExperimentDate.dayOfWeek() % 7);
+  case colSession:
+    return QStringLiteral("第%1节").arg(row.Session);
+  case colPlace:
+    return row.LabID != 0 ? row.LabName : QStringLiteral("教室");
+  case colGrade:
+    return SchoolTypeName(row.GradeID);
+  case colClass:
+    return row.ClassName;
+  case colType:
+    return ExperimentTypeName(row.TypeID);
+  case colTitle:
+    return row.Title;
+  case colSubjectTeacher:
+    return row.SubjectTeacher;
+  case colClassTeacher:
+    return row.ClassTeacher;
+  case colAssistant:
+    return row.Assistant;
+  case colUpdated:
+    return DateToStr(row.ArrangeDate);
+  default:
+    return {};
+  }
+}
+
+QVariant Model::data(const QModelIndex& index, int role) const
+{
+  if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= ColumnCount)
+    return {};
+  const TArrangementListRow& row = rows_[size_t(index.row())];
+  switch (role) {
+  case Qt::DisplayRole:
+    return CellText(row, index.column());
+  case Qt::DecorationRole:
+    if (index.column() == colStatus && row.StatusID >= 0 && row.StatusID < 5)
+      return icons_[size_t(row.StatusID)];
+    return {};
+  case Qt::TextAlignmentRole:
+    return QVariant::fromValue(ColumnAlignment(index.column()));
+  case KeyRole:
+    return index.column() == colDate ? QVariant(row.ArrangeExperimentID) : QVariant();
+  default:
+    return {};
+  }
+}
+
+QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
+{
+  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  if (role == Qt::DisplayRole)
+    return QString::fromUtf8(ColumnDefs[section].caption);
+  if (role == Qt::TextAlignmentRole)
+    return QVariant::fromValue(ColumnAlignment(section));
+  return {};
+}
+
+void Model::SetRows(std::vector<TArrangementListRow> Rows, const QDate& TermStart)
+{
+  beginResetModel();
+  rows_ = std::move(Rows);
+  termStart_ = TermStart;
+  endResetModel();
+}
+
+void Model::RemoveRow(int row)
+{
+  if (row < 0 || row >= int(rows_.size()))
+    return;
+  beginRemoveRows({}, row, row);
+  rows_.erase(rows_.begin() + row);
+  endRemoveRows();
+}
+
+void Model::SetStatusIcons(const std::array<QIcon, 5>& Icons)
+{
+  icons_ = Icons;
+  if (!rows_.empty())
+    emit dataChanged(index(0, colStatus), index(int(rows_.size()) - 1, colStatus), {Qt::DecorationRole});
 }
 
 } // namespace ArrangementList

@@ -1,5 +1,6 @@
 #include "TPendingGrid.h"
 
+#include "ArrangementList.h"
 #include "Clock.h"
 #include "Global.h"
 #include "SharedState.h"
@@ -8,22 +9,16 @@
 
 #include <QTabBar>
 
-TPendingGrid::TPendingGrid(QTabBar* Tabs) : FTabs(Tabs) {}
+TPendingGrid::TPendingGrid(QTabBar* Tabs, ArrangementList::Model* List) : FTabs(Tabs), FList(List) {}
 
-TPendingGrid::~TPendingGrid() { FTabs = nullptr; }
-
-const std::vector<TArrangementListRow>& TPendingGrid::Rows(int status) const
+TPendingGrid::~TPendingGrid()
 {
-  static const std::vector<TArrangementListRow> none;
-  return status >= 0 && status < 5 ? FTables[size_t(status)] : none;
+  FTabs = nullptr;
+  FList = nullptr;
 }
 
 void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int GradeID, int TypeID, int LabID)
 {
-  if (FTabs)
-    for (int s = 0; s < 5 && s < FTabs->count(); ++s)
-      FTabs->setTabText(s, StatusName(s));
-
   FStatusIndex = StatusIndex;
   FSchoolYear = SchoolYear;
   FWeek = Week;
@@ -34,7 +29,9 @@ void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int
   FSessionCount = 10;
   FYear = TSchoolYearData();
   FCounts = {};
-  FTables = {};
+  WriteCaptions();
+  if (FList)
+    FList->Clear();
 
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
@@ -48,10 +45,15 @@ void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int
       FTerm = Term == 2 ? 2 : 1;
     FSessionCount = FYear.SessionCount(FTerm);
   }
-  if (FSchoolYear <= 0)
-    return;
+  Recount();
+  ShowStatus(StatusIndex);
+}
 
+TPendingFilter TPendingGrid::Filter() const
+{
   TPendingFilter filter;
+  if (FSchoolYear <= 0)
+    return filter;
   filter.GradeID = FGradeID;
   filter.TypeID = FTypeID;
   filter.LabID = FLabID;
@@ -62,15 +64,42 @@ void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int
     filter.From = WeekStartDate(FWeek, TermStart(FTerm));
     filter.To = filter.From.addDays(6);
   }
-  // A year row without term dates lists nothing.
-  if (!filter.From.isValid() || !filter.To.isValid())
+  return filter;
+}
+
+void TPendingGrid::Recount()
+{
+  const TPendingFilter filter = Filter();
+  TDBVeltrano* db = DataModule::MainDB;
+  // A year row without term dates counts nothing.
+  if (!db || !filter.From.isValid() || !filter.To.isValid())
     return;
-  FTables = db->LoadPendingLists(filter);
-  for (int s = 0; s < 5; ++s) {
-    FCounts[size_t(s)] = qint64(FTables[size_t(s)].size());
-    if (FTabs && s < FTabs->count())
-      FTabs->setTabText(s, StatusName(s) + QStringLiteral("[%1]").arg(FCounts[size_t(s)]));
+  FCounts = db->CountPendingStatuses(filter);
+  WriteCaptions();
+}
+
+void TPendingGrid::ShowStatus(int StatusIndex)
+{
+  FStatusIndex = StatusIndex;
+  if (!FList)
+    return;
+  const TPendingFilter filter = Filter();
+  TDBVeltrano* db = DataModule::MainDB;
+  if (!db || StatusIndex < 0 || StatusIndex > 4 || !filter.From.isValid() || !filter.To.isValid()) {
+    FList->Clear();
+    return;
   }
+  FList->SetRows(db->LoadPendingRows(filter, StatusIndex), TermStart(FTerm));
+}
+
+void TPendingGrid::WriteCaptions()
+{
+  if (!FTabs)
+    return;
+  // Bare names until a year with term dates is loaded.
+  const bool counted = Filter().From.isValid() && Filter().To.isValid() && DataModule::MainDB;
+  for (int s = 0; s < 5 && s < FTabs->count(); ++s)
+    FTabs->setTabText(s, counted ? StatusName(s) + QStringLiteral("[%1]").arg(FCounts[size_t(s)]) : StatusName(s));
 }
 
 int TPendingGrid::WeekOf(const QDate& Date) const { return WeekOfTerm(Date, TermStart(FTerm)); }

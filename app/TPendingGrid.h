@@ -1,8 +1,9 @@
 #pragma once
 // Works for the progress page: loads one school year's term dates and lesson
-// timetables, and under the page's filters the arrangements of each of the
-// five statuses in one pass, writing their counts into the status tabs'
-// captions, so that switching tabs needs no query.
+// timetables, and under the page's filters counts the arrangements of each of
+// the five statuses into the status tabs' captions and reads those of the
+// shown status into the page's list. Only the shown status is read: the
+// others wait for their tab to be chosen.
 #include "PendingRecords.h"
 
 #include <QDate>
@@ -10,11 +11,15 @@
 #include <vector>
 
 class QTabBar;
+namespace ArrangementList {
+class Model;
+}
 
 class TPendingGrid {
 public:
-  // Tabs: the page's five status tabs (not owned).
-  explicit TPendingGrid(QTabBar* Tabs);
+  // Tabs: the page's five status tabs; List: the page's list (neither owned,
+  // either may be null).
+  explicit TPendingGrid(QTabBar* Tabs, ArrangementList::Model* List = nullptr);
   ~TPendingGrid();
   TPendingGrid(const TPendingGrid&) = delete;
   TPendingGrid& operator=(const TPendingGrid&) = delete;
@@ -23,6 +28,10 @@ public:
   // does). Week 0 is the whole term. GradeID 0, TypeID 0 and LabID -1 filter
   // nothing; the grade counts only at a combined school.
   void Load(int StatusIndex, int SchoolYear, int Term, int Week, int GradeID, int TypeID, int LabID);
+  // The list of another status under the loaded filters.
+  void ShowStatus(int StatusIndex);
+  // The counts again, after an arrangement left the shown status.
+  void Recount();
 
   int StatusIndex() const { return FStatusIndex; }
   int SchoolYear() const { return FSchoolYear; }
@@ -36,13 +45,17 @@ public:
   QDate TermStart(int term) const { return FYear.TermStart[size_t(term == 2 ? 2 : 1)]; }
   QDate TermEnd(int term) const { return FYear.TermEnd[size_t(term == 2 ? 2 : 1)]; }
   qint64 Count(int status) const { return status >= 0 && status < 5 ? FCounts[size_t(status)] : 0; }
-  const std::vector<TArrangementListRow>& Rows(int status) const;
 
   // The week of the loaded term a date lies in, as the calendar counts it.
   int WeekOf(const QDate& Date) const;
 
 private:
+  // The filter of the loaded year, term and week; no dates without a year.
+  TPendingFilter Filter() const;
+  void WriteCaptions();
+
   QTabBar* FTabs;
+  ArrangementList::Model* FList;
   TSchoolYearData FYear;
   int FStatusIndex = 0;
   int FSchoolYear = 0;
@@ -53,5 +66,4 @@ private:
   int FLabID = -1;
   int FSessionCount = 10;
   std::array<qint64, 5> FCounts{};
-  std::array<std::vector<TArrangementListRow>, 5> FTables;
 };

@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -70,8 +70,10 @@ void TfrmPending::CreateComponents()
                                          "border-bottom:none;padding:3px 12px;}"
                                          "QTabBar::tab:selected{background:#F2F7FD;}"));
   bodyLayout->addWidget(tcStatus);
-  lvPending = new QTableWidget(0, ColumnCount, body);
+  pendingModel_ = new Model(this);
+  lvPending = new QTableView(body);
   lvPending->setObjectName("lvPending");
+  lvPending->setModel(pendingModel_);
   Setup(*lvPending);
   bodyLayout->addWidget(lvPending, 1);
   layout->addWidget(body, 1);
@@ -123,7 +125,9 @@ QList<QAction*> TfrmPending::PendingActions() const
   return {acApply, acPreparing, acPrepared, acFinish, acAdd, acEdit, acDelete};
 }
 
-bool TfrmPending::HasPendingSelection() const { return SelectedRow(*lvPending) >= 0; }
+int TfrmPending::SelectedRow() const { return ArrangementList::SelectedRow(*lvPending); }
+
+bool TfrmPending::HasPendingSelection() const { return SelectedRow() >= 0; }
 
 void TfrmPending::SetPendingMenu(QMenu* menu) { pendingMenu_ = menu ? menu : ownPendingMenu_; }
 
@@ -131,7 +135,6 @@ void TfrmPending::SetStatusImages(const TImageList* images)
 {
   statusImages_ = images;
   ApplyImages();
-  ShowStatusList(tcStatus->currentIndex());
 }
 
 QIcon TfrmPending::StatusIcon(int index) const
@@ -148,6 +151,10 @@ void TfrmPending::ApplyImages()
   const QList<QAction*> actions = PendingActions();
   for (int i = 0; i < actions.size(); ++i)
     actions[i]->setIcon(StatusIcon(i + 1));
+  std::array<QIcon, 5> icons;
+  for (int s = 0; s < 5; ++s)
+    icons[size_t(s)] = StatusIcon(s);
+  pendingModel_->SetStatusIcons(icons);
 }
 
 void TfrmPending::LoadSchoolYears()
@@ -183,7 +190,7 @@ void TfrmPending::Reset()
   FResetting = true;
   filling_ = true;
 
-  FPendingGrid = std::make_unique<TPendingGrid>(tcStatus);
+  FPendingGrid = std::make_unique<TPendingGrid>(tcStatus, pendingModel_);
 
   LoadSchoolYears();
 
@@ -289,18 +296,9 @@ void TfrmPending::ShowStatusList(int TabIndex)
 {
   if (TabIndex < 0 || !FPendingGrid)
     return;
-  lvPending->setUpdatesEnabled(false);
-  lvPending->setRowCount(0);
-  const std::vector<TArrangementListRow>& rows = FPendingGrid->Rows(TabIndex);
-  lvPending->setRowCount(int(rows.size()));
-  for (int r = 0; r < int(rows.size()); ++r) {
-    const TArrangementListRow& row = rows[size_t(r)];
-    // The same week as the calendar shows for the date.
-    const int week = FPendingGrid->WeekOf(row.ExperimentDate);
-    SetRow(*lvPending, r, row, QStringLiteral("第%1周").arg(week), WeekdayName(row.ExperimentDate.dayOfWeek() % 7),
-           StatusIcon(row.StatusID));
-  }
-  lvPending->setUpdatesEnabled(true);
+  // The loaded list is the tab's already.
+  if (TabIndex != FPendingGrid->StatusIndex())
+    FPendingGrid->ShowStatus(TabIndex);
 }
 
 void TfrmPending::tcStatusChange(int index)
@@ -321,7 +319,7 @@ void TfrmPending::Refresh()
 
 void TfrmPending::SetStatus(int StatusID)
 {
-  const int row = SelectedRow(*lvPending);
+  const int row = SelectedRow();
   const int id = Key(*lvPending, row);
   TDBVeltrano* db = DataModule::MainDB;
   // The tab shown already holds the arrangements of that status.
@@ -329,8 +327,9 @@ void TfrmPending::SetStatus(int StatusID)
     return;
   switch (db->SetArrangementStatus(id, StatusID, Clock::Today())) {
   case TArrangementWrite::awDone:
-    Query(false);
-    lvPending->removeRow(row);
+    // The row leaves the shown status; the rest of the list stays as it is.
+    FPendingGrid->Recount();
+    pendingModel_->RemoveRow(row);
     emit ArrangementsChanged();
     break;
   case TArrangementWrite::awFailed:
@@ -344,7 +343,7 @@ void TfrmPending::SetStatus(int StatusID)
 
 void TfrmPending::acEditExecute()
 {
-  const int id = Key(*lvPending, SelectedRow(*lvPending));
+  const int id = Key(*lvPending, SelectedRow());
   if (id > 0)
     OpenArrangeDialog(true, id);
 }
@@ -367,7 +366,7 @@ void TfrmPending::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
 
 void TfrmPending::acDeleteExecute()
 {
-  const int row = SelectedRow(*lvPending);
+  const int row = SelectedRow();
   const int id = Key(*lvPending, row);
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db)
@@ -381,7 +380,7 @@ void TfrmPending::acDeleteExecute()
     MsgDialog(QStringLiteral("删除实验失败。"), TMsgDlgType::mtWarning);
     return;
   }
-  lvPending->removeRow(row);
+  pendingModel_->RemoveRow(row);
   Refresh();
   emit ArrangementsChanged();
 }

@@ -17,10 +17,13 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabBar;
-class QTableWidget;
+class QTableView;
 class QToolBar;
 class TImageList;
 class TPendingGrid;
+namespace ArrangementList {
+class Model;
+}
 
 class TfrmPending : public QWidget {
   Q_OBJECT
@@ -86,13 +89,15 @@ private:
   void OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID);
   QIcon StatusIcon(int index) const;
   void ApplyImages();
+  int SelectedRow() const;
 
   QToolBar* tbPending = nullptr;
   TFilterBar filters_;
   QLabel* lblWeek = nullptr;
   QComboBox* selWeek = nullptr;
   QTabBar* tcStatus = nullptr;
-  QTableWidget* lvPending = nullptr;
+  QTableView* lvPending = nullptr;
+  ArrangementList::Model* pendingModel_ = nullptr;
   QMenu* ownPendingMenu_ = nullptr;
   QMenu* pendingMenu_ = nullptr;
 

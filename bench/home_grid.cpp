@@ -1,7 +1,9 @@
-// Rebuilding the year calendar's grid for a term holding 5,000 arrangements:
-// the load of the year with today's week, a switch of the shown week, the
-// search button's reload with a filter, and the page's whole rebuild.
+// Rebuilding the year calendar's grid for a term holding 5,000 and then
+// 100,000 arrangements: the load of the year with today's week, a switch of
+// the shown week, the search button's reload with a filter, and the page's
+// whole rebuild; with the plan of the week's count.
 // Run: bench_home_grid [rounds]
+#include "ArrangementSeed.h"
 #include "BenchTimes.h"
 #include "Clock.h"
 #include "HomeGridModel.h"
@@ -80,28 +82,17 @@ bool Seed(TDBVeltrano& db)
   return db.ExecSQLList(lines);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void RunAll(TDBVeltrano& db, int rounds)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rounds = Rounds(argc, argv, 50);
-
-  TempProgramFolder folder;
-  TestLog log(folder);
-  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
-  db.CreateTables();
-  DataModule::MainDB = &db;
-  DataModule::SubjectID = 2;
-  DataModule::SchoolTypeID = 100;
-  Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
-  if (!Seed(db)) {
-    std::fprintf(stderr, "seeding failed\n");
-    return 1;
-  }
-  std::printf("arrangements in the term: %lld\n", db.GetInt64("select count(*) from ArrangeExperiment"));
+  std::printf("arrangements in the term: %lld (load %.2f)\n", db.GetInt64("select count(*) from ArrangeExperiment"),
+              LoadAverage());
+  // The week's count must walk the date index, not the table.
+  if (auto plan = db.GetTable("explain query plan select a.ExperimentDate,a.Session,a.TypeID,count(*) from "
+                              "ArrangeExperiment as a where a.StatusID>0 and a.ExperimentDate>=? and "
+                              "a.ExperimentDate<? group by a.ExperimentDate,a.Session,a.TypeID",
+                              {2461300.5, 2461307.5}))
+    for (plan->MoveFirst(); !plan->Eof(); plan->Next())
+      std::printf("  plan: %s\n", qPrintable(plan->FieldAsString(plan->ColumnCount() - 1)));
 
   HomeGridModel model;
   TWeekTabBar tabs;
@@ -129,6 +120,35 @@ int main(int argc, char** argv)
     page.Reload();
     QApplication::processEvents();
   });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = Rounds(argc, argv, 50);
+
+  TempProgramFolder folder;
+  TestLog log(folder);
+  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
+  db.CreateTables();
+  DataModule::MainDB = &db;
+  DataModule::SubjectID = 2;
+  DataModule::SchoolTypeID = 100;
+  Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+  if (!Seed(db)) {
+    std::fprintf(stderr, "seeding failed\n");
+    return 1;
+  }
+  RunAll(db, rounds);
+  if (!SeedArrangements(db, 100000)) {
+    std::fprintf(stderr, "seeding failed\n");
+    return 1;
+  }
+  RunAll(db, rounds);
 
   DataModule::MainDB = nullptr;
   Clock::Reset();

@@ -27,6 +27,12 @@ bool TDBVeltrano::Upgrade()
       // without it every request reads every arrangement ever made.
       QStringLiteral("create index if not exists IX_ArrangeExperiment_ExperimentDate on ArrangeExperiment "
                      "(ExperimentDate);"),
+      // The calendar's cells and the progress list's tabs count a range of
+      // dates under the status, grade, type and place filters: with every
+      // column they read in the index, a count never reads the rows, and the
+      // list finds its rows' keys there to read the rows in the file's order.
+      QStringLiteral("create index if not exists IX_ArrangeExperiment_DateCounts on ArrangeExperiment "
+                     "(ExperimentDate,StatusID,Session,TypeID,GradeID,LabID);"),
       // The stock's search index leads with the stock page's order (GradeID,
       // NO, KeyWord), so a search walks the rows in the order it shows them and
       // stops at its first packet instead of sorting every match. The key comes

@@ -159,6 +159,12 @@ public:
   // The arrangements under the filter, one list per status 0..4, each latest
   // date and session first. Lists stay empty when the query fails.
   std::array<std::vector<TArrangementListRow>, 5> LoadPendingLists(const TPendingFilter& Filter);
+  // How many arrangements of each status 0..4 the filter holds; zeros when
+  // the query fails.
+  std::array<qint64, 5> CountPendingStatuses(const TPendingFilter& Filter);
+  // The arrangements of one status under the filter, in the order of
+  // LoadPendingLists; empty when the query fails.
+  std::vector<TArrangementListRow> LoadPendingRows(const TPendingFilter& Filter, int StatusID);
 
   // ---- Places, classes, textbooks and stock --------------------------------
 

@@ -123,13 +123,16 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
                      "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
                      "from ArrangeExperiment as a left join Classes as b on a.ClassID=b.ClassID "
                      "left join Experiment as c on a.ExperimentID=c.ExperimentID "
-                     "where a.ExperimentDate>=? and a.ExperimentDate<?");
+                     "where a.ArrangeExperimentID in (select d.ArrangeExperimentID from ArrangeExperiment as d "
+                     "where d.ExperimentDate>=? and d.ExperimentDate<?");
   QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
   if (Session > 0) {
-    sql += QStringLiteral(" and a.Session=?");
+    sql += QStringLiteral(" and d.Session=?");
     values << Session;
   }
-  sql += QStringLiteral(" and a.StatusID>0 order by a.Session,a.TypeID,a.GradeID,a.ClassID");
+  // The keys come from the date index alone, and the rows are read in the
+  // order of their keys (the file's), not one scattered read each.
+  sql += QStringLiteral(" and d.StatusID>0) order by a.Session,a.TypeID,a.GradeID,a.ClassID");
   auto table = GetTable(sql, values);
   return ReadRows(table.get(), ArrangementListRowOf);
 }

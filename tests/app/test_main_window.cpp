@@ -448,9 +448,9 @@ TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFoll
   EXPECT_EQ(tabs->tabText(1), "已申请[2]");
 
   tabs->setCurrentIndex(1);
-  auto* list = window->frmPending()->findChild<QTableWidget*>("lvPending");
+  auto* list = window->frmPending()->findChild<QTableView*>("lvPending");
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->rowCount(), 2);
+  ASSERT_EQ(list->model()->rowCount(), 2);
   list->selectRow(0);
   emit window->mnuPending->aboutToShow();
   for (QAction* item : items)

@@ -10,11 +10,14 @@
 
 #include "Global.h"
 #include <QAction>
+#include <QIcon>
+#include <algorithm>
 
 #include <QComboBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <gmock/gmock.h>
 
@@ -50,7 +53,8 @@ protected:
     return widget;
   }
   QTabBar* Tabs() const { return Find<QTabBar>("tcStatus"); }
-  QTableWidget* List() const { return Find<QTableWidget>("lvPending"); }
+  QTableView* List() const { return Find<QTableView>("lvPending"); }
+  int ListRowCount() const { return List()->model()->rowCount(); }
   QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
   QAction* Action(const char* name) const { return Find<QAction>(name); }
 
@@ -71,7 +75,7 @@ protected:
   QList<int> ListedKeys() const
   {
     QList<int> keys;
-    for (int r = 0; r < List()->rowCount(); ++r)
+    for (int r = 0; r < ListRowCount(); ++r)
       keys << ArrangementList::Key(*List(), r);
     return keys;
   }
@@ -83,7 +87,7 @@ protected:
   QStringList ListRow(int row) const
   {
     QStringList texts;
-    for (int c = 0; c < List()->columnCount(); ++c)
+    for (int c = 0; c < List()->model()->columnCount(); ++c)
       texts << ArrangementList::Text(*List(), row, c);
     return texts;
   }
@@ -267,7 +271,7 @@ TEST_F(PendingPageTest, WithoutASchoolYearNothingIsListedOrOpened)
   Exec("delete from Annual");
   Open();
   EXPECT_THAT(Captions(), ElementsAre("申请中", "已申请", "准备中", "已准备", "已结束"));
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
   EXPECT_THAT(ComboTexts("selWeek"), ElementsAre("不限"));
   EXPECT_EQ(Combo("selSchoolYear")->count(), 0);
   int opened = 0;
@@ -278,7 +282,133 @@ TEST_F(PendingPageTest, WithoutASchoolYearNothingIsListedOrOpened)
   Action("acAdd")->trigger();
   EXPECT_EQ(opened, 0);
   page->Refresh();
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
+}
+
+// ---- The same lists and counts as the reading of every status ---------------------
+
+// A row as both readings give it, all its fields in one text.
+std::string RowText(const TArrangementListRow& r)
+{
+  return Str(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                 .arg(r.ArrangeExperimentID)
+                 .arg(r.StatusID)
+                 .arg(DateToStr(r.ExperimentDate))
+                 .arg(r.Session)
+                 .arg(r.LabID)
+                 .arg(r.LabName)
+                 .arg(r.GradeID)
+                 .arg(r.ClassName)
+                 .arg(r.TypeID) +
+             QStringLiteral("|%1|%2|%3|%4|%5")
+                 .arg(r.Title, r.SubjectTeacher, r.ClassTeacher, r.Assistant, DateToStr(r.ArrangeDate)));
+}
+
+// The order both readings share (rows that tie in it may come either way),
+// then every row's fields.
+void ExpectSameList(const std::vector<TArrangementListRow>& read, const std::vector<TArrangementListRow>& expected)
+{
+  auto order = [](const std::vector<TArrangementListRow>& rows) {
+    std::vector<std::string> keys;
+    for (const TArrangementListRow& r : rows)
+      keys.push_back(Str(DateToStr(r.ExperimentDate)) + "/" + std::to_string(r.Session));
+    return keys;
+  };
+  EXPECT_EQ(order(read), order(expected));
+  auto texts = [](const std::vector<TArrangementListRow>& rows) {
+    std::vector<std::string> all;
+    for (const TArrangementListRow& r : rows)
+      all.push_back(RowText(r));
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  EXPECT_EQ(texts(read), texts(expected));
+}
+
+struct SameListCase {
+  const char* name;
+  int schoolType;
+  int week; // 0: the whole term
+  int grade;
+  int type;
+  int lab;
+};
+inline void PrintTo(const SameListCase& c, std::ostream* os) { *os << c.name; }
+
+class PendingSameListTest : public PendingPageTest, public ::testing::WithParamInterface<SameListCase> {
+protected:
+  // Many rows over the term, some of a place, class, experiment or staff
+  // member that is gone, and some with a stray fraction of a day.
+  void SeedMany()
+  {
+    Exec("with recursive n(i) as (select 1 union all select i+1 from n where i<600) "
+         "insert into ArrangeExperiment (TypeID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,Session,LabID,"
+         "SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+         "select 1+i%2,1+(i*7)%4,2+(i*3)%2,1+i%3,1+(i*11)%4,?+(i*13)%150+(i%7=0)*0.25,1+(i*17)%6,(i/7)%5,"
+         "1+(i*23)%4,1+(i*29)%4,1,(i*31)%5,?+i%9 from n",
+         {Julian(Term1Start()), Julian(QDate(2026, 8, 1))});
+  }
+};
+
+TEST_P(PendingSameListTest, ShownTabAndCountsMatchTheListsOfEveryStatus)
+{
+  const SameListCase& c = GetParam();
+  DataModule::SchoolTypeID = c.schoolType;
+  SeedMany();
+  Open();
+  auto* model = static_cast<const ArrangementList::Model*>(List()->model());
+  for (int s = 0; s < 5; ++s) {
+    SCOPED_TRACE(s);
+    // The page with the case's filters and the tab of the status.
+    TPendingGrid grid(Tabs(), const_cast<ArrangementList::Model*>(model));
+    grid.Load(s, 2026, 1, c.week, c.grade, c.type, c.lab);
+
+    TPendingFilter filter;
+    filter.GradeID = c.grade;
+    filter.TypeID = c.type;
+    filter.LabID = c.lab;
+    filter.From = c.week == 0 ? Term1Start() : WeekStartDate(c.week, Term1Start());
+    filter.To = c.week == 0 ? Term1End() : filter.From.addDays(6);
+    const auto lists = db->LoadPendingLists(filter);
+
+    for (int t = 0; t < 5; ++t)
+      EXPECT_EQ(grid.Count(t), qint64(lists[size_t(t)].size())) << "status " << t;
+    std::vector<TArrangementListRow> shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+      shown.push_back(model->Row(r));
+    ExpectSameList(shown, lists[size_t(s)]);
+    EXPECT_FALSE(shown.empty() && c.week == 0 && c.type == 0) << "the case lists something";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, PendingSameListTest,
+    ::testing::Values(SameListCase{"WholeTerm", 2, 0, 0, 0, -1}, SameListCase{"OneWeek", 2, 3, 0, 0, -1},
+                      SameListCase{"Groups", 2, 0, 0, 2, -1}, SameListCase{"Classroom", 2, 0, 0, 0, 0},
+                      SameListCase{"GoneLab", 2, 0, 0, 0, 4}, SameListCase{"SeniorAtACombinedSchool", 100, 0, 3, 0, -1},
+                      SameListCase{"GradeIgnoredElsewhere", 2, 0, 3, 1, 2}),
+    CaseName());
+
+TEST_F(PendingPageTest, ShownTextsAreThoseOfTheRowsRead)
+{
+  Open();
+  Listed(1);
+  auto* model = static_cast<const ArrangementList::Model*>(List()->model());
+  ASSERT_EQ(model->rowCount(), 3);
+  // Header captions and the pictures of the status column.
+  QStringList captions;
+  for (int c = 0; c < model->columnCount(); ++c)
+    captions << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  EXPECT_THAT(captions, ElementsAre("进度", "实验日期", "周次", "星期", "节次", "地点", "年级", "班级", "类型", "实验",
+                                    "科任教师", "班主任", "实验员", "更新日期"));
+  EXPECT_FALSE(model->index(0, ArrangementList::colStatus).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_FALSE(model->index(0, ArrangementList::colTitle).data(Qt::DecorationRole).isValid());
+  EXPECT_EQ(model->index(0, ArrangementList::colTitle).data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft,
+            int(Qt::AlignLeft));
+  EXPECT_EQ(model->index(0, ArrangementList::colDate).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter,
+            int(Qt::AlignHCenter));
+  EXPECT_FALSE(model->index(0, ArrangementList::colTitle).data(ArrangementList::KeyRole).isValid())
+      << "the key rides on the date column only";
 }
 
 // ---- Status moves and deletion ------------------------------------------------------
@@ -398,7 +528,7 @@ TEST_F(PendingPageTest, AddAndEditOpenTheDialogAndASaveRefreshes)
   EXPECT_EQ(requests[0].SessionCount, 6);
   EXPECT_FALSE(requests[0].Date.isValid()) << "the dialog takes today";
   EXPECT_EQ(Str(Tabs()->tabText(1)), "已申请[4]");
-  EXPECT_EQ(List()->rowCount(), 4);
+  EXPECT_EQ(ListRowCount(), 4);
   EXPECT_EQ(changed.count(), 1);
 
   Action("acEdit")->trigger();

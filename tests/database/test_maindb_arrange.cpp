@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
                                    "alter table ArrangeExperiment rename to Gone"},
                       ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
-                                   "alter table ArrangeExperiment drop column LabID"}),
+                                   "alter table ArrangeExperiment drop column ClassID"}),
     CaseName());
 
 // ---- Lesson times and weeks ------------------------------------------------

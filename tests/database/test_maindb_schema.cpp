@@ -295,7 +295,8 @@ TEST_F(MainDbSchemaTest, AFailedClearWritesNoVersionRow)
 
 namespace {
 
-const char* const UpgradeIndexes[] = {"IX_ArrangeExperiment_ExperimentDate", "IX_InstrumentInOut_Search"};
+const char* const UpgradeIndexes[] = {"IX_ArrangeExperiment_ExperimentDate", "IX_ArrangeExperiment_DateCounts",
+                                      "IX_InstrumentInOut_Search"};
 
 QString Plan(TDBVeltrano& db, const QString& sql, const QVariantList& values)
 {
@@ -318,7 +319,15 @@ TEST_F(MainDbSchemaTest, AFreshFileHasTheIndexesItsReadsGoThrough)
                             "select ArrangeExperimentID from ArrangeExperiment where StatusID>0 and "
                             "ExperimentDate>=? and ExperimentDate<?",
                             {J(2026, 8, 30), J(2026, 9, 6)});
-  EXPECT_TRUE(plan.contains("IX_ArrangeExperiment_ExperimentDate")) << plan.toStdString();
+  EXPECT_TRUE(plan.contains("USING COVERING INDEX IX_ArrangeExperiment_") && plan.contains("(ExperimentDate>"))
+      << plan.toStdString();
+  // So do the calendar's counts of a week, from the index alone.
+  const QString counts = Plan(*db,
+                              "select a.ExperimentDate,a.Session,a.TypeID,count(*) from ArrangeExperiment as a "
+                              "where a.StatusID>0 and a.GradeID=? and a.TypeID=? and a.LabID=? and "
+                              "a.ExperimentDate>=? and a.ExperimentDate<? group by a.ExperimentDate,a.Session,a.TypeID",
+                              {2, 1, 0, J(2026, 8, 30), J(2026, 9, 6)});
+  EXPECT_TRUE(counts.contains("USING COVERING INDEX IX_ArrangeExperiment_DateCounts")) << counts.toStdString();
   EXPECT_TRUE(LogLines().isEmpty());
 }
 
