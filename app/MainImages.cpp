@@ -2,11 +2,74 @@
 
 #include "VeltranoClass.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
+
+// A picture of the style's that is looked up when it is first drawn: the
+// style reads its pictures from the icon theme, which costs more than the
+// whole of the window's other pictures, and most of them are never shown.
+class TStyleIconEngine : public QIconEngine {
+public:
+  TStyleIconEngine(const QStyle& style, QStyle::StandardPixmap picture)
+      : style_(const_cast<QStyle*>(&style)), picture_(picture)
+  {
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+  {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+  {
+    return Icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+  {
+    return Icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+  {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+  {
+    return Icon().availableSizes(mode, state);
+  }
+  // Asked when a button is laid out, long before it is drawn; the style has a
+  // picture of its own for each of these.
+  bool isNull() override { return false; }
+  QString key() const override { return QStringLiteral("TStyleIconEngine"); }
+  QIconEngine* clone() const override { return new TStyleIconEngine(*this); }
+
+private:
+  const QIcon& Icon()
+  {
+    if (!loaded_) {
+      loaded_ = true;
+      // The style the list was made with, unless the program has changed it since.
+      const QStyle* style = style_ ? style_.data() : QApplication::style();
+      if (style)
+        icon_ = style->standardIcon(picture_);
+    }
+    return icon_;
+  }
+
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap picture_;
+  bool loaded_ = false;
+  QIcon icon_;
+};
+
+QIcon StyleIcon(const QStyle& style, QStyle::StandardPixmap picture)
+{
+  return QIcon(new TStyleIconEngine(style, picture));
+}
 
 QPixmap Canvas(int size = 16)
 {
@@ -41,20 +104,20 @@ QIcon Glyph(const QColor& colour, const std::function<void(QPainter&)>& draw)
 TImageList MakeMainImages(const QStyle& style)
 {
   TImageList list;
-  list.Add(style.standardIcon(QStyle::SP_FileDialogDetailedView)); // 0 record page
-  list.Add(style.standardIcon(QStyle::SP_FileIcon));               // 1
-  list.Add(Dot(QColor(60, 190, 80), QColor(20, 110, 40)));         // 2 running
-  list.Add(Dot(QColor(200, 200, 200), QColor(120, 120, 120)));     // 3 stopped
-  list.Add(style.standardIcon(QStyle::SP_DialogHelpButton));       // 4
-  list.Add(style.standardIcon(QStyle::SP_MediaPlay));              // 5 start
-  list.Add(style.standardIcon(QStyle::SP_MediaStop));              // 6 stop
-  list.Add(style.standardIcon(QStyle::SP_ArrowDown));              // 7 compact
-  list.Add(style.standardIcon(QStyle::SP_TrashIcon));              // 8 clear
-  list.Add(style.standardIcon(QStyle::SP_DialogSaveButton));       // 9 backup
-  list.Add(style.standardIcon(QStyle::SP_BrowserReload));          // 10 restore
-  list.Add(style.standardIcon(QStyle::SP_DriveNetIcon));           // 11 web site
-  list.Add(style.standardIcon(QStyle::SP_FileDialogContentsView)); // 12 calendar
-  list.Add(style.standardIcon(QStyle::SP_FileDialogInfoView));     // 13 progress
+  list.Add(StyleIcon(style, QStyle::SP_FileDialogDetailedView)); // 0 record page
+  list.Add(StyleIcon(style, QStyle::SP_FileIcon));               // 1
+  list.Add(Dot(QColor(60, 190, 80), QColor(20, 110, 40)));       // 2 running
+  list.Add(Dot(QColor(200, 200, 200), QColor(120, 120, 120)));   // 3 stopped
+  list.Add(StyleIcon(style, QStyle::SP_DialogHelpButton));       // 4
+  list.Add(StyleIcon(style, QStyle::SP_MediaPlay));              // 5 start
+  list.Add(StyleIcon(style, QStyle::SP_MediaStop));              // 6 stop
+  list.Add(StyleIcon(style, QStyle::SP_ArrowDown));              // 7 compact
+  list.Add(StyleIcon(style, QStyle::SP_TrashIcon));              // 8 clear
+  list.Add(StyleIcon(style, QStyle::SP_DialogSaveButton));       // 9 backup
+  list.Add(StyleIcon(style, QStyle::SP_BrowserReload));          // 10 restore
+  list.Add(StyleIcon(style, QStyle::SP_DriveNetIcon));           // 11 web site
+  list.Add(StyleIcon(style, QStyle::SP_FileDialogContentsView)); // 12 calendar
+  list.Add(StyleIcon(style, QStyle::SP_FileDialogInfoView));     // 13 progress
   return list;
 }
 

@@ -398,8 +398,90 @@ bool TfrmMain::FormCreate()
 
 void TfrmMain::CreatePages()
 {
-  if (frmHome_)
+  if (pagesReady_)
     return;
+  pagesReady_ = true;
+  // The record pages share the grid popup, the navigator pictures and the
+  // dialogs owned by this window.
+  TfrmDBAdmin::SetShared(mnuDBAdmin, dm_ ? &dm_->ilNav : nullptr);
+  DialogFactory().Owner = this;
+  DialogFactory().CopyFile = &TfrmMain::CopyFileWithProgress;
+  // The arrangement dialog chooses through the record picker.
+  TfrmArrangeExperiment::SetDefaultPicker([](const QString& kind, int currentID) {
+    const TSelectResult chosen = DialogFactory().Select({kind, currentID, {}});
+    return TPickResult{chosen.ID, chosen.Text, chosen.Values};
+  });
+  // The arrangement page opens this window's arrangement and status-by-group
+  // dialogs.
+  DialogFactory().ArrangeDialog = [this](int session, int sessionCount, const QDate& date) {
+    return TfrmArrangeExperiment::Run({false, 0, session, sessionCount, date}, this);
+  };
+  DialogFactory().SetGroupStatus = [this] {
+    TfrmSetStatus dialog(this);
+    Modal::Show(dialog);
+    return dialog.FSaved;
+  };
+
+  // Each page is made when it is first shown, so the window comes up without
+  // waiting for pages the user may never open. A page made later reads the
+  // data as it is then; a page that is not made yet has nothing to reload, so
+  // the links between pages look their target up when they fire.
+  SetRecordBuilder(TRecordPageKind::Lab, [this] {
+    auto* lab = AddRecordPage<TfrmAdminLab>(TRecordPageKind::Lab);
+    connect(lab, &TfrmDBAdmin::Refreshed, this, [this] {
+      if (frmHome_)
+        frmHome_->LoadLabs();
+      if (frmPending_)
+        frmPending_->LoadLabs();
+    });
+  });
+  SetRecordBuilder(TRecordPageKind::Staff, [this] { AddRecordPage<TfrmAdminStaff>(TRecordPageKind::Staff); });
+  SetRecordBuilder(TRecordPageKind::Class, [this] { AddRecordPage<TfrmAdminClass>(TRecordPageKind::Class); });
+  SetRecordBuilder(TRecordPageKind::ArrangeExperiment, [this] {
+    auto* arrangements = AddRecordPage<TfrmAdminArrangeExperiment>(TRecordPageKind::ArrangeExperiment);
+    // Its changes reload the calendar and the progress page.
+    connect(arrangements, &TfrmAdminArrangeExperiment::ArrangementsChanged, this, [this] {
+      if (frmHome_)
+        frmHome_->btnSearchClick();
+      if (frmPending_)
+        frmPending_->Refresh();
+    });
+  });
+  SetRecordBuilder(TRecordPageKind::Annual, [this] {
+    // A stored or deleted school year reloads every year list, then the whole window once.
+    auto* annual = AddRecordPage<TfrmAdminAnnual>(TRecordPageKind::Annual);
+    connect(annual, &TfrmDBAdmin::Refreshed, this, [this] {
+      if (frmHome_)
+        frmHome_->LoadSchoolYears();
+      if (frmPending_)
+        frmPending_->LoadSchoolYears();
+      if (auto* arrangements = BuiltRecordPage<TfrmAdminArrangeExperiment>(TRecordPageKind::ArrangeExperiment))
+        arrangements->LoadSchoolYears();
+    });
+    connect(annual, &TfrmAdminAnnual::RefreshAllRequested, this, &TfrmMain::RefreshAll);
+  });
+  SetRecordBuilder(TRecordPageKind::InstrumentInOut,
+                   [this] { AddRecordPage<TfrmAdminInstrumentInOut>(TRecordPageKind::InstrumentInOut); });
+  SetRecordBuilder(TRecordPageKind::ExperimentEx,
+                   [this] { AddRecordPage<TfrmAdminExperimentEx>(TRecordPageKind::ExperimentEx); });
+  SetRecordBuilder(TRecordPageKind::TopicEx, [this] { AddRecordPage<TfrmAdminTopicEx>(TRecordPageKind::TopicEx); });
+  SetRecordBuilder(TRecordPageKind::BookEx, [this] {
+    auto* books = AddRecordPage<TfrmAdminBookEx>(TRecordPageKind::BookEx);
+    // Stored textbook changes reach the topic and experiment pages' textbook lists.
+    connect(books, &TfrmDBAdmin::Refreshed, this, [this] {
+      if (auto* topics = BuiltRecordPage<TfrmAdminTopicEx>(TRecordPageKind::TopicEx))
+        topics->BooksChanged();
+      if (auto* experiments = BuiltRecordPage<TfrmAdminExperimentEx>(TRecordPageKind::ExperimentEx))
+        experiments->BooksChanged();
+    });
+  });
+  acPending->setEnabled(true);
+}
+
+TfrmHome* TfrmMain::HomePage()
+{
+  if (frmHome_ || !pagesReady_)
+    return frmHome_;
   frmHome_ = new TfrmHome(EmbeddedFormPanel);
   frmHome_->setObjectName(QStringLiteral("frmHome"));
   // Kept in the page area but not shown: it rebuilds itself when it becomes the shown page.
@@ -410,22 +492,20 @@ void TfrmMain::CreatePages()
   for (int i = 0; i < items.size() && i < actions.size(); ++i)
     LinkToAction(items[i], actions[i]);
   frmHome_->SetDetailMenu(mnuDetail);
+  frmHome_->SetArrangeDialog(ArrangeDialog());
+  // Each page reloads the other after its changes: the calendar its grid
+  // with the current filters, the progress page its lists.
+  connect(frmHome_, &TfrmHome::ArrangementsChanged, this, [this] {
+    if (frmPending_)
+      frmPending_->Refresh();
+  });
+  return frmHome_;
+}
 
-  // The record pages share the grid popup, the navigator pictures and the
-  // dialogs owned by this window.
-  TfrmDBAdmin::SetShared(mnuDBAdmin, dm_ ? &dm_->ilNav : nullptr);
-  DialogFactory().Owner = this;
-  DialogFactory().CopyFile = &TfrmMain::CopyFileWithProgress;
-  auto* lab = new TfrmAdminLab(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(lab);
-  SetRecordPage(TRecordPageKind::Lab, RecordPageOf(lab));
-  connect(lab, &TfrmDBAdmin::Refreshed, frmHome_, &TfrmHome::LoadLabs);
-  auto* staff = new TfrmAdminStaff(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(staff);
-  SetRecordPage(TRecordPageKind::Staff, RecordPageOf(staff));
-  auto* classes = new TfrmAdminClass(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(classes);
-  SetRecordPage(TRecordPageKind::Class, RecordPageOf(classes));
+TfrmPending* TfrmMain::PendingPage()
+{
+  if (frmPending_ || !pagesReady_)
+    return frmPending_;
   frmPending_ = new TfrmPending(EmbeddedFormPanel);
   EmbeddedFormPanel->addWidget(frmPending_);
   frmPending_->SetStatusImages(&ilStatus);
@@ -434,62 +514,39 @@ void TfrmMain::CreatePages()
   for (int i = 0; i < pendingItems.size() && i < pendingActions.size(); ++i)
     LinkToAction(pendingItems[i], pendingActions[i]);
   frmPending_->SetPendingMenu(mnuPending);
-  acPending->setEnabled(true);
-  // Each page reloads the other after its changes: the calendar its grid
-  // with the current filters, the progress page its lists.
-  connect(frmHome_, &TfrmHome::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
-  connect(frmPending_, &TfrmPending::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
-  connect(lab, &TfrmDBAdmin::Refreshed, frmPending_, &TfrmPending::LoadLabs);
-
-  // The arrangement dialog chooses through the record picker.
-  TfrmArrangeExperiment::SetDefaultPicker([](const QString& kind, int currentID) {
-    const TSelectResult chosen = DialogFactory().Select({kind, currentID, {}});
-    return TPickResult{chosen.ID, chosen.Text, chosen.Values};
+  frmPending_->SetArrangeDialog(ArrangeDialog());
+  connect(frmPending_, &TfrmPending::ArrangementsChanged, this, [this] {
+    if (frmHome_)
+      frmHome_->btnSearchClick();
   });
-  const auto arrange = [this](const TArrangeDialogRequest& request) {
-    return TfrmArrangeExperiment::Run(request, this);
-  };
-  frmHome_->SetArrangeDialog(arrange);
-  frmPending_->SetArrangeDialog(arrange);
+  return frmPending_;
+}
 
-  // The arrangement page opens this window's arrangement and status-by-group
-  // dialogs; its changes reload the calendar and the progress page.
-  DialogFactory().ArrangeDialog = [this](int session, int sessionCount, const QDate& date) {
-    return TfrmArrangeExperiment::Run({false, 0, session, sessionCount, date}, this);
-  };
-  DialogFactory().SetGroupStatus = [this] {
-    TfrmSetStatus dialog(this);
-    Modal::Show(dialog);
-    return dialog.FSaved;
-  };
-  auto* arrangements = new TfrmAdminArrangeExperiment(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(arrangements);
-  SetRecordPage(TRecordPageKind::ArrangeExperiment, RecordPageOf(arrangements));
-  connect(arrangements, &TfrmAdminArrangeExperiment::ArrangementsChanged, frmHome_, &TfrmHome::btnSearchClick);
-  connect(arrangements, &TfrmAdminArrangeExperiment::ArrangementsChanged, frmPending_, &TfrmPending::Refresh);
-  // A stored or deleted school year reloads every year list, then the whole window once.
-  auto* annual = new TfrmAdminAnnual(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(annual);
-  SetRecordPage(TRecordPageKind::Annual, RecordPageOf(annual));
-  connect(annual, &TfrmDBAdmin::Refreshed, frmHome_, &TfrmHome::LoadSchoolYears);
-  connect(annual, &TfrmDBAdmin::Refreshed, frmPending_, &TfrmPending::LoadSchoolYears);
-  connect(annual, &TfrmDBAdmin::Refreshed, arrangements, &TfrmAdminArrangeExperiment::LoadSchoolYears);
-  connect(annual, &TfrmAdminAnnual::RefreshAllRequested, this, &TfrmMain::RefreshAll);
-  auto* stock = new TfrmAdminInstrumentInOut(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(stock);
-  SetRecordPage(TRecordPageKind::InstrumentInOut, RecordPageOf(stock));
-  auto* experiments = new TfrmAdminExperimentEx(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(experiments);
-  SetRecordPage(TRecordPageKind::ExperimentEx, RecordPageOf(experiments));
-  auto* topics = new TfrmAdminTopicEx(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(topics);
-  SetRecordPage(TRecordPageKind::TopicEx, RecordPageOf(topics));
-  auto* books = new TfrmAdminBookEx(EmbeddedFormPanel);
-  EmbeddedFormPanel->addWidget(books);
-  SetRecordPage(TRecordPageKind::BookEx, RecordPageOf(books));
-  // Stored textbook changes reach the topic and experiment pages' textbook lists.
-  connect(books, &TfrmDBAdmin::Refreshed, topics, &TfrmAdminTopicEx::BooksChanged);
-  connect(books, &TfrmDBAdmin::Refreshed, experiments, &TfrmAdminExperimentEx::BooksChanged);
+TArrangeDialogRunner TfrmMain::ArrangeDialog()
+{
+  return [this](const TArrangeDialogRequest& request) { return TfrmArrangeExperiment::Run(request, this); };
+}
+
+template <class Page>
+Page* TfrmMain::AddRecordPage(TRecordPageKind kind)
+{
+  auto* page = new Page(EmbeddedFormPanel);
+  EmbeddedFormPanel->addWidget(page);
+  SetRecordPage(kind, RecordPageOf(page));
+  return page;
+}
+
+template <class Page>
+Page* TfrmMain::BuiltRecordPage(TRecordPageKind kind) const
+{
+  return qobject_cast<Page*>(recordPages_[size_t(kind)].Page);
+}
+
+void TfrmMain::SetRecordBuilder(TRecordPageKind kind, std::function<void()> build)
+{
+  const size_t i = size_t(kind);
+  recordBuilders_[i] = std::move(build);
+  recordActions_[i]->setEnabled(recordPages_[i].Page || recordBuilders_[i]);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -522,15 +579,15 @@ void TfrmMain::ShowPage(const QString& Caption, QWidget* FormLink, bool ShowTool
 
 void TfrmMain::acHomeExecute()
 {
-  if (frmHome_ && CommitShownPage())
-    ShowPage(acHome->text().trimmed(), frmHome_, true);
+  if (pagesReady_ && CommitShownPage())
+    ShowPage(acHome->text().trimmed(), HomePage(), true);
 }
 
 void TfrmMain::acPendingExecute()
 {
-  if (!frmPending_ || !CommitShownPage())
+  if (!pagesReady_ || !CommitShownPage())
     return;
-  ShowPage(acPending->text().trimmed(), frmPending_, true);
+  ShowPage(acPending->text().trimmed(), PendingPage(), true);
   frmPending_->Refresh();
 }
 
@@ -538,14 +595,20 @@ void TfrmMain::SetRecordPage(TRecordPageKind kind, const TRecordPage& page)
 {
   const size_t i = size_t(kind);
   recordPages_[i] = page;
+  recordBuilders_[i] = nullptr;
   recordActions_[i]->setEnabled(page.Page != nullptr);
 }
 
 void TfrmMain::ShowRecordPage(TRecordPageKind kind)
 {
-  const TRecordPage& page = recordPages_[size_t(kind)];
-  if (!page.Page || !CommitShownPage())
+  const size_t i = size_t(kind);
+  if ((!recordPages_[i].Page && !recordBuilders_[i]) || !CommitShownPage())
     return;
+  if (!recordPages_[i].Page) {
+    const std::function<void()> build = std::move(recordBuilders_[i]);
+    build();
+  }
+  const TRecordPage& page = recordPages_[i];
   if (page.OpenData)
     page.OpenData(false);
   ShowPage(recordActions_[size_t(kind)]->text(), page.Page, false);

@@ -4,6 +4,7 @@
 // buttons) above and the status bar (server state, connection gauge) below. It
 // owns the menus and picture lists the pages share, runs the start-up when it
 // is created and the orderly shutdown when it closes.
+#include "TArrangeDialogRequest.h"
 #include "TImageList.h"
 
 #include <QMainWindow>
@@ -78,7 +79,8 @@ public:
   // message shown, the shutdown done without saving): the program ends with
   // the data module's exit code.
   bool FormCreate();
-  // The pages that read the open databases as they are made; after FormCreate.
+  // Makes the pages ready to be shown, after FormCreate; each page is made
+  // (and reads the open databases) when it is first shown.
   void CreatePages();
 
   void ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar);
@@ -108,6 +110,7 @@ public:
   // The dialog is hidden on every path; a partly written Dest stays.
   static void CopyFileWithProgress(const QString& Source, const QString& Dest);
 
+  // The calendar and the progress page once they have been shown, else null.
   TfrmHome* frmHome() const { return frmHome_; }
   TfrmPending* frmPending() const { return frmPending_; }
   TdmMain* DataModule() const { return dm_; }
@@ -204,6 +207,16 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void ShowRecordPage(TRecordPageKind kind);
+  // The calendar and the progress page, made on their first showing.
+  TfrmHome* HomePage();
+  TfrmPending* PendingPage();
+  TArrangeDialogRunner ArrangeDialog();
+  template <class Page>
+  Page* AddRecordPage(TRecordPageKind kind);
+  template <class Page>
+  Page* BuiltRecordPage(TRecordPageKind kind) const;
+  // What makes a record page on its first showing; its action is usable from now.
+  void SetRecordBuilder(TRecordPageKind kind, std::function<void()> build);
 
   TdmMain* dm_;
   TfrmHome* frmHome_ = nullptr;       // a child of the page area
@@ -220,6 +233,8 @@ private:
 
   std::array<QAction*, RecordPageCount> recordActions_{};
   std::array<TRecordPage, RecordPageCount> recordPages_{};
+  std::array<std::function<void()>, RecordPageCount> recordBuilders_{};
+  bool pagesReady_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
 };

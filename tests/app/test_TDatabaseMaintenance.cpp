@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <set>
@@ -605,6 +606,12 @@ TEST_F(MaintenanceTest, ClearEmptiesSetsUpAgainAndKeepsEverySafetyCopy)
 // new subject's books.
 TEST_F(MaintenanceTest, AClearAndANewSetUpRebuildEveryPagesGradeTermAndYearLists)
 {
+  // Each page has been shown once, as a user who looked at them before the clear.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (QAction* action : {window->acAdminBookEx, window->acAdminInstrumentInOut, window->acAdminExperimentEx,
+                          window->acAdminArrangeExperiment, window->acHome})
+    action->trigger();
   auto* books = window->findChild<TfrmAdminBookEx*>();
   auto* stock = window->findChild<TfrmAdminInstrumentInOut*>();
   auto* experiments = window->findChild<TfrmAdminExperimentEx*>();

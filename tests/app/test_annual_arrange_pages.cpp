@@ -34,10 +34,12 @@ protected:
     answer.subjectIndex = 1; // 化学
     ASSERT_TRUE(Start());
     window->CreatePages();
+  }
+  // The pages are made when they are first shown: their actions show them.
+  void FindPages()
+  {
     annual = window->findChild<TfrmAdminAnnual*>("frmAdminAnnual");
     arrangements = window->findChild<TfrmAdminArrangeExperiment*>("frmAdminArrangeExperiment");
-    ASSERT_NE(annual, nullptr);
-    ASSERT_NE(arrangements, nullptr);
   }
   void TearDown() override
   {
@@ -63,8 +65,16 @@ protected:
 
 TEST_F(AnnualArrangePagesTest, AStoredYearShowsInEveryYearListAndTheWindowRefreshesOnce)
 {
+  // Every page with a year list has been shown once.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->acPending->trigger();
+  window->acAdminArrangeExperiment->trigger();
   ASSERT_TRUE(window->acAdminAnnual->isEnabled());
   window->acAdminAnnual->trigger();
+  FindPages();
+  ASSERT_NE(annual, nullptr);
+  ASSERT_NE(arrangements, nullptr);
   ASSERT_TRUE(annual->DataSet().Active());
   QSignalSpy refreshAll(annual, &TfrmAdminAnnual::RefreshAllRequested);
   const TPendingGrid* pendingBefore = window->frmPending()->PendingGrid();
@@ -93,6 +103,8 @@ TEST_F(AnnualArrangePagesTest, TheArrangementPageOpensTheWindowsDialogs)
 {
   ASSERT_TRUE(window->acAdminArrangeExperiment->isEnabled());
   window->acAdminArrangeExperiment->trigger();
+  FindPages();
+  ASSERT_NE(arrangements, nullptr);
   ASSERT_TRUE(arrangements->DataSet().Active());
   QStringList opened;
   int lessons = 0;
@@ -128,6 +140,8 @@ TEST_P(ArrangeToolBarTest, EveryToolBarActionIsReachableAt1024x768)
   window->setWindowState(Qt::WindowNoState);
   window->resize(1024, 768);
   window->acAdminArrangeExperiment->trigger();
+  FindPages();
+  ASSERT_NE(arrangements, nullptr);
   if (GetParam().NavigationShut)
     window->nsCenter->setSizes({0, 1024});
   ASSERT_TRUE(QTest::qWaitFor([&] { return arrangements->isVisible(); }));

@@ -14,6 +14,7 @@
 #include "TNumericEdit.h"
 #include "TTrayIcon.h"
 #include "TXPBar.h"
+#include "TfrmDBAdmin.h"
 #include "TfrmHome.h"
 #include "TfrmPending.h"
 
@@ -48,6 +49,14 @@ protected:
     window->CreatePages();
   }
 
+  // The pages are made as they are first shown, so a test reaches one the way
+  // a user does: the window shows (with the calendar), then the page's action.
+  void ShowWindow()
+  {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
   template <class T>
   T* Find(const char* name) const
   {
@@ -57,6 +66,7 @@ protected:
 
 TEST_F(MainWindowTest, ComponentsCarryTheirNames)
 {
+  ShowWindow();
   const std::vector<std::pair<const char*, const char*>> widgets = {{"WinXPBar", "QFrame"},
                                                                     {"Bar1", "TXPBar"},
                                                                     {"Bar2", "TXPBar"},
@@ -176,6 +186,76 @@ TEST_F(MainWindowTest, BarsListTheirActionsAndAreGrouped)
   EXPECT_TRUE(window->Bar1->Collapsed());
   window->Bar1->SetCollapsed(false);
   EXPECT_TRUE(window->Bar2->Collapsed());
+}
+
+// The pages made so far, by class, in the order they were made.
+static QStringList MadePages(const TfrmMain& window)
+{
+  QStringList made;
+  for (const QObject* child : window.EmbeddedFormPanel->findChildren<QWidget*>())
+    if (qobject_cast<const TfrmHome*>(child) || qobject_cast<const TfrmPending*>(child) ||
+        qobject_cast<const TfrmDBAdmin*>(child))
+      made << QString::fromLatin1(child->metaObject()->className());
+  return made;
+}
+
+// Each page is made when it is first shown: none before the window shows, the
+// calendar with it, any other on its action, and no page twice.
+TEST_F(MainWindowTest, EachPageIsMadeWhenItIsFirstShown)
+{
+  EXPECT_EQ(MadePages(*window), QStringList());
+  for (QAction* action : window->Bar2->Items())
+    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+  EXPECT_TRUE(window->acPending->isEnabled());
+  ShowWindow();
+  EXPECT_EQ(MadePages(*window), QStringList{"TfrmHome"});
+
+  const std::vector<std::pair<QAction*, const char*>> pages = {
+      {window->acPending, "TfrmPending"},
+      {window->acAdminArrangeExperiment, "TfrmAdminArrangeExperiment"},
+      {window->acAdminInstrumentInOut, "TfrmAdminInstrumentInOut"},
+      {window->acAdminAnnual, "TfrmAdminAnnual"},
+      {window->acAdminLab, "TfrmAdminLab"},
+      {window->acAdminStaff, "TfrmAdminStaff"},
+      {window->acAdminClass, "TfrmAdminClass"},
+      {window->acAdminBookEx, "TfrmAdminBookEx"},
+      {window->acAdminTopicEx, "TfrmAdminTopicEx"},
+      {window->acAdminExperimentEx, "TfrmAdminExperimentEx"},
+  };
+  QStringList expected = {"TfrmHome"};
+  for (const auto& [action, page] : pages) {
+    SCOPED_TRACE(page);
+    action->trigger();
+    expected << page;
+    QStringList made = MadePages(*window);
+    made.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(made, sorted);
+    ASSERT_NE(window->EmbeddedFormPanel->FormLink(), nullptr);
+    EXPECT_STREQ(window->EmbeddedFormPanel->FormLink()->metaObject()->className(), page);
+    // Shown again after another page, it is the same page.
+    QWidget* shown = window->EmbeddedFormPanel->FormLink();
+    window->acHome->trigger();
+    action->trigger();
+    EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), shown);
+    EXPECT_EQ(MadePages(*window).size(), expected.size());
+  }
+}
+
+// The action pictures are drawn on first use; each one the style gives has a picture.
+TEST_F(MainWindowTest, EveryActionPictureDraws)
+{
+  for (int i = 0; i < window->ilMain.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage picture = window->ilMain.Pixmap(i).toImage();
+    ASSERT_FALSE(picture.isNull());
+    bool drawn = false;
+    for (int y = 0; y < picture.height() && !drawn; ++y)
+      for (int x = 0; x < picture.width() && !drawn; ++x)
+        drawn = qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn);
+  }
 }
 
 TEST_F(MainWindowTest, FirstShowingShowsTheCalendarOnceWithCaptionAndToolBar)
@@ -385,6 +465,7 @@ TEST_F(MainWindowTest, ConnectionCountsReachTheGaugeAndAreDroppedOnceTheWindowIs
 
 TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
 {
+  ShowWindow();
   const QList<QAction*> items = window->mnuDetail->actions();
   const QList<QAction*> actions = window->frmHome()->DetailActions();
   ASSERT_EQ(items.size(), 7);
@@ -403,6 +484,9 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
 
 TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFollowsItsActions)
 {
+  ShowWindow();
+  window->acPending->trigger();
+  window->acHome->trigger();
   const QList<QAction*> items = window->mnuPending->actions();
   const QList<QAction*> actions = window->frmPending()->PendingActions();
   ASSERT_EQ(items.size(), 7);
@@ -593,8 +677,9 @@ TEST_F(MainWindowTest, TrayClickMinimisesAShownWindowAndRestoresAMinimisedOne)
 
 TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
 {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ShowWindow();
+  window->acPending->trigger();
+  window->acHome->trigger();
   TDBVeltrano& db = *DataModule::MainDB;
   const double yesterday = QDateToJulianDay(Clock::Today().addDays(-1));
   ASSERT_TRUE(

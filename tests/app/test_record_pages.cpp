@@ -43,8 +43,6 @@ protected:
     window->CreatePages();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    lab = window->findChild<TfrmAdminLab*>("frmAdminLab");
-    ASSERT_NE(lab, nullptr);
   }
   void TearDown() override
   {
@@ -70,14 +68,21 @@ protected:
     lab->DataSet().SetValue("Name", name);
   }
 
+  // The lab page is made when it is first shown: its action shows it.
+  void ShowLab()
+  {
+    window->acAdminLab->trigger();
+    lab = window->findChild<TfrmAdminLab*>("frmAdminLab");
+    ASSERT_NE(lab, nullptr);
+  }
   TfrmAdminLab* lab = nullptr;
 };
 
 TEST_F(RecordPagesTest, TheLabActionOpensThePageAndBindsTheSharedMenu)
 {
   ASSERT_TRUE(window->acAdminLab->isEnabled());
-  EXPECT_FALSE(lab->DataSet().Active());
-  window->acAdminLab->trigger();
+  EXPECT_EQ(window->findChild<TfrmAdminLab*>("frmAdminLab"), nullptr) << "made before it was shown";
+  ShowLab();
   EXPECT_TRUE(lab->DataSet().Active());
   EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
   EXPECT_EQ(window->windowTitle(), "澜栖实验室管理系统 v1.0 [化] - 实验室管理");
@@ -99,10 +104,11 @@ TEST_F(RecordPagesTest, TheStaffAndClassActionsOpenTheirPages)
   };
   for (const auto& [action, name, caption] : pages) {
     SCOPED_TRACE(name);
-    auto* page = window->findChild<TfrmDBAdmin*>(name);
-    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window->findChild<TfrmDBAdmin*>(name), nullptr) << "made before it was shown";
     ASSERT_TRUE(action->isEnabled());
     action->trigger();
+    auto* page = window->findChild<TfrmDBAdmin*>(name);
+    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->DataSet().Active());
     EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), page);
     EXPECT_EQ(window->windowTitle(), QString("澜栖实验室管理系统 v1.0 [化] - ") + caption);
@@ -112,7 +118,7 @@ TEST_F(RecordPagesTest, TheStaffAndClassActionsOpenTheirPages)
 
 TEST_F(RecordPagesTest, ANewLabShowsInTheCalendarsListWithoutARestart)
 {
-  window->acAdminLab->trigger();
+  ShowLab();
   EXPECT_FALSE(LabList().contains("新化学实验室"));
   NewLab("新化学实验室");
   lab->NavButton(TfrmDBAdmin::nbPost)->click();
@@ -124,12 +130,12 @@ TEST_F(RecordPagesTest, ANewLabShowsInTheCalendarsListWithoutARestart)
 
 TEST_F(RecordPagesTest, CloseIsRefusedWhileTheLabPageHoldsAnInsert)
 {
-  window->acAdminLab->trigger();
+  ShowLab();
   NewLab("甲");
   window->acHome->trigger();
   ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmHome());
   // Coming back does not drop the row: the reopen is refused.
-  window->acAdminLab->trigger();
+  ShowLab();
   EXPECT_EQ(dialogs.LastText(), "请先点击【提交】或【取消】按钮完成当前的数据更新。");
   EXPECT_EQ(lab->DataSet().State(), dsInsert);
   window->acHome->trigger();
@@ -167,7 +173,7 @@ bool HasInk(const QImage& image)
 
 TEST_F(RecordPagesTest, TheLabPageRendersWithChineseCaptions)
 {
-  window->acAdminLab->trigger();
+  ShowLab();
   QCoreApplication::processEvents();
   const QImage shot = lab->grab().toImage();
   ASSERT_FALSE(shot.isNull());
@@ -327,7 +333,7 @@ TEST_F(RecordPagesTest, WhatAnOpenEditorHoldsIsWrittenBeforeThePageChanges)
   };
   for (const Switch& to : {Switch{"calendar", window->acHome}, Switch{"staff page", window->acAdminStaff}}) {
     SCOPED_TRACE(to.name);
-    window->acAdminLab->trigger();
+    ShowLab();
     ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
     NewLab("甲");
     auto* address = qobject_cast<QLineEdit*>(OpenLabEditor(lab, "Address"));
@@ -337,7 +343,7 @@ TEST_F(RecordPagesTest, WhatAnOpenEditorHoldsIsWrittenBeforeThePageChanges)
     EXPECT_NE(window->EmbeddedFormPanel->FormLink(), lab);
     EXPECT_EQ(lab->DBGrid->OpenEditor(), nullptr);
     EXPECT_EQ(lab->DataSet().AsString("Address"), "B101");
-    window->acAdminLab->trigger(); // refused while the row waits, so the row stays
+    ShowLab(); // refused while the row waits, so the row stays
     window->ShowUnsavedPage();
     ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), lab);
     dialogs.messages.clear();
@@ -351,7 +357,7 @@ TEST_F(RecordPagesTest, WhatAnOpenEditorHoldsIsWrittenBeforeThePageChanges)
 
 TEST_F(RecordPagesTest, CloseIsRefusedWhileAnOpenEditorHoldsTypedText)
 {
-  window->acAdminLab->trigger();
+  ShowLab();
   NewLab("甲");
   lab->NavButton(TfrmDBAdmin::nbPost)->click();
   ASSERT_EQ(lab->DataSet().RecordCount(), 1);
@@ -371,9 +377,9 @@ TEST_F(RecordPagesTest, CloseIsRefusedWhileAnOpenEditorHoldsTypedText)
 
 TEST_F(RecordPagesTest, ALetterInANumberKeepsThePageOnShow)
 {
+  window->acAdminClass->trigger();
   auto* classes = window->findChild<TfrmDBAdmin*>("frmAdminClass");
   ASSERT_NE(classes, nullptr);
-  window->acAdminClass->trigger();
   ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), classes);
   classes->acDBadminInsert->trigger();
   const QModelIndex cell = classes->Model()->index(0, classes->Model()->ColumnOf("StudentNumber"));
