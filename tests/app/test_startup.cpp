@@ -22,12 +22,6 @@ using namespace startup_test;
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
 
-namespace {
-
-QString MainFile(const TempProgramFolder& f) { return f.File(QStringLiteral("Database/Veltrano.db")); }
-
-} // namespace
-
 // ---- A fresh program folder ------------------------------------------------
 
 TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
