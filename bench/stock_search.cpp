@@ -97,6 +97,17 @@ void Report(const char* what, const std::vector<double>& ms)
   std::printf("  %-36s %8.3f %8.3f %8.3f ms\n", what, Spread(ms).median, Percentile(ms, 0.99), Spread(ms).max);
 }
 
+void Report(const char* title, const TKeystrokes& k)
+{
+  std::printf(" %s\n", title);
+  Report("search and first packet", k.search);
+  Report("search and first packet, CPU", k.searchCpu);
+  Report("repaint", k.repaint);
+  Report("repaint, CPU", k.repaintCpu);
+  Report("keystroke with the repaint", k.total);
+  Report("keystroke with the repaint, CPU", k.totalCpu);
+}
+
 // Keywords a teacher types: the initials of names in the stock, and one that finds nothing.
 const QStringList Words = {"sgld", "jjdtjt", "dlbdyb", "thclj", "xwjzbp", "rsc", "qqqq"};
 
@@ -269,20 +280,8 @@ int main(int argc, char** argv)
   const double goal = stockRows > 20000 ? 20.0 : 12.0;
   std::printf("%zu keystrokes a page over %d rows        median      p99      max\n", withIndex.total.size(),
               stockRows);
-  std::printf(" through the full-text index\n");
-  Report("search and first packet", withIndex.search);
-  Report("search and first packet, CPU", withIndex.searchCpu);
-  Report("repaint", withIndex.repaint);
-  Report("repaint, CPU", withIndex.repaintCpu);
-  Report("keystroke with the repaint", withIndex.total);
-  Report("keystroke with the repaint, CPU", withIndex.totalCpu);
-  std::printf(" through LIKE alone\n");
-  Report("search and first packet", withLike.search);
-  Report("search and first packet, CPU", withLike.searchCpu);
-  Report("repaint", withLike.repaint);
-  Report("repaint, CPU", withLike.repaintCpu);
-  Report("keystroke with the repaint", withLike.total);
-  Report("keystroke with the repaint, CPU", withLike.totalCpu);
+  Report("through the full-text index", withIndex);
+  Report("through LIKE alone", withLike);
   std::printf(" floor\n");
   Report("bare table view, reset and repaint", bare.afterReset);
   Report("bare table view, viewport repaint", bare.viewport);

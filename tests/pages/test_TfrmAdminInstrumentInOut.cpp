@@ -173,6 +173,40 @@ TEST_F(AdminStockTest, TheDetailBoxShowsTheCurrentItem)
   EXPECT_EQ(page->gbBottom->title(), "【002】烧瓶");
 }
 
+// A search fills the detail box for its first row without emptying it
+// first: the caption coming and going changes the room the caption takes, so
+// the memo would be laid out (and painted) twice on every keystroke.
+TEST_F(AdminStockTest, ASearchFillsTheDetailBoxWithoutLayingItOutAgain)
+{
+  Open();
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  QApplication::processEvents();
+  struct Resizes : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+      count += event->type() == QEvent::Resize;
+      return false;
+    }
+  } resizes;
+  page->memDetail->installEventFilter(&resizes);
+  for (const char* text : {"烧", "sb", "002", ""}) {
+    page->txtSearch->setText(QString::fromUtf8(text));
+    page->btnSearchClick();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(resizes.count, 0);
+  EXPECT_EQ(page->gbBottom->title(), "【001】烧杯");
+  page->txtSearch->setText("002");
+  page->btnSearchClick();
+  EXPECT_EQ(page->gbBottom->title(), "【002】烧瓶");
+  page->txtSearch->setText("nothing");
+  page->btnSearchClick();
+  EXPECT_EQ(page->DataSet().RecordCount(), 0);
+}
+
 // The search reads its rows in the page's order from the stock's search index
 // and stops at the first packet; it must find exactly what it found without
 // the index, where every match was sorted.

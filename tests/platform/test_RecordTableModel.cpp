@@ -111,6 +111,35 @@ TEST_F(RecordModelTest, ColumnsFollowTheList)
   EXPECT_FALSE(model.data(At(0, "Missing")).isValid());
 }
 
+// A page sets its lists again on every opening; the same lists must leave a
+// view's sections and current cell alone, changed lists must reach it.
+TEST_F(RecordModelTest, TheSameListsAgainLeaveTheViewsAloneChangedOnesResetThem)
+{
+  QTableView view;
+  view.setModel(&model);
+  view.setColumnWidth(1, 77);
+  view.setCurrentIndex(At(1, "Name"));
+  int resets = 0;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  const QList<GridColumn> columns = model.Columns();
+  const QList<GridEditor> editors = model.Editors();
+  model.SetColumns(columns);
+  model.SetEditors(editors);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(view.columnWidth(1), 77);
+  EXPECT_EQ(view.currentIndex(), At(1, "Name"));
+  QList<GridColumn> narrower = columns;
+  narrower[1].Width += 1;
+  model.SetColumns(narrower);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal, RecordTableModel::WidthRole).toInt(), columns[1].Width + 1);
+  QList<GridEditor> more = editors;
+  more << GridEditor{QStringLiteral("Misc"), GridEditor::CheckBox, {}, {}, QStringLiteral("1"), QStringLiteral("0")};
+  model.SetEditors(more);
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(model.Editors().size(), editors.size() + 1);
+}
+
 TEST_F(RecordModelTest, WhichCellsTheUserMayChange)
 {
   struct Case {
