@@ -226,7 +226,7 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // The program in a session of its own stops at the first-run dialog, which
-  // it reaches after it has made the main database under the folder's lock.
+  // it reaches while it makes the main database under the folder's lock.
   QProcess first;
   QProcessEnvironment env = ProgramEnvironment();
   env.insert("XDG_RUNTIME_DIR", runtime.path());
@@ -235,9 +235,10 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   ASSERT_TRUE(first.waitForStarted(5000));
   ASSERT_TRUE(WaitUntilListening(runtime.path(), 20000));
   const QString mainFile = dir.filePath("Database/Veltrano.db");
-  for (int waited = 0; waited < 60000 && !QFileInfo::exists(mainFile); waited += 100)
+  const auto making = [&] { return QFileInfo::exists(mainFile) || QFileInfo::exists(mainFile + ".part"); };
+  for (int waited = 0; waited < 60000 && !making(); waited += 100)
     QThread::msleep(100);
-  ASSERT_TRUE(QFileInfo::exists(mainFile)) << first.readAllStandardError().constData();
+  ASSERT_TRUE(making()) << first.readAllStandardError().constData();
 
   // A start from this session, whose guard knows nothing of that copy.
   ScriptedDialogService dialogs;
