@@ -33,6 +33,7 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -267,15 +268,29 @@ bool TdmMain::Startup(TfrmMain* frmMain)
     return false;
   }
 
-  if (!CreateMissingDatabases() || !OpenDatabases())
+  CreateMissingDatabases();
+  // A new main database has no set-up yet: the first-run dialog asks for it
+  // while the files are written.
+  const bool newMain = Building(MainDBFile);
+  if (!newMain && !DatabasesReady())
     return false;
-  // Older files lack what this program's reads rely on.
-  MainDB->Upgrade();
-
-  SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
-  SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
+  if (newMain) {
+    SubjectID = 0;
+    SchoolTypeID = 0;
+  } else {
+    // Older files lack what this program's reads rely on.
+    MainDB->Upgrade();
+    SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
+    SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
+  }
   if ((SubjectID == 0 || SchoolTypeID == 0) && !InitializeDatabase())
     return false;
+  // A set-up that was not made still waits for the files.
+  if (!building_.empty()) {
+    if (!DatabasesReady())
+      return false;
+    MainDB->Upgrade();
+  }
   folderLock_.Release();
 
   AdminStaffID = int(MainDB->GetInt64(
@@ -504,48 +519,121 @@ QString TdmMain::ReadDBKey(QString* error)
   return key;
 }
 
-bool TdmMain::CreateMissingDatabases()
+namespace {
+
+// Makes a database file under its part name with its tables; the message of
+// a failure, else an empty text. The object and its connection end here, on
+// the thread that made them.
+template <class TDB>
+QString BuildDatabaseFile(const QString& fileName, const QString& partName, const QString& key, const QString& lockName)
+{
+  try {
+    TDB made(partName, key, lockName, BusyTimeout);
+    if (!RunCreateTables(made) || made.GetInt64(QStringLiteral("select count(*) from DBVersion;")) < 1)
+      return QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+  return QString();
+}
+
+} // namespace
+
+void TdmMain::CreateMissingDatabases()
 {
   using namespace DataModule;
   // Each file is made under a name of its own and put in place only when it is
   // complete, so a start that fails or is killed part-way never leaves a
   // half-made database that the next start would open as if it were whole.
+  // The files are written on threads of their own while the start goes on
+  // (and the first-run dialog waits for an answer), each on a connection that
+  // only its thread uses; they are put in place in this order once all are done.
   auto create = [&](auto* typed, const QString& fileName, const QString& lockName) {
     using TDB = std::remove_pointer_t<decltype(typed)>;
     if (QFile::exists(fileName))
-      return true;
+      return;
     const QString partName = fileName + QStringLiteral(".part");
     QFile::remove(partName);
     QFile::remove(partName + QStringLiteral("-journal"));
     createdFiles_ << fileName;
-    const QString shortName = QFileInfo(fileName).fileName();
-    QString message;
     // A failure to make it here is left to SQLite, which names the cause.
     MakePrivateFile(partName);
-    try {
-      TDB made(partName, DBKey, lockName, BusyTimeout);
-      if (!RunCreateTables(made) || made.GetInt64(QStringLiteral("select count(*) from DBVersion;")) < 1)
-        message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
-    } catch (const std::exception& e) {
-      message = ExceptionMessage(e);
-    }
-    if (message.isEmpty())
-      Step(QStringLiteral("Created:") + shortName);
-    if (message.isEmpty() && !QFile::rename(partName, fileName))
-      message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
-    if (message.isEmpty()) {
-      Step(QStringLiteral("Placed:") + shortName);
-      return true;
-    }
-    QFile::remove(partName);
-    Log(message);
-    MsgDialog(message, TMsgDlgType::mtError);
-    FatalExit();
-    return false;
+    building_.push_back(
+        {fileName, std::async(std::launch::async, &BuildDatabaseFile<TDB>, fileName, partName, DBKey, lockName)});
   };
-  return create(static_cast<TDBMisc*>(nullptr), MiscDBFile, QStringLiteral("MutexMisc")) &&
-         create(static_cast<TDBStandard*>(nullptr), StandardDBFile, QStringLiteral("MutexStandard")) &&
-         create(static_cast<TDBVeltrano*>(nullptr), MainDBFile, QStringLiteral("MutexVeltrano"));
+  create(static_cast<TDBMisc*>(nullptr), MiscDBFile, QStringLiteral("MutexMisc"));
+  create(static_cast<TDBStandard*>(nullptr), StandardDBFile, QStringLiteral("MutexStandard"));
+  create(static_cast<TDBVeltrano*>(nullptr), MainDBFile, QStringLiteral("MutexVeltrano"));
+}
+
+bool TdmMain::Building(const QString& fileName) const
+{
+  for (const TBuild& build : building_)
+    if (build.FileName == fileName)
+      return true;
+  return false;
+}
+
+bool TdmMain::PlaceDatabaseFile(const QString& fileName, QString message)
+{
+  const QString partName = fileName + QStringLiteral(".part");
+  const QString shortName = QFileInfo(fileName).fileName();
+  if (message.isEmpty())
+    Step(QStringLiteral("Created:") + shortName);
+  if (message.isEmpty() && !QFile::rename(partName, fileName))
+    message = QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
+  if (message.isEmpty()) {
+    Step(QStringLiteral("Placed:") + shortName);
+    return true;
+  }
+  QFile::remove(partName);
+  Log(message);
+  MsgDialog(message, TMsgDlgType::mtError);
+  FatalExit();
+  return false;
+}
+
+bool TdmMain::DatabasesReady()
+{
+  const auto done = [this](std::chrono::milliseconds wait) {
+    for (TBuild& build : building_)
+      if (build.Message.wait_for(wait) != std::future_status::ready)
+        return false;
+    return true;
+  };
+  if (!done(std::chrono::milliseconds(0))) {
+    // The user has answered before the files are written: the progress
+    // window shows that the start goes on.
+    TDialogService* dialogs = Dialogs();
+    TProgressDialog* progress = dialogs ? &dialogs->Progress() : nullptr;
+    if (progress) {
+      progress->SetMin(0);
+      progress->SetMax(100);
+      progress->SetPosition(0);
+      progress->SetText(QStringLiteral("正在创建数据库……"));
+      progress->Show();
+      progress->ProcessMessages();
+    }
+    while (!done(std::chrono::milliseconds(50)))
+      if (progress) {
+        progress->SetPosition(progress->Position() >= progress->Max() ? progress->Min() : progress->Position() + 1);
+        progress->ProcessMessages();
+      }
+    if (progress) {
+      progress->Hide();
+      progress->ProcessMessages();
+    }
+  }
+  std::vector<TBuild> built = std::move(building_);
+  building_.clear();
+  for (size_t i = 0; i < built.size(); ++i)
+    if (!PlaceDatabaseFile(built[i].FileName, built[i].Message.get())) {
+      // The files after the failed one are not put in place either.
+      for (size_t j = i + 1; j < built.size(); ++j)
+        QFile::remove(built[j].FileName + QStringLiteral(".part"));
+      return false;
+    }
+  return OpenDatabases();
 }
 
 bool TdmMain::OpenDatabases()
@@ -559,6 +647,9 @@ bool TdmMain::OpenDatabases()
                   bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
     if (db)
+      return true;
+    // Opened once its thread has written it.
+    if (Building(fileName))
       return true;
     auto fatal = [&](const QString& message) {
       MsgDialog(message, TMsgDlgType::mtError);
@@ -629,6 +720,13 @@ bool TdmMain::InitializeDatabase()
   }
   if (SchoolTypeID <= 0 || SubjectID <= 0)
     return true;
+  // The copy reads the catalogue and writes the main database, which a first
+  // start may still be making.
+  if (!building_.empty()) {
+    if (!DatabasesReady())
+      return false;
+    MainDB->Upgrade();
+  }
 
   const bool combined = SchoolTypeID == CombinedSchoolTypeID;
   const QString grade = combined ? QStringLiteral(" where (GradeID=2 or GradeID=3)")
@@ -752,6 +850,13 @@ void TdmMain::Shutdown(bool save)
     QApplication::setOverrideCursor(Qt::WaitCursor);
   if (save)
     WriteSettings();
+  // A start that ends before its new files were placed leaves no thread
+  // writing into the folder after its lock is gone, and no part.
+  for (TBuild& build : building_) {
+    build.Message.wait();
+    QFile::remove(build.FileName + QStringLiteral(".part"));
+  }
+  building_.clear();
   // The server's threads read the pages and the databases: it goes first.
   delete HttpServer;
   HttpServer = nullptr;

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 class QTranslator;
 class TfrmMain;
@@ -82,7 +84,17 @@ private:
   void Step(const QString& name);
   void ReadSettings();
   void WriteSettings();
-  bool CreateMissingDatabases();
+  // Starts writing each missing database file under its part name.
+  void CreateMissingDatabases();
+  bool Building(const QString& fileName) const;
+  // Puts a file made under its part name in place; with a message (the
+  // making failed) or when it cannot be placed, the part goes, the message
+  // is logged and shown, and the start ends.
+  bool PlaceDatabaseFile(const QString& fileName, QString message);
+  // Waits for the files being written (with the progress window when they
+  // are not done yet), puts them in place and opens the databases. False
+  // after a fatal error.
+  bool DatabasesReady();
   bool OpenDatabases();
   bool CheckPort();
 
@@ -90,6 +102,13 @@ private:
   TfrmMain* frmMain_ = nullptr;
   TConfig config_;
   QStringList createdFiles_;
+  // A database file being written on its own thread: the message of its
+  // failure, or an empty text.
+  struct TBuild {
+    QString FileName;
+    std::future<QString> Message;
+  };
+  std::vector<TBuild> building_;
   std::unique_ptr<QTranslator> Intl;
   // Held from before the key is read until the first-run set-up is done.
   TFolderLock folderLock_;

@@ -5,6 +5,7 @@
 
 #include "CaseName.h"
 #include "Clock.h"
+#include "DBData.h"
 #include "SQLite3Utils.h"
 #include "TDBMisc.h"
 #include "TDBVeltrano.h"
@@ -105,6 +106,72 @@ TEST_F(StartupTest, KeyFromEnvironmentMakesNoKeyFile)
   EXPECT_EQ(DataModule::DBKey, StandardTemplate().key);
 }
 
+// A first start asks for the set-up while the database files are written on
+// threads of their own; 确定 before they are done waits for them behind the
+// progress window, and the copy then finds the whole catalogue.
+TEST_F(StartupTest, TheFirstRunDialogShowsWhileTheFilesAreWrittenAndItsAnswerWaitsForThem)
+{
+  ASSERT_TRUE(CatalogueComplete());
+  bool standardPlacedAtTheDialog = true;
+  bool mainPlacedAtTheDialog = true;
+  Modal::SetHook([&](QDialog& dialog) {
+    auto* init = qobject_cast<TfrmInit*>(&dialog);
+    if (!init)
+      return 0;
+    ++answer.shown;
+    standardPlacedAtTheDialog = QFile::exists(Path("Database/Standard.db"));
+    mainPlacedAtTheDialog = QFile::exists(Path("Database/Veltrano.db"));
+    init->selSubject->setCurrentIndex(1); // 化学
+    init->btnOK->click();
+    return init->result();
+  });
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_FALSE(standardPlacedAtTheDialog);
+  EXPECT_FALSE(mainPlacedAtTheDialog);
+  EXPECT_GE(dialogs.progress.shows, 1) << "the answer came before the files were written";
+  EXPECT_EQ(dialogs.progress.hides, dialogs.progress.shows);
+  EXPECT_FALSE(dialogs.progress.Visible());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(Leftovers(folder.Path()), QStringList());
+  TDBVeltrano& main = *DataModule::MainDB;
+  EXPECT_EQ(main.GetInt64("select SubjectID from DBVersion"), 2);
+  EXPECT_EQ(main.GetInt64("select count(*) from Experiment"),
+            DataModule::StandardDB->GetInt64("select count(*) from Experiment_Chemistry where TermID>=7"));
+  EXPECT_GT(main.GetInt64("select count(*) from InstrumentInOut"), 0);
+  EXPECT_EQ(main.GetInt64("select seq from sqlite_sequence where name='Experiment'"), 8000);
+}
+
+// A file whose writing thread fails ends the start as a failed creation
+// always has: its message in the log and an error box, then the fatal exit;
+// no part and no later file is left in place.
+TEST_F(StartupTest, AFailureWhileTheCatalogueIsWrittenEndsTheStartWithItsMessage)
+{
+  QTemporaryDir noData;
+  DBData::SetDataFolder(noData.path());
+  const bool started = Start();
+  DBData::SetDataFolder(QString());
+  EXPECT_FALSE(started);
+  EXPECT_EQ(dm->ExitCode(), 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QString("数据库 \"%1\" 创建失败").arg(Path("Database/Standard.db")));
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
+  EXPECT_FALSE(QFile::exists(Path("Database/Standard.db")));
+  EXPECT_FALSE(QFile::exists(Path("Database/Veltrano.db")));
+  EXPECT_EQ(Leftovers(folder.Path()), QStringList());
+  EXPECT_EQ(DataModule::MainDB, nullptr);
+  QString log;
+  for (const QFileInfo& file : QDir(Path("Log")).entryInfoList(QDir::Files))
+    log += QString::fromUtf8(ReadFile(file.filePath()));
+  EXPECT_TRUE(log.contains(QString("数据库 \"%1\" 创建失败").arg(Path("Database/Standard.db")))) << log.toStdString();
+
+  // The next start makes the missing files and the set-up.
+  dialogs.messages.clear();
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_GT(DataModule::StandardDB->GetInt64("select count(*) from Book"), 0);
+  EXPECT_GT(DataModule::MainDB->GetInt64("select count(*) from Book"), 0);
+}
+
 TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
 {
   UseStandardTemplate();
@@ -130,16 +197,16 @@ TEST_F(StartupTest, AnOldMainFileGetsTheIndexesAtTheStart)
 {
   UseStandardTemplate();
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(DataModule::MainDB->ExecSQLList({"drop index IX_ArrangeExperiment_ExperimentDate",
-                                               "drop index IX_InstrumentInOut_Search"}));
+  ASSERT_TRUE(DataModule::MainDB->ExecSQLList(
+      {"drop index IX_ArrangeExperiment_ExperimentDate", "drop index IX_InstrumentInOut_Search"}));
   CloseWindow();
 
   ASSERT_TRUE(Start());
   for (const char* name : {"IX_ArrangeExperiment_ExperimentDate", "IX_InstrumentInOut_Search"})
-    EXPECT_EQ(DataModule::MainDB->GetInt64(
-                  QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
-                  {QString::fromLatin1(name)}),
-              1)
+    EXPECT_EQ(
+        DataModule::MainDB->GetInt64(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
+                                     {QString::fromLatin1(name)}),
+        1)
         << name;
 }
 

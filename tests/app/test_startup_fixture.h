@@ -71,6 +71,14 @@ inline QByteArray ReadFile(const QString& name)
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every file of the database folder that a start makes only on its way to the
+// real name.
+inline QStringList Leftovers(const QString& folder)
+{
+  return QDir(folder + "Database")
+      .entryList({"*.part", "*.part-journal", "*.enc-tmp"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 // The first-run dialog's answers and what the test saw of it.
 struct TInitAnswer {
   int schoolTypeIndex = -1; // -1 keeps the dialog's selection

@@ -225,7 +225,7 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // The program in a session of its own stops at the first-run dialog, which
-  // it reaches after it has made the main database under the folder's lock.
+  // it reaches while it makes the main database under the folder's lock.
   QProcess first;
   QProcessEnvironment env = ProgramEnvironment();
   env.insert("XDG_RUNTIME_DIR", runtime.path());
@@ -234,7 +234,8 @@ TEST(ProgramFolderLock, ACopyFromAnotherSessionIsRefusedWhileTheProgramRuns)
   ASSERT_TRUE(first.waitForStarted(5000));
   ASSERT_TRUE(WaitUntilListening(runtime.path(), 20000));
   const QString mainFile = dir.filePath("Database/Veltrano.db");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(mainFile); }, 60000)) << first.readAllStandardError().constData();
+  const auto making = [&] { return QFileInfo::exists(mainFile) || QFileInfo::exists(mainFile + ".part"); };
+  ASSERT_TRUE(WaitFor(making, 60000)) << first.readAllStandardError().constData();
 
   // A start from this session, whose guard knows nothing of that copy.
   ScriptedDialogService dialogs;

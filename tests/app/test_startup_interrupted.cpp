@@ -23,14 +23,6 @@ const char* FolderEnv = "VELTRANO_TEST_START_FOLDER";
 const char* KillEnv = "VELTRANO_TEST_KILL_AT";
 const char* PauseEnv = "VELTRANO_TEST_PAUSE_AT";
 
-// Every file of the database folder that a start makes only on its way to the
-// real name.
-QStringList Leftovers(const QString& folder)
-{
-  return QDir(folder + "Database")
-      .entryList({"*.part", "*.part-journal", "*.enc-tmp"}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
 struct ChildRun {
   int exitCode = -1;
   bool killed = false;
