@@ -487,9 +487,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "malformed"},
         RefusedFile{"BackupWithADamagedPage",
                     [](MaintenanceTest& t) {
-                      // The version row still reads; a page further on does not.
-                      return t.DamagedBackup("Backups/damaged.bak", [](QFile& f) {
-                        f.seek(f.size() - 100);
+                      // The version row and the schema still read; the page of
+                      // the laboratories' rows does not. A backup is a copy of
+                      // the file, so the live file's page numbers hold for it.
+                      const qint64 pageSize = DataModule::MainDB->GetInt64(QStringLiteral("pragma page_size;"));
+                      const qint64 labsPage = DataModule::MainDB->GetInt64(
+                          QStringLiteral("select rootpage from sqlite_master where name='Labs';"));
+                      EXPECT_GT(labsPage, 1);
+                      return t.DamagedBackup("Backups/damaged.bak", [&](QFile& f) {
+                        f.seek((labsPage - 1) * pageSize + pageSize / 2);
                         f.write("!");
                       });
                     },
