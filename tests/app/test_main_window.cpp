@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, ConnectionCountsReachTheGaugeAndAreDroppedOnceTheWindowIs
 TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
 {
   const QList<QAction*> items = window->mnuDetail->actions();
-  const QList<QAction*> actions = window->frmHome()->DetailActions();
+  const QList<QAction*> actions = window->frmHome()->ListActions().Actions();
   ASSERT_EQ(items.size(), 7);
   ASSERT_EQ(actions.size(), 7);
   const QStringList names = {"mnuApply", "mnuPreparing", "mnuPrepared", "mnuFinish", "mnuAdd", "mnuEdit", "mnuDelete"};
@@ -391,7 +391,7 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
     EXPECT_EQ(items[i]->text(), actions[i]->text());
   }
   // Without a selected row only the item for a new arrangement shows.
-  ASSERT_FALSE(window->frmHome()->HasDetailSelection());
+  ASSERT_FALSE(window->frmHome()->ListActions().HasSelection());
   emit window->mnuDetail->aboutToShow();
   for (QAction* item : items)
     EXPECT_EQ(item->isVisible(), item->objectName() == "mnuAdd") << item->objectName().toStdString();
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
 TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFollowsItsActions)
 {
   const QList<QAction*> items = window->mnuPending->actions();
-  const QList<QAction*> actions = window->frmPending()->PendingActions();
+  const QList<QAction*> actions = window->frmPending()->ListActions().Actions();
   ASSERT_EQ(items.size(), 7);
   ASSERT_EQ(actions.size(), 7);
   const QStringList names = {"mnuApplyP", "mnuPreparingP", "mnuPreparedP", "mnuFinishP",
