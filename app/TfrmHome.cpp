@@ -134,42 +134,14 @@ void TfrmHome::CreateComponents()
   layout->addWidget(Splitter, 1);
 
   // alHome.
-  auto action = [this](QAction*& target, const char* name, const QString& caption) {
-    target = new QAction(caption, this);
-    target->setObjectName(name);
-    return target;
-  };
-  connect(action(acApply, "acApply", QStringLiteral("已申请")), &QAction::triggered, this, &TfrmHome::acApplyExecute);
-  connect(action(acPreparing, "acPreparing", QStringLiteral("准备中")), &QAction::triggered, this,
-          &TfrmHome::acPreparingExecute);
-  connect(action(acPrepared, "acPrepared", QStringLiteral("已准备")), &QAction::triggered, this,
-          &TfrmHome::acPreparedExecute);
-  connect(action(acFinish, "acFinish", QStringLiteral("已结束")), &QAction::triggered, this,
-          &TfrmHome::acFinishExecute);
-  connect(action(acAdd, "acAdd", QStringLiteral("新建实验")), &QAction::triggered, this, &TfrmHome::acAddExecute);
-  connect(action(acEdit, "acEdit", QStringLiteral("编辑实验")), &QAction::triggered, this, &TfrmHome::acEditExecute);
-  connect(action(acDelete, "acDelete", QStringLiteral("删除实验")), &QAction::triggered, this,
-          &TfrmHome::acDeleteExecute);
+  actions_ = new ArrangementActions(this, "mnuDetail", [this] { return SelectedDetailRow() >= 0; });
+  connect(actions_, &ArrangementActions::StatusChosen, this, &TfrmHome::SetStatus);
+  connect(actions_, &ArrangementActions::AddChosen, this, &TfrmHome::acAddExecute);
+  connect(actions_, &ArrangementActions::EditChosen, this, &TfrmHome::acEditExecute);
+  connect(actions_, &ArrangementActions::DeleteChosen, this, &TfrmHome::acDeleteExecute);
   ApplyImages();
-
-  // The page's own popup, until the main window hands over its one.
-  ownDetailMenu_ = new QMenu(this);
-  ownDetailMenu_->setObjectName("mnuDetail");
-  ownDetailMenu_->addActions(DetailActions());
-  connect(ownDetailMenu_, &QMenu::aboutToShow, this, [this] {
-    const bool row = HasDetailSelection();
-    for (QAction* a : DetailActions())
-      a->setVisible(a == acAdd || row);
-  });
-  connect(ownDetailMenu_, &QMenu::aboutToHide, this, [this] {
-    for (QAction* a : DetailActions())
-      a->setVisible(true);
-  });
-  detailMenu_ = ownDetailMenu_;
-  connect(lvDetail, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    if (detailMenu_)
-      detailMenu_->popup(lvDetail->viewport()->mapToGlobal(pos));
-  });
+  connect(lvDetail, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { actions_->Popup(lvDetail->viewport()->mapToGlobal(pos)); });
 
   connect(filters_.btnSearch, &QPushButton::clicked, this, &TfrmHome::btnSearchClick);
   connect(tcWeeks, &TWeekTabBar::CurrentChanged, this, &TfrmHome::tcWeeksChange);
@@ -199,15 +171,6 @@ void TfrmHome::CreateComponents()
   FAnnualGrid->Load(-1, 0, 0, 0, -1, Clock::Today()); // the bare frame until the first showing
 }
 
-QList<QAction*> TfrmHome::DetailActions() const
-{
-  return {acApply, acPreparing, acPrepared, acFinish, acAdd, acEdit, acDelete};
-}
-
-bool TfrmHome::HasDetailSelection() const { return SelectedDetailRow() >= 0; }
-
-void TfrmHome::SetDetailMenu(QMenu* menu) { detailMenu_ = menu ? menu : ownDetailMenu_; }
-
 void TfrmHome::SetStatusImages(const TImageList* images)
 {
   statusImages_ = images;
@@ -223,9 +186,7 @@ QIcon TfrmHome::StatusIcon(int index) const
 
 void TfrmHome::ApplyImages()
 {
-  const QList<QAction*> actions = DetailActions();
-  for (int i = 0; i < actions.size(); ++i)
-    actions[i]->setIcon(StatusIcon(i + 1));
+  actions_->SetIcons([this](int index) { return StatusIcon(index); });
 }
 
 void TfrmHome::showEvent(QShowEvent* event)
@@ -489,7 +450,7 @@ void TfrmHome::SetStatus(int StatusID)
     return;
   // The conflict test shows its own message; a failed write shows none.
   const QDate today = Clock::Today();
-  if (db->SetArrangementStatus(id, StatusID, today) != TArrangementWrite::awDone)
+  if (ArrangementActions::SetStatus(id, StatusID, today) != TArrangementWrite::awDone)
     return;
   if (QTableWidgetItem* statusItem = lvDetail->item(row, colStatus)) {
     statusItem->setText(StatusName(StatusID));
@@ -507,10 +468,8 @@ void TfrmHome::acDeleteExecute()
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db)
     return;
-  const QString question = QStringLiteral("确定删除") + Text(*lvDetail, row, colClass) + QStringLiteral("安排于") +
-                           Text(*lvDetail, row, colDate) + QStringLiteral("的实验【") + Text(*lvDetail, row, colTitle) +
-                           QStringLiteral("】？");
-  if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
+  if (!ArrangementActions::ConfirmDelete(Text(*lvDetail, row, colClass), Text(*lvDetail, row, colDate),
+                                         Text(*lvDetail, row, colTitle)))
     return;
   if (!db->DeleteArrangement(id))
     return;

@@ -5,7 +5,7 @@
 // one day's (or one session's) arrangements, whose status can be advanced, and
 // which can be edited or deleted. Only arrangements past "申请中" appear.
 #include "FilterBar.h"
-#include "TArrangeDialogRequest.h"
+#include "TArrangementListPage.h"
 
 #include <QDate>
 #include <QList>
@@ -27,7 +27,7 @@ class TAnnualGrid;
 class TImageList;
 class TWeekTabBar;
 
-class TfrmHome : public QWidget {
+class TfrmHome : public QWidget, public TArrangementListPage {
   Q_OBJECT
 
 public:
@@ -60,27 +60,13 @@ public:
   void acDeleteExecute();
 
   // For the main window: its list popup binds its items to these actions, in
-  // this order, and shows the row items only while a row is selected.
-  QList<QAction*> DetailActions() const;
-  bool HasDetailSelection() const;
-  // The main window's popup for the day list; without one the page shows its own.
-  void SetDetailMenu(QMenu* menu);
-  // The shared status pictures (0..4 statuses, 5 new, 6 edit, 7 delete).
-  void SetStatusImages(const TImageList* images);
-  // The arrangement dialog: answers whether it saved. Until one is installed a
-  // new or edited arrangement opens nothing.
-  void SetArrangeDialog(TArrangeDialogRunner runner) { arrangeDialog_ = std::move(runner); }
+  // their order, and shows the row items only while a row is selected.
+  ArrangementActions& ListActions() override { return *actions_; }
+  void SetStatusImages(const TImageList* images) override;
+  void SetArrangeDialog(TArrangeDialogRunner runner) override { arrangeDialog_ = std::move(runner); }
 
   const TAnnualGrid* AnnualGrid() const { return FAnnualGrid.get(); }
   HomeGridModel* GridModel() const { return gridModel_; }
-
-  QAction* acApply = nullptr;
-  QAction* acPreparing = nullptr;
-  QAction* acPrepared = nullptr;
-  QAction* acFinish = nullptr;
-  QAction* acAdd = nullptr;
-  QAction* acEdit = nullptr;
-  QAction* acDelete = nullptr;
 
 signals:
   // Arrangements were deleted or saved here: the progress list refreshes.
@@ -112,8 +98,7 @@ private:
   QTableView* sgAnnual = nullptr;
   QWidget* pnlDetail = nullptr;
   QTableWidget* lvDetail = nullptr;
-  QMenu* ownDetailMenu_ = nullptr;
-  QMenu* detailMenu_ = nullptr;
+  ArrangementActions* actions_ = nullptr;
 
   HomeGridModel* gridModel_ = nullptr;
   std::unique_ptr<TAnnualGrid> FAnnualGrid;

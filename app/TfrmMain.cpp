@@ -486,12 +486,7 @@ TfrmHome* TfrmMain::HomePage()
   frmHome_->setObjectName(QStringLiteral("frmHome"));
   // Kept in the page area but not shown: it rebuilds itself when it becomes the shown page.
   EmbeddedFormPanel->addWidget(frmHome_);
-  frmHome_->SetStatusImages(&ilStatus);
-  const QList<QAction*> actions = frmHome_->DetailActions();
-  const QList<QAction*> items = mnuDetail->actions();
-  for (int i = 0; i < items.size() && i < actions.size(); ++i)
-    LinkToAction(items[i], actions[i]);
-  frmHome_->SetDetailMenu(mnuDetail);
+  LinkArrangementList(*frmHome_, mnuDetail);
   frmHome_->SetArrangeDialog(ArrangeDialog());
   // Each page reloads the other after its changes: the calendar its grid
   // with the current filters, the progress page its lists.
@@ -508,12 +503,7 @@ TfrmPending* TfrmMain::PendingPage()
     return frmPending_;
   frmPending_ = new TfrmPending(EmbeddedFormPanel);
   EmbeddedFormPanel->addWidget(frmPending_);
-  frmPending_->SetStatusImages(&ilStatus);
-  const QList<QAction*> pendingActions = frmPending_->PendingActions();
-  const QList<QAction*> pendingItems = mnuPending->actions();
-  for (int i = 0; i < pendingItems.size() && i < pendingActions.size(); ++i)
-    LinkToAction(pendingItems[i], pendingActions[i]);
-  frmPending_->SetPendingMenu(mnuPending);
+  LinkArrangementList(*frmPending_, mnuPending);
   frmPending_->SetArrangeDialog(ArrangeDialog());
   connect(frmPending_, &TfrmPending::ArrangementsChanged, this, [this] {
     if (frmHome_)
@@ -776,19 +766,28 @@ void TfrmMain::edtSessionTimeoutChange(const QString& text)
     edtSessionTimeout->SetValue(0);
 }
 
-void TfrmMain::mnuDetailPopup()
+void TfrmMain::LinkArrangementList(TArrangementListPage& page, QMenu* menu)
 {
-  const bool row = frmHome_ && frmHome_->HasDetailSelection();
-  for (QAction* item : mnuDetail->actions())
-    item->setVisible(item->objectName() == QLatin1String("mnuAdd") || row);
+  page.SetStatusImages(&ilStatus);
+  const QList<QAction*> actions = page.ListActions().Actions();
+  const QList<QAction*> items = menu->actions();
+  for (int i = 0; i < items.size() && i < actions.size(); ++i)
+    LinkToAction(items[i], actions[i]);
+  page.ListActions().SetMenu(menu);
 }
 
-void TfrmMain::mnuPendingPopup()
+void TfrmMain::ArrangementListPopup(TArrangementListPage* page, QMenu* menu)
 {
-  const bool row = frmPending_ && frmPending_->HasPendingSelection();
-  for (QAction* item : mnuPending->actions())
-    item->setVisible(item->objectName() == QLatin1String("mnuAddP") || row);
+  // Only "新建实验" needs no selected row.
+  const bool row = page && page->ListActions().HasSelection();
+  const QList<QAction*> items = menu->actions();
+  for (int i = 0; i < items.size(); ++i)
+    items[i]->setVisible(i == NewArrangementItem || row);
 }
+
+void TfrmMain::mnuDetailPopup() { ArrangementListPopup(frmHome_, mnuDetail); }
+
+void TfrmMain::mnuPendingPopup() { ArrangementListPopup(frmPending_, mnuPending); }
 
 void TfrmMain::TrayIconClick()
 {

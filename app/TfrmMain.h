@@ -34,6 +34,7 @@ class TTrayIcon;
 class TXPBar;
 class TXPContainer;
 class TdmMain;
+class TArrangementListPage;
 class TfrmHome;
 class TfrmPending;
 
@@ -217,6 +218,12 @@ private:
   Page* BuiltRecordPage(TRecordPageKind kind) const;
   // What makes a record page on its first showing; its action is usable from now.
   void SetRecordBuilder(TRecordPageKind kind, std::function<void()> build);
+  // The calendar and the progress page alike: the status pictures, the menu's
+  // items bound to the page's list actions in their order, the menu as its popup.
+  void LinkArrangementList(TArrangementListPage& page, QMenu* menu);
+  // The row items of a list's popup show only while the page has a selected row.
+  static void ArrangementListPopup(TArrangementListPage* page, QMenu* menu);
+  static constexpr int NewArrangementItem = 4;
 
   TdmMain* dm_;
   TfrmHome* frmHome_ = nullptr;       // a child of the page area

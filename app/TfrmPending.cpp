@@ -79,38 +79,14 @@ void TfrmPending::CreateComponents()
   layout->addWidget(body, 1);
 
   // alHome.
-  auto action = [this](QAction*& target, const char* name, const QString& caption, void (TfrmPending::*handler)()) {
-    target = new QAction(caption, this);
-    target->setObjectName(name);
-    connect(target, &QAction::triggered, this, handler);
-  };
-  action(acApply, "acApply", StatusName(1), &TfrmPending::acApplyExecute);
-  action(acPreparing, "acPreparing", StatusName(2), &TfrmPending::acPreparingExecute);
-  action(acPrepared, "acPrepared", StatusName(3), &TfrmPending::acPreparedExecute);
-  action(acFinish, "acFinish", StatusName(4), &TfrmPending::acFinishExecute);
-  action(acAdd, "acAdd", QStringLiteral("新建实验"), &TfrmPending::acAddExecute);
-  action(acEdit, "acEdit", QStringLiteral("编辑实验"), &TfrmPending::acEditExecute);
-  action(acDelete, "acDelete", QStringLiteral("删除实验"), &TfrmPending::acDeleteExecute);
+  actions_ = new ArrangementActions(this, "mnuPending", [this] { return SelectedRow() >= 0; });
+  connect(actions_, &ArrangementActions::StatusChosen, this, &TfrmPending::SetStatus);
+  connect(actions_, &ArrangementActions::AddChosen, this, &TfrmPending::acAddExecute);
+  connect(actions_, &ArrangementActions::EditChosen, this, &TfrmPending::acEditExecute);
+  connect(actions_, &ArrangementActions::DeleteChosen, this, &TfrmPending::acDeleteExecute);
   ApplyImages();
-
-  // The page's own popup, until the main window hands over its one.
-  ownPendingMenu_ = new QMenu(this);
-  ownPendingMenu_->setObjectName("mnuPending");
-  ownPendingMenu_->addActions(PendingActions());
-  connect(ownPendingMenu_, &QMenu::aboutToShow, this, [this] {
-    const bool row = HasPendingSelection();
-    for (QAction* a : PendingActions())
-      a->setVisible(a == acAdd || row);
-  });
-  connect(ownPendingMenu_, &QMenu::aboutToHide, this, [this] {
-    for (QAction* a : PendingActions())
-      a->setVisible(true);
-  });
-  pendingMenu_ = ownPendingMenu_;
-  connect(lvPending, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    if (pendingMenu_)
-      pendingMenu_->popup(lvPending->viewport()->mapToGlobal(pos));
-  });
+  connect(lvPending, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { actions_->Popup(lvPending->viewport()->mapToGlobal(pos)); });
 
   connect(filters_.selSchoolYear, &QComboBox::currentIndexChanged, this, &TfrmPending::selSchoolYearChange);
   connect(filters_.selTerm, &QComboBox::currentIndexChanged, this, &TfrmPending::selTermChange);
@@ -120,16 +96,7 @@ void TfrmPending::CreateComponents()
   connect(tcStatus, &QTabBar::currentChanged, this, &TfrmPending::tcStatusChange);
 }
 
-QList<QAction*> TfrmPending::PendingActions() const
-{
-  return {acApply, acPreparing, acPrepared, acFinish, acAdd, acEdit, acDelete};
-}
-
 int TfrmPending::SelectedRow() const { return ArrangementList::SelectedRow(*lvPending); }
-
-bool TfrmPending::HasPendingSelection() const { return SelectedRow() >= 0; }
-
-void TfrmPending::SetPendingMenu(QMenu* menu) { pendingMenu_ = menu ? menu : ownPendingMenu_; }
 
 void TfrmPending::SetStatusImages(const TImageList* images)
 {
@@ -148,9 +115,7 @@ QIcon TfrmPending::StatusIcon(int index) const
 
 void TfrmPending::ApplyImages()
 {
-  const QList<QAction*> actions = PendingActions();
-  for (int i = 0; i < actions.size(); ++i)
-    actions[i]->setIcon(StatusIcon(i + 1));
+  actions_->SetIcons([this](int index) { return StatusIcon(index); });
   std::array<QIcon, 5> icons;
   for (int s = 0; s < 5; ++s)
     icons[size_t(s)] = StatusIcon(s);
@@ -325,7 +290,7 @@ void TfrmPending::SetStatus(int StatusID)
   // The tab shown already holds the arrangements of that status.
   if (row < 0 || id <= 0 || !db || tcStatus->currentIndex() == StatusID)
     return;
-  switch (db->SetArrangementStatus(id, StatusID, Clock::Today())) {
+  switch (ArrangementActions::SetStatus(id, StatusID, Clock::Today())) {
   case TArrangementWrite::awDone:
     // The row leaves the shown status; the rest of the list stays as it is.
     FPendingGrid->Recount();
@@ -371,10 +336,8 @@ void TfrmPending::acDeleteExecute()
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db)
     return;
-  const QString question = QStringLiteral("确定删除") + Text(*lvPending, row, colClass) + QStringLiteral("安排于") +
-                           Text(*lvPending, row, colDate) + QStringLiteral("的实验【") +
-                           Text(*lvPending, row, colTitle) + QStringLiteral("】？");
-  if (MsgDialog(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != TModalResult::mrYes)
+  if (!ArrangementActions::ConfirmDelete(Text(*lvPending, row, colClass), Text(*lvPending, row, colDate),
+                                         Text(*lvPending, row, colTitle)))
     return;
   if (!db->DeleteArrangement(id)) {
     MsgDialog(QStringLiteral("删除实验失败。"), TMsgDlgType::mtWarning);

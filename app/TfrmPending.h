@@ -5,7 +5,7 @@
 // (after the conflict test), is added or edited through the arrangement
 // dialog, or is deleted.
 #include "FilterBar.h"
-#include "TArrangeDialogRequest.h"
+#include "TArrangementListPage.h"
 
 #include <QList>
 #include <QWidget>
@@ -25,7 +25,7 @@ namespace ArrangementList {
 class Model;
 }
 
-class TfrmPending : public QWidget {
+class TfrmPending : public QWidget, public TArrangementListPage {
   Q_OBJECT
 
 public:
@@ -54,26 +54,13 @@ public:
   void acEditExecute();
   void acDeleteExecute();
 
-  // For the main window: its popup binds its items to these actions, in this
+  // For the main window: its popup binds its items to these actions, in their
   // order, and shows the row items only while a row is selected.
-  QList<QAction*> PendingActions() const;
-  bool HasPendingSelection() const;
-  // The main window's popup for the list; without one the page shows its own.
-  void SetPendingMenu(QMenu* menu);
-  // The shared status pictures (0..4 statuses, 5 new, 6 edit, 7 delete).
-  void SetStatusImages(const TImageList* images);
-  // The arrangement dialog; until one is installed adding and editing open nothing.
-  void SetArrangeDialog(TArrangeDialogRunner runner) { arrangeDialog_ = std::move(runner); }
+  ArrangementActions& ListActions() override { return *actions_; }
+  void SetStatusImages(const TImageList* images) override;
+  void SetArrangeDialog(TArrangeDialogRunner runner) override { arrangeDialog_ = std::move(runner); }
 
   const TPendingGrid* PendingGrid() const { return FPendingGrid.get(); }
-
-  QAction* acApply = nullptr;
-  QAction* acPreparing = nullptr;
-  QAction* acPrepared = nullptr;
-  QAction* acFinish = nullptr;
-  QAction* acAdd = nullptr;
-  QAction* acEdit = nullptr;
-  QAction* acDelete = nullptr;
 
 signals:
   // Arrangements were changed here: the calendar reloads its grid.
@@ -98,8 +85,7 @@ private:
   QTabBar* tcStatus = nullptr;
   QTableView* lvPending = nullptr;
   ArrangementList::Model* pendingModel_ = nullptr;
-  QMenu* ownPendingMenu_ = nullptr;
-  QMenu* pendingMenu_ = nullptr;
+  ArrangementActions* actions_ = nullptr;
 
   bool FResetting = false;
   std::unique_ptr<TPendingGrid> FPendingGrid;

@@ -605,20 +605,20 @@ TEST_F(HomePageTest, PopupShowsRowItemsOnlyWithASelectedRow)
   Open();
   QMenu* menu = Find<QMenu>("mnuDetail");
   QStringList names;
-  for (QAction* a : page->DetailActions())
+  for (QAction* a : page->ListActions().Actions())
     names << a->objectName();
   EXPECT_THAT(names, ElementsAre("acApply", "acPreparing", "acPrepared", "acFinish", "acAdd", "acEdit", "acDelete"));
 
   List()->clearSelection();
   emit menu->aboutToShow();
-  for (QAction* a : page->DetailActions())
-    EXPECT_EQ(a->isVisible(), a == page->acAdd) << Str(a->objectName());
+  for (QAction* a : page->ListActions().Actions())
+    EXPECT_EQ(a->isVisible(), a == page->ListActions().acAdd) << Str(a->objectName());
   emit menu->aboutToHide();
 
   List()->selectRow(1);
-  EXPECT_TRUE(page->HasDetailSelection());
+  EXPECT_TRUE(page->ListActions().HasSelection());
   emit menu->aboutToShow();
-  for (QAction* a : page->DetailActions())
+  for (QAction* a : page->ListActions().Actions())
     EXPECT_TRUE(a->isVisible()) << Str(a->objectName());
 }
 

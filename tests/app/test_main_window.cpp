@@ -467,7 +467,7 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
 {
   ShowWindow();
   const QList<QAction*> items = window->mnuDetail->actions();
-  const QList<QAction*> actions = window->frmHome()->DetailActions();
+  const QList<QAction*> actions = window->frmHome()->ListActions().Actions();
   ASSERT_EQ(items.size(), 7);
   ASSERT_EQ(actions.size(), 7);
   const QStringList names = {"mnuApply", "mnuPreparing", "mnuPrepared", "mnuFinish", "mnuAdd", "mnuEdit", "mnuDelete"};
@@ -476,7 +476,7 @@ TEST_F(MainWindowTest, DetailPopupFollowsTheCalendarsActions)
     EXPECT_EQ(items[i]->text(), actions[i]->text());
   }
   // Without a selected row only the item for a new arrangement shows.
-  ASSERT_FALSE(window->frmHome()->HasDetailSelection());
+  ASSERT_FALSE(window->frmHome()->ListActions().HasSelection());
   emit window->mnuDetail->aboutToShow();
   for (QAction* item : items)
     EXPECT_EQ(item->isVisible(), item->objectName() == "mnuAdd") << item->objectName().toStdString();
@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFoll
   window->acPending->trigger();
   window->acHome->trigger();
   const QList<QAction*> items = window->mnuPending->actions();
-  const QList<QAction*> actions = window->frmPending()->PendingActions();
+  const QList<QAction*> actions = window->frmPending()->ListActions().Actions();
   ASSERT_EQ(items.size(), 7);
   ASSERT_EQ(actions.size(), 7);
   const QStringList names = {"mnuApplyP", "mnuPreparingP", "mnuPreparedP", "mnuFinishP",
