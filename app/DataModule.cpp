@@ -280,8 +280,9 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   } else {
     // Older files lack what this program's reads rely on.
     MainDB->Upgrade();
-    SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
-    SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
+    const TDBVeltrano::TSetup setup = MainDB->ReadSetup();
+    SubjectID = setup.SubjectID;
+    SchoolTypeID = setup.SchoolTypeID;
   }
   if ((SubjectID == 0 || SchoolTypeID == 0) && !InitializeDatabase())
     return false;
@@ -293,10 +294,7 @@ bool TdmMain::Startup(TfrmMain* frmMain)
   }
   folderLock_.Release();
 
-  AdminStaffID = int(MainDB->GetInt64(
-      QStringLiteral("select StaffID from Staff where lower(Keyword)='admin' and StaffType=1 limit 1;")));
-  if (AdminStaffID == 0)
-    AdminStaffID = int(MainDB->GetInt64(QStringLiteral("select StaffID from Staff where StaffType=1 limit 1;")));
+  AdminStaffID = MainDB->ReadAdminStaffID();
 
   PageGenerator = new TWebService(config_.Template);
 
@@ -888,8 +886,5 @@ void UpdateArrangeStatus()
     return;
   // Today comes from the program's clock, not from SQLite's, so the rule is the
   // same for every reader of "today".
-  const double today = QDateToJulianDay(Clock::Today());
-  MainDB->ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=4,ArrangeDate=? where StatusID>0 and "
-                                 "StatusID<4 and ExperimentDate<?;"),
-                  false, {today, today});
+  MainDB->FinishPastArrangements(Clock::Today());
 }

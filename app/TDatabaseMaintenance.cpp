@@ -353,8 +353,9 @@ void TDatabaseMaintenance::acRestoreDataExecute()
   // A backup of an older program lacks what this one's reads rely on.
   MainDB->Upgrade();
   // The restored file carries its own set-up.
-  SubjectID = int(MainDB->GetInt64(QStringLiteral("select SubjectID from DBVersion limit 1;")));
-  SchoolTypeID = int(MainDB->GetInt64(QStringLiteral("select SchoolTypeID from DBVersion limit 1;")));
+  const TDBVeltrano::TSetup setup = MainDB->ReadSetup();
+  SubjectID = setup.SubjectID;
+  SchoolTypeID = setup.SchoolTypeID;
   window_.RefreshAll();
   MsgDialog(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
 }

@@ -12,6 +12,7 @@
 #include "TSqliteDataBase.h"
 #include "WebRecords.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,20 @@ public:
   // filled from the stock rows when it is made over a file that has them.
   static const QString StockSearchTable;
   bool UpgradeStockSearch();
+
+  // The set-up of the file as its version row holds it (0 until the first-run
+  // set-up has been written).
+  struct TSetup {
+    int SubjectID = 0;
+    int SchoolTypeID = 0;
+  };
+  TSetup ReadSetup();
+  // The administrator: the staff member of type 1 named "admin" (in any
+  // case), else the first of type 1; 0 when there is none.
+  int ReadAdminStaffID();
+  // Finishes every arrangement in status 1 to 3 whose date lies before today
+  // (status 4, today as its status date); applications (status 0) stay.
+  void FinishPastArrangements(const QDate& today);
 
   // The database's state now; taken under the connection's lock, so a write
   // in progress is either wholly before or wholly after it.
