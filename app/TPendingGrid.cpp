@@ -1,8 +1,8 @@
 #include "TPendingGrid.h"
 
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "Global.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 

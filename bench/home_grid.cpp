@@ -4,9 +4,9 @@
 // Run: bench_home_grid [rounds]
 #include "BenchTimes.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "HomeGridModel.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TAnnualGrid.h"
 #include "TDBVeltrano.h"
 #include "TWeekTabBar.h"

@@ -7,8 +7,8 @@
 // index the page makes, as in a file before it; --trace prints every keystroke.
 // Run: bench_stock_search [rounds] [--without-index] [--trace]
 #include "BenchTimes.h"
+#include "DatabaseSharedState.h"
 #include "IMCode.h"
-#include "SharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
 #include "TempProgramFolder.h"
