@@ -7,7 +7,6 @@
 #include "JScript.h"
 #include "MainImages.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "ShowModal.h"
 #include "TDBMisc.h"
 #include "TDBStandard.h"
@@ -19,6 +18,7 @@
 #include "TfrmInit.h"
 #include "TfrmMain.h"
 #include "VeltranoClass.h"
+#include "WebSharedState.h"
 
 #include <QApplication>
 #include <QComboBox>

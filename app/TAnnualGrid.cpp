@@ -1,7 +1,7 @@
 #include "TAnnualGrid.h"
 
+#include "DatabaseSharedState.h"
 #include "Global.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TWeekTabBar.h"
 #include "VeltranoClass.h"

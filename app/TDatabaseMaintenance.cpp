@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "DataModule.h"
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "ESQLite3.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
 #include "TfrmMain.h"

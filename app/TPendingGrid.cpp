@@ -2,8 +2,8 @@
 
 #include "ArrangementList.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "Global.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 

@@ -5,7 +5,6 @@
 #include "DialogService.h"
 #include "Global.h"
 #include "MainImages.h"
-#include "SharedState.h"
 #include "ShowModal.h"
 #include "TDatabaseMaintenance.h"
 #include "TDialogFactory.h"
@@ -29,6 +28,7 @@
 #include "TfrmPending.h"
 #include "TfrmSetStatus.h"
 #include "VeltranoClass.h"
+#include "WebSharedState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "ArrangementList.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "FilterBar.h"
 #include "Global.h"
 #include "MainImages.h"
-#include "SharedState.h"
 #include "TComboBoxFiller.h"
 #include "TDBVeltrano.h"
 #include "TImageList.h"

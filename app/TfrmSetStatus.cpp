@@ -1,8 +1,8 @@
 #include "TfrmSetStatus.h"
 
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TNumericEdit.h"
 #include "VeltranoClass.h"

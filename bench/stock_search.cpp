@@ -10,6 +10,7 @@
 // under 20 ms at 100,000.
 // Run: bench_stock_search [rounds] [--rows N] [--trace]
 #include "BenchTimes.h"
+#include "DatabaseSharedState.h"
 #include "IMCode.h"
 #include "RecordTableModel.h"
 #include "SharedState.h"

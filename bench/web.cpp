@@ -16,13 +16,13 @@
 #include "Clock.h"
 #include "HttpProbe.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TDBMisc.h"
 #include "TDBVeltrano.h"
 #include "THttpServerLabs.h"
 #include "TWebService.h"
 #include "TempProgramFolder.h"
 #include "TestLog.h"
+#include "WebSharedState.h"
 
 #include <QCoreApplication>
 #include <QDir>

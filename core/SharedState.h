@@ -1,17 +1,14 @@
 #pragma once
-// Process-wide state of the data module: the program folder, the database
-// objects, the log and a few switches. Start-up and the first-run set-up write
-// it on the user-interface thread before the web server can start; everything
-// else only reads it. Empty or zero until start-up fills it.
+// Process-wide state of the data module: the program folder, the log and a few
+// switches. Start-up and the first-run set-up write it on the user-interface
+// thread before the web server can start; everything else only reads it. Empty
+// or zero until start-up fills it. The layers above declare their own shared
+// objects in the same namespace (the databases in DatabaseSharedState.h, the
+// web objects in WebSharedState.h).
 #include <QString>
 #include <atomic>
 
 class TLogFile;
-class TDBMisc;
-class TDBStandard;
-class TDBVeltrano;
-class TWebService;
-class THttpServerLabs;
 
 namespace DataModule {
 
@@ -23,11 +20,6 @@ inline QString StandardDBFile;
 inline QString MainDBFile;
 
 inline TLogFile* LogFile = nullptr;
-inline TDBMisc* MiscDB = nullptr;
-inline TDBStandard* StandardDB = nullptr;
-inline TDBVeltrano* MainDB = nullptr;
-inline TWebService* PageGenerator = nullptr; // the web site's page generator
-inline THttpServerLabs* HttpServer = nullptr;
 
 inline int SubjectID = 0;    // 0 not set up; 1 physics, 2 chemistry, 3 biology
 inline int SchoolTypeID = 0; // 1..5 or 100; 0 not set up

@@ -4,12 +4,12 @@
 // Every value is bound; dates are written as the Julian number of the whole day.
 #include "TDBVeltrano.h"
 
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "Global.h"
 #include "ItemList.h"
 #include "RowFields.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TDBStandard.h"
 #include "VeltranoClass.h"
 

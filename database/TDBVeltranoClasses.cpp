@@ -3,10 +3,10 @@
 // stock records with their detail lines, and the files a record owns.
 #include "TDBVeltrano.h"
 
+#include "DatabaseSharedState.h"
 #include "Global.h"
 #include "RowFields.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TDBStandard.h"
 #include "VeltranoClass.h"
 

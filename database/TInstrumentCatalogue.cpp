@@ -1,6 +1,6 @@
 #include "TInstrumentCatalogue.h"
 
-#include "SharedState.h"
+#include "DatabaseSharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
 #include "TSQLiteTable.h"

@@ -1,8 +1,8 @@
 #include "TBookList.h"
 
+#include "DatabaseSharedState.h"
 #include "GridColumnList.h"
 #include "LookupDelegate.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
 

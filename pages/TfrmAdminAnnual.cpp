@@ -1,8 +1,8 @@
 #include "TfrmAdminAnnual.h"
 
+#include "DatabaseSharedState.h"
 #include "EAbort.h"
 #include "Global.h"
-#include "SharedState.h"
 
 #include <QScopeGuard>
 

@@ -1,13 +1,13 @@
 #include "TfrmAdminArrangeExperiment.h"
 
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "EAbort.h"
 #include "Global.h"
 #include "NoticeButton.h"
 #include "NoticeLines.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TImageList.h"
 #include "VeltranoClass.h"
 

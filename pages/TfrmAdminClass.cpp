@@ -1,8 +1,8 @@
 #include "TfrmAdminClass.h"
 
 #include "AttachmentFiles.h"
+#include "DatabaseSharedState.h"
 #include "RecordTableModel.h"
-#include "SharedState.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "TfrmAdminExperimentEx.h"
 
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "LookupDelegate.h"
 #include "MapListDelegate.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 

@@ -1,6 +1,6 @@
 #include "TfrmAdminInstrumentInOut.h"
 
-#include "SharedState.h"
+#include "DatabaseSharedState.h"
 #include "TInstrumentCatalogue.h"
 #include "VeltranoClass.h"
 

@@ -1,9 +1,9 @@
 #include "TfrmAdminStaff.h"
 
 #include "AttachmentFiles.h"
+#include "DatabaseSharedState.h"
 #include "Global.h"
 #include "PasswordHash.h"
-#include "SharedState.h"
 #include "VeltranoClass.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "TfrmAdminTopicEx.h"
 
+#include "DatabaseSharedState.h"
 #include "DialogService.h"
 #include "LookupDelegate.h"
-#include "SharedState.h"
 #include "TComboBoxFiller.h"
 #include "TDBVeltrano.h"
 

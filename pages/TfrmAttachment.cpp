@@ -1,6 +1,6 @@
 #include "TfrmAttachment.h"
 
-#include "SharedState.h"
+#include "DatabaseSharedState.h"
 #include "TDBVeltrano.h"
 
 #include <QFileInfo>

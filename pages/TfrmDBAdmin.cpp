@@ -1,6 +1,7 @@
 #include "TfrmDBAdmin.h"
 
 #include "AttachmentFiles.h"
+#include "DatabaseSharedState.h"
 #include "DateDelegate.h"
 #include "DialogService.h"
 #include "EAbort.h"
@@ -12,7 +13,6 @@
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "SecretDelegate.h"
-#include "SharedState.h"
 #include "TDBStandard.h"
 #include "TImageList.h"
 #include "TLogFile.h"

@@ -1,9 +1,9 @@
 #include "TfrmSelect.h"
 
 #include "AttachmentFiles.h"
+#include "DatabaseSharedState.h"
 #include "ItemViewKeys.h"
 #include "RecordTableModel.h"
-#include "SharedState.h"
 #include "TComboBoxFiller.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"

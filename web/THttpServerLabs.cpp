@@ -3,10 +3,10 @@
 #include "ESQLite3.h"
 #include "GbkCodec.h"
 #include "JScript.h"
-#include "SharedState.h"
 #include "TLogFile.h"
 #include "TWebService.h"
 #include "UploadFolder.h"
+#include "WebSharedState.h"
 
 #include <QDir>
 #include <QFileInfo>

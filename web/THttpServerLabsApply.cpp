@@ -6,11 +6,11 @@
 
 #include "ApplyPages.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "Global.h"
 #include "MultipartDecoder.h"
 #include "PasswordHash.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
 #include "TWebService.h"

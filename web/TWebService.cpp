@@ -2,10 +2,10 @@
 
 #include "AES.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "GbkCodec.h"
 #include "Global.h"
 #include "SQLite3Utils.h"
-#include "SharedState.h"
 #include "TDBMisc.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"

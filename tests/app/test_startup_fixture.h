@@ -4,12 +4,12 @@
 // start-up run with the first-run dialog answered by the test.
 #include "DataModule.h"
 #include "ScriptedDialogService.h"
-#include "SharedState.h"
 #include "ShowModal.h"
 #include "TDBStandard.h"
 #include "TempProgramFolder.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
+#include "WebSharedState.h"
 
 #include <QComboBox>
 #include <QDir>

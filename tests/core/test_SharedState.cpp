@@ -14,9 +14,6 @@ TEST(SharedState, EmptyBeforeStartUp)
   EXPECT_TRUE(StandardDBFile.isEmpty());
   EXPECT_TRUE(MainDBFile.isEmpty());
   EXPECT_EQ(LogFile, nullptr);
-  EXPECT_EQ(MiscDB, nullptr);
-  EXPECT_EQ(StandardDB, nullptr);
-  EXPECT_EQ(MainDB, nullptr);
   EXPECT_EQ(SubjectID, 0);
   EXPECT_EQ(SchoolTypeID, 0);
   EXPECT_EQ(AdminStaffID, 0);

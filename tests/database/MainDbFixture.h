@@ -3,10 +3,10 @@
 // dialog service and the clock of the test, and a small standard database that
 // holds only the catalogue tables the record texts read.
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "SQLite3Utils.h"
 #include "ScopedTimeZone.h"
 #include "ScriptedDialogService.h"
-#include "SharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
 #include "TempProgramFolder.h"

@@ -5,13 +5,13 @@
 #include "GbkCodec.h"
 #include "HttpProbe.h"
 #include "JScript.h"
-#include "SharedState.h"
 #include "TDBMisc.h"
 #include "THttpServerLabs.h"
 #include "TWebService.h"
 #include "TempProgramFolder.h"
 #include "TestLog.h"
 #include "WebSeed.h"
+#include "WebSharedState.h"
 
 #include <QDir>
 #include <QFile>
