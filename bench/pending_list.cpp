@@ -5,6 +5,7 @@
 #include "ArrangementSeed.h"
 #include "BenchTimes.h"
 #include "Clock.h"
+#include "DatabaseSharedState.h"
 #include "SharedState.h"
 #include "TPendingGrid.h"
 #include "TempProgramFolder.h"

@@ -1,7 +1,7 @@
 #include "ArrangementActions.h"
 
 #include "DialogService.h"
-#include "SharedState.h"
+#include "DatabaseSharedState.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 
