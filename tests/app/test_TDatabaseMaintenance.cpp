@@ -490,9 +490,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // The version row and the schema still read; the page of
                       // the laboratories' rows does not. A backup is a copy of
                       // the file, so the live file's page numbers hold for it.
-                      const qint64 pageSize = DataModule::MainDB->GetInt64(QStringLiteral("pragma page_size;"));
-                      const qint64 labsPage = DataModule::MainDB->GetInt64(
-                          QStringLiteral("select rootpage from sqlite_master where name='Labs';"));
+                      // The schema table and the pragma give columns the integer
+                      // reader refuses: their numbers are read as text.
+                      const qint64 pageSize =
+                          DataModule::MainDB->GetString(QStringLiteral("pragma page_size;")).toLongLong();
+                      const qint64 labsPage =
+                          DataModule::MainDB
+                              ->GetString(QStringLiteral("select rootpage from sqlite_master where name='Labs';"))
+                              .toLongLong();
+                      EXPECT_GT(pageSize, 0);
                       EXPECT_GT(labsPage, 1);
                       return t.DamagedBackup("Backups/damaged.bak", [&](QFile& f) {
                         f.seek((labsPage - 1) * pageSize + pageSize / 2);

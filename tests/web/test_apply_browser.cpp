@@ -13,7 +13,7 @@
 
 #include <QJsonArray>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -128,11 +128,11 @@ TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgress
   pending.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pending));
   auto* tabs = pending.findChild<QTabBar*>("tcStatus");
-  auto* list = pending.findChild<QTableWidget*>("lvPending");
+  auto* list = pending.findChild<QTableView*>("lvPending");
   ASSERT_TRUE(tabs && list);
   EXPECT_EQ(tabs->tabText(0).toStdString(), "申请中[1]");
   tabs->setCurrentIndex(0);
-  ASSERT_EQ(list->rowCount(), 1);
+  ASSERT_EQ(list->model()->rowCount(), 1);
   using namespace ArrangementList;
   const auto cell = [&](int column) { return ArrangementList::Text(*list, 0, column).toStdString(); };
   EXPECT_EQ(cell(colStatus), "申请中");
