@@ -333,16 +333,6 @@ int GetPragmaText(sqlite3* handle, const QString& pragma, const QString& schema,
   return result;
 }
 
-TDateTime JulianDayToDateTime(double julian) { return julian - 2415018.5; }
-TDateTime JulianDayToDate(double julian) { return std::trunc(julian - 0.5) - 2415018.0; }
-TDateTime JulianDayToTime(double julian)
-{
-  const double x = julian - 0.5;
-  return x - std::trunc(x);
-}
-double DateTimeToJulianDay(TDateTime value) { return value + 2415018.5; }
-double DateToJulianDay(TDateTime value) { return std::trunc(value) + 2415018.5; }
-double TimeToJulianDay(TDateTime value) { return (value - std::trunc(value)) + 0.5; }
 
 namespace {
 

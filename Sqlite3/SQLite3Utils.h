@@ -58,18 +58,6 @@ int ExecFirstStatement(sqlite3* handle, const QString& sql);
 // Answers 0 and the text when a row was read, else 12 (SQLITE_NOTFOUND).
 int GetPragmaText(sqlite3* handle, const QString& pragma, const QString& schema, QByteArray& text);
 
-// Julian day numbers hold midnight as .5; a TDateTime counts days from 1899-12-30.
-TDateTime JulianDayToDateTime(double julian);
-TDateTime JulianDayToDate(double julian);
-TDateTime JulianDayToTime(double julian);
-double DateTimeToJulianDay(TDateTime value);
-double DateToJulianDay(TDateTime value);
-double TimeToJulianDay(TDateTime value);
-
-// Calendar dates straight to and from the stored Julian numbers.
-inline double QDateToJulianDay(const QDate& d) { return DateToJulianDay(DateTime::FromDate(d)); }
-inline QDate JulianDayToQDate(double julian) { return DateTime::ToDate(JulianDayToDate(julian)); }
-
 // The collations "chinese_asc" and "chinese_desc": the Chinese locale's ordinary
 // string comparison, answering -1, 0 or 1.
 int CompareChineseAsc(void* user, int length1, const void* text1, int length2, const void* text2);

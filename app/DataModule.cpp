@@ -1,12 +1,12 @@
 #include "DataModule.h"
 
 #include "Clock.h"
+#include "DateTime.h"
 #include "DialogService.h"
 #include "ESQLite3.h"
 #include "Global.h"
 #include "JScript.h"
 #include "MainImages.h"
-#include "SQLite3Utils.h"
 #include "ShowModal.h"
 #include "TDBMisc.h"
 #include "TDBStandard.h"

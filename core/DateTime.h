@@ -4,6 +4,7 @@
 // defined on this count, so it is kept as a plain double.
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 
 using TDateTime = double;
 
@@ -46,3 +47,19 @@ inline QDateTime ToQDateTime(TDateTime d)
 }
 
 } // namespace DateTime
+
+// The stored dates are Julian day numbers, which hold midnight as .5.
+inline TDateTime JulianDayToDateTime(double julian) { return julian - 2415018.5; }
+inline TDateTime JulianDayToDate(double julian) { return std::trunc(julian - 0.5) - 2415018.0; }
+inline TDateTime JulianDayToTime(double julian)
+{
+  const double x = julian - 0.5;
+  return x - std::trunc(x);
+}
+inline double DateTimeToJulianDay(TDateTime value) { return value + 2415018.5; }
+inline double DateToJulianDay(TDateTime value) { return std::trunc(value) + 2415018.5; }
+inline double TimeToJulianDay(TDateTime value) { return (value - std::trunc(value)) + 0.5; }
+
+// Calendar dates straight to and from the stored Julian numbers.
+inline double QDateToJulianDay(const QDate& d) { return DateToJulianDay(DateTime::FromDate(d)); }
+inline QDate JulianDayToQDate(double julian) { return DateTime::ToDate(JulianDayToDate(julian)); }

@@ -1,8 +1,8 @@
 #include "NoticeLines.h"
 
 #include "Clock.h"
+#include "DateTime.h"
 #include "DialogService.h"
-#include "SQLite3Utils.h"
 #include "SharedState.h"
 #include "TSampleReport.h"
 #include "VeltranoClass.h"

@@ -2,12 +2,12 @@
 
 #include "Clock.h"
 #include "DatabaseSharedState.h"
+#include "DateTime.h"
 #include "DialogService.h"
 #include "EAbort.h"
 #include "Global.h"
 #include "NoticeButton.h"
 #include "NoticeLines.h"
-#include "SQLite3Utils.h"
 #include "TImageList.h"
 #include "VeltranoClass.h"
 

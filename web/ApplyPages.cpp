@@ -1,8 +1,8 @@
 #include "ApplyPages.h"
 
+#include "DateTime.h"
 #include "EscapeDecoder.h"
 #include "Global.h"
-#include "SQLite3Utils.h"
 #include "TDBVeltrano.h"
 #include "TWebService.h"
 #include "VeltranoClass.h"
