@@ -4,23 +4,13 @@
 // staff, 4 laboratories, 60 classes, 300 experiments and Count arrangements
 // spread evenly over the term's days, sessions, types, places and statuses.
 // The same Count always gives the same rows.
+#include "BenchTimes.h"
 #include "SQLite3Utils.h"
 #include "TDBVeltrano.h"
 
 #include <QDate>
 #include <QStringList>
 #include <cstdio>
-
-inline double LoadAverage()
-{
-  double one = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &one) != 1)
-      one = -1;
-    std::fclose(f);
-  }
-  return one;
-}
 
 inline bool SeedArrangements(TDBVeltrano& db, int Count)
 {

@@ -4,6 +4,7 @@
 // whole rebuild; with the plan of the week's count.
 // Run: bench_home_grid [rounds]
 #include "ArrangementSeed.h"
+#include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "Clock.h"
 #include "DatabaseSharedState.h"
@@ -27,21 +28,6 @@
 namespace {
 
 constexpr int Arrangements = 5000;
-
-void Report(const char* what, int rounds, const std::function<void()>& step)
-{
-  std::vector<double> ms;
-  ms.reserve(rounds);
-  for (int i = 0; i < rounds; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    ms.push_back(ElapsedMs(timer));
-  }
-  const TSpread spread = Spread(ms);
-  std::printf("%-44s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d rounds)\n", what, spread.median, spread.min,
-              spread.max, rounds);
-}
 
 bool Seed(TDBVeltrano& db)
 {
@@ -84,8 +70,8 @@ bool Seed(TDBVeltrano& db)
 
 void RunAll(TDBVeltrano& db, int rounds)
 {
-  std::printf("arrangements in the term: %lld (load %.2f)\n", db.GetInt64("select count(*) from ArrangeExperiment"),
-              LoadAverage());
+  std::printf("arrangements in the term: %lld (load %s)\n", db.GetInt64("select count(*) from ArrangeExperiment"),
+              qPrintable(LoadAverage()));
   // The week's count must walk the date index, not the table.
   if (auto plan = db.GetTable("explain query plan select a.ExperimentDate,a.Session,a.TypeID,count(*) from "
                               "ArrangeExperiment as a where a.StatusID>0 and a.ExperimentDate>=? and "
@@ -99,11 +85,11 @@ void RunAll(TDBVeltrano& db, int rounds)
   TAnnualGrid grid(&model, &tabs);
   QObject::connect(&tabs, &TWeekTabBar::CurrentChanged, [&](int index) { grid.ShowWeek(index + 1); });
 
-  Report("load year + show today's week", rounds, [&] { grid.Load(2026, 0, 0, 0, -1, Clock::Today()); });
-  Report("load with grade, type and place filters", rounds, [&] { grid.Load(2026, 1, 2, 2, 1, Clock::Today()); });
+  ReportRounds("load year + show today's week", rounds, [&] { grid.Load(2026, 0, 0, 0, -1, Clock::Today()); });
+  ReportRounds("load with grade, type and place filters", rounds, [&] { grid.Load(2026, 1, 2, 2, 1, Clock::Today()); });
   int week = 0;
   grid.Load(2026, 1, 0, 0, -1, Clock::Today());
-  Report("show another week", rounds, [&] {
+  ReportRounds("show another week", rounds, [&] {
     week = week % grid.WeekCount() + 1;
     grid.ShowWeek(week);
   });
@@ -112,11 +98,11 @@ void RunAll(TDBVeltrano& db, int rounds)
   page.resize(1100, 900);
   page.show();
   QApplication::processEvents();
-  Report("page: search button (grid reload)", rounds, [&] {
+  ReportRounds("page: search button (grid reload)", rounds, [&] {
     page.btnSearchClick();
     QApplication::processEvents();
   });
-  Report("page: whole rebuild (lists, grid, day list)", rounds, [&] {
+  ReportRounds("page: whole rebuild (lists, grid, day list)", rounds, [&] {
     page.Reload();
     QApplication::processEvents();
   });
@@ -131,13 +117,8 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   const int rounds = Rounds(argc, argv, 50);
 
-  TempProgramFolder folder;
-  TestLog log(folder);
-  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
-  db.CreateTables();
-  DataModule::MainDB = &db;
-  DataModule::SubjectID = 2;
-  DataModule::SchoolTypeID = 100;
+  TBenchMainDatabase bench(2, 100);
+  TDBVeltrano& db = bench.db;
   Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
   if (!Seed(db)) {
     std::fprintf(stderr, "seeding failed\n");

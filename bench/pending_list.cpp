@@ -3,6 +3,7 @@
 // repaint), a switch of the status tab, and the database reads apart.
 // Run: bench_pending_list [rounds]
 #include "ArrangementSeed.h"
+#include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "Clock.h"
 #include "DatabaseSharedState.h"
@@ -20,21 +21,6 @@
 
 namespace {
 
-void Report(const char* what, int rounds, const std::function<void()>& step)
-{
-  std::vector<double> ms;
-  ms.reserve(size_t(rounds));
-  for (int i = 0; i < rounds; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    ms.push_back(ElapsedMs(timer));
-  }
-  const TSpread spread = Spread(ms);
-  std::printf("  %-40s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%d rounds, load %.2f)\n", what, spread.median,
-              spread.min, spread.max, rounds, LoadAverage());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,13 +30,8 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   const int rounds = Rounds(argc, argv, 9);
 
-  TempProgramFolder folder;
-  TestLog log(folder);
-  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
-  db.CreateTables();
-  DataModule::MainDB = &db;
-  DataModule::SubjectID = 2;
-  DataModule::SchoolTypeID = 2;
+  TBenchMainDatabase bench(2, 2);
+  TDBVeltrano& db = bench.db;
   Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
 
   for (const int count : {1000, 10000, 100000}) {
@@ -65,12 +46,12 @@ int main(int argc, char** argv)
     page.show();
     QApplication::processEvents();
     auto* tabs = page.findChild<QTabBar*>("tcStatus");
-    Report("page: refresh (counts, shown tab, repaint)", rounds, [&] {
+    ReportRounds("page: refresh (counts, shown tab, repaint)", rounds, [&] {
       page.Refresh();
       QApplication::processEvents();
     });
     int tab = 0;
-    Report("page: switch of the status tab", rounds, [&] {
+    ReportRounds("page: switch of the status tab", rounds, [&] {
       tab = (tab + 1) % 5;
       tabs->setCurrentIndex(tab);
       QApplication::processEvents();
@@ -79,9 +60,9 @@ int main(int argc, char** argv)
     TPendingFilter filter;
     filter.From = QDate(2026, 9, 1);
     filter.To = QDate(2027, 1, 22);
-    Report("database: counts of the five statuses", rounds, [&] { db.CountPendingStatuses(filter); });
-    Report("database: rows of one status", rounds, [&] { db.LoadPendingRows(filter, 1); });
-    Report("database: rows of every status, by name", rounds, [&] { db.LoadPendingLists(filter); });
+    ReportRounds("database: counts of the five statuses", rounds, [&] { db.CountPendingStatuses(filter); });
+    ReportRounds("database: rows of one status", rounds, [&] { db.LoadPendingRows(filter, 1); });
+    ReportRounds("database: rows of every status, by name", rounds, [&] { db.LoadPendingLists(filter); });
   }
 
   DataModule::MainDB = nullptr;

@@ -180,12 +180,6 @@ double TimeToMapped(TMapWatch& watch, const QString& program, const QStringList&
 
 double Median(const std::vector<double>& times) { return Spread(times).median; }
 
-QString LoadAverage()
-{
-  QFile file(QStringLiteral("/proc/loadavg"));
-  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)

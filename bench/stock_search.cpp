@@ -9,6 +9,7 @@
 // Goals at the 99th percentile with the repaint: under 12 ms at 20,000 rows,
 // under 20 ms at 100,000.
 // Run: bench_stock_search [rounds] [--rows N] [--trace]
+#include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "DatabaseSharedState.h"
 #include "IMCode.h"
@@ -81,12 +82,6 @@ double CpuMs()
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-QByteArray LoadAverage()
-{
-  QFile file(QStringLiteral("/proc/loadavg"));
-  return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
 }
 
 struct TKeystrokes {
@@ -233,20 +228,15 @@ int main(int argc, char** argv)
   const int rowsAt = int(args.indexOf(QStringLiteral("--rows")));
   const int stockRows = rowsAt > 0 && rowsAt + 1 < args.size() ? args[rowsAt + 1].toInt() : 20000;
 
-  TempProgramFolder folder;
-  TestLog log(folder);
-  TDBVeltrano db(folder.File("Database/Veltrano.db"), folder.Key());
-  db.CreateTables();
-  DataModule::MainDB = &db;
-  DataModule::SubjectID = 2;
-  DataModule::SchoolTypeID = 100;
+  TBenchMainDatabase bench(2, 100);
+  TDBVeltrano& db = bench.db;
   DataModule::SearchOnType = true;
   if (!Seed(db, stockRows)) {
     std::fprintf(stderr, "seeding failed\n");
     return 1;
   }
   std::printf("stock rows: %lld   load average: %s\n", db.GetInt64("select count(*) from InstrumentInOut"),
-              LoadAverage().constData());
+              qPrintable(LoadAverage()));
 
   TfrmAdminInstrumentInOut indexed;
   TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
@@ -290,7 +280,7 @@ int main(int argc, char** argv)
   // On a machine busy with other work the wall time waits for a core, the CPU time does not.
   std::printf("goal: p99 with the repaint under %.0f ms: %s (wall), %s (CPU)   load average now: %s\n", goal,
               Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met",
-              Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", LoadAverage().constData());
+              Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", qPrintable(LoadAverage()));
 
   DataModule::MainDB = nullptr;
   return 0;

@@ -88,14 +88,6 @@ TRun RunWrk(const QString& wrk, int seconds, const QString& url, qint64 serverPi
   return {rps.captured(1).toDouble(), cpu * 1e6 / std::max(1.0, requests.captured(1).toDouble())};
 }
 
-QString LoadAverage()
-{
-  QFile f("/proc/loadavg");
-  if (!f.open(QIODevice::ReadOnly))
-    return "?";
-  return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
-}
-
 void Seed(TDBVeltrano& db)
 {
   QStringList rows;
