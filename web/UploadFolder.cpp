@@ -50,7 +50,10 @@ TStore StoreNew(const QString& Name, const QByteArray& Bytes)
   // Uploads are the staff's files: the folder and each file are the owner's
   // alone, whatever the umask, also when the folder went away meanwhile.
   constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-  if (!QFileInfo::exists(Path()) && !QDir().mkdir(Path(), OwnerOnly | QFileDevice::ExeOwner))
+  // Two uploads at once may both find the folder missing: the one whose
+  // mkdir loses the race finds it made and goes on.
+  if (!QFileInfo::exists(Path()) && !QDir().mkdir(Path(), OwnerOnly | QFileDevice::ExeOwner) &&
+      !QFileInfo(Path()).isDir())
     return TStore::Failed;
   const QString target = Path() + Name;
   if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())

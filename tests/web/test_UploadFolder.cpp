@@ -138,7 +138,7 @@ TEST_F(UploadTest, TwoUploadsOfOneNameAtOnceStoreOneOfThemWhole)
   b.join();
   const QStringList names{answers[0], answers[1]};
   EXPECT_EQ(names.count(QStringLiteral("Upload/same.dat")), 1);
-  EXPECT_EQ(names.count(QString()), 1);
+  EXPECT_EQ(names.count(QString()), 1) << names.join(QLatin1Char('|')).toStdString();
   const QByteArray stored = ReadFile("Upload/same.dat");
   EXPECT_TRUE(stored == (answers[0].isEmpty() ? other : one)) << "the winner's bytes, whole";
 }
