@@ -4,6 +4,17 @@
 #include "Global.h"
 #include "TfrmDBAdmin.h"
 
+void TPageDescriptor::SetStatements(const TPageStatements& statements)
+{
+  SelectSQL = statements.SelectSQL;
+  SearchSelect = statements.SearchSelect;
+  FixedConditions = statements.FixedConditions;
+  SearchColumns = statements.SearchColumns;
+  IndexSearchColumn = statements.IndexSearchColumn;
+  SearchIndexCondition = statements.SearchIndexCondition;
+  Order = statements.Order;
+}
+
 TPageRule NotEmpty(const QString& field, const QString& message)
 {
   return [field, message](TfrmDBAdmin& page) {

@@ -4,6 +4,7 @@
 // fixed conditions and order, its checks in order, the keyword rule, new-row
 // defaults, pickers per column, detail lines and after-hooks. The common page
 // TfrmDBAdmin does the rest, so each page is mostly one of these.
+#include "PageStatements.h"
 #include "TFieldDef.h"
 
 #include <QList>
@@ -79,6 +80,9 @@ struct TPageDescriptor {
       SearchConditions;
   // Runs the first search while the page is made, which opens the data at once.
   bool SearchOnCreate = false;
+
+  // Takes the statement, search and order fields from the database's text for the page.
+  void SetStatements(const TPageStatements& statements);
 
   QStringList Columns; // grid column list
   QStringList Editors; // in-cell editor list

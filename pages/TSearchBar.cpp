@@ -1,27 +1,56 @@
 #include "TSearchBar.h"
 
+#include "SharedState.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
 
-TSearchBar AddSearchBar(QToolBar* bar, QObject* eventFilter)
+TSearchBar::TSearchBar(QToolBar* bar) : QObject(bar)
 {
-  TSearchBar row;
-  row.Label = new QLabel(QStringLiteral("关键词"), bar);
-  row.Label->setObjectName(QStringLiteral("lblSearch"));
-  row.Label->setFixedWidth(50);
-  row.Label->setAlignment(Qt::AlignCenter);
-  row.Edit = new QLineEdit(bar);
-  row.Edit->setObjectName(QStringLiteral("txtSearch"));
-  row.Edit->setFixedWidth(120);
-  row.Edit->installEventFilter(eventFilter);
-  row.Button = new QPushButton(QStringLiteral("开始查询"), bar);
-  row.Button->setObjectName(QStringLiteral("btnSearch"));
-  row.Button->setFixedWidth(80);
-  row.Button->setAutoDefault(false);
-  bar->addWidget(row.Label);
-  bar->addWidget(row.Edit);
-  bar->addWidget(row.Button);
-  return row;
+  setObjectName(QStringLiteral("SearchBar"));
+  Label = new QLabel(QStringLiteral("关键词"), bar);
+  Label->setObjectName(QStringLiteral("lblSearch"));
+  Label->setFixedWidth(50);
+  Label->setAlignment(Qt::AlignCenter);
+  Edit = new QLineEdit(bar);
+  Edit->setObjectName(QStringLiteral("txtSearch"));
+  Edit->setFixedWidth(120);
+  Edit->installEventFilter(this);
+  Button = new QPushButton(QStringLiteral("开始查询"), bar);
+  Button->setObjectName(QStringLiteral("btnSearch"));
+  Button->setFixedWidth(80);
+  Button->setAutoDefault(false);
+  bar->addWidget(Label);
+  bar->addWidget(Edit);
+  bar->addWidget(Button);
+  connect(Edit, &QLineEdit::textChanged, this, &TSearchBar::txtSearchChange);
+  connect(Button, &QPushButton::clicked, this, &TSearchBar::btnSearchClick);
+}
+
+void TSearchBar::RequestSearch()
+{
+  if (!BeforeSearch || BeforeSearch())
+    emit Search();
+}
+
+void TSearchBar::txtSearchChange()
+{
+  if (DataModule::SearchOnType)
+    RequestSearch();
+}
+
+void TSearchBar::txtSearchDblClick() { Edit->clear(); }
+
+void TSearchBar::btnSearchClick() { RequestSearch(); }
+
+bool TSearchBar::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == Edit && event->type() == QEvent::MouseButtonDblClick) {
+    txtSearchDblClick();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }

@@ -61,15 +61,13 @@ TPageDescriptor TfrmAdminAnnual::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminAnnual");
   d.Caption = QStringLiteral("学年管理");
-  d.SelectSQL = QStringLiteral("select * from Annual order by SchoolYear desc;");
-  d.SearchSelect = QStringLiteral("select * from Annual");
-  d.Order = QStringLiteral("SchoolYear desc");
+  d.SetStatements(PageStatements::Annual());
   // A search text is a year: a text that is no whole number finds no year.
   d.SearchConditions = [](const TfrmDBAdmin&, const QString& text, QStringList& conditions,
                           QMap<QString, QVariant>& params) {
     if (text.isEmpty())
       return;
-    conditions << QStringLiteral("SchoolYear=:SchoolYear");
+    conditions << PageStatements::ColumnEquals(QStringLiteral("SchoolYear"), QStringLiteral("SchoolYear"));
     params.insert(QStringLiteral("SchoolYear"), text.toInt());
   };
   d.Columns = {

@@ -101,14 +101,7 @@ TPageDescriptor TfrmAdminArrangeExperiment::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminArrangeExperiment");
   d.Caption = QStringLiteral("实验安排");
-  d.SelectSQL = QStringLiteral("select * from ArrangeExperiment Order by ExperimentDate desc,Session desc,GroupID "
-                               "desc,StatusID,TermID,TypeID;");
-  d.SearchSelect = QStringLiteral("select a.* from ArrangeExperiment a left join Experiment b on "
-                                  "a.ExperimentID=b.ExperimentID left join Classes c on a.ClassID=c.ClassID left "
-                                  "join Staff d on a.SubjectTeacherID=d.StaffID");
-  d.SearchColumns = {QStringLiteral("b.KeyWord"), QStringLiteral("b.Title"), QStringLiteral("c.KeyWord"),
-                     QStringLiteral("c.NO"), QStringLiteral("d.KeyWord")};
-  d.Order = QStringLiteral("a.ExperimentDate desc,a.Session desc,a.GroupID desc,a.StatusID,a.TermID,a.TypeID");
+  d.SetStatements(PageStatements::ArrangeExperiment());
   d.Filters = {
       {QStringLiteral("lblSchoolYear"),
        QStringLiteral("学年"),
@@ -120,12 +113,14 @@ TPageDescriptor TfrmAdminArrangeExperiment::MakeDescriptor()
       {QStringLiteral("lblTerm"), QStringLiteral("学期"), QStringLiteral("selTermEx"), 80,
        CodedFilterItems({QStringLiteral("第一学期"), QStringLiteral("第二学期")}, 1), QString(), QString()},
       {QStringLiteral("lbsTerm"), QStringLiteral("安排"), QStringLiteral("sesTerm"), 110, TermFilterItems(),
-       QStringLiteral("a.TermID=:TermID"), QStringLiteral("TermID")},
+       PageStatements::ColumnEquals(QStringLiteral("a.TermID"), QStringLiteral("TermID")), QStringLiteral("TermID")},
       {QStringLiteral("lbsType"), QStringLiteral("类型"), QStringLiteral("sesType"), 80,
-       CodedFilterItems(CodedEntries(ExperimentTypeNames), 1), QStringLiteral("a.TypeID=:TypeID"),
-       QStringLiteral("TypeID")},
+       CodedFilterItems(CodedEntries(ExperimentTypeNames), 1),
+       PageStatements::ColumnEquals(QStringLiteral("a.TypeID"), QStringLiteral("TypeID")), QStringLiteral("TypeID")},
       {QStringLiteral("lbsStatus"), QStringLiteral("进度"), QStringLiteral("sesStatus"), 74,
-       CodedFilterItems(StatusNames, 0), QStringLiteral("a.StatusID=:StatusID"), QStringLiteral("StatusID")},
+       CodedFilterItems(StatusNames, 0),
+       PageStatements::ColumnEquals(QStringLiteral("a.StatusID"), QStringLiteral("StatusID")),
+       QStringLiteral("StatusID")},
   };
   // The school year keeps the arrangements within its terms, both ends
   // included; the term alone filters nothing.
@@ -141,7 +136,8 @@ TPageDescriptor TfrmAdminArrangeExperiment::MakeDescriptor()
     const QDate from = year.TermStart[term == 2 ? 2 : 1];
     const QDate to = year.TermEnd[term == 1 ? 1 : 2];
     // A year gone since the list was filled holds no arrangement.
-    conditions << QStringLiteral("a.ExperimentDate>=:YearFrom and a.ExperimentDate<=:YearTo");
+    conditions << PageStatements::ColumnBetween(QStringLiteral("a.ExperimentDate"), QStringLiteral("YearFrom"),
+                                                QStringLiteral("YearTo"));
     params.insert(QStringLiteral("YearFrom"), from.isValid() ? QDateToJulianDay(from) : 0.0);
     params.insert(QStringLiteral("YearTo"), to.isValid() ? QDateToJulianDay(to) : 0.0);
   };

@@ -1,7 +1,6 @@
 #include "TfrmAdminBookEx.h"
 
 #include "SharedState.h"
-#include "TDBVeltrano.h"
 #include "TfrmAdminInstrumentInOut.h"
 
 TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
@@ -11,13 +10,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   d.Caption = QStringLiteral("教材管理");
   // Textbooks of every subject, as the topic and experiment pages offer them,
   // so that each book they offer can be found, mended and deleted here.
-  d.SelectSQL = QStringLiteral("select * from Book where ") + TDBVeltrano::ListedBooksCondition +
-                QStringLiteral(" Order by GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc;");
-  d.SearchSelect = QStringLiteral("select * from Book");
-  d.FixedConditions = {TDBVeltrano::ListedBooksCondition};
-  d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Publisher"), QStringLiteral("PublishNo"),
-                     QStringLiteral("ISBN")};
-  d.Order = QStringLiteral("GradeID,Publisher COLLATE chinese_asc,Name COLLATE chinese_asc");
+  d.SetStatements(PageStatements::Book());
   d.Filters = {TfrmAdminInstrumentInOut::GradeFilter()};
   d.Columns = {
       QStringLiteral("BookID\t4\tID\tT"),       QStringLiteral("GradeID\t10\t年级\tT"),

@@ -17,9 +17,7 @@ TPageDescriptor TfrmAdminClass::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminClass");
   d.Caption = QStringLiteral("班级管理");
-  d.SearchSelect = QStringLiteral("select * from Classes");
-  d.SearchColumns = {QStringLiteral("NO"), QStringLiteral("KeyWord"), QStringLiteral("Name")};
-  d.Order = QStringLiteral("NO desc,Name COLLATE chinese_asc,ClassID desc");
+  d.SetStatements(PageStatements::Class());
   d.SearchOnCreate = true;
 
   d.Columns = {

@@ -46,9 +46,7 @@ TPageDescriptor TfrmAdminExperimentEx::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminExperimentEx");
   d.Caption = QStringLiteral("实验管理");
-  d.SearchSelect = QStringLiteral("select * from Experiment");
-  d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Title"), QStringLiteral("Content")};
-  d.Order = QStringLiteral("TermID,BookID,TypeID,ExperimentIndex,TopicID,Title COLLATE chinese_asc");
+  d.SetStatements(PageStatements::Experiment());
   // The filters are the page's own: a change of the grade or the type refills
   // the terms before it searches.
   d.Columns = {
@@ -198,29 +196,28 @@ void TfrmAdminExperimentEx::Search()
   const bool terms = sesTerm->count() > 1;
   const int term = sesTerm->currentIndex() > 0 ? sesTerm->currentData().toInt() : 0;
   if (grade == 2 || grade == 3) {
-    bookConditions << QStringLiteral("GradeID=:GradeID");
+    bookConditions << PageStatements::ColumnEquals(QStringLiteral("GradeID"), QStringLiteral("GradeID"));
     bookParams.insert(QStringLiteral("GradeID"), grade);
     if (terms && term == 0) {
-      conditions << QStringLiteral("TermID>=:TermFirst and TermID<=:TermLast");
+      conditions << PageStatements::ColumnBetween(QStringLiteral("TermID"), QStringLiteral("TermFirst"),
+                                                  QStringLiteral("TermLast"));
       params.insert(QStringLiteral("TermFirst"), grade == 2 ? 1 : 7);
       params.insert(QStringLiteral("TermLast"), grade == 2 ? 6 : 12);
     } else if (terms) {
-      conditions << QStringLiteral("TermID=:TermID");
+      conditions << PageStatements::ColumnEquals(QStringLiteral("TermID"), QStringLiteral("TermID"));
       params.insert(QStringLiteral("TermID"), term);
     }
   } else if (grade == 0 && term > 0) {
-    conditions << QStringLiteral("TermID=:TermID");
+    conditions << PageStatements::ColumnEquals(QStringLiteral("TermID"), QStringLiteral("TermID"));
     params.insert(QStringLiteral("TermID"), term);
   }
   if (sesType->currentIndex() > 0) {
-    conditions << QStringLiteral("TypeID=:TypeID");
+    conditions << PageStatements::ColumnEquals(QStringLiteral("TypeID"), QStringLiteral("TypeID"));
     params.insert(QStringLiteral("TypeID"), sesType->currentData().toInt());
   }
   bookConditions << TDBVeltrano::ListedBooksCondition;
-  Books.Open(QStringLiteral("select BookID,Name from Book where ") + bookConditions.join(QStringLiteral(" and ")) +
-                 QStringLiteral(" order by GradeID"),
-             bookParams);
-  conditions << QStringLiteral("Abandon=0");
+  Books.Open(PageStatements::ExperimentBookList(bookConditions), bookParams);
+  conditions << PageStatements::NotAbandoned();
   Descriptor().FixedConditions = conditions;
   Descriptor().FixedParams = params;
   FillTermEditor(selGrade->currentData().toInt());

@@ -13,8 +13,13 @@ QList<std::pair<QString, QVariant>> TfrmAdminInstrumentInOut::Grades()
 
 TPageFilter TfrmAdminInstrumentInOut::GradeFilter()
 {
-  TPageFilter filter{QStringLiteral("lbsGrade"),         QStringLiteral("年级"),   QStringLiteral("sesGrade"), 74, {},
-                     QStringLiteral("GradeID=:GradeID"), QStringLiteral("GradeID")};
+  TPageFilter filter{QStringLiteral("lbsGrade"),
+                     QStringLiteral("年级"),
+                     QStringLiteral("sesGrade"),
+                     74,
+                     {},
+                     PageStatements::ColumnEquals(QStringLiteral("GradeID"), QStringLiteral("GradeID")),
+                     QStringLiteral("GradeID")};
   const auto grades = TfrmAdminInstrumentInOut::Grades();
   if (grades.size() > 1)
     filter.Items << std::pair{QStringLiteral("不限"), QVariant(0)};
@@ -35,22 +40,7 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminInstrumentInOut");
   d.Caption = QStringLiteral("仪器药品管理");
-  d.SelectSQL = QStringLiteral("select * from InstrumentInOut order by GradeID,NO,KeyWord;");
-  d.SearchSelect = QStringLiteral("select * from InstrumentInOut");
-  d.SearchColumns = {QStringLiteral("KeyWord"),
-                     QStringLiteral("NO"),
-                     QStringLiteral("Name"),
-                     QStringLiteral("Spec"),
-                     QStringLiteral("Remark"),
-                     QStringLiteral("ExecutionStandardCode"),
-                     QStringLiteral("ClassificationCode"),
-                     QStringLiteral("Location")};
-  d.SearchIndexCondition = QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :SearchMatch)")
-                               .arg(TDBVeltrano::StockSearchTable);
-  // The key last: rows that tie in the page's order keep one order whichever
-  // way the search reads them, from the ordered index or sorted after the
-  // full-text index.
-  d.Order = QStringLiteral("GradeID,NO,KeyWord,InstrumentInOutID");
+  d.SetStatements(PageStatements::InstrumentInOut());
   d.Filters = {GradeFilter()};
   d.Columns = {
       QStringLiteral("InstrumentInOutID\t4\tID\tT"),

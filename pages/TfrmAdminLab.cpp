@@ -7,10 +7,7 @@ TPageDescriptor TfrmAdminLab::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminLab");
   d.Caption = QStringLiteral("实验室管理");
-  d.SelectSQL = QStringLiteral("select * from Labs order by LabType,Name COLLATE chinese_asc,LabID desc;");
-  d.SearchSelect = QStringLiteral("select * from Labs");
-  d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Misc")};
-  d.Order = QStringLiteral("LabType,Name COLLATE chinese_asc,LabID desc");
+  d.SetStatements(PageStatements::Lab());
   d.Columns = {
       QStringLiteral("LabID\t4\tID\tT"),   QStringLiteral("LabType\t12\t类型\tT"),
       QStringLiteral("Name\t20\t名称\tF"), QStringLiteral("Address\t40\t地址\tF"),

@@ -65,16 +65,13 @@ TPageDescriptor TfrmAdminStaff::MakeDescriptor()
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminStaff");
   d.Caption = QStringLiteral("教职工管理");
-  d.SelectSQL = QStringLiteral("SELECT * FROM Staff Order by KeyWord,Name COLLATE chinese_asc,StaffId Desc;");
-  d.SearchSelect = QStringLiteral("select * from Staff");
-  d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Misc")};
-  d.Order = QStringLiteral("KeyWord,Name COLLATE chinese_asc,StaffID desc");
+  d.SetStatements(PageStatements::Staff());
   TPageFilter roles{
       QStringLiteral("lblStaffType"), QStringLiteral("职务"), QStringLiteral("selStaffType"), 74, {}, {}, {}};
   roles.Items.append({QStringLiteral("不限"), 0});
   for (int role = 1; role < StaffTypeNames.size(); ++role)
     roles.Items.append({StaffTypeNames[role], role});
-  roles.Condition = QStringLiteral("StaffType=:StaffType");
+  roles.Condition = PageStatements::ColumnEquals(QStringLiteral("StaffType"), QStringLiteral("StaffType"));
   roles.Param = QStringLiteral("StaffType");
   d.Filters = {roles};
 

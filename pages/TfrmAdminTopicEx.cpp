@@ -12,32 +12,18 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-namespace {
-
-QString BookListSQL()
-{
-  return QStringLiteral("Select BookID,Name From Book where ") + TDBVeltrano::ListedBooksCondition +
-         QStringLiteral(" order by GradeID,Name COLLATE chinese_asc");
-}
-
-} // namespace
-
 TPageDescriptor TfrmAdminTopicEx::MakeDescriptor()
 {
   TPageDescriptor d;
   d.Name = QStringLiteral("frmAdminTopicEx");
   d.Caption = QStringLiteral("课题管理");
-  d.SelectSQL = QStringLiteral("select * from Topic where Abandon=0 order by BookID,Name COLLATE chinese_asc;");
-  d.SearchSelect = QStringLiteral("select * from Topic");
-  d.FixedConditions = {QStringLiteral("Abandon=0")};
-  d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name")};
-  d.Order = QStringLiteral("BookID,Name COLLATE chinese_asc");
+  d.SetStatements(PageStatements::Topic());
   d.Filters = {{QStringLiteral("lblBook"),
                 QStringLiteral("教材"),
                 QStringLiteral("selBook"),
                 160,
                 {{QStringLiteral("不限"), QVariant(0)}},
-                QStringLiteral("BookID=:BookID"),
+                PageStatements::ColumnEquals(QStringLiteral("BookID"), QStringLiteral("BookID")),
                 QStringLiteral("BookID")}};
   d.Columns = {
       QStringLiteral("TopicID\t4\tID\tT"),     QStringLiteral("BookID\t6\t教材\tT"),
@@ -74,7 +60,7 @@ TfrmAdminTopicEx::TfrmAdminTopicEx(QWidget* parent) : TBookListPage(MakeDescript
   gbBottom->setFixedHeight(std::max(Descriptor().DetailHeight,
                                     memo + margins.top() + margins.bottom() + gbBottom->fontMetrics().height() + 6));
   LoadBooks();
-  Books.Open(BookListSQL());
+  Books.Open(PageStatements::TopicBookList());
   if (DataModule::MainDB)
     ApplyColumns();
 }

@@ -35,6 +35,7 @@ class QToolBar;
 class QToolButton;
 class RecordTableModel;
 class TImageList;
+class TSearchBar;
 class TSqliteDataBase;
 
 class TfrmDBAdmin : public QDialog {
@@ -105,13 +106,8 @@ public:
   void PickFile(TRecordFile file, const QString& warning);
 
   // Handlers.
-  void txtSearchChange();
   void txtSearchDblClick();
-  void btnSearchClick()
-  {
-    if (CommitEditor())
-      Search();
-  }
+  void btnSearchClick();
   void acDBadminInsertExecute();
   void acDBadminDeleteExecute();
   void acDBadminEditExecute();
@@ -156,6 +152,7 @@ public:
   bool detailSet_ = false;
 
   QToolBar* tbTop;
+  TSearchBar* SearchBar;
   QLabel* lblSearch;
   QLineEdit* txtSearch;
   QPushButton* btnSearch;
@@ -198,7 +195,6 @@ protected:
   // New lines for a map list of the descriptor's in-cell editors.
   void RefillMapList(const QString& name, const QStringList& lines);
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Shows a rejected change as a warning and logs it; counted is the submit's form.
   void ReportRejected(int rejected, bool counted);
   // The descriptor's statement for a search text, with the values its parameters take.
@@ -215,6 +211,10 @@ private:
 
   void CreateComponents();
   void CreateActions();
+  // The panel under the grid with the navigator's buttons.
+  QWidget* CreateNavigator();
+  // The shared popup menu, while this page's actions run its items.
+  void DBGridContextMenu(const QPoint& pos);
   void CreateFilters();
   void ConnectDataSet();
   void Reopen();

@@ -25,14 +25,13 @@ const QStringList StaffColumns = {
 struct TStaffKind {
   const char* Kind;
   const char* Caption;
-  const char* Role; // the role condition
 };
 
 const TStaffKind StaffKinds[] = {
-    {"ClassTeacher", "选择班主任", "(StaffType=4 or StaffType=3)"},
-    {"SubjectTeacher", "选择科任教师", "(StaffType=2 or StaffType=3)"},
-    {"Assistant", "选择实验员", "StaffType=1"},
-    {"Proposer", "选择申请人", "StaffType>0 and StaffType<=3"},
+    {"ClassTeacher", "选择班主任"},
+    {"SubjectTeacher", "选择科任教师"},
+    {"Assistant", "选择实验员"},
+    {"Proposer", "选择申请人"},
 };
 
 const TStaffKind* StaffKind(const QString& kind)
@@ -122,8 +121,10 @@ void TfrmSelect::SetupExperimentFilters()
     selParam2->addItem(ExperimentTypeName(n), n);
   }
   Descriptor().MapLists = {{QStringLiteral("selTerm"), terms}, {QStringLiteral("selType"), types}};
-  AddFilter(selParam1, QStringLiteral("TermID=:Param1"), QStringLiteral("Param1"));
-  AddFilter(selParam2, QStringLiteral("TypeID=:Param2"), QStringLiteral("Param2"));
+  AddFilter(selParam1, PageStatements::ColumnEquals(QStringLiteral("TermID"), QStringLiteral("Param1")),
+            QStringLiteral("Param1"));
+  AddFilter(selParam2, PageStatements::ColumnEquals(QStringLiteral("TypeID"), QStringLiteral("Param2")),
+            QStringLiteral("Param2"));
 }
 
 void TfrmSelect::SetupBookFilter()
@@ -137,7 +138,8 @@ void TfrmSelect::SetupBookFilter()
     TComboBoxFiller filler(*selParam1);
     DataModule::MainDB->FillBooks(filler, DataModule::SubjectID);
   }
-  AddFilter(selParam1, QStringLiteral("BookID=:Param1"), QStringLiteral("Param1"));
+  AddFilter(selParam1, PageStatements::ColumnEquals(QStringLiteral("BookID"), QStringLiteral("Param1")),
+            QStringLiteral("Param1"));
 }
 
 void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName)
@@ -149,20 +151,10 @@ void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName
   d.Standard = DBName == QLatin1String("Standard");
   TSqliteDataBase* db = DBName.isEmpty() || d.Standard ? Database() : nullptr;
 
-  const QString staffSelect = QStringLiteral("select StaffID,Name,Unit,EMail,Phone,QQ,Misc from staff");
-  const QString topicSelect = QStringLiteral(
-      "select TopicID,Name,(select Book.Name from Book where Book.BookID=Topic.BookID) as Book from Topic");
   d.Fields = {{QStringLiteral("Misc"), 255}};
   if (Kind == QLatin1String("Experiment")) {
     d.Caption = QStringLiteral("选择实验");
-    d.SearchSelect =
-        QStringLiteral("select ExperimentID,ExperimentIndex,TypeID,TermID,(select Book.Name from Book where "
-                       "Book.BookID=Experiment.BookID) as Book,(select Topic.Name from Topic where "
-                       "Topic.TopicID=Experiment.TopicID) as Topic,Title,content from Experiment");
-    d.FixedConditions = {QStringLiteral("Abandon=0")};
-    d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Title"), QStringLiteral("Content")};
-    d.IndexSearchColumn = QStringLiteral("ExperimentIndex");
-    d.Order = QStringLiteral("TermID,BookID,ExperimentIndex,Title COLLATE chinese_asc");
+    d.SetStatements(PageStatements::SelectExperiment());
     d.Columns = {QStringLiteral("ExperimentID\t4\tID\tT"), QStringLiteral("ExperimentIndex\t4\t序号\tT"),
                  QStringLiteral("TermID\t14\t学期\tT"),    QStringLiteral("TypeID\t12\t实验类型\tT"),
                  QStringLiteral("Book\t14\t教材\tT"),      QStringLiteral("Topic\t24\t课题\tT"),
@@ -172,12 +164,7 @@ void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName
     SetupExperimentFilters();
   } else if (Kind == QLatin1String("Class")) {
     d.Caption = QStringLiteral("选择班级");
-    d.SearchSelect =
-        QStringLiteral("select ClassID,NO,Name,Alias,StudentNumber,(select staff.Name from staff where "
-                       "staff.staffID=Classes.ClassTeacherID) as ClassTeacher,(select staff.Name from staff where "
-                       "staff.staffID=Classes.SubjectTeacherID) as SubjectTeacher,Seat,Misc from Classes");
-    d.SearchColumns = {QStringLiteral("NO"), QStringLiteral("KeyWord"), QStringLiteral("Name")};
-    d.Order = QStringLiteral("NO desc,Name COLLATE chinese_asc,ClassID desc");
+    d.SetStatements(PageStatements::SelectClass());
     d.Columns = {QStringLiteral("ClassID\t4\tID\tT"),
                  QStringLiteral("NO\t8\t编号\tT"),
                  QStringLiteral("Name\t14\t班级\tT"),
@@ -190,36 +177,24 @@ void TfrmSelect::Setup(const QString& Kind, int CurrentID, const QString& DBName
     d.Fields << TPageField{QStringLiteral("Seat"), 255};
   } else if (Kind == QLatin1String("Lab")) {
     d.Caption = QStringLiteral("选择实验地点");
-    d.SearchSelect = QStringLiteral("select LabID,Address,Name,Misc from Labs");
-    d.SearchColumns = {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Misc")};
-    d.Order = QStringLiteral("LabType,Name COLLATE chinese_asc,LabID desc");
+    d.SetStatements(PageStatements::SelectLab());
     d.Columns = {QStringLiteral("LabID\t4\tID\tT"), QStringLiteral("Name\t20\t名称\tT"),
                  QStringLiteral("Address\t30\t地址\tT"), QStringLiteral("Misc\t40\t备注\tT")};
     d.Fields << TPageField{QStringLiteral("Address"), 40};
   } else if (const TStaffKind* staff = StaffKind(Kind)) {
     d.Caption = QString::fromUtf8(staff->Caption);
-    d.SearchSelect = staffSelect;
-    d.FixedConditions = {QString::fromLatin1(staff->Role)};
-    d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name"), QStringLiteral("Unit"),
-                       QStringLiteral("Misc")};
-    d.Order = QStringLiteral("KeyWord,Name COLLATE chinese_asc,StaffId Desc");
+    d.SetStatements(PageStatements::SelectStaff(Kind));
     d.Columns = StaffColumns;
     for (const char* name : {"Name", "Unit", "EMail", "Phone", "QQ"})
       d.Fields << TPageField{QLatin1String(name), 40};
   } else if (Kind == QLatin1String("Topic") || Kind == QLatin1String("Experiments")) {
     const bool topic = Kind == QLatin1String("Topic");
     d.Caption = QStringLiteral("选择课题");
-    d.SearchSelect = topicSelect;
-    d.FixedConditions = {QStringLiteral("Abandon=0")};
-    if (topic) {
-      d.FixedConditions << QStringLiteral("BookID=:BookID");
+    d.SetStatements(PageStatements::SelectTopic(topic));
+    if (topic)
       d.FixedParams = {{QStringLiteral("BookID"), FValues.value(0).toInt()}};
-    } else {
-      d.FixedConditions << QStringLiteral("(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0");
+    else
       SetupBookFilter();
-    }
-    d.SearchColumns = {QStringLiteral("KeyWord"), QStringLiteral("Name")};
-    d.Order = QStringLiteral("BookID,Name COLLATE chinese_asc");
     d.Columns = {QStringLiteral("TopicID\t4\tID\tT"), QStringLiteral("Book\t20\t教材\tT"),
                  topic ? QStringLiteral("Name\t80\t课题\tF") : QStringLiteral("Name\t80\t名称\tF")};
     d.Fields << TPageField{QStringLiteral("Name"), 100};

@@ -51,10 +51,10 @@ TfrmSelectInstrument::TfrmSelectInstrument(QWidget* parent) : QDialog(parent)
   tbTop = new QToolBar(this);
   tbTop->setObjectName(QStringLiteral("tbTop"));
   tbTop->setFixedHeight(25);
-  const TSearchBar search = AddSearchBar(tbTop, this);
-  lblSearch = search.Label;
-  txtSearch = search.Edit;
-  btnSearch = search.Button;
+  SearchBar = new TSearchBar(tbTop);
+  lblSearch = SearchBar->Label;
+  txtSearch = SearchBar->Edit;
+  btnSearch = SearchBar->Button;
   layout->addWidget(tbTop);
 
   auto* split = new QSplitter(Qt::Vertical, this);
@@ -102,8 +102,7 @@ TfrmSelectInstrument::TfrmSelectInstrument(QWidget* parent) : QDialog(parent)
   panelLayout->addStretch(1);
   layout->addWidget(panel);
 
-  connect(txtSearch, &QLineEdit::textChanged, this, &TfrmSelectInstrument::txtSearchChange);
-  connect(btnSearch, &QPushButton::clicked, this, &TfrmSelectInstrument::btnSearchClick);
+  connect(SearchBar, &TSearchBar::Search, this, &TfrmSelectInstrument::SearchItems);
   connect(lstCategory, &QTreeWidget::itemClicked, this, [this] { lstCategoryClick(); });
   connect(lstItem, &QListWidget::itemClicked, this, [this] { lstItemListBoxClick(); });
   connect(lstItem, &QListWidget::itemDoubleClicked, this, [this] { lstItemListBoxDblClick(); });
@@ -219,23 +218,6 @@ void TfrmSelectInstrument::SearchItems()
   const QString text = TrimBlanks(txtSearch->text());
   if (!text.isEmpty())
     FillItems(Catalogue().SearchItems(Grade(), LikeContains(text)));
-}
-
-void TfrmSelectInstrument::txtSearchChange()
-{
-  if (DataModule::SearchOnType)
-    SearchItems();
-}
-
-void TfrmSelectInstrument::txtSearchDblClick() { txtSearch->clear(); }
-
-bool TfrmSelectInstrument::eventFilter(QObject* watched, QEvent* event)
-{
-  if (watched == txtSearch && event->type() == QEvent::MouseButtonDblClick) {
-    txtSearchDblClick();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSelectInstrument::ShowItemDetail(int key)

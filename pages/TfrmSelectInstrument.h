@@ -15,6 +15,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TInstrumentCatalogue;
+class TSearchBar;
 struct TCatalogueItem;
 
 class TfrmSelectInstrument : public QDialog {
@@ -31,8 +32,6 @@ public:
   void lstItemListBoxDblClick();
   void lstResultClick();
   void lstResultDblClick();
-  void txtSearchChange();
-  void txtSearchDblClick();
   void btnSearchClick() { SearchItems(); }
   void btnOKClick();
   void btnCancelClick();
@@ -62,6 +61,7 @@ public:
   bool FSearching = false;
 
   QToolBar* tbTop;
+  TSearchBar* SearchBar;
   QLabel* lblSearch;
   QLineEdit* txtSearch;
   QPushButton* btnSearch;
@@ -77,7 +77,6 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   TInstrumentCatalogue Catalogue() const;

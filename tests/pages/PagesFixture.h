@@ -11,6 +11,7 @@
 #include "TfrmDBAdmin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 class PagesTest : public MainDbTest {
 protected:
@@ -157,6 +159,18 @@ protected:
   {
     page = std::make_unique<Page>();
     page->OpenData(false);
+  }
+  // Shows the page at 1280 x 900 on its first row, laid out and drawn; false
+  // when its window never showed.
+  [[nodiscard]] bool ShowAt1280By900()
+  {
+    page->resize(1280, 900);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+      return false;
+    page->DataSet().First();
+    QApplication::processEvents();
+    return true;
   }
   // A column's values over the page's rows, in their order.
   QStringList Values(const char* field)

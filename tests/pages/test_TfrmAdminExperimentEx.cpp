@@ -318,11 +318,7 @@ TEST_F(AdminExperimentTest, ThePageAt1280By900IsDrawn)
   Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(4,2,2,'九年级化学下册','人教',0)");
   Exec("update Experiment set BookID=4 where Title='胆矾'");
   Open();
-  page->resize(1280, 900);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->DataSet().First();
-  QApplication::processEvents();
+  ASSERT_TRUE(ShowAt1280By900());
   const QImage shot = GrabShot(page.get(), "experiment_page");
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(DarkPixels(shot, AreaOf(page->DBGrid->horizontalHeader(), page.get())), 300) << "the column titles";

@@ -103,11 +103,7 @@ TEST_F(AdminTopicTest, TheDetailBoxShowsKeyTextbookAndName)
 TEST_F(AdminTopicTest, TheDetailBoxShowsItsThirdLine)
 {
   Open();
-  page->resize(1280, 900);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->DataSet().First();
-  QApplication::processEvents();
+  ASSERT_TRUE(ShowAt1280By900());
   ASSERT_EQ(page->memDetail->blockCount(), 3);
   EXPECT_EQ(page->memDetail->verticalScrollBar()->maximum(), 0) << "all three lines in view";
   const QRect third = page->memDetail->cursorRect(QTextCursor(page->memDetail->document()->findBlockByNumber(2)));
@@ -119,11 +115,7 @@ TEST_F(AdminTopicTest, TheDetailBoxShowsItsThirdLine)
 TEST_F(AdminTopicTest, ThePageAt1280By900IsDrawn)
 {
   Open();
-  page->resize(1280, 900);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->DataSet().First();
-  QApplication::processEvents();
+  ASSERT_TRUE(ShowAt1280By900());
   const QImage shot = GrabShot(page.get(), "topic_page");
   ASSERT_FALSE(shot.isNull());
   const QRect memo = AreaOf(page->memDetail->viewport(), page.get());
