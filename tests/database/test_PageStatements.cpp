@@ -63,7 +63,7 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
   const TPageStatements s = GetParam().statements();
   ASSERT_FALSE(s.SearchSelect.isEmpty());
   if (!s.SelectSQL.isEmpty()) {
-    EXPECT_NO_THROW(db->GetTable(QStringLiteral("explain ") + s.SelectSQL)) << s.SelectSQL.toStdString();
+    EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + s.SelectSQL)) << s.SelectSQL.toStdString();
   }
   QStringList conditions = s.FixedConditions;
   if (!s.SearchIndexCondition.isEmpty())
@@ -76,7 +76,7 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
   if (!any.isEmpty())
     conditions << AnyOf(any);
   const QString search = SearchStatement(s.SearchSelect, conditions, s.Order);
-  EXPECT_NO_THROW(db->GetTable(QStringLiteral("explain ") + search)) << search.toStdString();
+  EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + search)) << search.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageStatementsPreparedTest,
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageStatementsPreparedTest,
 TEST_F(MainDbTest, TheBookListsPrepare)
 {
   for (const QString& sql : {TopicBookList(), ExperimentBookList({ColumnEquals("GradeID", "GradeID"), NotAbandoned()})})
-    EXPECT_NO_THROW(db->GetTable(QStringLiteral("explain ") + sql)) << sql.toStdString();
+    EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + sql)) << sql.toStdString();
 }
 
 } // namespace
