@@ -310,6 +310,22 @@ TEST_F(DBAdminTest, SearchOnTypeOffWaitsForTheButtonAndDoubleClickEmpties)
   EXPECT_EQ(p.DataSet().RecordCount(), 2);
 }
 
+// A real double-click in the search box empties it; searching on type, the
+// page then shows every row again.
+TEST_F(DBAdminTest, ADoubleClickInTheSearchBoxEmptiesItAndSearchesAgain)
+{
+  AddLab(1, "化学实验室");
+  AddLab(1, "物理实验室");
+  TfrmAdminLab& p = Open();
+  auto* box = p.findChild<QLineEdit*>("txtSearch");
+  ASSERT_NE(box, nullptr);
+  box->setText("物理");
+  EXPECT_EQ(Column("Name"), QStringList({"物理实验室"}));
+  QTest::mouseDClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->text().isEmpty());
+  EXPECT_EQ(p.DataSet().RecordCount(), 2);
+}
+
 // ---------------------------------------------------------------------------
 // What is typed in an open cell editor: every action writes it first.
 

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTreeWidget>
 
 class SelectInstrumentTest : public PagesTest {
@@ -124,6 +126,22 @@ TEST_F(SelectInstrumentTest, SearchFindsAnyOfTheSevenColumnsWithinTheGradeAndAnE
   EXPECT_TRUE(ItemLines().isEmpty());
   dialog.txtSearch->setText("  ");
   dialog.btnSearchClick();
+  EXPECT_TRUE(ItemLines().isEmpty());
+}
+
+// With searching on type the box searches as it is typed in, and a
+// double-click empties it and with it the list.
+TEST_F(SelectInstrumentTest, TypingSearchesWithSearchOnTypeAndADoubleClickEmptiesTheBox)
+{
+  dialog.FormShow();
+  const auto off = qScopeGuard([] { DataModule::SearchOnType = false; });
+  dialog.txtSearch->setText("C1");
+  EXPECT_TRUE(ItemLines().isEmpty()) << "typing alone searches nothing";
+  DataModule::SearchOnType = true;
+  dialog.txtSearch->setText("耐热");
+  EXPECT_EQ(ItemLines(), QStringList({" 001.烧杯 [2] [1] [个]", " 005.滤纸 [3] [5] [张]"}));
+  QTest::mouseDClick(dialog.findChild<QLineEdit*>("txtSearch"), Qt::LeftButton);
+  EXPECT_TRUE(dialog.txtSearch->text().isEmpty());
   EXPECT_TRUE(ItemLines().isEmpty());
 }
 
