@@ -56,10 +56,12 @@ struct TPageDescriptor {
   bool Standard = false;
   // The page gets neither connection nor columns, and opens nothing, without the main database.
   bool NeedsMainDB = true;
+  // The statement texts below come from the database layer's PageStatements
+  // (SetStatements); conditions a page adds itself are built there too.
   // The statement the page opens with; empty when the first search sets it.
   QString SelectSQL;
-  // The search statement's columns and tables ("select * from Labs"), the
-  // conditions that always hold, the search columns and the order.
+  // The search statement's columns and tables, the conditions that always
+  // hold, the search columns and the order.
   QString SearchSelect;
   QStringList FixedConditions;
   // Values of parameters in the fixed conditions, bound on every search.

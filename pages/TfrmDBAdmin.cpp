@@ -1,3 +1,6 @@
+// Making the common page: its tool bar, the grid over the dataset chain and the
+// detail box. The navigator, the search, the grid's columns and the editing are
+// each in a TfrmDBAdmin*.cpp of their own.
 #include "TfrmDBAdmin.h"
 
 #include "DatabaseSharedState.h"
