@@ -25,7 +25,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
