@@ -201,6 +201,14 @@ void Model::SetRows(std::vector<TArrangementListRow> Rows, const QDate& TermStar
   endResetModel();
 }
 
+void Model::UpdateRow(int row, const TArrangementListRow& data)
+{
+  if (row < 0 || row >= int(rows_.size()))
+    return;
+  rows_[size_t(row)] = data;
+  emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
 void Model::RemoveRow(int row)
 {
   if (row < 0 || row >= int(rows_.size()))

@@ -70,13 +70,16 @@ public:
   void SetRows(std::vector<TArrangementListRow> Rows, const QDate& TermStart);
   void Clear() { SetRows({}, QDate()); }
   const TArrangementListRow& Row(int row) const { return rows_[size_t(row)]; }
+  // Replaces a row's data; its cells show it.
+  void UpdateRow(int row, const TArrangementListRow& data);
   void RemoveRow(int row);
   // The pictures of the statuses 0..4.
   void SetStatusIcons(const std::array<QIcon, 5>& Icons);
 
-private:
-  QString CellText(const TArrangementListRow& row, int column) const;
+protected:
+  virtual QString CellText(const TArrangementListRow& row, int column) const;
 
+private:
   std::vector<TArrangementListRow> rows_;
   QDate termStart_;
   std::array<QIcon, 5> icons_;

@@ -13,15 +13,12 @@
 #include "TDBVeltrano.h"
 #include "THttpServerLabs.h"
 #include "TLogFile.h"
-#include "TNumericEdit.h"
 #include "TWebService.h"
 #include "TfrmInit.h"
-#include "TfrmMain.h"
 #include "VeltranoClass.h"
 #include "WebSharedState.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,13 +26,11 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTranslator>
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -78,54 +73,6 @@ const QRegularExpression& Hex64Key()
 QString SqlText(const QString& text)
 {
   return QLatin1Char('\'') + QString(text).replace('\'', "''") + QLatin1Char('\'');
-}
-
-// The number of a text that IsInteger accepts, read the way the run time reads
-// it: decimal, where a leading zero is no octal mark ("0808" is 808), or
-// hexadecimal after "$", "x" or "0x". False when it does not fit an int.
-bool IntegerValue(const QString& text, int& value)
-{
-  if (!IsInteger(text))
-    return false;
-  QString digits = text.trimmed();
-  bool negative = false;
-  if (digits.startsWith('+') || digits.startsWith('-')) {
-    negative = digits.startsWith('-');
-    digits.remove(0, 1);
-  }
-  int base = 10;
-  if (digits.startsWith('$') || digits.startsWith('x', Qt::CaseInsensitive)) {
-    base = 16;
-    digits.remove(0, 1);
-  } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-    base = 16;
-    digits.remove(0, 2);
-  }
-  bool ok = false;
-  const qlonglong number = digits.toLongLong(&ok, base);
-  if (!ok)
-    return false;
-  const qlonglong signedNumber = negative ? -number : number;
-  if (signedNumber < std::numeric_limits<int>::min() || signedNumber > std::numeric_limits<int>::max())
-    return false;
-  value = int(signedNumber);
-  return true;
-}
-
-// A whole number of the settings file from minimum to maximum, else the
-// default: the text must be a decimal number (blanks around it allowed) that
-// fits 64 bits, so no value wraps into range.
-qint64 SettingNumber(const QVariant& value, qint64 fallback, qint64 minimum, qint64 maximum)
-{
-  if (!value.isValid() || value.typeId() == QMetaType::QStringList)
-    return fallback;
-  static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-  const QString text = value.toString().trimmed();
-  if (!decimal.match(text).hasMatch())
-    return fallback;
-  bool ok = false;
-  const qlonglong number = text.toLongLong(&ok, 10);
-  return ok && number >= minimum && number <= maximum ? number : fallback;
 }
 
 // A folder of the program's own data, closed to other users whatever the
@@ -213,7 +160,7 @@ TdmMain::~TdmMain()
 
 QString TdmMain::ConfigFileName() const { return appPath_ + QStringLiteral("Config.ini"); }
 
-bool TdmMain::Startup(TfrmMain* frmMain)
+bool TdmMain::Startup(QWidget* frmMain)
 {
   using namespace DataModule;
   frmMain_ = frmMain;
@@ -296,95 +243,37 @@ bool TdmMain::Startup(TfrmMain* frmMain)
 
   AdminStaffID = MainDB->ReadAdminStaffID();
 
-  PageGenerator = new TWebService(config_.Template);
+  PageGenerator = new TWebService(Config().Template);
 
   if (!CheckPort())
     return false;
   HttpServer = new THttpServerLabs(true);
-  HttpServer->SetBinding(QString(), config_.Port, config_.SessionTimeout * 60000);
-  if (frmMain_) {
-    frmMain_->edtPort->SetValue(config_.Port);
-    frmMain_->edtSessionTimeout->SetValue(config_.SessionTimeout);
-    frmMain_->AttachServer(HttpServer);
-  }
-  const bool running = config_.ActiveServer == 1;
+  HttpServer->SetBinding(QString(), Config().Port, Config().SessionTimeout * 60000);
+  emit ServerMade(HttpServer);
+  const bool running = Config().ActiveServer == 1;
   if (running && !HttpServer->Start()) {
     MsgDialog(QStringLiteral("服务器启动失败"), TMsgDlgType::mtError);
     FatalExit();
     return false;
   }
-  if (frmMain_)
-    frmMain_->SetServerState(!running, running ? HttpServer->ActiveBindings() : QStringList());
+  emit ServerStateChanged(!running, running ? HttpServer->ActiveBindings() : QStringList());
 
   UpdateArrangeStatus();
   return true;
 }
 
-void TdmMain::ReadSettings()
-{
-  config_ = TConfig();
-  QSettings ini(ConfigFileName(), QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("Global"));
-  config_.Port = int(SettingNumber(ini.value(QStringLiteral("Port")), 80, 1, 65535));
-  config_.SessionTimeout = int(SettingNumber(ini.value(QStringLiteral("SessionTimeout")), 60, 0, 2880));
-  // An INI value with commas reads as a list; the name is the whole text.
-  const QVariant templateName = ini.value(QStringLiteral("Template"), QStringLiteral("Default"));
-  config_.Template =
-      templateName.typeId() == QMetaType::QStringList ? templateName.toStringList().join(',') : templateName.toString();
-  config_.ActiveServer = int(SettingNumber(ini.value(QStringLiteral("ActiveServer")), 0,
-                                           std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-  if (frmMain_) {
-    frmMain_->edtPort->SetValue(config_.Port);
-    frmMain_->edtSessionTimeout->SetValue(config_.SessionTimeout);
-    const int index = frmMain_->selTemplate->findText(config_.Template, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-      frmMain_->selTemplate->setCurrentIndex(index);
-  }
-}
+void TdmMain::ReadSettings() { settings_.Read(ConfigFileName()); }
 
 void TdmMain::WriteSettings()
 {
-  if (frmMain_) {
-    // A box left empty or out of its range keeps the value read at start-up.
-    int value = 0;
-    const TNumericEdit* port = frmMain_->edtPort;
-    if (IntegerValue(port->text(), value) && value >= port->MinValue() && value <= port->MaxValue())
-      config_.Port = value;
-    const TNumericEdit* timeout = frmMain_->edtSessionTimeout;
-    if (IntegerValue(timeout->text(), value) && value >= timeout->MinValue() && value <= timeout->MaxValue())
-      config_.SessionTimeout = value;
-    const QString templateName = frmMain_->selTemplate->currentText();
-    if (!templateName.isEmpty())
-      config_.Template = templateName;
-  }
-  QSettings ini(ConfigFileName(), QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("Global"));
-  ini.setValue(QStringLiteral("Port"), config_.Port);
-  ini.setValue(QStringLiteral("SessionTimeout"), config_.SessionTimeout);
-  ini.setValue(QStringLiteral("Template"), config_.Template);
   if (DataModule::HttpServer)
-    config_.ActiveServer = DataModule::HttpServer->IsActive() ? 1 : 0;
-  ini.setValue(QStringLiteral("ActiveServer"), config_.ActiveServer);
-  ini.endGroup();
-  ini.sync();
-  // The status keeps the first problem met, and an unreadable old file counts
-  // as one although it has just been replaced. What the file now holds tells
-  // whether the write failed.
-  bool written = ini.status() == QSettings::NoError;
-  if (ini.status() == QSettings::FormatError) {
-    QSettings check(ConfigFileName(), QSettings::IniFormat);
-    check.beginGroup(QStringLiteral("Global"));
-    written = check.value(QStringLiteral("Port")).toString() == QString::number(config_.Port) &&
-              check.value(QStringLiteral("SessionTimeout")).toString() == QString::number(config_.SessionTimeout) &&
-              check.value(QStringLiteral("ActiveServer")).toString() == QString::number(config_.ActiveServer) &&
-              check.status() == QSettings::NoError;
-  }
-  if (!written) {
-    // The settings of this run are lost; the user must hear of it.
-    const QString message = QStringLiteral("设置文件 \"%1\" 无法写入").arg(ConfigFileName());
-    Log(message);
-    MsgDialog(message, TMsgDlgType::mtError);
-  }
+    settings_.SetActiveServer(DataModule::HttpServer->IsActive() ? 1 : 0);
+  if (settings_.Write(ConfigFileName()))
+    return;
+  // The settings of this run are lost; the user must hear of it.
+  const QString message = QStringLiteral("设置文件 \"%1\" 无法写入").arg(ConfigFileName());
+  Log(message);
+  MsgDialog(message, TMsgDlgType::mtError);
 }
 
 void TdmMain::Step(const QString& name)
@@ -683,7 +572,7 @@ bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QStr
 
 bool TdmMain::CheckPort()
 {
-  int port = config_.Port;
+  int port = Config().Port;
   auto randomPort = [] { return int(QRandomGenerator::global()->bounded(1024, 65536)); };
   while (!PortCheck(port)) {
     QString text = QString::number(randomPort());
@@ -703,7 +592,7 @@ bool TdmMain::CheckPort()
     else
       port = randomPort();
   }
-  config_.Port = port;
+  settings_.SetPort(port);
   return true;
 }
 

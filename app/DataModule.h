@@ -5,6 +5,7 @@
 #include "TFolderLock.h"
 #include "TImageList.h"
 #include "TProgramLock.h"
+#include "TProgramSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -15,15 +16,8 @@
 #include <vector>
 
 class QTranslator;
-class TfrmMain;
-
-// The stored values of "Config.ini", section "Global".
-struct TConfig {
-  int Port = 80;
-  int SessionTimeout = 60;
-  QString Template = QStringLiteral("Default");
-  int ActiveServer = 0;
-};
+class QWidget;
+class THttpServerLabs;
 
 class TdmMain : public QObject {
   Q_OBJECT
@@ -44,9 +38,10 @@ public:
   // same program folder's databases before it refuses.
   int FolderLockWaitMs = 10000;
 
-  // The whole start-up. False after a fatal error: the message has been shown,
-  // the shutdown has run without saving and ExitCode() tells how to end.
-  bool Startup(TfrmMain* frmMain);
+  // The whole start-up; its dialogs belong to frmMain. False after a fatal
+  // error: the message has been shown, the shutdown has run without saving
+  // and ExitCode() tells how to end.
+  bool Startup(QWidget* frmMain);
   // Saves the settings when save is true, then frees everything in order. Runs
   // once; a later call does nothing, so a fatal exit never saves afterwards.
   void Shutdown(bool save);
@@ -62,14 +57,24 @@ public:
 
   bool Finished() const { return finished_; }
   int ExitCode() const { return exitCode_; }
-  // The settings as read at start-up (after the range checks).
-  const TConfig& Config() const { return config_; }
+  // The settings as read at start-up (after the range checks), the port as
+  // chosen when the stored one was taken, and what the exit writes.
+  const TConfig& Config() const { return settings_.Values(); }
+  // Connected to by the window that shows and edits them.
+  TProgramSettings& Settings() { return settings_; }
   QString ConfigFileName() const;
   // The database files this start created, in the order it made them.
   const QStringList& CreatedFiles() const { return createdFiles_; }
 
   static bool PortBindable(int port);
   static inline const QString DefaultTitleFormat = QStringLiteral("澜栖实验室管理系统 v1.0 [%s] - %s");
+
+signals:
+  // The web server was made (not started yet): a window shows its connections.
+  void ServerMade(THttpServerLabs* server);
+  // Whether the web server runs after the start-up, with its bindings
+  // ("address:port") when it does.
+  void ServerStateChanged(bool Stopped, const QStringList& Bindings);
 
 private:
   // The database key: VELTRANO_DB_KEY when set (64 hexadecimal digits), else
@@ -99,8 +104,8 @@ private:
   bool CheckPort();
 
   QString appPath_;
-  TfrmMain* frmMain_ = nullptr;
-  TConfig config_;
+  QWidget* frmMain_ = nullptr;
+  TProgramSettings settings_;
   QStringList createdFiles_;
   // A database file being written on its own thread: the message of its
   // failure, or an empty text.

@@ -7,12 +7,13 @@
 #include "ESQLite3.h"
 #include "TDBVeltrano.h"
 #include "TLogFile.h"
-#include "TfrmMain.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 
 namespace {
 
+constexpr int CopyBlockSize = 2048;
 const QString FileFilter = QStringLiteral("备份文件 (*.bak)|*.bak");
 const QString MainDBName = QStringLiteral("Veltrano");
 const QString UnknownFault = QStringLiteral("未知故障，可尝试将已备份的数据库文件直接覆盖错误文件：\r\n");
@@ -217,7 +219,7 @@ bool MoveSafetyCopyAside(TRenameChain& chain, QString& error)
 
 void TMaintenanceFiles::Copy(const QString& source, const QString& dest)
 {
-  TfrmMain::CopyFileWithProgress(source, dest);
+  TDatabaseMaintenance::CopyFileWithProgress(source, dest);
   // The copy takes the place of a database file next, so it must be on disk
   // before any name changes.
   const int fd = ::open(QFile::encodeName(dest).constData(), O_RDONLY | O_CLOEXEC);
@@ -236,7 +238,7 @@ bool TMaintenanceFiles::Rename(const QString& from, const QString& to)
   return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-TDatabaseMaintenance::TDatabaseMaintenance(TfrmMain& window)
+TDatabaseMaintenance::TDatabaseMaintenance(TMaintenanceWindow& window)
     : window_(window), files_(std::make_unique<TMaintenanceFiles>())
 {
 }
@@ -246,6 +248,62 @@ TDatabaseMaintenance::~TDatabaseMaintenance() = default;
 void TDatabaseMaintenance::SetFiles(std::unique_ptr<TMaintenanceFiles> files)
 {
   files_ = files ? std::move(files) : std::make_unique<TMaintenanceFiles>();
+}
+
+void TDatabaseMaintenance::CopyFileWithProgress(const QString& Source, const QString& Dest)
+{
+  TDialogService* dialogs = Dialogs();
+  TProgressDialog* progress = dialogs ? &dialogs->Progress() : nullptr;
+  struct THide {
+    TProgressDialog* p;
+    ~THide()
+    {
+      if (p) {
+        p->Hide();
+        p->ProcessMessages();
+      }
+    }
+  } hide{progress};
+  if (progress) {
+    progress->SetMin(1);
+    progress->SetMax(CopyBlockSize);
+    progress->Show();
+    progress->ProcessMessages();
+  }
+
+  // Read-only, so a backup on read-only media can be restored.
+  QFile source(Source);
+  if (!source.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("无法打开文件 \"%1\"").arg(Source).toStdString());
+  // Creating Dest empties it first; when it is the source under another name
+  // (another spelling of the path, a link) that would wipe the very file being
+  // copied, so the copy is refused and the file stays as it was.
+  struct stat sourceInfo {};
+  struct stat destInfo {};
+  if (::fstat(source.handle(), &sourceInfo) == 0 && ::stat(QFile::encodeName(Dest).constData(), &destInfo) == 0 &&
+      sourceInfo.st_dev == destInfo.st_dev && sourceInfo.st_ino == destInfo.st_ino)
+    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"：它就是源文件 \"%2\"").arg(Dest, Source).toStdString());
+  QFile dest(Dest);
+  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(Dest).toStdString());
+  char buffer[CopyBlockSize];
+  for (;;) {
+    const qint64 read = source.read(buffer, CopyBlockSize);
+    if (read < 0)
+      throw EInOutError(QStringLiteral("无法读取文件 \"%1\"").arg(Source).toStdString());
+    if (read == 0)
+      break;
+    // A short write is a failure, never a finished copy.
+    if (dest.write(buffer, read) != read)
+      throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
+    if (progress) {
+      const int position = progress->Position();
+      progress->SetPosition(position >= progress->Max() ? progress->Min() : position + 1);
+      progress->ProcessMessages();
+    }
+  }
+  if (!dest.flush())
+    throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
 }
 
 QString TDatabaseMaintenance::SafetyCopyName() { return DatabaseFolder() + QStringLiteral("Veltrano.bak"); }
@@ -273,7 +331,7 @@ bool TDatabaseMaintenance::IsLiveFile(const QString& name)
 
 void TDatabaseMaintenance::acZipDataExecute()
 {
-  TBusyFrame busy(window_);
+  TBusyFrame busy(window_.CommandWidget());
   if (!DataModule::MainDB)
     return;
   ProcessMessages();
@@ -286,11 +344,11 @@ void TDatabaseMaintenance::acZipDataExecute()
 void TDatabaseMaintenance::acBackupDataExecute()
 {
   using namespace DataModule;
-  TBusyFrame busy(window_);
+  TBusyFrame busy(window_.CommandWidget());
   TDialogService* dialogs = FileCommandDialogs();
   if (!dialogs)
     return;
-  const QString proposed = window_.SaveDialogInitialDir + QStringLiteral("Veltrano_") +
+  const QString proposed = window_.SaveDialogFolder() + QStringLiteral("Veltrano_") +
                            Clock::Today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bak");
   const QString chosen = dialogs->SaveFileName(QStringLiteral("备份数据库"), FileFilter, proposed);
   if (chosen.isEmpty())
@@ -307,7 +365,7 @@ void TDatabaseMaintenance::acBackupDataExecute()
   else
     MsgDialog(QStringLiteral("数据库备份失败"), TMsgDlgType::mtWarning);
   ProcessMessages();
-  window_.SaveDialogInitialDir = QFileInfo(chosen).absolutePath() + QLatin1Char('/');
+  window_.SaveDialogFolder() = QFileInfo(chosen).absolutePath() + QLatin1Char('/');
 }
 
 void TDatabaseMaintenance::acRestoreDataExecute()
@@ -317,11 +375,11 @@ void TDatabaseMaintenance::acRestoreDataExecute()
   // finished or cancelled first, or they would go into the other file.
   if (!window_.RecordPagesFinished())
     return;
-  TBusyFrame busy(window_);
+  TBusyFrame busy(window_.CommandWidget());
   TDialogService* dialogs = FileCommandDialogs();
   if (!dialogs)
     return;
-  const QString chosen = dialogs->OpenFileName(QStringLiteral("还原数据库"), FileFilter, window_.OpenDialogInitialDir);
+  const QString chosen = dialogs->OpenFileName(QStringLiteral("还原数据库"), FileFilter, window_.OpenDialogFolder());
   if (chosen.isEmpty() || IsLiveFile(chosen))
     return;
   ProcessMessages();
@@ -420,7 +478,7 @@ void TDatabaseMaintenance::acClearDataExecute()
   if (MsgDialog(QStringLiteral("是否清空并初始化数据库？"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) !=
       TModalResult::mrYes)
     return;
-  TBusyFrame busy(window_);
+  TBusyFrame busy(window_.CommandWidget());
   if (!MainDB)
     return;
   ProcessMessages();

@@ -7,11 +7,38 @@
 // again when a command ends.
 #include <QString>
 #include <memory>
+#include <stdexcept>
 
-class TfrmMain;
+class QWidget;
+class TdmMain;
 
-// The file steps of a restore or a clear. The program copies with the main
-// window's progress copy; tests put in steps that fail where they choose.
+// A file of CopyFileWithProgress could not be opened, read or written.
+class EInOutError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the commands need of the window they run in, so that this class knows
+// no more of the main window than that.
+class TMaintenanceWindow {
+public:
+  virtual ~TMaintenanceWindow() = default;
+  // Disabled while a command works.
+  virtual QWidget& CommandWidget() = 0;
+  // The folders the restore and the backup dialogs open in; a backup keeps
+  // the folder it wrote to.
+  virtual QString& OpenDialogFolder() = 0;
+  virtual QString& SaveDialogFolder() = 0;
+  // True when no record page holds unwritten changes; else it says so.
+  virtual bool RecordPagesFinished() = 0;
+  // Every page reads the databases again.
+  virtual void RefreshAll() = 0;
+  // The data module that sets a cleared database up again; null for none.
+  virtual TdmMain* DataModule() const = 0;
+};
+
+// The file steps of a restore or a clear. The program copies with
+// CopyFileWithProgress; tests put in steps that fail where they choose.
 class TMaintenanceFiles {
 public:
   virtual ~TMaintenanceFiles() = default;
@@ -23,7 +50,7 @@ public:
 
 class TDatabaseMaintenance {
 public:
-  explicit TDatabaseMaintenance(TfrmMain& window);
+  explicit TDatabaseMaintenance(TMaintenanceWindow& window);
   ~TDatabaseMaintenance();
   TDatabaseMaintenance(const TDatabaseMaintenance&) = delete;
   TDatabaseMaintenance& operator=(const TDatabaseMaintenance&) = delete;
@@ -34,6 +61,12 @@ public:
   void acClearDataExecute();
 
   void SetFiles(std::unique_ptr<TMaintenanceFiles> files);
+
+  // Copies Source to Dest 2,048 bytes per step of the shared progress dialog;
+  // throws EInOutError when a file cannot be opened, read or written, and when
+  // Dest is Source itself under another name (the file is left untouched).
+  // The dialog is hidden on every path; a partly written Dest stays.
+  static void CopyFileWithProgress(const QString& Source, const QString& Dest);
 
   // "Database/Veltrano.bak" under the program folder: the main database as it
   // was before the last restore or clear.
@@ -50,6 +83,6 @@ private:
   TSwapResult InstallRestoredFile(const QString& checked, QString& error);
   bool MakeSafetyCopy(QString& error);
 
-  TfrmMain& window_;
+  TMaintenanceWindow& window_;
   std::unique_ptr<TMaintenanceFiles> files_;
 };

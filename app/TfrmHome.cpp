@@ -3,6 +3,7 @@
 #include "ArrangementList.h"
 #include "Clock.h"
 #include "DatabaseSharedState.h"
+#include "DayListModel.h"
 #include "DialogService.h"
 #include "FilterBar.h"
 #include "Global.h"
@@ -29,17 +30,12 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace ArrangementList;
 
 namespace {
-
-// Row data the day list keeps in its cells beside the arrangement's key.
-constexpr int DateRole = Qt::UserRole + 2;  // on colDate: the arrangement's date
-constexpr int ValueRole = Qt::UserRole + 3; // on colStatus: status; on colSession: session
 
 constexpr int DayColumns = 7;
 
@@ -123,8 +119,10 @@ void TfrmHome::CreateComponents()
   pnlDetail->setObjectName("pnlDetail");
   auto* detailLayout = new QVBoxLayout(pnlDetail);
   detailLayout->setContentsMargins(0, 0, 0, 0);
-  lvDetail = new QTableWidget(0, ColumnCount, pnlDetail);
+  dayModel_ = new DayListModel(this);
+  lvDetail = new QTableView(pnlDetail);
   lvDetail->setObjectName("lvDetail");
+  lvDetail->setModel(dayModel_);
   Setup(*lvDetail);
   detailLayout->addWidget(lvDetail);
   Splitter->addWidget(pnlDetail);
@@ -165,7 +163,7 @@ void TfrmHome::CreateComponents()
   });
   connect(sgAnnual, &QAbstractItemView::doubleClicked, this, &TfrmHome::sgAnnualDblClick);
   OnCurrentItemKeys(sgAnnual, ReturnKeys() << Qt::Key_Space, [this] { sgAnnualDblClick(); });
-  connect(lvDetail, &QTableWidget::itemDoubleClicked, this, &TfrmHome::lvDetailDblClick);
+  connect(lvDetail, &QAbstractItemView::doubleClicked, this, &TfrmHome::lvDetailDblClick);
 
   FAnnualGrid = std::make_unique<TAnnualGrid>(gridModel_, tcWeeks);
   FAnnualGrid->Load(-1, 0, 0, 0, -1, Clock::Today()); // the bare frame until the first showing
@@ -187,6 +185,7 @@ QIcon TfrmHome::StatusIcon(int index) const
 void TfrmHome::ApplyImages()
 {
   actions_->SetIcons([this](int index) { return StatusIcon(index); });
+  dayModel_->SetStatusIcons({StatusIcon(0), StatusIcon(1), StatusIcon(2), StatusIcon(3), StatusIcon(4)});
 }
 
 void TfrmHome::showEvent(QShowEvent* event)
@@ -404,7 +403,7 @@ void TfrmHome::OpenArrangeDialog(bool IsEdit, int ArrangeExperimentID)
   }
 }
 
-void TfrmHome::ClearDayList() { lvDetail->setRowCount(0); }
+void TfrmHome::ClearDayList() { dayModel_->Clear(); }
 
 int TfrmHome::SelectedDetailRow() const { return SelectedRow(*lvDetail); }
 
@@ -416,7 +415,7 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
   TDBVeltrano* db = DataModule::MainDB;
   if (!db || !Date.isValid())
     return;
-  const std::vector<TArrangementListRow> rows = db->DayArrangements(Date, Session);
+  std::vector<TArrangementListRow> rows = db->DayArrangements(Date, Session);
 
   const TAnnualGrid& grid = *FAnnualGrid;
   const QDate termStart = grid.TermStart(grid.Term());
@@ -429,16 +428,7 @@ void TfrmHome::ShowDayList(int Session, const QDate& Date)
     weekdayText = WeekdayName(int(WeekStartDate(week, termStart).daysTo(Date)));
   }
 
-  lvDetail->setUpdatesEnabled(false);
-  lvDetail->setRowCount(int(rows.size()));
-  for (int row = 0; row < int(rows.size()); ++row) {
-    const TArrangementListRow& r = rows[size_t(row)];
-    SetRow(*lvDetail, row, r, weekText, weekdayText, StatusIcon(r.StatusID));
-    lvDetail->item(row, colStatus)->setData(ValueRole, r.StatusID);
-    lvDetail->item(row, colDate)->setData(DateRole, r.ExperimentDate);
-    lvDetail->item(row, colSession)->setData(ValueRole, r.Session);
-  }
-  lvDetail->setUpdatesEnabled(true);
+  dayModel_->SetDay(std::move(rows), weekText, weekdayText);
 }
 
 void TfrmHome::SetStatus(int StatusID)
@@ -452,13 +442,7 @@ void TfrmHome::SetStatus(int StatusID)
   const QDate today = Clock::Today();
   if (ArrangementActions::SetStatus(id, StatusID, today) != TArrangementWrite::awDone)
     return;
-  if (QTableWidgetItem* statusItem = lvDetail->item(row, colStatus)) {
-    statusItem->setText(StatusName(StatusID));
-    statusItem->setIcon(StatusIcon(StatusID));
-    statusItem->setData(ValueRole, StatusID);
-  }
-  if (QTableWidgetItem* updated = lvDetail->item(row, colUpdated))
-    updated->setText(DateToStr(today));
+  dayModel_->SetStatus(row, StatusID, today);
 }
 
 void TfrmHome::acDeleteExecute()
@@ -475,9 +459,9 @@ void TfrmHome::acDeleteExecute()
     return;
   // The cell the arrangement was counted in, whether the list shows its
   // session or the whole day.
-  const QDate date = lvDetail->item(row, colDate)->data(DateRole).toDate();
-  const int session = lvDetail->item(row, colSession) ? lvDetail->item(row, colSession)->data(ValueRole).toInt() : 0;
-  lvDetail->removeRow(row);
+  const QDate date = dayModel_->Row(row).ExperimentDate;
+  const int session = dayModel_->Row(row).Session;
+  dayModel_->RemoveRow(row);
   FAnnualGrid->RecountCell(date, session);
   emit ArrangementsChanged();
 }

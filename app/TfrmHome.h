@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class DayListModel;
 class HomeGridModel;
 class QAction;
 class QComboBox;
@@ -21,7 +22,6 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTableView;
-class QTableWidget;
 class QToolBar;
 class TAnnualGrid;
 class TImageList;
@@ -97,7 +97,8 @@ private:
   QSplitter* Splitter = nullptr;
   QTableView* sgAnnual = nullptr;
   QWidget* pnlDetail = nullptr;
-  QTableWidget* lvDetail = nullptr;
+  QTableView* lvDetail = nullptr;
+  DayListModel* dayModel_ = nullptr;
   ArrangementActions* actions_ = nullptr;
 
   HomeGridModel* gridModel_ = nullptr;

@@ -35,7 +35,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,13 +47,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
 TfrmMain* frmMain = nullptr;
 
 namespace {
-
-constexpr int CopyBlockSize = 2048;
 
 // The title format has two text places: the subject's initial, then the page.
 QString FormatTitle(const QString& format, const QString& first, const QString& second)
@@ -388,12 +383,34 @@ void TfrmMain::CreateMenus()
 bool TfrmMain::FormCreate()
 {
   SetDateFormats();
-  if (!dm_ || !dm_->Startup(this))
+  if (!dm_)
+    return false;
+  LinkDataModule();
+  if (!dm_->Startup(this))
     return false;
   gauConnetcions->setMaximum(20);
   OpenDialogInitialDir = DataModule::AppPath + QStringLiteral("Database/");
   SaveDialogInitialDir = OpenDialogInitialDir;
   return true;
+}
+
+void TfrmMain::LinkDataModule()
+{
+  TProgramSettings* settings = &dm_->Settings();
+  connect(settings, &TProgramSettings::Changed, this, [this, settings] {
+    const TConfig& values = settings->Values();
+    edtPort->SetValue(values.Port);
+    edtSessionTimeout->SetValue(values.SessionTimeout);
+    const int index = selTemplate->findText(values.Template, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+      selTemplate->setCurrentIndex(index);
+  });
+  // What the boxes hold at exit, whether or not their editing ended.
+  connect(settings, &TProgramSettings::EditsWanted, this, [this, settings] {
+    settings->TakeEdits(edtPort->text(), edtSessionTimeout->text(), selTemplate->currentText());
+  });
+  connect(dm_, &TdmMain::ServerMade, this, &TfrmMain::AttachServer);
+  connect(dm_, &TdmMain::ServerStateChanged, this, &TfrmMain::SetServerState);
 }
 
 void TfrmMain::CreatePages()
@@ -405,7 +422,7 @@ void TfrmMain::CreatePages()
   // dialogs owned by this window.
   TfrmDBAdmin::SetShared(mnuDBAdmin, dm_ ? &dm_->ilNav : nullptr);
   DialogFactory().Owner = this;
-  DialogFactory().CopyFile = &TfrmMain::CopyFileWithProgress;
+  DialogFactory().CopyFile = &TDatabaseMaintenance::CopyFileWithProgress;
   // The arrangement dialog chooses through the record picker.
   TfrmArrangeExperiment::SetDefaultPicker([](const QString& kind, int currentID) {
     const TSelectResult chosen = DialogFactory().Select({kind, currentID, {}});
@@ -848,60 +865,4 @@ void TfrmMain::closeEvent(QCloseEvent* event)
   }
   FormClose();
   event->accept();
-}
-
-void TfrmMain::CopyFileWithProgress(const QString& Source, const QString& Dest)
-{
-  TDialogService* dialogs = Dialogs();
-  TProgressDialog* progress = dialogs ? &dialogs->Progress() : nullptr;
-  struct THide {
-    TProgressDialog* p;
-    ~THide()
-    {
-      if (p) {
-        p->Hide();
-        p->ProcessMessages();
-      }
-    }
-  } hide{progress};
-  if (progress) {
-    progress->SetMin(1);
-    progress->SetMax(CopyBlockSize);
-    progress->Show();
-    progress->ProcessMessages();
-  }
-
-  // Read-only, so a backup on read-only media can be restored.
-  QFile source(Source);
-  if (!source.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("无法打开文件 \"%1\"").arg(Source).toStdString());
-  // Creating Dest empties it first; when it is the source under another name
-  // (another spelling of the path, a link) that would wipe the very file being
-  // copied, so the copy is refused and the file stays as it was.
-  struct stat sourceInfo {};
-  struct stat destInfo {};
-  if (::fstat(source.handle(), &sourceInfo) == 0 && ::stat(QFile::encodeName(Dest).constData(), &destInfo) == 0 &&
-      sourceInfo.st_dev == destInfo.st_dev && sourceInfo.st_ino == destInfo.st_ino)
-    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"：它就是源文件 \"%2\"").arg(Dest, Source).toStdString());
-  QFile dest(Dest);
-  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(Dest).toStdString());
-  char buffer[CopyBlockSize];
-  for (;;) {
-    const qint64 read = source.read(buffer, CopyBlockSize);
-    if (read < 0)
-      throw EInOutError(QStringLiteral("无法读取文件 \"%1\"").arg(Source).toStdString());
-    if (read == 0)
-      break;
-    // A short write is a failure, never a finished copy.
-    if (dest.write(buffer, read) != read)
-      throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
-    if (progress) {
-      const int position = progress->Position();
-      progress->SetPosition(position >= progress->Max() ? progress->Min() : position + 1);
-      progress->ProcessMessages();
-    }
-  }
-  if (!dest.flush())
-    throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
 }

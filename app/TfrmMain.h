@@ -5,6 +5,7 @@
 // owns the menus and picture lists the pages share, runs the start-up when it
 // is created and the orderly shutdown when it closes.
 #include "TArrangeDialogRequest.h"
+#include "TDatabaseMaintenance.h"
 #include "TImageList.h"
 
 #include <QMainWindow>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 
 class QAction;
 class QComboBox;
@@ -26,7 +26,6 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class TDatabaseMaintenance;
 class TEmbeddedFormPanel;
 class THttpServerLabs;
 class TNumericEdit;
@@ -48,12 +47,6 @@ struct TRecordPage {
   std::function<bool()> CommitEditor;
 };
 
-// A file of CopyFileWithProgress could not be opened, read or written.
-class EInOutError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // The record pages in the order the program makes them; the close guard asks
 // them in this order.
 enum class TRecordPageKind {
@@ -69,7 +62,7 @@ enum class TRecordPageKind {
 };
 constexpr int RecordPageCount = 9;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TMaintenanceWindow {
   Q_OBJECT
 public:
   explicit TfrmMain(TdmMain* dm, QWidget* parent = nullptr);
@@ -87,7 +80,7 @@ public:
   void ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar);
   // Bindings: "address:port" of each binding of the running server.
   void SetServerState(bool Stopped, const QStringList& Bindings = QStringList());
-  void RefreshAll();
+  void RefreshAll() override;
   // True when no record page holds unsaved edits; else shows the first such page.
   bool ShowUnsavedPage();
   // Before the window switches pages or runs a command: the record page on
@@ -96,7 +89,7 @@ public:
   bool CommitShownPage();
   // True when no record page holds unwritten changes; else the first such
   // page is shown with the warning to finish them.
-  bool RecordPagesFinished();
+  bool RecordPagesFinished() override;
   // Attaches a record page: its action becomes usable and shows it.
   void SetRecordPage(TRecordPageKind kind, const TRecordPage& page);
   QAction* RecordPageAction(TRecordPageKind kind) const { return recordActions_[size_t(kind)]; }
@@ -105,16 +98,10 @@ public:
   // then in front. The running copy never ends on such a request.
   void RestoreFromPeer();
 
-  // Copies Source to Dest 2,048 bytes per step of the shared progress dialog;
-  // throws EInOutError when a file cannot be opened, read or written, and when
-  // Dest is Source itself under another name (the file is left untouched).
-  // The dialog is hidden on every path; a partly written Dest stays.
-  static void CopyFileWithProgress(const QString& Source, const QString& Dest);
-
   // The calendar and the progress page once they have been shown, else null.
   TfrmHome* frmHome() const { return frmHome_; }
   TfrmPending* frmPending() const { return frmPending_; }
-  TdmMain* DataModule() const { return dm_; }
+  TdmMain* DataModule() const override { return dm_; }
   // The compact, backup, restore and clear commands behind mnuQuick.
   TDatabaseMaintenance* Maintenance() const { return maintenance_.get(); }
 
@@ -195,6 +182,9 @@ public:
   // The folder the restore and backup dialogs open in.
   QString OpenDialogInitialDir;
   QString SaveDialogInitialDir;
+  QWidget& CommandWidget() override { return *this; }
+  QString& OpenDialogFolder() override { return OpenDialogInitialDir; }
+  QString& SaveDialogFolder() override { return SaveDialogInitialDir; }
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -204,6 +194,9 @@ private:
   void CreateActions();
   void CreateComponents();
   void CreateMenus();
+  // The tool bar shows and edits the data module's settings and the state of
+  // its web server.
+  void LinkDataModule();
   QAction* NewAction(const char* name, const QString& caption, int picture);
   bool FormCloseQuery();
   void FormClose();

@@ -4,6 +4,7 @@
 #include "CaseName.h"
 #include "HomeGridModel.h"
 #include "TAnnualGrid.h"
+#include "TImageList.h"
 #include "TWeekTabBar.h"
 #include "TfrmHome.h"
 #include "VeltranoClass.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,7 +21,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <map>
@@ -200,8 +201,8 @@ protected:
   QStringList ListRow(int row) const
   {
     QStringList texts;
-    for (int c = 0; c < List()->columnCount(); ++c)
-      texts << (List()->item(row, c) ? List()->item(row, c)->text() : QString());
+    for (int c = 0; c < List()->model()->columnCount(); ++c)
+      texts << ArrangementList::Text(*List(), row, c);
     return texts;
   }
   void SelectListed(int id)
@@ -382,9 +383,9 @@ TEST_F(HomePageTest, WithoutAnySchoolYearOnlyTheFrameStands)
   EXPECT_EQ(Str(Stored(0, 0)), "");
   EXPECT_EQ(Str(Stored(0, 3)), "\r\n第3节");
   EXPECT_EQ(Str(Stored(3, 0)), "0 星期二");
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
   ClickCell(4, 1);
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
   Search(); // no year to search: nothing changes
   EXPECT_EQ(Tabs()->Count(), 0);
 }
@@ -407,7 +408,7 @@ TEST_F(HomePageTest, WeekCellsCountDemonstrationsAndGroupsPerDayAndSession)
   EXPECT_EQ(DataCells(), (CellMap{{{3, 3}, "0 分组[1]"}}));
   EXPECT_EQ(Str(Stored(1, 0)), "0 星期日\r\n2026-09-06");
   EXPECT_EQ(Str(Stored(4, 0)), "0 星期三\r\n2026-09-09");
-  EXPECT_EQ(List()->rowCount(), 0) << "a new week empties the day list";
+  EXPECT_EQ(ListRowCount(), 0) << "a new week empties the day list";
 }
 
 TEST_F(HomePageTest, PickingATabWhenTodayLiesOutsideTheTermShowsThatWeek)
@@ -416,14 +417,14 @@ TEST_F(HomePageTest, PickingATabWhenTodayLiesOutsideTheTermShowsThatWeek)
   Open();
   ASSERT_EQ(Tabs()->CurrentIndex(), -1);
   ClickCell(4, 1);
-  EXPECT_EQ(List()->rowCount(), 0) << "without a shown week the grid has no dates";
+  EXPECT_EQ(ListRowCount(), 0) << "without a shown week the grid has no dates";
 
   ClickTab(0);
   EXPECT_EQ(
       DataCells(),
       (CellMap{{{2, 1}, "0 演示[1]"}, {{4, 1}, "0 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}}));
   ClickCell(4, 1);
-  ASSERT_EQ(List()->rowCount(), 3);
+  ASSERT_EQ(ListRowCount(), 3);
   EXPECT_EQ(Str(ListRow(0)[2]), "") << "today's week lies outside the term: no week text";
   EXPECT_EQ(Str(ListRow(0)[3]), "");
 }
@@ -547,7 +548,7 @@ TEST_F(HomePageTest, HeaderCellListsTheDaySessionCellListsTheSession)
   EXPECT_THAT(ListedKeys(), ElementsAre(A4));
   EXPECT_EQ(Str(ListRow(0)[5]), "化学实验室二");
   ClickCell(5, 3);
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
   ClickCell(2, 1);
   EXPECT_THAT(ListedKeys(), ElementsAre(A8)) << "a day of week 1 before the term opens";
   EXPECT_EQ(Str(ListRow(0)[3]), "星期一");
@@ -579,12 +580,12 @@ TEST_P(HomeOrphanTest, DayListCountsWhatTheCellsCount)
     for (auto m = number.globalMatch(text); m.hasNext();)
       counted += m.next().captured(1).toInt();
     ClickCell(at.first, at.second);
-    EXPECT_EQ(List()->rowCount(), counted) << "column " << at.first << ", session " << at.second;
+    EXPECT_EQ(ListRowCount(), counted) << "column " << at.first << ", session " << at.second;
     perDay[at.first] += counted;
   }
   for (const auto& [column, counted] : perDay) {
     ClickCell(column, 0);
-    EXPECT_EQ(List()->rowCount(), counted) << "the whole day of column " << column;
+    EXPECT_EQ(ListRowCount(), counted) << "the whole day of column " << column;
   }
   ClickCell(4, 1);
   SelectListed(A3);
@@ -637,6 +638,32 @@ TEST_F(HomePageTest, StatusChangeUpdatesTheRowAndTheRecord)
   EXPECT_EQ(Str(Stored(4, 1)), "1 演示[2] 分组[1]") << "the grid is not touched";
 }
 
+// The rows show the pictures the main window hands over, and a status change
+// its new one.
+TEST_F(HomePageTest, EachRowShowsItsStatusPictureAndAChangeShowsTheNewOne)
+{
+  const QColor colours[] = {Qt::black, Qt::red, Qt::green, Qt::blue, Qt::yellow};
+  TImageList images;
+  for (const QColor& colour : colours) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    images.Add(QIcon(pixmap));
+  }
+  Open();
+  page->SetStatusImages(&images);
+  auto pictureOf = [this](int row) {
+    const QIcon icon = qvariant_cast<QIcon>(List()->model()->index(row, 0).data(Qt::DecorationRole));
+    return icon.isNull() ? QColor() : icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+  };
+  const int row = int(ListedKeys().indexOf(A1));
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(pictureOf(row), colours[StatusOf(A1)]);
+  SelectListed(A1);
+  Action("acPrepared")->trigger();
+  ASSERT_EQ(StatusOf(A1), 3);
+  EXPECT_EQ(pictureOf(row), colours[3]);
+}
+
 TEST_F(HomePageTest, StatusChangeRefusedWhenAnIdenticalArrangementExists)
 {
   Open();
@@ -682,7 +709,7 @@ TEST_F(HomePageTest, StatusActionsWithoutASelectedRowDoNothing)
     Action(name)->trigger();
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_EQ(StatusOf(A1), 1);
-  EXPECT_EQ(List()->rowCount(), 3);
+  EXPECT_EQ(ListRowCount(), 3);
 }
 
 // ---- Deletion ----------------------------------------------------------------------
@@ -698,7 +725,7 @@ TEST_F(HomePageTest, DeleteAsksFirstAndNoKeepsTheArrangement)
   EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtWarning);
   EXPECT_EQ(dialogs.messages.last().buttons, TMsgDlgButtons::mbYesNo);
   EXPECT_EQ(CountOf(A2), 1);
-  EXPECT_EQ(List()->rowCount(), 3);
+  EXPECT_EQ(ListRowCount(), 3);
 }
 
 TEST_F(HomePageTest, DeleteFromTheWholeDayRecountsTheArrangementsOwnCell)
@@ -726,7 +753,7 @@ TEST_F(HomePageTest, DeleteTheLastOfASessionEmptiesItsCell)
   Action("acDelete")->trigger();
   EXPECT_EQ(CountOf(A4), 0);
   EXPECT_EQ(CountOf(A9), 1) << "only the listed arrangement goes";
-  EXPECT_EQ(List()->rowCount(), 0);
+  EXPECT_EQ(ListRowCount(), 0);
   EXPECT_EQ(Str(Stored(5, 2)), "");
   EXPECT_EQ(Str(Stored(5, 5)), "0 演示[1]");
 }
@@ -769,7 +796,7 @@ TEST_F(HomePageTest, DoubleClickOpensTheDialogForTheCellAndReloadsAfterASave)
 
   ClickCell(5, 2);
   SelectListed(A4);
-  const QRect row = List()->visualItemRect(List()->item(int(ListedKeys().indexOf(A4)), 9));
+  const QRect row = List()->visualRect(List()->model()->index(int(ListedKeys().indexOf(A4)), 9));
   DoubleClick(List()->viewport(), row.center());
   ASSERT_EQ(requests.size(), 2);
   EXPECT_TRUE(requests[1].IsEdit);
@@ -936,7 +963,7 @@ TEST_P(HomeClickAfterGestureTest, ListsTheClickedCell)
 
   ClickTab(1);
   ASSERT_EQ(Tabs()->CurrentIndex(), 1);
-  ASSERT_EQ(List()->rowCount(), 0) << "a new week empties the day list";
+  ASSERT_EQ(ListRowCount(), 0) << "a new week empties the day list";
   Click(InWindow(3, 3));
   EXPECT_THAT(ListedKeys(), ElementsAre(A7));
 }
@@ -954,17 +981,17 @@ INSTANTIATE_TEST_SUITE_P(Calendar, HomeClickAfterGestureTest,
 TEST_F(HomeGestureTest, DayListCaptionsAlignAsTheirColumns)
 {
   Open();
-  ASSERT_GT(List()->rowCount(), 0);
+  ASSERT_GT(ListRowCount(), 0);
   // Column 0 (status) and column 9 (title) read from the left, the others centred.
   std::vector<int> expected(14, Qt::AlignHCenter);
   expected[0] = expected[9] = Qt::AlignLeft;
   std::vector<int> captions, cells;
-  for (int c = 0; c < List()->columnCount(); ++c) {
-    const QTableWidgetItem* caption = List()->horizontalHeaderItem(c);
-    ASSERT_NE(caption, nullptr) << c;
-    const QVariant align = caption->data(Qt::TextAlignmentRole);
+  const QAbstractItemModel* model = List()->model();
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const QVariant align = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
     captions.push_back(align.isValid() ? int(Qt::Alignment(align.toInt()) & Qt::AlignHorizontal_Mask) : 0);
-    cells.push_back(int(Qt::Alignment(List()->item(0, c)->textAlignment()) & Qt::AlignHorizontal_Mask));
+    const QVariant cell = model->index(0, c).data(Qt::TextAlignmentRole);
+    cells.push_back(cell.isValid() ? int(Qt::Alignment(cell.toInt()) & Qt::AlignHorizontal_Mask) : 0);
   }
   EXPECT_THAT(cells, ElementsAreArray(expected));
   EXPECT_THAT(captions, ElementsAreArray(expected));

@@ -4,13 +4,13 @@
 // laboratories and experiments, and arrangements around the first week of the
 // first term; the clock is fixed by each test.
 #include "../database/MainDbFixture.h"
+#include "ArrangementList.h"
 #include "TWeekTabBar.h"
 #include "TfrmHome.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QTime>
 #include <memory>
@@ -152,14 +152,15 @@ protected:
   }
   QTableView* Grid() const { return Find<QTableView>("sgAnnual"); }
   TWeekTabBar* Tabs() const { return Find<TWeekTabBar>("tcWeeks"); }
-  QTableWidget* List() const { return Find<QTableWidget>("lvDetail"); }
+  QTableView* List() const { return Find<QTableView>("lvDetail"); }
+  int ListRowCount() const { return List()->model()->rowCount(); }
 
   // The keys of the arrangements in the day list, top to bottom.
   QList<int> ListedKeys() const
   {
     QList<int> keys;
-    for (int r = 0; r < List()->rowCount(); ++r)
-      keys << List()->item(r, 1)->data(Qt::UserRole + 1).toInt();
+    for (int r = 0; r < ListRowCount(); ++r)
+      keys << ArrangementList::Key(*List(), r);
     return keys;
   }
 

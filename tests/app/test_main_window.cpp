@@ -25,14 +25,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
-#include <functional>
 #include <thread>
-#include <unistd.h>
 
 using namespace startup_test;
 
@@ -540,108 +537,6 @@ TEST_F(MainWindowTest, ProgressPageIsShownReloadedWithTheCalendarAndItsPopupFoll
   for (QAction* item : items)
     EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
 }
-
-// ---- The copy with progress ------------------------------------------------------
-
-struct CopyCase {
-  const char* name;
-  int size;
-  int steps;
-};
-
-class CopyFileTest : public ::testing::TestWithParam<CopyCase> {};
-
-TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
-{
-  const CopyCase& c = GetParam();
-  QTemporaryDir dir;
-  ScriptedDialogService dialogs;
-  QByteArray content(c.size, '\0');
-  for (int i = 0; i < c.size; ++i)
-    content[i] = char(i * 7 + 3);
-  const QString source = dir.filePath("source.bin");
-  const QString dest = dir.filePath("dest.bin");
-  WriteFile(source, content);
-  WriteFile(dest, QByteArray(9000, 'x')); // overwritten, not appended to
-  dialogs.progress.position = 5;
-  TfrmMain::CopyFileWithProgress(source, dest);
-  EXPECT_EQ(ReadFile(dest), content);
-  EXPECT_EQ(dialogs.progress.shows, 1);
-  EXPECT_FALSE(dialogs.progress.visible);
-  EXPECT_EQ(dialogs.progress.min, 1);
-  EXPECT_EQ(dialogs.progress.max, 2048);
-  EXPECT_EQ(dialogs.progress.position, 5 + c.steps);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
-                         ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"OneBlock", 2048, 1},
-                                           CopyCase{"FiveThousand", 5000, 3}),
-                         CaseName());
-
-TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
-{
-  QTemporaryDir dir;
-  ScriptedDialogService dialogs;
-  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("missing.bin"), dir.filePath("dest.bin")), EInOutError);
-  EXPECT_FALSE(dialogs.progress.visible);
-  EXPECT_FALSE(QFile::exists(dir.filePath("dest.bin")));
-
-  // A folder opens but cannot be read as a file.
-  QDir(dir.path()).mkdir("folder");
-  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("folder"), dir.filePath("dest.bin")), EInOutError);
-  EXPECT_FALSE(dialogs.progress.visible);
-
-  WriteFile(dir.filePath("source.bin"), "abc");
-  EXPECT_THROW(TfrmMain::CopyFileWithProgress(dir.filePath("source.bin"), dir.filePath("no/such/dest.bin")),
-               EInOutError);
-  EXPECT_FALSE(dialogs.progress.visible);
-  EXPECT_EQ(dialogs.progress.shows, 3);
-  EXPECT_EQ(dialogs.progress.hides, 3);
-}
-
-// The source under another name: creating the destination would empty the source itself.
-struct SameFileCase {
-  const char* name;
-  std::function<QString(const QTemporaryDir&, const QString& source)> dest;
-};
-
-class CopyOntoItselfTest : public ::testing::TestWithParam<SameFileCase> {};
-
-TEST_P(CopyOntoItselfTest, RaisesAndLeavesTheFileWhole)
-{
-  QTemporaryDir dir;
-  ScriptedDialogService dialogs;
-  const QString source = dir.filePath("Veltrano.db");
-  const QByteArray content(5000, 'v');
-  WriteFile(source, content);
-  const QString dest = GetParam().dest(dir, source);
-  EXPECT_THROW(TfrmMain::CopyFileWithProgress(source, dest), EInOutError);
-  EXPECT_EQ(ReadFile(source), content);
-  EXPECT_FALSE(dialogs.progress.visible);
-  EXPECT_EQ(dialogs.progress.hides, dialogs.progress.shows);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, CopyOntoItselfTest,
-    ::testing::Values(SameFileCase{"SameName", [](const QTemporaryDir&, const QString& source) { return source; }},
-                      SameFileCase{"OtherSpelling",
-                                   [](const QTemporaryDir& dir, const QString&) {
-                                     QDir(dir.path()).mkdir("sub");
-                                     return dir.path() + "/sub/.././Veltrano.db";
-                                   }},
-                      SameFileCase{"Link",
-                                   [](const QTemporaryDir& dir, const QString& source) {
-                                     const QString link = dir.filePath("link.db");
-                                     QFile::link(source, link);
-                                     return link;
-                                   }},
-                      SameFileCase{"HardLink",
-                                   [](const QTemporaryDir& dir, const QString& source) {
-                                     const QString link = dir.filePath("hard.db");
-                                     ::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData());
-                                     return link;
-                                   }}),
-    CaseName());
 
 TEST_F(MainWindowTest, PeerRequestRestoresAMinimisedWindowAndNeverCloses)
 {

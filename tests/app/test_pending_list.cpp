@@ -18,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
-#include <QTableWidget>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -147,7 +146,7 @@ TEST_F(PendingPageTest, RowShowsTheArrangementsTextsAndTheCalendarsWeekAndWeekda
   // The calendar's day list shows the same week and weekday for each date.
   home = std::make_unique<TfrmHome>();
   home->show();
-  auto* day = home->findChild<QTableWidget*>("lvDetail");
+  auto* day = home->findChild<QTableView*>("lvDetail");
   ASSERT_NE(day, nullptr);
   for (int id : {A7, A4, A1}) {
     SCOPED_TRACE(id);
@@ -155,12 +154,12 @@ TEST_F(PendingPageTest, RowShowsTheArrangementsTextsAndTheCalendarsWeekAndWeekda
     const QStringList pending = ListRow(int(ListedKeys().indexOf(id)));
     home->ShowDayList(0, StrToDate(pending[1]));
     int found = -1;
-    for (int r = 0; r < day->rowCount(); ++r)
+    for (int r = 0; r < day->model()->rowCount(); ++r)
       if (ArrangementList::Key(*day, r) == id)
         found = r;
     ASSERT_GE(found, 0);
-    EXPECT_EQ(Str(day->item(found, 2)->text()), Str(pending[2]));
-    EXPECT_EQ(Str(day->item(found, 3)->text()), Str(pending[3]));
+    EXPECT_EQ(Str(ArrangementList::Text(*day, found, 2)), Str(pending[2]));
+    EXPECT_EQ(Str(ArrangementList::Text(*day, found, 3)), Str(pending[3]));
   }
 }
 
