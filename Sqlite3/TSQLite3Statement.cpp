@@ -126,6 +126,12 @@ void TSQLite3Statement::Reset()
   sqlite3_reset(handle_);
 }
 
+void TSQLite3Statement::BindValues(const QVariantList& values)
+{
+  CheckActive();
+  Check(::BindValues(handle_, values));
+}
+
 void TSQLite3Statement::Check(int code) const
 {
   if (code == 0)

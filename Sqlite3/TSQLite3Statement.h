@@ -4,6 +4,7 @@
 #include "SQLite3Utils.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 struct sqlite3_stmt;
@@ -33,6 +34,10 @@ public:
   int Step();
   int Execute();
   void Reset();
+  // Binds values to the positional parameters 1, 2, ... in order, so one
+  // prepared statement runs again and again with new values (Execute resets
+  // it); raises when a value does not bind.
+  void BindValues(const QVariantList& values);
   void Check(int code) const;
   int ParamCount() const;
   void ReadValue(int column, TSQLite3Value& value) const;

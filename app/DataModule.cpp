@@ -68,13 +68,6 @@ const QRegularExpression& Hex64Key()
   return hex64;
 }
 
-// A text value for a literal statement: single quotes, each inner quote doubled,
-// so no catalogue text can end the literal.
-QString SqlText(const QString& text)
-{
-  return QLatin1Char('\'') + QString(text).replace('\'', "''") + QLatin1Char('\'');
-}
-
 // A folder of the program's own data, closed to other users whatever the
 // umask. One made by an earlier version with rights for others loses them; the
 // owner's own rights are left as they are.
@@ -103,41 +96,6 @@ bool MakePrivateFile(const QString& fileName)
   ::fchmod(fd, 0600);
   ::close(fd);
   return true;
-}
-
-struct TCopyColumn {
-  const char* target;
-  bool text;
-  const char* source = nullptr; // the catalogue's name where it differs from the target's
-  QLatin1String Source() const { return QLatin1String(source ? source : target); }
-};
-
-// One insert per row of the table, values in the order of the columns. A NULL
-// text arrives as an empty text, a NULL number stays NULL.
-void AppendInserts(QStringList& lines, const QString& table, const std::vector<TCopyColumn>& columns,
-                   TSQLiteTable& rows)
-{
-  if (rows.RowCount() == 0)
-    return; // an empty result has no columns to look up
-  QStringList names;
-  std::vector<int> indexes;
-  for (const TCopyColumn& c : columns) {
-    names << QStringLiteral("[%1]").arg(QLatin1String(c.target));
-    indexes.push_back(rows.FieldIndex(c.Source()));
-  }
-  const QString head = QStringLiteral("insert into [%1](%2) values(").arg(table, names.join(','));
-  for (rows.MoveFirst(); !rows.Eof(); rows.Next()) {
-    QStringList values;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      const int column = indexes[i];
-      const bool null = column < 0 || rows.FieldIsNull(column);
-      if (columns[i].text)
-        values << SqlText(null ? QString() : rows.FieldAsString(column));
-      else
-        values << (null ? QStringLiteral("NULL") : QString::number(rows.FieldAsInteger(column)));
-    }
-    lines << head + values.join(',') + QStringLiteral(");");
-  }
 }
 
 } // namespace
@@ -615,91 +573,15 @@ bool TdmMain::InitializeDatabase()
     MainDB->Upgrade();
   }
 
-  const bool combined = SchoolTypeID == CombinedSchoolTypeID;
-  const QString grade = combined ? QStringLiteral(" where (GradeID=2 or GradeID=3)")
-                                 : QStringLiteral(" where GradeID=%1").arg(SchoolTypeID);
-  QString term;
-  if (combined)
-    term = QStringLiteral(" where TermID>=1 and TermID<=12");
-  else if (SchoolTypeID == 2)
-    term = QStringLiteral(" where TermID>=1 and TermID<=6");
-  else if (SchoolTypeID == 3)
-    term = QStringLiteral(" where TermID>=7 and TermID<=12");
-  const QString subject = SubjectName(SubjectID);
-  const QString bookFilter = grade + QStringLiteral(" and SubjectID=%1").arg(SubjectID);
-
-  QStringList lines;
-  lines << QStringLiteral("update DBVersion set SubjectID=%1;").arg(SubjectID)
-        << QStringLiteral("update DBVersion set SchoolTypeID=%1;").arg(SchoolTypeID);
-
-  struct TCopy {
-    QString table;
-    QString query;
-    std::vector<TCopyColumn> columns;
-  };
-  const std::vector<TCopy> copies = {
-      {QStringLiteral("Book"),
-       QStringLiteral("select * from Book") + bookFilter,
-       {{"BookID", false},
-        {"GradeID", false},
-        {"SubjectID", false},
-        {"Name", true},
-        {"Publisher", true},
-        {"PublishNo", true},
-        {"ISBN", true},
-        {"Abandon", false}}},
-      {QStringLiteral("Topic"),
-       QStringLiteral("select * from Topic where BookID in (select BookID from Book") + bookFilter + ')',
-       {{"TopicID", false}, {"BookID", false}, {"Name", true}, {"KeyWord", true}, {"Abandon", false}}},
-      {QStringLiteral("InstrumentInOut"),
-       QStringLiteral("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,ExecutionStandardCode,Remark,"
-                      "ClassificationCode,QuantityMin,QuantityMax from Instrument_") +
-           subject + grade,
-       {{"InstrumentInOutID", false, "InstrumentID"},
-        {"KeyWord", true},
-        {"GradeID", false},
-        {"NO", true},
-        {"Name", true},
-        {"CategoryID", false},
-        {"Spec", true},
-        {"Unit", true},
-        {"ExecutionStandardCode", true},
-        {"Remark", true},
-        {"ClassificationCode", true},
-        {"QuantityMin", false},
-        {"QuantityMax", false}}},
-      {QStringLiteral("Experiment"),
-       QStringLiteral("select * from Experiment_") + subject + term,
-       {{"ExperimentID", false},
-        {"KeyWord", true},
-        {"ExperimentIndex", false},
-        {"TypeID", false},
-        {"TermID", false},
-        {"BookID", false},
-        {"TopicID", false},
-        {"Title", true},
-        {"Content", true},
-        {"Instrument", true},
-        {"Chemical", true},
-        {"Abandon", false}}},
-  };
-  for (const TCopy& copy : copies) {
-    auto rows = StandardDB ? StandardDB->GetTable(copy.query) : nullptr;
-    if (!rows) {
-      // The catalogue cannot be read: the set-up cannot be made, and nothing is written.
-      FatalExit();
-      return false;
-    }
-    AppendInserts(lines, copy.table, copy.columns, *rows);
-  }
-  // One transaction with the counters: a set-up is either whole or not there at
-  // all, and one that is not there is offered again at the next start.
-  lines << QStringLiteral("update sqlite_sequence set seq=8000 where name='Book';")
-        << QStringLiteral("update sqlite_sequence set seq=8000 where name='Topic';")
-        << QStringLiteral("update sqlite_sequence set seq=8000 where name='InstrumentInOut';")
-        << QStringLiteral("update sqlite_sequence set seq=8000 where name='Experiment';");
   Step(QStringLiteral("SetupChosen"));
-  if (!MainDB->ExecSQLList(lines, false)) {
+  const TDBVeltrano::TSetupWrite written =
+      StandardDB ? MainDB->WriteSetup(*StandardDB, SchoolTypeID, SubjectID) : TDBVeltrano::TSetupWrite::scNoCatalogue;
+  if (written == TDBVeltrano::TSetupWrite::scNoCatalogue) {
+    // The catalogue cannot be read: the set-up cannot be made, and nothing is written.
+    FatalExit();
+    return false;
+  }
+  if (written == TDBVeltrano::TSetupWrite::scFailed) {
     // Logged and rolled back by the database class: nothing is half-done, and
     // the set-up is offered again at the next start. A full disk is the usual
     // cause, so the user is told what could not be written and where.

@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QImageReader>
+
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +25,15 @@ int main(int argc, char** argv)
     guard.AskFirstToRestore();
     return 0;
   }
+
+  // The first window's first text reads the system's font configuration, and
+  // the tool bar's own picture loads every image format plugin: both are read
+  // here on a thread of their own while the start-up goes on, so they are
+  // ready (or nearly) when the window asks for them. Both are thread-safe.
+  std::jthread warmUp([] {
+    QFontDatabase::families();
+    QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
+  });
 
   QApplication::setApplicationName(QStringLiteral("veltrano"));
   QFont font = QApplication::font();

@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "SQLite3Utils.h"
 #include "SharedState.h"
+#include "VeltranoClass.h"
 
 namespace {
 
@@ -164,6 +165,53 @@ std::vector<TWebCategoryRow> TDBStandard::InstrumentCategories(int ParentID)
   for (rows->MoveFirst(); !rows->Eof(); rows->Next())
     list.push_back({int(rows->FieldAsInteger(0)), rows->FieldAsString(1), rows->FieldAsString(2)});
   return list;
+}
+
+std::unique_ptr<TSQLiteTable> TDBStandard::CatalogueRows(TCatalogueTable Table, int SchoolTypeID, int SubjectID)
+{
+  const QString suffix = SubjectSuffix(SubjectID);
+  if (suffix.isEmpty())
+    return nullptr;
+  // The stages of the school type: both secondary stages for a combined
+  // school, else the stage of the type's own number.
+  const bool combined = SchoolTypeID == CombinedSchoolTypeID;
+  QString grade = QStringLiteral(" where (GradeID=2 or GradeID=3)");
+  QVariantList gradeValues;
+  if (!combined) {
+    grade = QStringLiteral(" where GradeID=?");
+    gradeValues << SchoolTypeID;
+  }
+  switch (Table) {
+  case TCatalogueTable::Book:
+    return GetTable(QStringLiteral("select BookID,GradeID,SubjectID,Name,Publisher,PublishNo,ISBN,Abandon from Book") +
+                        grade + QStringLiteral(" and SubjectID=?"),
+                    gradeValues << SubjectID);
+  case TCatalogueTable::Topic:
+    return GetTable(QStringLiteral("select TopicID,BookID,Name,KeyWord,Abandon from Topic where BookID in "
+                                   "(select BookID from Book") +
+                        grade + QStringLiteral(" and SubjectID=?)"),
+                    gradeValues << SubjectID);
+  case TCatalogueTable::Instrument:
+    return GetTable(QStringLiteral("select InstrumentID,KeyWord,GradeID,NO,Name,CategoryID,Spec,Unit,"
+                                   "ExecutionStandardCode,Remark,ClassificationCode,QuantityMin,QuantityMax "
+                                   "from Instrument_") +
+                        suffix + grade,
+                    gradeValues);
+  case TCatalogueTable::Experiment: {
+    // The terms of the school type's stages: junior terms 1 to 6, senior 7 to 12.
+    QString term;
+    QVariantList termValues;
+    if (combined || SchoolTypeID == 2 || SchoolTypeID == 3) {
+      term = QStringLiteral(" where TermID>=? and TermID<=?");
+      termValues << (SchoolTypeID == 3 ? 7 : 1) << (SchoolTypeID == 2 ? 6 : 12);
+    }
+    return GetTable(QStringLiteral("select ExperimentID,KeyWord,ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,"
+                                   "Content,Instrument,Chemical,Abandon from Experiment_") +
+                        suffix + term,
+                    termValues);
+  }
+  }
+  return nullptr;
 }
 
 void TDBStandard::PrependCategoryAncestors(const QString& table, qint64 parent, QString& text)

@@ -31,6 +31,16 @@ public:
   // top ones), by number and key; none for an unknown subject.
   std::vector<TWebCategoryRow> InstrumentCategories(int ParentID);
 
+  // The catalogue rows that a main database of a school type and subject is
+  // seeded with: the textbooks of its stages and subject, their topics, the
+  // subject's instruments and chemicals of its stages and the subject's
+  // experiments of its terms (every experiment for a school type without
+  // terms of its own). The columns come in the order the main database's
+  // table takes them, the keys first; the rows in the catalogue's order. Null
+  // when the query fails (logged) or the subject is unknown. Unlocked.
+  enum class TCatalogueTable { Book, Topic, Instrument, Experiment };
+  std::unique_ptr<TSQLiteTable> CatalogueRows(TCatalogueTable Table, int SchoolTypeID, int SubjectID);
+
   // The twenty-four statements of the schema list, in order.
   static QStringList SchemaList();
   // The version row statement, stamped with the program clock's local time.

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+class TDBStandard;
+
 // The records that own a file in an attachment folder.
 enum class TRecordFile { Seat, Photo };
 
@@ -71,6 +73,17 @@ public:
     int SchoolTypeID = 0;
   };
   TSetup ReadSetup();
+  // The first-run set-up: writes the school type and subject into the version
+  // row and seeds the file from the catalogue of Standard (the textbooks of
+  // the school type's stages and the subject with their topics, the
+  // instruments and chemicals as the stock list, the experiments of its
+  // terms), every row with its catalogue key, then sets the key counter of
+  // each of those tables that received rows to 8000 so the user's own rows
+  // come after them. One transaction: the set-up is whole or not there.
+  // scNoCatalogue when the catalogue cannot be read (nothing is written),
+  // scFailed when the writing failed (logged and rolled back).
+  enum class TSetupWrite { scDone, scNoCatalogue, scFailed };
+  TSetupWrite WriteSetup(TDBStandard& Standard, int SchoolTypeID, int SubjectID);
   // The administrator: the staff member of type 1 named "admin" (in any
   // case), else the first of type 1; 0 when there is none.
   int ReadAdminStaffID();

@@ -40,8 +40,19 @@ void QtDialogService::SetOwner(QWidget* owner)
 {
   owner_ = owner;
   progress_.SetOwner(owner);
-  if (owner)
-    progress_.SetPicture(owner->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
+  pictureSet_ = false;
+}
+
+TProgressDialog& QtDialogService::Progress()
+{
+  // The picture comes from the icon theme, whose first reading costs more than
+  // the rest of the main window: it is read when the progress window is first
+  // asked for, not while the program starts.
+  if (owner_ && !pictureSet_) {
+    pictureSet_ = true;
+    progress_.SetPicture(owner_->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
+  }
+  return progress_;
 }
 
 QWidget* QtDialogService::RunningDialog()

@@ -20,7 +20,7 @@ public:
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   QString OpenFileName(const QString& title, const QString& filter, const QString& initialDir) override;
   QString SaveFileName(const QString& title, const QString& filter, const QString& proposed) override;
-  TProgressDialog& Progress() override { return progress_; }
+  TProgressDialog& Progress() override;
 
   // "Text (*.a;*.b)|*.a;*.b|..." as the callers write filters, in the file dialog's form.
   static QString FileDialogFilter(const QString& filter);
@@ -35,4 +35,5 @@ private:
 
   QPointer<QWidget> owner_;
   TWidgetProgressDialog progress_;
+  bool pictureSet_ = false;
 };

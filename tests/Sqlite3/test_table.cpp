@@ -137,6 +137,25 @@ TEST_F(TableTest, StatementSingleTableName)
   EXPECT_FALSE(two.Active());
 }
 
+TEST_F(TableTest, OnePreparedStatementRunsAgainWithTheValuesBoundEachTime)
+{
+  db->ExecSQL("create table r(a integer, b text)");
+  TSQLite3Statement insert;
+  insert.SetDatabase(db.get());
+  insert.SetSQL("insert into r(a, b) values(?, ?)");
+  insert.Open();
+  const std::vector<QVariantList> rows = {{1, "一"}, {2, ""}, {QVariant::fromValue(nullptr), "三"}};
+  for (const QVariantList& values : rows) {
+    insert.BindValues(values);
+    insert.Execute();
+  }
+  auto t = db->GetTable("select ifnull(a, 'null') || '|' || typeof(b) || ':' || b from r order by rowid");
+  QStringList seen;
+  for (; !t->Eof(); t->Next())
+    seen << t->FieldAsString(0);
+  EXPECT_EQ(seen, QStringList({"1|text:一", "2|text:", "null|text:三"}));
+}
+
 // ---- statement and result-table rules case by case: statement messages and
 // busy handling, declared and expression column types, typed cells and binding.
 
@@ -181,6 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.Open();
                                     },
                                     "SQLite3 Error 1 - no such table: nowhere"},
+                      StatementCase{"BindWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.BindValues({1}); },
+                                    "Cannot perform this operation on a closed statement"},
+                      StatementCase{"BindTooManyValues",
+                                    [](TSQLite3DB& db, TSQLite3Statement& s) {
+                                      s.SetDatabase(&db);
+                                      s.SetSQL("select ?");
+                                      s.Open();
+                                      s.BindValues({1, 2});
+                                    },
+                                    "SQLite3 Error 25"},
                       StatementCase{"StepWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.Step(); },
                                     "Cannot perform this operation on a closed statement"},
                       StatementCase{"ColumnNameWhileClosed", [](TSQLite3DB&, TSQLite3Statement& s) { s.ColumnName(0); },
