@@ -218,12 +218,11 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
   FOutputting = false;
   FSaved = false;
   FIsEdit = IsEdit;
-  this->ArrangeExperimentID = ArrangeExperimentID;
-  this->Session = Session;
-  ExperimentDate = Date;
-  ExperimentID = TopicID = GradeID = TermID = TypeID = ClassID = LabID = 0;
-  SubjectTeacherID = AssistantID = StatusID = ProposerID = 0;
-  ArrangeDate = QDate();
+  FRow = TArrangementRow();
+  FRow.ArrangeExperimentID = ArrangeExperimentID;
+  FRow.Session = Session;
+  FRow.ExperimentDate = Date;
+  TopicID = 0;
   FPreview = TArrangeExperimentData();
 
   // The lessons come from the date's term; the caller's count stands outside every term.
@@ -245,20 +244,8 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
     if (db)
       db->LoadArrangementEdit(ArrangeExperimentID, data);
     if (data.Row.ArrangeExperimentID > 0) {
-      const TArrangementRow& r = data.Row;
-      ExperimentID = r.ExperimentID;
-      TermID = r.TermID;
-      GradeID = r.GradeID;
-      TypeID = r.TypeID;
-      ClassID = r.ClassID;
-      ExperimentDate = r.ExperimentDate;
-      this->Session = r.Session;
-      LabID = r.LabID;
-      SubjectTeacherID = r.SubjectTeacherID;
-      AssistantID = r.AssistantID;
-      ProposerID = r.ProposerID;
-      StatusID = r.StatusID;
-      ArrangeDate = r.ArrangeDate;
+      FRow = data.Row;
+      const TArrangementRow& r = FRow;
       txtExperiment->setText(data.Title);
       // A stored status 0 leaves "已申请" selected, and saving stores 1.
       const int status = selStatus->findData(r.StatusID);
@@ -293,7 +280,7 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
   UpdateTimeText();
   const int admin = DataModule::AdminStaffID;
   if (admin > 0) {
-    AssistantID = ProposerID = admin;
+    FRow.AssistantID = FRow.ProposerID = admin;
     FPreview.AssistantID = FPreview.ProposerID = admin;
     const QString name = db ? db->StaffName(admin) : QString();
     FPreview.Assistant = FPreview.Proposer = name;
@@ -321,27 +308,27 @@ TPickResult TfrmArrangeExperiment::Pick(const QString& Kind, int CurrentID)
 
 void TfrmArrangeExperiment::btnExperimentClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Experiment"), ExperimentID);
+  const TPickResult pick = Pick(QStringLiteral("Experiment"), FRow.ExperimentID);
   if (pick.ID <= 0)
     return;
   TDBVeltrano* db = DataModule::MainDB;
   TopicID = 0;
-  ExperimentID = pick.ID;
-  TermID = pick.Values.value(0).toInt();
-  GradeID = TDBVeltrano::GradeOfTerm(TermID);
-  TypeID = pick.Values.value(1).toInt();
+  FRow.ExperimentID = pick.ID;
+  FRow.TermID = pick.Values.value(0).toInt();
+  FRow.GradeID = TDBVeltrano::GradeOfTerm(FRow.TermID);
+  FRow.TypeID = pick.Values.value(1).toInt();
   txtExperiment->setText(pick.Text);
-  FPreview.ExperimentID = ExperimentID;
-  FPreview.TermID = TermID;
-  FPreview.TypeID = TypeID;
+  FPreview.ExperimentID = FRow.ExperimentID;
+  FPreview.TermID = FRow.TermID;
+  FPreview.TypeID = FRow.TypeID;
   FPreview.BookName = pick.Values.value(2);
   FPreview.Title = pick.Text;
   FPreview.Content = pick.Values.value(4);
   FPreview.BookID = pick.Values.value(5).toInt();
   FPreview.Instrument = pick.Values.value(6);
   FPreview.Chemical = pick.Values.value(7);
-  FPreview.BookText = TermName(TermID) + TwoBlanks + FPreview.BookName + TwoBlanks + pick.Values.value(3);
-  FPreview.TypeText = ExperimentTypeName(TypeID);
+  FPreview.BookText = TermName(FRow.TermID) + TwoBlanks + FPreview.BookName + TwoBlanks + pick.Values.value(3);
+  FPreview.TypeText = ExperimentTypeName(FRow.TypeID);
   // The school's own stock, not the catalogue.
   FPreview.InstrumentDetail = db ? db->FormatItemList(FPreview.Instrument, true, QString()) : QString();
   FPreview.ChemicalDetail = db ? db->FormatItemList(FPreview.Chemical, true, QString()) : QString();
@@ -353,7 +340,7 @@ void TfrmArrangeExperiment::btnExperimentsClick()
   const TPickResult pick = Pick(QStringLiteral("Experiments"), TopicID);
   if (pick.ID <= 0)
     return;
-  ExperimentID = 0;
+  FRow.ExperimentID = 0;
   TopicID = pick.ID;
   txtExperiment->setText(pick.Text);
   SetElidedTitle(gbBottom, pick.Text, btnOuput->width() + 12);
@@ -369,9 +356,9 @@ void TfrmArrangeExperiment::btnExperimentsClick()
 
 void TfrmArrangeExperiment::btnLabClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Lab"), LabID);
+  const TPickResult pick = Pick(QStringLiteral("Lab"), FRow.LabID);
   if (pick.ID > 0) {
-    LabID = pick.ID;
+    FRow.LabID = pick.ID;
     txtLab->setText(pick.Text);
   }
   UpdateLabText();
@@ -379,59 +366,59 @@ void TfrmArrangeExperiment::btnLabClick()
 
 void TfrmArrangeExperiment::btnDefaultLabClick()
 {
-  LabID = 0;
+  FRow.LabID = 0;
   txtLab->setText(QStringLiteral("教室"));
   UpdateLabText();
 }
 
 void TfrmArrangeExperiment::btnClassClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Class"), ClassID);
+  const TPickResult pick = Pick(QStringLiteral("Class"), FRow.ClassID);
   TDBVeltrano* db = DataModule::MainDB;
   if (pick.ID > 0) {
-    ClassID = pick.ID;
+    FRow.ClassID = pick.ID;
     txtClass->setText(pick.Text);
     // The class brings its own subject teacher, replacing one chosen before.
-    SubjectTeacherID = db ? db->ClassSubjectTeacherID(ClassID) : 0;
-    FPreview.SubjectTeacherID = SubjectTeacherID;
+    FRow.SubjectTeacherID = db ? db->ClassSubjectTeacherID(FRow.ClassID) : 0;
+    FPreview.SubjectTeacherID = FRow.SubjectTeacherID;
     FPreview.SubjectTeacher = pick.Values.value(0);
     txtSubjectTeacher->setText(pick.Values.value(0));
   }
-  FPreview.ClassID = ClassID;
+  FPreview.ClassID = FRow.ClassID;
   FPreview.ClassName = txtClass->text();
-  if (ClassID > 0 && db)
-    FPreview.ClassText = db->ClassText(ClassID);
+  if (FRow.ClassID > 0 && db)
+    FPreview.ClassText = db->ClassText(FRow.ClassID);
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::btnSubjectTeacherClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("SubjectTeacher"), SubjectTeacherID);
+  const TPickResult pick = Pick(QStringLiteral("SubjectTeacher"), FRow.SubjectTeacherID);
   if (pick.ID > 0) {
-    SubjectTeacherID = pick.ID;
+    FRow.SubjectTeacherID = pick.ID;
     txtSubjectTeacher->setText(pick.Text);
   }
-  FPreview.SubjectTeacherID = SubjectTeacherID;
+  FPreview.SubjectTeacherID = FRow.SubjectTeacherID;
   FPreview.SubjectTeacher = txtSubjectTeacher->text();
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::btnAssistantClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Assistant"), AssistantID);
+  const TPickResult pick = Pick(QStringLiteral("Assistant"), FRow.AssistantID);
   if (pick.ID > 0) {
-    AssistantID = pick.ID;
+    FRow.AssistantID = pick.ID;
     txtAssistant->setText(pick.Text);
   }
-  FPreview.AssistantID = AssistantID;
+  FPreview.AssistantID = FRow.AssistantID;
   FPreview.Assistant = txtAssistant->text();
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::UpdateLabText()
 {
-  FPreview.LabID = LabID;
-  FPreview.PlaceText = DataModule::MainDB ? DataModule::MainDB->PlaceText(LabID) : QStringLiteral("教室");
+  FPreview.LabID = FRow.LabID;
+  FPreview.PlaceText = DataModule::MainDB ? DataModule::MainDB->PlaceText(FRow.LabID) : QStringLiteral("教室");
   UpdatePreview();
 }
 
@@ -485,7 +472,7 @@ void TfrmArrangeExperiment::FillSessions(int Keep)
 bool TfrmArrangeExperiment::CheckLessonSlot()
 {
   TDBVeltrano* db = DataModule::MainDB;
-  const QString problem = db ? db->LessonSlotProblem(QDateToJulianDay(ExperimentDate), Session) : QString();
+  const QString problem = db ? db->LessonSlotProblem(QDateToJulianDay(FRow.ExperimentDate), FRow.Session) : QString();
   if (problem.isEmpty())
     return true;
   // A row outside every term or beyond the day's lessons would show in no cell.
@@ -515,10 +502,10 @@ bool TfrmArrangeExperiment::Validate()
     QWidget* focus;
   };
   const Rule rules[] = {
-      {ExperimentID == 0 && TopicID == 0, "请选择实验。", btnExperiment},
-      {ClassID == 0, "请选择班级。", btnClass},
-      {SubjectTeacherID == 0, "请选科任教师。", btnSubjectTeacher},
-      {AssistantID == 0, "请选择实验员。", btnAssistant},
+      {FRow.ExperimentID == 0 && TopicID == 0, "请选择实验。", btnExperiment},
+      {FRow.ClassID == 0, "请选择班级。", btnClass},
+      {FRow.SubjectTeacherID == 0, "请选科任教师。", btnSubjectTeacher},
+      {FRow.AssistantID == 0, "请选择实验员。", btnAssistant},
   };
   for (const Rule& rule : rules) {
     if (!rule.missing)
@@ -537,28 +524,16 @@ void TfrmArrangeExperiment::btnOKClick()
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
     return;
-  ExperimentDate = selExperimentDate->date();
-  Session = selSession->currentIndex() + 1;
-  StatusID = selStatus->currentData().toInt();
-  ArrangeDate = Clock::Today();
+  FRow.ExperimentDate = selExperimentDate->date();
+  FRow.Session = selSession->currentIndex() + 1;
+  FRow.StatusID = selStatus->currentData().toInt();
+  FRow.ArrangeDate = Clock::Today();
   if (!CheckLessonSlot())
     return;
 
-  TArrangementRow row;
-  row.ArrangeExperimentID = FIsEdit ? ArrangeExperimentID : 0;
-  row.TypeID = TypeID;
-  row.ExperimentID = ExperimentID;
-  row.GradeID = GradeID;
-  row.TermID = TermID;
-  row.ClassID = ClassID;
-  row.ExperimentDate = ExperimentDate;
-  row.Session = Session;
-  row.LabID = LabID;
-  row.SubjectTeacherID = SubjectTeacherID;
-  row.AssistantID = AssistantID;
-  row.ProposerID = ProposerID;
-  row.StatusID = StatusID;
-  row.ArrangeDate = ArrangeDate;
+  TArrangementRow row = FRow;
+  if (!FIsEdit)
+    row.ArrangeExperimentID = 0;
 
   if (!FIsEdit && TopicID > 0) {
     // One row per experiment of the topic under one new group number, all or none.
@@ -579,8 +554,8 @@ void TfrmArrangeExperiment::btnOKClick()
   }
 
   // The edited row is left out of the test, so saving it unchanged passes.
-  if (!db->CheckArrangementFree(row.ArrangeExperimentID, ClassID, ExperimentID, Session, LabID,
-                                QDateToJulianDay(ExperimentDate), false))
+  if (!db->CheckArrangementFree(row.ArrangeExperimentID, FRow.ClassID, FRow.ExperimentID, FRow.Session, FRow.LabID,
+                                QDateToJulianDay(FRow.ExperimentDate), false))
     return;
   if (FIsEdit ? db->UpdateArrangement(row) : db->InsertArrangement(row))
     FSaved = true;

@@ -6,6 +6,7 @@
 // the preview produces that notice. The caller sets it up, runs it modally and
 // reads FSaved.
 #include "ArrangeRecords.h"
+#include "PendingRecords.h"
 #include "TArrangeDialogRequest.h"
 
 #include <QDate>
@@ -71,21 +72,8 @@ public:
 
   // The working arrangement: what a save stores.
   bool FIsEdit = false;
-  int ArrangeExperimentID = 0;
-  int ExperimentID = 0;
+  TArrangementRow FRow;
   int TopicID = 0; // a whole topic chosen instead of one experiment
-  int GradeID = 0;
-  int TermID = 0;
-  int TypeID = 0;
-  int ClassID = 0;
-  QDate ExperimentDate;
-  int Session = 0;
-  int LabID = 0;
-  int SubjectTeacherID = 0;
-  int AssistantID = 0;
-  int StatusID = 0;
-  int ProposerID = 0;
-  QDate ArrangeDate;
 
   // What the preview and the notice show.
   TArrangeExperimentData FPreview;

@@ -337,6 +337,29 @@ private:
   // The grade (at a combined school only), type and place conditions of a
   // filter on the arrangements "a", then its days, with their values.
   static QString ArrangementFilterText(const TPendingFilter& Filter, QVariantList& Values);
-  // The listed arrangement at a loader's current row.
+  // The columns every read of an arrangement starts with, over the
+  // arrangements "a": its keys and values as a list shows them, with the
+  // names of its rows (empty where a row is gone).
+  static const QString& ArrangementListColumns();
+  // Its columns, in their order.
+  enum ArrangementListColumn {
+    lcArrangeExperimentID,
+    lcStatusID,
+    lcExperimentDate,
+    lcSession,
+    lcLabID,
+    lcGradeID,
+    lcLabName,
+    lcClassName,
+    lcTypeID,
+    lcTitle,
+    lcSubjectTeacher,
+    lcClassTeacher,
+    lcAssistant,
+    lcArrangeDate,
+    lcCount
+  };
+  // The listed arrangement at a loader's current row, from its first lcCount
+  // columns, by their position.
   static TArrangementListRow ArrangementListRowOf(const TSQLiteTable& Table);
 };

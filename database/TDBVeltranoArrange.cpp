@@ -162,54 +162,63 @@ QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QS
 void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
 {
   Data.ArrangeExperimentID = 0;
-  auto row = GetRow(
-      QStringLiteral(
-          "select ArrangeExperimentID,ExperimentID,TypeID,GradeID,TermID,ClassID,Session,LabID,StatusID,"
-          "SubjectTeacherID,AssistantID,ProposerID,ExperimentDate,ArrangeDate,"
-          "(select BookID from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as BookID,"
-          "(select TopicID from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as TopicID,"
-          "(select Title from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
-          "ExperimentTitle,"
-          "(select Content from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
-          "ExperimentContent,"
-          "(select Instrument from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
-          "ExperimentInstrument,"
-          "(select Chemical from Experiment where Experiment.ExperimentID=ArrangeExperiment.ExperimentID) as "
-          "ExperimentChemical,"
-          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.SubjectTeacherID) as SubjectTeacher,"
-          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.AssistantID) as Assistant,"
-          "(select Staff.Name from Staff where Staff.StaffID=ArrangeExperiment.ProposerID) as Proposer "
-          "from ArrangeExperiment where ArrangeExperimentID=?"),
-      {ID});
+  // The columns past the listed arrangement's, in their order.
+  enum Column {
+    acExperimentID = lcCount,
+    acTermID,
+    acClassID,
+    acSubjectTeacherID,
+    acAssistantID,
+    acProposerID,
+    acBookID,
+    acTopicID,
+    acContent,
+    acInstrument,
+    acChemical,
+    acProposer,
+  };
+  auto row =
+      GetRow(QStringLiteral("select ") + ArrangementListColumns() +
+                 QStringLiteral(",a.ExperimentID,a.TermID,a.ClassID,a.SubjectTeacherID,a.AssistantID,a.ProposerID,"
+                                "(select BookID from Experiment where ExperimentID=a.ExperimentID),"
+                                "(select TopicID from Experiment where ExperimentID=a.ExperimentID),"
+                                "(select Content from Experiment where ExperimentID=a.ExperimentID),"
+                                "(select Instrument from Experiment where ExperimentID=a.ExperimentID),"
+                                "(select Chemical from Experiment where ExperimentID=a.ExperimentID),"
+                                "(select Name from Staff where StaffID=a.ProposerID) "
+                                "from ArrangeExperiment as a where a.ArrangeExperimentID=?"),
+             {ID});
   if (!row)
     return;
-  const RowFields field(*row);
+  const TArrangementListRow listed = ArrangementListRowOf(*row);
+  auto number = [&row](int column) { return int(row->FieldAsInteger(column)); };
 
-  Data.ArrangeExperimentID = field.Int("ArrangeExperimentID");
-  Data.ExperimentID = field.Int("ExperimentID");
-  Data.BookID = field.Int("BookID");
-  Data.TopicID = field.Int("TopicID");
-  Data.TypeID = field.Int("TypeID");
-  Data.GradeID = field.Int("GradeID");
-  Data.TermID = field.Int("TermID");
-  Data.ClassID = field.Int("ClassID");
-  Data.Session = field.Int("Session");
-  Data.LabID = field.Int("LabID");
-  Data.StatusID = field.Int("StatusID");
-  Data.SubjectTeacherID = field.Int("SubjectTeacherID");
-  Data.AssistantID = field.Int("AssistantID");
-  Data.ProposerID = field.Int("ProposerID");
-  Data.ExperimentDate = field.Number("ExperimentDate");
-  Data.ArrangeDate = field.Number("ArrangeDate");
-  Data.Title = field.Text("ExperimentTitle");
-  Data.Content = field.Text("ExperimentContent");
+  Data.ArrangeExperimentID = listed.ArrangeExperimentID;
+  Data.ExperimentID = number(acExperimentID);
+  Data.BookID = number(acBookID);
+  Data.TopicID = number(acTopicID);
+  Data.TypeID = listed.TypeID;
+  Data.GradeID = listed.GradeID;
+  Data.TermID = number(acTermID);
+  Data.ClassID = number(acClassID);
+  Data.Session = listed.Session;
+  Data.LabID = listed.LabID;
+  Data.StatusID = listed.StatusID;
+  Data.SubjectTeacherID = number(acSubjectTeacherID);
+  Data.AssistantID = number(acAssistantID);
+  Data.ProposerID = number(acProposerID);
+  // The stored days, a fraction included: the texts below name them.
+  Data.ExperimentDate = row->FieldAsDouble(lcExperimentDate);
+  Data.ArrangeDate = row->FieldAsDouble(lcArrangeDate);
+  Data.Title = listed.Title;
+  Data.Content = row->FieldAsString(acContent);
   if (Data.Content.isEmpty())
     Data.Content = QStringLiteral("详见教材");
-  Data.Instrument = field.Text("ExperimentInstrument");
-  Data.Chemical = field.Text("ExperimentChemical");
-  Data.SubjectTeacher = field.Text("SubjectTeacher");
-  Data.Assistant = field.Text("Assistant");
-  Data.Proposer = field.Text("Proposer");
+  Data.Instrument = row->FieldAsString(acInstrument);
+  Data.Chemical = row->FieldAsString(acChemical);
+  Data.SubjectTeacher = listed.SubjectTeacher;
+  Data.Assistant = listed.Assistant;
+  Data.Proposer = row->FieldAsString(acProposer);
 
   Data.Week = GetWeekOfTerm(Data.ExperimentDate);
 
@@ -219,7 +228,7 @@ void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
 
   Data.TypeText = ExperimentTypeName(Data.TypeID);
 
-  Data.ClassName = GetString(QStringLiteral("select Name from Classes where ClassID=?"), false, {Data.ClassID});
+  Data.ClassName = listed.ClassName;
   Data.ClassText = ClassText(Data.ClassID);
 
   QString time;

@@ -45,24 +45,36 @@ QString TDBVeltrano::ArrangementFilterText(const TPendingFilter& Filter, QVarian
   return filter;
 }
 
+const QString& TDBVeltrano::ArrangementListColumns()
+{
+  static const QString columns = QStringLiteral(
+      "a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
+      "(select Name from Labs where LabID=a.LabID),"
+      "(select Name from Classes where ClassID=a.ClassID),a.TypeID,"
+      "(select Title from Experiment where ExperimentID=a.ExperimentID),"
+      "(select Name from Staff where StaffID=a.SubjectTeacherID),"
+      "(select Name from Staff where StaffID=(select ClassTeacherID from Classes where ClassID=a.ClassID)),"
+      "(select Name from Staff where StaffID=a.AssistantID),a.ArrangeDate");
+  return columns;
+}
+
 TArrangementListRow TDBVeltrano::ArrangementListRowOf(const TSQLiteTable& Table)
 {
-  const RowFields field(Table);
   TArrangementListRow row;
-  row.ArrangeExperimentID = field.Int("ArrangeExperimentID");
-  row.StatusID = field.Int("StatusID");
-  row.ExperimentDate = JulianDayToQDate(field.Number("ExperimentDate"));
-  row.Session = field.Int("Session");
-  row.LabID = field.Int("LabID");
-  row.LabName = field.Text("LabName");
-  row.GradeID = field.Int("GradeID");
-  row.ClassName = field.Text("ClassName");
-  row.TypeID = field.Int("TypeID");
-  row.Title = field.Text("Title");
-  row.SubjectTeacher = field.Text("SubjectTeacher");
-  row.ClassTeacher = field.Text("ClassTeacher");
-  row.Assistant = field.Text("Assistant");
-  row.ArrangeDate = JulianDayToQDate(field.Number("ArrangeDate"));
+  row.ArrangeExperimentID = int(Table.FieldAsInteger(lcArrangeExperimentID));
+  row.StatusID = int(Table.FieldAsInteger(lcStatusID));
+  row.ExperimentDate = JulianDayToQDate(Table.FieldAsDouble(lcExperimentDate));
+  row.Session = int(Table.FieldAsInteger(lcSession));
+  row.LabID = int(Table.FieldAsInteger(lcLabID));
+  row.GradeID = int(Table.FieldAsInteger(lcGradeID));
+  row.LabName = Table.FieldAsString(lcLabName);
+  row.ClassName = Table.FieldAsString(lcClassName);
+  row.TypeID = int(Table.FieldAsInteger(lcTypeID));
+  row.Title = Table.FieldAsString(lcTitle);
+  row.SubjectTeacher = Table.FieldAsString(lcSubjectTeacher);
+  row.ClassTeacher = Table.FieldAsString(lcClassTeacher);
+  row.Assistant = Table.FieldAsString(lcAssistant);
+  row.ArrangeDate = JulianDayToQDate(Table.FieldAsDouble(lcArrangeDate));
   return row;
 }
 
@@ -115,16 +127,10 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   // Every row the cells count, also one whose laboratory, class or experiment
   // was deleted since (deleting them leaves arrangements as they are): a key
   // without its row gives an empty name.
-  QString sql =
-      QStringLiteral("select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
-                     "(select Name from Labs where Labs.LabID=a.LabID) as LabName,b.Name as ClassName,a.TypeID,c.Title,"
-                     "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
-                     "(select Name from Staff where Staff.StaffID=b.ClassTeacherID) as ClassTeacher,"
-                     "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
-                     "from ArrangeExperiment as a left join Classes as b on a.ClassID=b.ClassID "
-                     "left join Experiment as c on a.ExperimentID=c.ExperimentID "
-                     "where a.ArrangeExperimentID in (select d.ArrangeExperimentID from ArrangeExperiment as d "
-                     "where d.ExperimentDate>=? and d.ExperimentDate<?");
+  QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+                QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
+                               "(select d.ArrangeExperimentID from ArrangeExperiment as d "
+                               "where d.ExperimentDate>=? and d.ExperimentDate<?");
   QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
   if (Session > 0) {
     sql += QStringLiteral(" and d.Session=?");
@@ -140,16 +146,8 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
 std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(const TPendingFilter& Filter)
 {
   std::array<std::vector<TArrangementListRow>, 5> lists;
-  QString sql = QStringLiteral(
-      "select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
-      "(select Name from Labs where LabID=a.LabID) as LabName,"
-      "(select Name from Classes where ClassID=a.ClassID) as ClassName,a.TypeID,"
-      "(select Title from Experiment where ExperimentID=a.ExperimentID) as Title,"
-      "(select Name from Staff where StaffID=a.SubjectTeacherID) as SubjectTeacher,"
-      "(select Name from Staff where StaffID=(select ClassTeacherID from Classes where ClassID=a.ClassID)) as "
-      "ClassTeacher,"
-      "(select Name from Staff where StaffID=a.AssistantID) as Assistant,a.ArrangeDate "
-      "from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
+  QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+                QStringLiteral(" from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
   QVariantList values;
   sql += ArrangementFilterText(Filter, values);
   sql += QStringLiteral(" order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
@@ -163,59 +161,6 @@ std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(co
 // The progress list's reads: the count of each status under the page's
 // filters, and the rows of one status read by column position, so a list of a
 // hundred thousand arrangements costs little more than its statement.
-namespace {
-
-// The columns of PendingRowsSQL, in their order.
-enum PendingColumn {
-  pcArrangeExperimentID,
-  pcStatusID,
-  pcExperimentDate,
-  pcSession,
-  pcLabID,
-  pcGradeID,
-  pcLabName,
-  pcClassName,
-  pcTypeID,
-  pcTitle,
-  pcSubjectTeacher,
-  pcClassTeacher,
-  pcAssistant,
-  pcArrangeDate,
-};
-
-const QString PendingRowsSQL = QStringLiteral(
-    "select a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,"
-    "(select Name from Labs where LabID=a.LabID),"
-    "(select Name from Classes where ClassID=a.ClassID),a.TypeID,"
-    "(select Title from Experiment where ExperimentID=a.ExperimentID),"
-    "(select Name from Staff where StaffID=a.SubjectTeacherID),"
-    "(select Name from Staff where StaffID=(select ClassTeacherID from Classes where ClassID=a.ClassID)),"
-    "(select Name from Staff where StaffID=a.AssistantID),a.ArrangeDate "
-    "from ArrangeExperiment as a where a.ArrangeExperimentID in "
-    "(select a.ArrangeExperimentID from ArrangeExperiment as a where a.StatusID=?");
-
-TArrangementListRow PendingRowAt(const TSQLiteTable& table)
-{
-  TArrangementListRow row;
-  row.ArrangeExperimentID = int(table.FieldAsInteger(pcArrangeExperimentID));
-  row.StatusID = int(table.FieldAsInteger(pcStatusID));
-  row.ExperimentDate = JulianDayToQDate(table.FieldAsDouble(pcExperimentDate));
-  row.Session = int(table.FieldAsInteger(pcSession));
-  row.LabID = int(table.FieldAsInteger(pcLabID));
-  row.GradeID = int(table.FieldAsInteger(pcGradeID));
-  row.LabName = table.FieldAsString(pcLabName);
-  row.ClassName = table.FieldAsString(pcClassName);
-  row.TypeID = int(table.FieldAsInteger(pcTypeID));
-  row.Title = table.FieldAsString(pcTitle);
-  row.SubjectTeacher = table.FieldAsString(pcSubjectTeacher);
-  row.ClassTeacher = table.FieldAsString(pcClassTeacher);
-  row.Assistant = table.FieldAsString(pcAssistant);
-  row.ArrangeDate = JulianDayToQDate(table.FieldAsDouble(pcArrangeDate));
-  return row;
-}
-
-} // namespace
-
 std::array<qint64, 5> TDBVeltrano::CountPendingStatuses(const TPendingFilter& Filter)
 {
   std::array<qint64, 5> counts{};
@@ -237,7 +182,10 @@ std::vector<TArrangementListRow> TDBVeltrano::LoadPendingRows(const TPendingFilt
   // The keys come from the date index alone; the rows are then read in the
   // order of their keys, which is the order of the file, instead of one
   // scattered page read for every row in the order of their dates.
-  const QString sql = PendingRowsSQL + ArrangementFilterText(Filter, values) +
+  const QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+                      QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
+                                     "(select a.ArrangeExperimentID from ArrangeExperiment as a where a.StatusID=?") +
+                      ArrangementFilterText(Filter, values) +
                       QStringLiteral(") order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
   auto table = GetTable(sql, values);
   std::vector<TArrangementListRow> rows;
@@ -245,6 +193,6 @@ std::vector<TArrangementListRow> TDBVeltrano::LoadPendingRows(const TPendingFilt
     return rows;
   rows.reserve(size_t(table->RowCount()));
   for (table->MoveFirst(); !table->Eof(); table->Next())
-    rows.push_back(PendingRowAt(*table));
+    rows.push_back(ArrangementListRowOf(*table));
   return rows;
 }

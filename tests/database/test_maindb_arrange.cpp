@@ -712,6 +712,113 @@ TEST_F(ArrangementRowsTest, AnArrangementWhoseRowsAreAllGoneKeepsItsOwnValuesAnd
   EXPECT_TRUE(LogLines().isEmpty()); // missing rows are no failures
 }
 
+// ---- One arrangement through every reader ------------------------------------
+
+namespace {
+
+// One text per field of a listed arrangement, in the order of its columns.
+QStringList ListedFields(const TArrangementListRow& r)
+{
+  return {QString::number(r.ArrangeExperimentID),
+          QString::number(r.StatusID),
+          r.ExperimentDate.toString(Qt::ISODate),
+          QString::number(r.Session),
+          QString::number(r.LabID),
+          QString::number(r.GradeID),
+          r.LabName,
+          r.ClassName,
+          QString::number(r.TypeID),
+          r.Title,
+          r.SubjectTeacher,
+          r.ClassTeacher,
+          r.Assistant,
+          r.ArrangeDate.toString(Qt::ISODate)};
+}
+
+struct ReaderCase {
+  const char* name;
+  int id;
+  QStringList fields; // as ListedFields gives them
+};
+inline void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrangementReadersTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<ReaderCase> {
+protected:
+  void SetUp() override
+  {
+    ArrangeRecordsTest::SetUp();
+    // Its experiment, class, laboratory and staff members do not exist.
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+         "values(70,1,99,3,5,98,julianday('2015-09-10'),4,97,91,92,93,3,julianday('2015-09-09'))");
+  }
+};
+
+const TArrangementListRow* Find(const std::vector<TArrangementListRow>& rows, int id)
+{
+  for (const TArrangementListRow& row : rows)
+    if (row.ArrangeExperimentID == id)
+      return &row;
+  return nullptr;
+}
+
+} // namespace
+
+TEST_P(ArrangementReadersTest, TheDayListTheProgressListsAndTheLoaderReadTheSameRow)
+{
+  const ReaderCase& c = GetParam();
+  const QDate date = QDate::fromString(c.fields[2], Qt::ISODate);
+  const int status = c.fields[1].toInt();
+  const int session = c.fields[3].toInt();
+  InZones([&] {
+    TPendingFilter filter;
+    filter.From = date;
+    filter.To = date;
+    const std::vector<std::pair<const char*, std::vector<TArrangementListRow>>> reads = {
+        {"DayArrangements", db->DayArrangements(date, 0)},
+        {"DayArrangements of the session", db->DayArrangements(date, session)},
+        {"LoadPendingLists", db->LoadPendingLists(filter)[size_t(status)]},
+        {"LoadPendingRows", db->LoadPendingRows(filter, status)},
+    };
+    for (const auto& [reader, rows] : reads) {
+      SCOPED_TRACE(reader);
+      const TArrangementListRow* row = Find(rows, c.id);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(ListedFields(*row), c.fields);
+    }
+
+    // The loader has no laboratory name and no class teacher of its own.
+    TArrangeExperimentData d;
+    db->LoadArrangement(c.id, d);
+    TArrangementListRow loaded{d.ArrangeExperimentID,
+                               d.StatusID,
+                               JulianDayToQDate(d.ExperimentDate),
+                               d.Session,
+                               d.LabID,
+                               c.fields[6],
+                               d.GradeID,
+                               d.ClassName,
+                               d.TypeID,
+                               d.Title,
+                               d.SubjectTeacher,
+                               c.fields[11],
+                               d.Assistant,
+                               JulianDayToQDate(d.ArrangeDate)};
+    EXPECT_EQ(ListedFields(loaded), c.fields);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArrangementReadersTest,
+    ::testing::Values(ReaderCase{"EveryRowThere",
+                                 1,
+                                 {"1", "1", "2015-09-06", "1", "1", "2", "物理实验室1", "初二(1)班", "2",
+                                  "测量平均速度", "张老师", "王班主任", "李实验员", "2015-09-01"}},
+                      ReaderCase{"ItsRowsGone",
+                                 70,
+                                 {"70", "3", "2015-09-10", "4", "97", "3", "", "", "1", "", "", "", "", "2015-09-09"}}),
+    CaseName());
+
 // ---- Timetables with an empty half --------------------------------------------
 
 struct HalfDayCase {
