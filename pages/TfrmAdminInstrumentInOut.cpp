@@ -47,6 +47,9 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
                      QStringLiteral("Location")};
   d.SearchIndexCondition = QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :SearchMatch)")
                                .arg(TDBVeltrano::StockSearchTable);
+  d.SearchIndexNarrows = [](const QString& phrase) {
+    return !DataModule::MainDB || DataModule::MainDB->StockSearchNarrows(phrase);
+  };
   // The key last: rows that tie in the page's order keep one order whichever
   // way the search reads them, from the ordered index or sorted after the
   // full-text index.

@@ -217,7 +217,7 @@ private:
   void CreateActions();
   void CreateFilters();
   void ConnectDataSet();
-  void Reopen();
+  void Reopen(const std::function<bool()>& prepare = {});
   void ClientDataSet_Modified();
   void ClientDataSetAfterEdit();
   void ClientDataSetAfterScroll();
