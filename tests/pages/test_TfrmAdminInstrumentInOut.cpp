@@ -34,6 +34,17 @@ protected:
          "values(2,'001','烧杯',7,'个','sb','柜1',1,2),(3,'002','烧瓶',7,'个','sp','',0,0)");
   }
   QStringList Names() { return Values("Name"); }
+  // The same page without the search table's condition: LIKE alone decides
+  // and the page's order sorts, what a search through the table must match.
+  static std::unique_ptr<TfrmDBAdmin> LikeOnlyPage()
+  {
+    TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
+    likeOnly.SearchIndexCondition.clear();
+    likeOnly.ShowDetail = nullptr;
+    auto plain = std::make_unique<TfrmDBAdmin>(likeOnly);
+    plain->OpenData(false);
+    return plain;
+  }
   QComboBox* Grade() { return page->findChild<QComboBox*>("sesGrade"); }
   void Post()
   {
@@ -270,11 +281,8 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
   Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
        rows.join(QLatin1Char(',')));
   Open();
-  TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
-  likeOnly.SearchIndexCondition.clear();
-  likeOnly.ShowDetail = nullptr;
-  TfrmDBAdmin plain(likeOnly);
-  plain.OpenData(false);
+  const auto likeOnly = LikeOnlyPage();
+  TfrmDBAdmin& plain = *likeOnly;
   const auto found = [](TfrmDBAdmin& on, const QString& text) {
     on.txtSearch->setText(text);
     on.btnSearchClick();
@@ -368,11 +376,8 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
   }
 
   Open();
-  TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
-  likeOnly.SearchIndexCondition.clear();
-  likeOnly.ShowDetail = nullptr;
-  TfrmDBAdmin plain(likeOnly);
-  plain.OpenData(false);
+  const auto likeOnly = LikeOnlyPage();
+  TfrmDBAdmin& plain = *likeOnly;
   const auto found = [&](TfrmDBAdmin& on, const QString& text, int grade) {
     on.findChild<QComboBox*>("sesGrade")->setCurrentIndex(grade);
     on.txtSearch->setText(text);
