@@ -404,6 +404,10 @@ QString TSQLite3DB::GetTableStringLocked(const QString& sql, const QVariantList&
 
 int TSQLite3DB::Changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
 
+qint64 TSQLite3DB::LastInsertRowID() const { return handle_ ? qint64(sqlite3_last_insert_rowid(handle_)) : 0; }
+
+bool TSQLite3DB::AutoCommit() const { return !handle_ || sqlite3_get_autocommit(handle_) != 0; }
+
 void TSQLite3DB::Vacuum()
 {
   CheckActive();

@@ -86,6 +86,11 @@ public:
   double GetTableDoubleLocked(const QString& sql, const QVariantList& values = {});
   QString GetTableStringLocked(const QString& sql, const QVariantList& values = {});
   int Changes() const;
+  // The key SQLite gave the last row this connection inserted (0 when none).
+  qint64 LastInsertRowID() const;
+  // No transaction is open on the connection: none was begun, or SQLite ended
+  // one by itself (a full disk, an I/O error). True while disconnected.
+  bool AutoCommit() const;
   void Vacuum();
   void SetWalMode(bool enable);
   QString GetJournalMode();

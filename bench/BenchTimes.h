@@ -11,8 +11,12 @@
 #include <functional>
 #include <vector>
 
-// The first argument as a count of rounds (at least one), or the fallback.
-inline int Rounds(int argc, char** argv, int fallback) { return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback; }
+// The first argument as a count of rounds (at least one), or the fallback
+// when there is none or it is an option ("--rows 100000").
+inline int Rounds(int argc, char** argv, int fallback)
+{
+  return argc > 1 && argv[1][0] != '-' ? std::max(1, std::atoi(argv[1])) : fallback;
+}
 
 inline double ElapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 

@@ -7,14 +7,11 @@
 #include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "Clock.h"
-#include "DatabaseSharedState.h"
 #include "HomeGridModel.h"
 #include "SQLite3Utils.h"
 #include "TAnnualGrid.h"
 #include "TDBVeltrano.h"
 #include "TWeekTabBar.h"
-#include "TempProgramFolder.h"
-#include "TestLog.h"
 #include "TfrmHome.h"
 
 #include <QApplication>
@@ -112,26 +109,12 @@ void RunAll(TDBVeltrano& db, int rounds)
 
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rounds = Rounds(argc, argv, 50);
-
-  TBenchMainDatabase bench(2, 100);
-  TDBVeltrano& db = bench.db;
-  Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
-  if (!Seed(db)) {
-    std::fprintf(stderr, "seeding failed\n");
+  TBenchPageRun run(argc, argv, 50, 2, 100, QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+  if (SeedFailed(Seed(run.db)))
     return 1;
-  }
-  RunAll(db, rounds);
-  if (!SeedArrangements(db, 100000)) {
-    std::fprintf(stderr, "seeding failed\n");
+  RunAll(run.db, run.rounds);
+  if (SeedFailed(SeedArrangements(run.db, 100000)))
     return 1;
-  }
-  RunAll(db, rounds);
-
-  DataModule::MainDB = nullptr;
-  Clock::Reset();
+  RunAll(run.db, run.rounds);
   return 0;
 }

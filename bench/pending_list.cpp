@@ -5,12 +5,7 @@
 #include "ArrangementSeed.h"
 #include "BenchDatabase.h"
 #include "BenchTimes.h"
-#include "Clock.h"
-#include "DatabaseSharedState.h"
-#include "SharedState.h"
 #include "TPendingGrid.h"
-#include "TempProgramFolder.h"
-#include "TestLog.h"
 #include "TfrmPending.h"
 
 #include <QApplication>
@@ -19,26 +14,15 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rounds = Rounds(argc, argv, 9);
-
-  TBenchMainDatabase bench(2, 2);
-  TDBVeltrano& db = bench.db;
-  Clock::SetFixed(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+  TBenchPageRun run(argc, argv, 9, 2, 2, QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+  TDBVeltrano& db = run.db;
+  const int rounds = run.rounds;
 
   for (const int count : {1000, 10000, 100000}) {
-    if (!SeedArrangements(db, count)) {
-      std::fprintf(stderr, "seeding failed\n");
+    if (SeedFailed(SeedArrangements(db, count)))
       return 1;
-    }
     std::printf("%d arrangements in the term\n", count);
 
     TfrmPending page;
@@ -65,7 +49,5 @@ int main(int argc, char** argv)
     ReportRounds("database: rows of every status, by name", rounds, [&] { db.LoadPendingLists(filter); });
   }
 
-  DataModule::MainDB = nullptr;
-  Clock::Reset();
   return 0;
 }

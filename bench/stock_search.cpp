@@ -17,8 +17,6 @@
 #include "SharedState.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
-#include "TempProgramFolder.h"
-#include "TestLog.h"
 #include "TfrmAdminInstrumentInOut.h"
 
 #include <QAbstractTableModel>
@@ -219,22 +217,17 @@ std::vector<double> GridRepaints(TfrmDBAdmin& page, int count)
 
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rounds = Rounds(argc, argv, 20);
+  TBenchPageRun run(argc, argv, 20, 2, 100);
+  const int rounds = run.rounds;
   const QStringList args = QCoreApplication::arguments();
   const bool trace = args.contains(QStringLiteral("--trace"));
   const int rowsAt = int(args.indexOf(QStringLiteral("--rows")));
   const int stockRows = rowsAt > 0 && rowsAt + 1 < args.size() ? args[rowsAt + 1].toInt() : 20000;
 
-  TBenchMainDatabase bench(2, 100);
-  TDBVeltrano& db = bench.db;
+  TDBVeltrano& db = run.db;
   DataModule::SearchOnType = true;
-  if (!Seed(db, stockRows)) {
-    std::fprintf(stderr, "seeding failed\n");
+  if (SeedFailed(Seed(db, stockRows)))
     return 1;
-  }
   std::printf("stock rows: %lld   load average: %s\n", db.GetInt64("select count(*) from InstrumentInOut"),
               qPrintable(LoadAverage()));
 
@@ -282,6 +275,5 @@ int main(int argc, char** argv)
               Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met",
               Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", qPrintable(LoadAverage()));
 
-  DataModule::MainDB = nullptr;
   return 0;
 }

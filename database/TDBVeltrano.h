@@ -65,6 +65,13 @@ public:
   // filled from the stock rows when it is made over a file that has them.
   static const QString StockSearchTable;
   bool UpgradeStockSearch();
+  // Whether the search table narrows a stock search for the phrase (a
+  // full-text phrase, quoted) to few enough rows that reading them and
+  // sorting them in the page's order costs less than walking that order to
+  // the first packet: fewer candidates than StockSearchNarrowLimit. A text
+  // that most rows hold is found sooner by the walk, which stops early.
+  static constexpr int StockSearchNarrowLimit = 1000;
+  bool StockSearchNarrows(const QString& phrase);
 
   // The set-up of the file as its version row holds it (0 until the first-run
   // set-up has been written).

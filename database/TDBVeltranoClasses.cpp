@@ -271,3 +271,13 @@ bool TDBVeltrano::UpgradeStockSearch()
     lines << QStringLiteral("insert into %1(%1) values('rebuild');").arg(table);
   return ExecSQLList(lines);
 }
+
+bool TDBVeltrano::StockSearchNarrows(const QString& phrase)
+{
+  // Counting stops at the limit, so a text in every row costs no more than
+  // one that is rare.
+  return GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
+                      .arg(StockSearchTable)
+                      .arg(StockSearchNarrowLimit),
+                  {phrase}) < StockSearchNarrowLimit;
+}

@@ -74,6 +74,9 @@ struct TPageDescriptor {
   // bound as the phrase :SearchMatch; the LIKE conditions still decide, so
   // the rows found and their order are the same with it as without it.
   QString SearchIndexCondition;
+  // Whether the index is worth its condition for the phrase; without it the
+  // index always narrows.
+  std::function<bool(const QString& phrase)> SearchIndexNarrows;
   QString Order;
   QList<TPageFilter> Filters;
   // Conditions the page builds itself (from the trimmed search text or its

@@ -1,6 +1,7 @@
 #include "TfrmAdminInstrumentInOut.h"
 
 #include "DatabaseSharedState.h"
+#include "TDBVeltrano.h"
 #include "TInstrumentCatalogue.h"
 #include "VeltranoClass.h"
 
@@ -41,6 +42,9 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
   d.Name = QStringLiteral("frmAdminInstrumentInOut");
   d.Caption = QStringLiteral("仪器药品管理");
   d.SetStatements(PageStatements::InstrumentInOut());
+  d.SearchIndexNarrows = [](const QString& phrase) {
+    return !DataModule::MainDB || DataModule::MainDB->StockSearchNarrows(phrase);
+  };
   d.Filters = {GradeFilter()};
   d.Columns = {
       QStringLiteral("InstrumentInOutID\t4\tID\tT"),

@@ -217,7 +217,7 @@ private:
   void DBGridContextMenu(const QPoint& pos);
   void CreateFilters();
   void ConnectDataSet();
-  void Reopen();
+  void Reopen(const std::function<bool()>& prepare = {});
   void ClientDataSet_Modified();
   void ClientDataSetAfterEdit();
   void ClientDataSetAfterScroll();

@@ -69,14 +69,12 @@ void TfrmDBAdmin::AddFilter(QComboBox* box, const QString& condition, const QStr
   connect(box, &QComboBox::currentIndexChanged, this, [this] { Search(); });
 }
 
-void TfrmDBAdmin::Reopen()
+void TfrmDBAdmin::Reopen(const std::function<bool()>& prepare)
 {
   try {
-    if (ClientDataSet.Active() && !ClientDataSet.Close())
-      return;
-    if (!FQuery->Database() || FQuery->SelectSQL().isEmpty())
-      return;
-    ClientDataSet.Open();
+    // The grid goes from the old rows to the new ones in one reset.
+    ClientDataSet.Reopen(
+        [&] { return (!prepare || prepare()) && FQuery->Database() && !FQuery->SelectSQL().isEmpty(); });
   } catch (const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
     if (DataModule::LogFile)
@@ -126,7 +124,8 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
       // The index knows nothing of the whole-number match, so it may narrow
       // only a search that has none.
       if (!descriptor_.SearchIndexCondition.isEmpty() && TrigramSearchable(text) &&
-          !params.contains(QStringLiteral("SearchIndex"))) {
+          !params.contains(QStringLiteral("SearchIndex")) &&
+          (!descriptor_.SearchIndexNarrows || descriptor_.SearchIndexNarrows(TrigramPhrase(text)))) {
         conditions << descriptor_.SearchIndexCondition;
         params.insert(QStringLiteral("SearchMatch"), TrigramPhrase(text));
       }
@@ -165,11 +164,7 @@ void TfrmDBAdmin::Search()
     CheckBrowse();
     return;
   }
-  if (ClientDataSet.Active() && !ClientDataSet.Close())
-    return;
-  if (!PrepareStatement(TrimBlanks(txtSearch->text())))
-    return;
-  Reopen();
+  Reopen([this] { return PrepareStatement(TrimBlanks(txtSearch->text())); });
 }
 
 void TfrmDBAdmin::txtSearchDblClick() { SearchBar->txtSearchDblClick(); }

@@ -74,8 +74,13 @@ public:
   void Open();
   // Refused (false, stays open) while changes are pending (HasPendingChanges).
   bool Close();
-  // Close and Open; refused (false, nothing changes) while changes are pending.
-  bool Reopen();
+  // Close and Open, with their events; the views see one reset from the old
+  // rows to the new and no change of state. Refused (false, nothing changes)
+  // while changes are pending. prepare, when given, runs first, while the
+  // rows read stay on show and the provider's statement is closed (no row is
+  // fetched), to give the statement its new text or values; when it answers
+  // false or throws, the dataset closes instead of reopening.
+  bool Reopen(const std::function<bool()>& prepare = {});
   // Re-reads the rows keeping the cursor's row number. Posts the row being edited
   // first; refused (false) while the change log is not empty or the post failed.
   bool Refresh();
@@ -254,6 +259,10 @@ private:
   bool eof_ = true;
   int disabled_ = 0;
   bool resetting_ = false;
+  // Inside Reopen: the close leaves the views' reset begun (heldReset_) for
+  // the open to end.
+  bool reopening_ = false;
+  bool heldReset_ = false;
   QList<TUpdateError> updateErrors_;
   QList<QVariant> appliedDeletions_;
 };

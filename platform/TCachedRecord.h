@@ -13,6 +13,10 @@ enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 // blobs QByteArray, booleans bool.
 using TRecordValues = std::vector<QVariant>;
 
+// NULL as the cache holds it (an invalid QVariant) or as a caller may pass it
+// (a QVariant of std::nullptr_t).
+inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
+
 struct TCachedRecord {
   TRecordValues Values;
   // Bit i: the stored row has a value in secret field i (the value itself is

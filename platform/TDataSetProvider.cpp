@@ -6,8 +6,6 @@
 #include "TSQLite3DB.h"
 #include "TSQLite3Query.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 // Reads a query row into cached values: dates as Julian day numbers, blobs and
@@ -51,8 +49,6 @@ void ReadRow(const TSQLite3Query& query, const std::vector<TField>& fields, TCac
   }
 }
 
-bool IsNull(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
-
 TDelta MakeDelta(const std::vector<TField>& fields, const TDataSetProvider::TChange& c)
 {
   TDelta delta(fields.size());
@@ -70,7 +66,7 @@ TDelta MakeDelta(const std::vector<TField>& fields, const TDataSetProvider::TCha
   return delta;
 }
 
-QVariant Bindable(const QVariant& v) { return IsNull(v) ? SqlNull() : v; }
+QVariant Bindable(const QVariant& v) { return IsNullValue(v) ? SqlNull() : v; }
 
 } // namespace
 
@@ -196,7 +192,7 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     QStringList parts;
     for (int k : keys) {
       const QString name = QuoteIdentifier(fields[size_t(k)].FieldName, quote);
-      if (IsNull(old[size_t(k)]))
+      if (IsNullValue(old[size_t(k)]))
         parts << name + QStringLiteral(" is null");
       else {
         parts << name + QStringLiteral("=?");
@@ -215,7 +211,7 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     if (c.Status == usInserted) {
       QStringList names, marks;
       for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].ProviderFlags.InUpdate && !IsNull((*c.Values)[i])) {
+        if (fields[i].ProviderFlags.InUpdate && !IsNullValue((*c.Values)[i])) {
           names << QuoteIdentifier(fields[i].FieldName, quote);
           marks << QStringLiteral("?");
           params.Add(QString()).SetValue(Bindable((*c.Values)[i]));
@@ -260,7 +256,7 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     } catch (const ESQLite3& e) {
       c.Error = e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage();
     }
-    if (sqlite3_get_autocommit(db.Handle())) {
+    if (db.AutoCommit()) {
       // SQLite ended the whole transaction (a full disk, an I/O error): nothing
       // of this apply is in the database.
       transactionLost = true;
@@ -272,7 +268,7 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
       db.ExecSQL(QStringLiteral("release apply_change"));
       c.Applied = true;
       if (c.Status == usInserted)
-        c.NewKey = qint64(sqlite3_last_insert_rowid(db.Handle()));
+        c.NewKey = db.LastInsertRowID();
       continue;
     }
     if (c.Error.isEmpty())

@@ -665,6 +665,28 @@ TEST_P(ConnectPragmaTest, TempStoreAlwaysAndNormalSyncOnlyWithAKey)
 INSTANTIATE_TEST_SUITE_P(Keys, ConnectPragmaTest,
                          ::testing::Values(PragmaCase{"Keyed", true, 1}, PragmaCase{"Plain", false, 2}), CaseName());
 
+TEST_F(ConnectionRulesTest, TheLastInsertedKeyAndWhetherATransactionIsOpen)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("k.db"), folder.Key(), 1000);
+  EXPECT_TRUE(db->AutoCommit()); // not connected
+  EXPECT_EQ(db->LastInsertRowID(), 0);
+  db->Open();
+  db->ExecSQL("create table t(id integer primary key, a text)");
+  EXPECT_TRUE(db->AutoCommit());
+  db->BeginTransaction();
+  EXPECT_FALSE(db->AutoCommit());
+  db->ExecSQL("insert into t(id,a) values(41,'x')");
+  EXPECT_EQ(db->LastInsertRowID(), 41);
+  db->ExecSQL("insert into t(a) values('y')");
+  EXPECT_EQ(db->LastInsertRowID(), 42);
+  // SQLite ends a transaction by itself on some errors; a rollback it was told
+  // of shows the same way.
+  db->ExecSQL("rollback");
+  EXPECT_TRUE(db->AutoCommit());
+  db->Rollback(); // the connection's own count of levels follows
+  EXPECT_TRUE(db->AutoCommit());
+}
+
 TEST_F(ConnectionRulesTest, ABackupWithoutAKeyIsAPlainCopy)
 {
   auto db = TSQLite3DB::CreateForFile(folder.File("plain.db"), QString(), 1000);

@@ -127,3 +127,35 @@ TEST_F(StockSearchTest, AClearLeavesTheIndexEmptyAndReadable)
   EXPECT_FALSE(Indexed("abc").isEmpty());
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
+
+// The search table narrows a search while it finds fewer candidates than the
+// limit; from the limit on, walking the page's order is the faster way.
+struct NarrowCase {
+  const char* name;
+  int rowsHoldingIt;
+  bool narrows;
+};
+
+class StockSearchNarrowTest : public StockSearchTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(StockSearchNarrowTest, FewerCandidatesThanTheLimit)
+{
+  TSQLite3DB& connection = *db->Connection();
+  connection.BeginTransaction();
+  for (int i = 0; i < GetParam().rowsHoldingIt; ++i)
+    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
+                       {QString::number(i)});
+  connection.Commit();
+  EXPECT_EQ(db->StockSearchNarrows("\"mmm\""), GetParam().narrows);
+  EXPECT_EQ(db->StockSearchNarrows("\"MMMN\""), GetParam().narrows) << "case folds as the index folds it";
+  EXPECT_TRUE(db->StockSearchNarrows("\"烧杯甲\"")) << "a rare text beside them";
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StockSearchNarrowTest,
+    ::testing::Values(NarrowCase{"NoRow", 0, true},
+                      NarrowCase{"OneFewerThanTheLimit", TDBVeltrano::StockSearchNarrowLimit - 1, true},
+                      NarrowCase{"AsManyAsTheLimit", TDBVeltrano::StockSearchNarrowLimit, false},
+                      NarrowCase{"MoreThanTheLimit", TDBVeltrano::StockSearchNarrowLimit + 300, false}),
+    CaseName());

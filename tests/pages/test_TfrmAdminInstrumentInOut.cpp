@@ -4,6 +4,7 @@
 #include "PagesFixture.h"
 
 #include "Global.h"
+#include "LikePattern.h"
 #include "MapListDelegate.h"
 #include "RecordTableModel.h"
 #include "ScreenShot.h"
@@ -33,6 +34,17 @@ protected:
          "values(2,'001','烧杯',7,'个','sb','柜1',1,2),(3,'002','烧瓶',7,'个','sp','',0,0)");
   }
   QStringList Names() { return Values("Name"); }
+  // The same page without the search table's condition: LIKE alone decides
+  // and the page's order sorts, what a search through the table must match.
+  static std::unique_ptr<TfrmDBAdmin> LikeOnlyPage()
+  {
+    TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
+    likeOnly.SearchIndexCondition.clear();
+    likeOnly.ShowDetail = nullptr;
+    auto plain = std::make_unique<TfrmDBAdmin>(likeOnly);
+    plain->OpenData(false);
+    return plain;
+  }
   QComboBox* Grade() { return page->findChild<QComboBox*>("sesGrade"); }
   void Post()
   {
@@ -253,6 +265,53 @@ TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
   EXPECT_EQ(withIndex.back(), "qq=");
 }
 
+// A text that most rows hold is found sooner by walking the page's order to
+// the first packet than by reading every candidate of the search table and
+// sorting them; a rare one the other way. Either way the rows found and their
+// order are those LIKE alone finds.
+TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchTable)
+{
+  QStringList rows;
+  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit + 50; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 900, 4, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 100 == 0 ? QStringLiteral("rarecom") : QStringLiteral("common"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  const auto likeOnly = LikeOnlyPage();
+  TfrmDBAdmin& plain = *likeOnly;
+  const auto found = [](TfrmDBAdmin& on, const QString& text) {
+    on.txtSearch->setText(text);
+    on.btnSearchClick();
+    const QStringList firstPacket = ColumnValues(on, QStringLiteral("InstrumentInOutID"));
+    on.DataSet().FetchAll();
+    return std::pair(firstPacket, ColumnValues(on, QStringLiteral("InstrumentInOutID")));
+  };
+  struct Case {
+    const char* text;
+    bool throughTheTable;
+  };
+  for (const Case c : {Case{"com", false}, Case{"common", false}, Case{"rare", true}, Case{"recom", true}}) {
+    SCOPED_TRACE(c.text);
+    const auto withIndex = found(*page, QString::fromUtf8(c.text));
+    const QString sql = page->Query().SelectSQL();
+    EXPECT_EQ(sql.contains(TDBVeltrano::StockSearchTable), c.throughTheTable) << sql.toStdString();
+    if (!c.throughTheTable) {
+      QString plan;
+      const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {QStringLiteral("%com%")});
+      for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+        plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+      EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
+      EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+    }
+    EXPECT_EQ(withIndex, found(plain, QString::fromUtf8(c.text)));
+    EXPECT_FALSE(withIndex.second.isEmpty());
+  }
+}
+
 // Stock the catalogue's instruments of the three subjects, as a first run
 // copies them, and random rows whose texts mix cases, Chinese, letters that
 // fold beyond ASCII and the characters LIKE and the full-text syntax treat
@@ -317,11 +376,8 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
   }
 
   Open();
-  TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
-  likeOnly.SearchIndexCondition.clear();
-  likeOnly.ShowDetail = nullptr;
-  TfrmDBAdmin plain(likeOnly);
-  plain.OpenData(false);
+  const auto likeOnly = LikeOnlyPage();
+  TfrmDBAdmin& plain = *likeOnly;
   const auto found = [&](TfrmDBAdmin& on, const QString& text, int grade) {
     on.findChild<QComboBox*>("sesGrade")->setCurrentIndex(grade);
     on.txtSearch->setText(text);
@@ -335,7 +391,8 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
       SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
       const QStringList withIndex = found(*page, keyword, grade);
       const bool used = page->Query().SelectSQL().contains(TDBVeltrano::StockSearchTable);
-      EXPECT_EQ(used, TrimBlanks(keyword).toUcs4().size() >= 3);
+      EXPECT_EQ(used,
+                TrimBlanks(keyword).toUcs4().size() >= 3 && db->StockSearchNarrows(TrigramPhrase(TrimBlanks(keyword))));
       indexed += used;
       matched += !withIndex.isEmpty();
       const QStringList withLike = found(plain, keyword, grade);

@@ -1,6 +1,7 @@
 // The cached dataset over a provider and a query: packets, cursor, states and
 // events, the change log and its apply, refusals while changes are pending,
 // read-only mode, dates, texts over their field's size and the secret column.
+#include "CaseName.h"
 #include "EAbort.h"
 #include "EDatabaseError.h"
 #include "RecordLayerFixture.h"
@@ -429,3 +430,77 @@ TEST_F(RecordLayerTest, CancelledDeletionsReturnToTheirPlacesBetweenStoredInsert
     after << cds.RowValue(r, 0).toInt();
   EXPECT_EQ(after, keys);
 }
+
+// A reopen shows the views one reset from the old rows to the new ones and no
+// change of state when it stays open; the events fire as a close and an open.
+// A new statement is given between them, while the old rows stay on show.
+struct ReopenCase {
+  const char* name;
+  bool openFirst;
+  const char* statement; // the statement given before the open; none keeps it
+  bool prepared;         // what the step that gives it answers
+  QStringList events;
+  int rows; // at the reset's end
+  int stateChanges;
+  bool active;
+};
+
+using CasePrinter::PrintTo;
+
+class ReopenTest : public RecordLayerTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenTest, OneResetOfTheViews)
+{
+  const ReopenCase& c = GetParam();
+  if (c.openFirst)
+    cds.Open();
+  Events();
+  QSignalSpy aboutToReset(&cds, &TCachedDataSet::AboutToReset);
+  QSignalSpy reset(&cds, &TCachedDataSet::Reset);
+  QSignalSpy states(&cds, &TCachedDataSet::StateChanged);
+  // What a view would read at each reset's end: never the empty closed dataset between.
+  QList<int> rowsAtReset;
+  QObject::connect(&cds, &TCachedDataSet::Reset, [&] { rowsAtReset << cds.RecordCount(); });
+  int shownWhilePreparing = -1;
+  const auto prepare = [&] {
+    shownWhilePreparing = cds.RecordCount();
+    query.SetSelectSQL(QString::fromUtf8(c.statement));
+    return c.prepared;
+  };
+  const auto reopen = [&] { return c.statement ? cds.Reopen(prepare) : cds.Reopen(); };
+  if (c.active || c.statement == nullptr || !c.prepared)
+    EXPECT_TRUE(reopen());
+  else
+    EXPECT_ANY_THROW(reopen());
+  EXPECT_EQ(Events(), c.events);
+  EXPECT_EQ(aboutToReset.count(), 1);
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_EQ(rowsAtReset, QList<int>{c.rows});
+  EXPECT_EQ(states.count(), c.stateChanges);
+  EXPECT_EQ(cds.Active(), c.active);
+  if (c.stateChanges > 0) {
+    EXPECT_EQ(states.last()[0].value<TDataSetState>(), c.active ? dsBrowse : dsInactive);
+  }
+  if (c.statement) {
+    EXPECT_EQ(shownWhilePreparing, c.openFirst ? 200 : 0);
+  }
+}
+
+const QStringList CloseAndOpen = {"BeforeClose", "AfterClose", "BeforeOpen", "AfterOpen", "AfterScroll"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReopenTest,
+    ::testing::Values(
+        ReopenCase{"Open", true, nullptr, true, CloseAndOpen, 200, 0, true},
+        ReopenCase{"Closed", false, nullptr, true, QStringList{"BeforeOpen", "AfterOpen", "AfterScroll"}, 200, 1, true},
+        ReopenCase{"ANewStatement", true, "select * from Item where ItemID<=5 order by ItemID", true, CloseAndOpen, 5,
+                   0, true},
+        ReopenCase{"ANewStatementWhileClosed", false, "select * from Item where ItemID<=5 order by ItemID", true,
+                   QStringList{"BeforeOpen", "AfterOpen", "AfterScroll"}, 5, 1, true},
+        ReopenCase{"AStatementThatDoesNotPrepare", true, "select * from NoSuchTable", true,
+                   QStringList{"BeforeClose", "AfterClose"}, 0, 1, false},
+        ReopenCase{"AStatementThatFailsToRun", true, "select * from Item where ItemID=abs(-9223372036854775808)", true,
+                   QStringList{"BeforeClose", "AfterClose", "BeforeOpen"}, 0, 1, false},
+        ReopenCase{"AStatementRefused", true, "select * from Item", false, QStringList{"BeforeClose", "AfterClose"}, 0,
+                   1, false}),
+    CaseName());
