@@ -374,7 +374,7 @@ QString BuildDatabaseFile(const QString& fileName, const QString& partName, cons
 {
   try {
     TDB made(partName, key, lockName, BusyTimeout);
-    if (!RunCreateTables(made) || made.GetInt64(QStringLiteral("select count(*) from DBVersion;")) < 1)
+    if (!RunCreateTables(made) || !made.HasVersionRow())
       return QStringLiteral("数据库 \"%1\" 创建失败").arg(fileName);
   } catch (const std::exception& e) {
     return ExceptionMessage(e);

@@ -2,15 +2,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,30 @@ bool IsPrivateFolder(const QString& folder)
   struct stat info {};
   return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
          info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Connections the kernel holds until they are taken; the surplus over
+// MultInst::MaxPeers is dropped as it is taken, not left waiting in the queue.
+constexpr int ListenQueue = 50;
+
+// The socket's address; false when the path does not fit one.
+bool SocketAddress(const QString& name, sockaddr_un& address)
+{
+  const QByteArray path = QFile::encodeName(name);
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  return true;
+}
+
+void RemoveSocketFile(const QString& name)
+{
+  struct stat info {};
+  const QByteArray path = QFile::encodeName(name);
+  if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+    ::unlink(path.constData());
 }
 
 } // namespace
@@ -71,9 +98,10 @@ TSingleInstance::TSingleInstance(const QString& folder, QObject* parent) : QObje
 
 TSingleInstance::~TSingleInstance()
 {
-  if (server_) {
-    server_->close();
-    QLocalServer::removeServer(SocketName());
+  if (listenFd_ >= 0) {
+    delete listener_;
+    ::close(listenFd_);
+    RemoveSocketFile(SocketName());
   }
   if (lockFd_ >= 0)
     ::close(lockFd_); // releases the lock
@@ -81,59 +109,115 @@ TSingleInstance::~TSingleInstance()
 
 void TSingleInstance::Listen()
 {
+  sockaddr_un address;
+  if (!SocketAddress(SocketName(), address))
+    return;
   // Holding the lock proves that a socket file left behind belongs to a dead copy.
-  QLocalServer::removeServer(SocketName());
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(SocketName())) {
-    delete server_;
-    server_ = nullptr;
+  RemoveSocketFile(SocketName());
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0)
+    return;
+  // The folder is the user's own; the socket file is closed to others as well.
+  if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd_, ListenQueue) != 0) {
+    ::close(listenFd_);
+    listenFd_ = -1;
+    RemoveSocketFile(SocketName());
     return;
   }
-  connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnections);
+  listener_ = new QSocketNotifier(qintptr(listenFd_), QSocketNotifier::Read, this);
+  connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
 }
 
 void TSingleInstance::AcceptConnections()
 {
-  while (QLocalSocket* peer = server_->nextPendingConnection()) {
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR)
+        continue;
+      return; // nothing more waiting
+    }
     if (peers_ >= MultInst::MaxPeers) {
-      peer->abort();
+      ::close(fd);
       continue;
     }
-    ++peers_;
-    connect(peer, &QObject::destroyed, this, [this] { --peers_; });
-    // Ours write their line at once and hang up; a silent peer is dropped.
-    QTimer::singleShot(MultInst::PeerTimeoutMs, peer, [peer] { peer->abort(); });
-    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-      while (peer->canReadLine()) {
-        if (peer->readLine(64) == MultInst::RestoreRequest)
-          emit RestoreRequested();
-      }
-      // A peer that sends anything but short lines is not one of ours.
-      if (peer->bytesAvailable() > 64)
-        peer->abort();
-    });
+    ServePeer(fd);
   }
+}
+
+void TSingleInstance::ServePeer(int fd)
+{
+  ++peers_;
+  // The peer's notifier, timer and buffer live and die together.
+  auto* peer = new QObject(this);
+  auto* notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, peer);
+  auto buffer = std::make_shared<QByteArray>();
+  const auto drop = [this, peer, notifier, fd] {
+    if (!notifier->isEnabled())
+      return; // already dropped
+    notifier->setEnabled(false);
+    ::close(fd);
+    --peers_;
+    peer->deleteLater();
+  };
+  // Ours write their line at once and hang up; a silent peer is dropped.
+  QTimer::singleShot(MultInst::PeerTimeoutMs, peer, drop);
+  connect(notifier, &QSocketNotifier::activated, peer, [this, fd, buffer, drop] {
+    char bytes[128];
+    for (;;) {
+      const ssize_t got = ::read(fd, bytes, sizeof bytes);
+      if (got > 0) {
+        buffer->append(bytes, qsizetype(got));
+        qsizetype end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+          const QByteArray line = buffer->left(end + 1);
+          buffer->remove(0, end + 1);
+          if (line == MultInst::RestoreRequest)
+            emit RestoreRequested();
+        }
+        // A peer that sends anything but short lines is not one of ours.
+        if (buffer->size() > 64) {
+          drop();
+          return;
+        }
+        continue;
+      }
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return; // wait for more
+      drop();   // hung up, or the socket failed
+      return;
+    }
+  });
 }
 
 bool TSingleInstance::AskFirstToRestore(int timeoutMs) const
 {
+  sockaddr_un address;
+  if (!SocketAddress(SocketName(), address))
+    return false;
   QElapsedTimer clock;
   clock.start();
   // The first copy takes the lock before it listens; give a copy that started
   // at the same moment a little time to open its socket.
   do {
-    QLocalSocket socket;
-    socket.connectToServer(SocketName());
-    if (socket.waitForConnected(qMax(1, timeoutMs - int(clock.elapsed())))) {
-      socket.write(MultInst::RestoreRequest);
-      const bool sent = socket.waitForBytesWritten(qMax(1, timeoutMs - int(clock.elapsed())));
-      socket.disconnectFromServer();
-      if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(200);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      // A local socket takes a line this short whole or not at all; the send
+      // waits no longer than the time that is left.
+      const int left = qMax(1, timeoutMs - int(clock.elapsed()));
+      timeval limit{left / 1000, (left % 1000) * 1000};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      const QByteArray& line = MultInst::RestoreRequest;
+      const bool sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size();
+      ::close(fd);
       return sent;
     }
+    ::close(fd);
     QThread::msleep(50);
   } while (clock.elapsed() < timeoutMs);
   return false;

@@ -8,9 +8,8 @@
 // lock of a killed copy never keeps the next start out.
 #include <QObject>
 #include <QString>
-#include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace MultInst {
 inline const QString Name = QStringLiteral("Veltrano.T.M.V");
@@ -56,10 +55,14 @@ signals:
 private:
   void Listen();
   void AcceptConnections();
+  void ServePeer(int fd);
 
   QString folder_;
   int lockFd_ = -1;
   bool secondInstance_ = false;
-  QLocalServer* server_ = nullptr;
+  // The listening socket: a plain Unix socket, so the program needs no network
+  // library to start.
+  int listenFd_ = -1;
+  QSocketNotifier* listener_ = nullptr;
   int peers_ = 0;
 };

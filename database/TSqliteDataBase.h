@@ -60,6 +60,8 @@ public:
   double GetDouble(const QString& sql) { return GetDouble(sql, false, QVariantList()); }
   double GetDouble(const QString& sql, const QVariantList& values) { return GetDouble(sql, false, values); }
   double GetDouble(const QString& sql, bool Locked, const QVariantList& values);
+  // Whether the file holds its version row: a file whose set-up finished.
+  bool HasVersionRow() { return GetInt64(QStringLiteral("select count(*) from DBVersion;")) > 0; }
 
   virtual bool ClearData();
   bool Compact();
