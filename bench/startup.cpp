@@ -6,6 +6,7 @@
 // change in the machine's load falls on all of them alike.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [--runs N]
+//   build/bench/bench_startup --set-up-only FOLDER   (a set-up program folder to profile by hand)
 //
 // "Mapped" is the X server's MapNotify for a child of the root window, seen
 // by this launcher through its own connection (substructure events of the
@@ -191,10 +192,18 @@ int main(int argc, char** argv)
   qputenv("QT_QPA_PLATFORM", "offscreen"); // the set-up made here needs no display
   QApplication app(argc, argv);
   int runs = 9;
+  QString setUpOnly;
   const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); ++i)
+  for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--runs"))
       runs = qMax(1, args[i + 1].toInt());
+    else if (args[i] == QLatin1String("--set-up-only"))
+      setUpOnly = QDir(args[i + 1]).absolutePath() + QLatin1Char('/');
+  }
+  if (!setUpOnly.isEmpty()) {
+    qunsetenv("VELTRANO_DB_KEY");
+    return PrepareSetUp(setUpOnly) && LayOutProgram(setUpOnly) ? 0 : 1;
+  }
   qunsetenv("VELTRANO_DB_KEY");
 
   TMapWatch watch;
