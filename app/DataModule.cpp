@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -488,22 +489,50 @@ bool TdmMain::OpenDatabases()
   // without the key (planted or never enciphered), one that does not open with
   // it, one that fails SQLite's quick check or lacks its own version row. Taking
   // such a file for a new one would run the set-up over it or lose its rows.
-  auto open = [&](auto*& db, const QString& fileName, const QString& lockName, const QString& versionName,
-                  bool forWriting) {
+  //
+  // The quick check reads every page of a file and deciphers it: the files are
+  // checked side by side, each on a connection and a thread of its own, while
+  // this thread opens them one after the other.
+  struct TTrust {
+    bool Plain = false;
+    QString Damage;
+  };
+  auto needed = [this](auto* db, const QString& fileName) { return !db && !Building(fileName); };
+  auto check = [key = DBKey](const QString& fileName) {
+    return std::async(std::launch::async, [fileName, key] {
+      TTrust trust;
+      trust.Plain = TSqliteDataBase::OpensWithoutKey(fileName);
+      if (!trust.Plain)
+        trust.Damage = TSqliteDataBase::QuickCheck(fileName, key);
+      return trust;
+    });
+  };
+  std::future<TTrust> miscTrust, standardTrust, mainTrust;
+  if (needed(MiscDB, MiscDBFile))
+    miscTrust = check(MiscDBFile);
+  if (needed(StandardDB, StandardDBFile))
+    standardTrust = check(StandardDBFile);
+  if (needed(MainDB, MainDBFile))
+    mainTrust = check(MainDBFile);
+
+  auto open = [&](auto*& db, const QString& fileName, std::future<TTrust>& checked, const QString& lockName,
+                  const QString& versionName, bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
-    if (db)
-      return true;
-    // Opened once its thread has written it.
-    if (Building(fileName))
-      return true;
+    if (!checked.valid())
+      return true; // open already, or opened once its thread has written it
     auto fatal = [&](const QString& message) {
       MsgDialog(message, TMsgDlgType::mtError);
       FatalExit();
       return false;
     };
     const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
-    if (TSqliteDataBase::OpensWithoutKey(fileName)) {
+    const TTrust trust = checked.get();
+    if (trust.Plain) {
       Log(QStringLiteral("%1: reads without the database key").arg(fileName));
+      return fatal(illegal);
+    }
+    if (!trust.Damage.isEmpty()) {
+      Log(QStringLiteral("%1: %2").arg(fileName, trust.Damage));
       return fatal(illegal);
     }
     std::unique_ptr<TDB> opened;
@@ -513,7 +542,7 @@ bool TdmMain::OpenDatabases()
       Log(ExceptionMessage(e));
       return fatal(illegal);
     }
-    if (!opened->VerifyFile(versionName))
+    if (!opened->VerifyVersion(versionName))
       return fatal(illegal);
     // Read-only, the run would lose every change, and the settings with them.
     if (forWriting && !opened->Writable())
@@ -521,9 +550,10 @@ bool TdmMain::OpenDatabases()
     db = opened.release();
     return true;
   };
-  return open(MiscDB, MiscDBFile, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
-         open(StandardDB, StandardDBFile, QStringLiteral("MutexStandard"), QStringLiteral("Standard"), false) &&
-         open(MainDB, MainDBFile, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
+  return open(MiscDB, MiscDBFile, miscTrust, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
+         open(StandardDB, StandardDBFile, standardTrust, QStringLiteral("MutexStandard"), QStringLiteral("Standard"),
+              false) &&
+         open(MainDB, MainDBFile, mainTrust, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
 }
 
 bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QString(), port); }

@@ -259,17 +259,55 @@ bool TSqliteDataBase::OpensWithoutKey(const QString& fileName)
   }
 }
 
+namespace {
+
+// Why a file fails SQLite's quick check, or empty when it passes: the check
+// answers one row "ok", or one row per problem it found.
+QString QuickCheckFailure(TSQLite3DB& connection)
+{
+  auto check = connection.GetTable(QStringLiteral("PRAGMA quick_check;"));
+  const QString first = check->RowCount() > 0 ? check->FieldAsString(0) : QString();
+  if (check->RowCount() != 1 || first != QLatin1String("ok"))
+    return QStringLiteral("quick_check: ") + first;
+  return QString();
+}
+
+} // namespace
+
+QString TSqliteDataBase::QuickCheck(const QString& fileName, const QString& key)
+{
+  auto db = TSQLite3DB::CreateForFile(fileName, key, 1000);
+  db->SetAccess(TSQLite3AccessOption::aoReadOnly);
+  try {
+    db->Open();
+    return QuickCheckFailure(*db);
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+}
+
 bool TSqliteDataBase::VerifyFile(const QString& expectedName, QString* reason)
 {
   QString why;
   try {
-    // quick_check answers one row "ok", or one row per problem it found.
-    auto check = connection_->GetTable(QStringLiteral("PRAGMA quick_check;"));
-    const QString first = check->RowCount() > 0 ? check->FieldAsString(0) : QString();
-    if (check->RowCount() != 1 || first != QLatin1String("ok"))
-      why = QStringLiteral("quick_check: ") + first;
-    else if (connection_->GetTableValue(QStringLiteral("select count(*) from DBVersion where Name=?;"),
-                                        {expectedName}) < 1)
+    why = QuickCheckFailure(*connection_);
+  } catch (const std::exception& e) {
+    why = ExceptionMessage(e);
+  }
+  if (!why.isEmpty()) {
+    Log(QStringLiteral("%1: %2").arg(fileName_, why));
+    if (reason)
+      *reason = why;
+    return false;
+  }
+  return VerifyVersion(expectedName, reason);
+}
+
+bool TSqliteDataBase::VerifyVersion(const QString& expectedName, QString* reason)
+{
+  QString why;
+  try {
+    if (connection_->GetTableValue(QStringLiteral("select count(*) from DBVersion where Name=?;"), {expectedName}) < 1)
       why = QStringLiteral("no version row named %1").arg(expectedName);
   } catch (const std::exception& e) {
     why = ExceptionMessage(e);

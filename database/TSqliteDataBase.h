@@ -75,10 +75,17 @@ public:
   // empty file), which an enciphered database's place never takes. Opens the
   // file read-only and changes nothing; start-up and restore refuse such files.
   static bool OpensWithoutKey(const QString& fileName);
+  // SQLite's quick check of a file, on a read-only connection of its own with
+  // the key: empty when it passes, else why not. It logs nothing and touches
+  // no shared state, so start-up checks its files side by side on threads of
+  // their own while it goes on.
+  static QString QuickCheck(const QString& fileName, const QString& key);
   // The open file is whole and of its kind: SQLite's quick check passes and a
   // version row named expectedName is there. Else false, with why in reason
   // (also logged).
   bool VerifyFile(const QString& expectedName, QString* reason = nullptr);
+  // The version row alone, for a file whose quick check was passed already.
+  bool VerifyVersion(const QString& expectedName, QString* reason = nullptr);
   // True when the file takes writes: a write transaction that rewrites the
   // header's user version with its own value, rolled back. A read-only file or
   // folder answers false (logged).

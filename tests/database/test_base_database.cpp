@@ -288,6 +288,10 @@ TEST_P(TrustTest, PlainFilesReadWithoutTheKeyAndOnlyWholeFilesOfTheirKindPass)
   QString reason;
   EXPECT_EQ(db.VerifyFile("Veltrano", &reason), c.verified) << reason.toStdString();
   EXPECT_EQ(reason.isEmpty(), c.verified);
+  // Start-up runs the two halves apart: the quick check on a connection of its
+  // own, the version row on the database's.
+  EXPECT_EQ(TSqliteDataBase::QuickCheck(file, folder.Key()), QString());
+  EXPECT_EQ(db.VerifyVersion("Veltrano"), c.verified);
   EXPECT_TRUE(db.Writable());
   EXPECT_FALSE(db.Connection()->InTransaction());
 }
@@ -349,6 +353,11 @@ TEST(TrustCheck, ADamagedPageFailsTheQuickCheck)
   EXPECT_FALSE(db.VerifyFile("Veltrano", &reason));
   EXPECT_FALSE(reason.isEmpty());
   EXPECT_FALSE(folder.LogLines().isEmpty());
+  // The version row sits on the first pages: only the quick check sees the damage.
+  EXPECT_TRUE(db.VerifyVersion("Veltrano"));
+  EXPECT_FALSE(TSqliteDataBase::QuickCheck(file, folder.Key()).isEmpty());
+  // A wrong key is a reason too, not a throw.
+  EXPECT_FALSE(TSqliteDataBase::QuickCheck(file, QString(64, QChar('0'))).isEmpty());
 }
 
 // ---- The database base class case by case: how statement lists trim and skip their lines, clearing databases with
