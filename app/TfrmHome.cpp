@@ -137,7 +137,8 @@ void TfrmHome::CreateComponents()
   connect(actions_, &ArrangementActions::AddChosen, this, &TfrmHome::acAddExecute);
   connect(actions_, &ArrangementActions::EditChosen, this, &TfrmHome::acEditExecute);
   connect(actions_, &ArrangementActions::DeleteChosen, this, &TfrmHome::acDeleteExecute);
-  ApplyImages();
+  // The status pictures come with the window's image list, given right after
+  // the page is made; the page draws its own only if it is shown without one.
   connect(lvDetail, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { actions_->Popup(lvDetail->viewport()->mapToGlobal(pos)); });
 
@@ -184,6 +185,7 @@ QIcon TfrmHome::StatusIcon(int index) const
 
 void TfrmHome::ApplyImages()
 {
+  imagesApplied_ = true;
   actions_->SetIcons([this](int index) { return StatusIcon(index); });
   dayModel_->SetStatusIcons({StatusIcon(0), StatusIcon(1), StatusIcon(2), StatusIcon(3), StatusIcon(4)});
 }
@@ -196,7 +198,12 @@ void TfrmHome::showEvent(QShowEvent* event)
     FormShow();
 }
 
-void TfrmHome::FormShow() { Reload(); }
+void TfrmHome::FormShow()
+{
+  if (!imagesApplied_)
+    ApplyImages();
+  Reload();
+}
 
 bool TfrmHome::eventFilter(QObject* watched, QEvent* event)
 {

@@ -107,5 +107,6 @@ private:
   // A mouse press that moved the current cell already listed its day.
   bool clickHandled_ = false;
   const TImageList* statusImages_ = nullptr;
+  bool imagesApplied_ = false;
   TArrangeDialogRunner arrangeDialog_;
 };

@@ -664,6 +664,17 @@ TEST_F(HomePageTest, EachRowShowsItsStatusPictureAndAChangeShowsTheNewOne)
   EXPECT_EQ(pictureOf(row), colours[3]);
 }
 
+// A page shown without the window's pictures draws its own, for the rows and
+// the menu alike.
+TEST_F(HomePageTest, APageShownWithoutTheWindowsPicturesDrawsItsOwn)
+{
+  Open();
+  const int row = int(ListedKeys().indexOf(A1));
+  ASSERT_GE(row, 0);
+  EXPECT_FALSE(qvariant_cast<QIcon>(List()->model()->index(row, 0).data(Qt::DecorationRole)).isNull());
+  EXPECT_FALSE(Action("acPrepared")->icon().isNull());
+}
+
 TEST_F(HomePageTest, StatusChangeRefusedWhenAnIdenticalArrangementExists)
 {
   Open();
