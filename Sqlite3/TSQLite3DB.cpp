@@ -133,6 +133,27 @@ void TSQLite3DB::SetBusyTimeout(int ms)
 
 QString TSQLite3DB::SQLiteVersion() { return QString::fromUtf8(sqlite3_libversion()); }
 
+void TSQLite3DB::WarmUpCipher()
+{
+  // A database of the memory file system goes through the cipher like a file:
+  // one connection writes an enciphered page, a second reads it back, so the
+  // library sets up its cipher, its message check and its key derivation.
+  // Nothing here is kept, and the raw key of its own runs no slow derivation.
+  static const char name[] = "file:/veltrano-cipher-warm-up?vfs=memdb";
+  static const char key[] = "x'0000000000000000000000000000000000000000000000000000000000000000'";
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+  sqlite3* writer = nullptr;
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2(name, &writer, flags, nullptr) == SQLITE_OK &&
+      sqlite3_key(writer, key, int(sizeof key - 1)) == SQLITE_OK &&
+      sqlite3_exec(writer, "create table w(a);", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_open_v2(name, &reader, flags, nullptr) == SQLITE_OK &&
+      sqlite3_key(reader, key, int(sizeof key - 1)) == SQLITE_OK)
+    sqlite3_exec(reader, "select count(*) from w;", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  sqlite3_close(writer);
+}
+
 void TSQLite3DB::SetConnected(bool value)
 {
   if (value == Connected())

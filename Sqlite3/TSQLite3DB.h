@@ -57,6 +57,11 @@ public:
   int BusyTimeout() const { return busyTimeout_; }
   void SetBusyTimeout(int ms);
   static QString SQLiteVersion();
+  // Loads and sets up the cipher's crypto library through a keyed database in
+  // memory. The first keyed open pays for that (several milliseconds), so a
+  // start can do it on a spare thread while it builds its window. Safe on any
+  // thread; a failure is left to the first real open to report.
+  static void WarmUpCipher();
 
   bool Connected() const { return handle_ != nullptr; }
   void SetConnected(bool value);

@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "MultInst.h"
 #include "QtDialogService.h"
+#include "TSQLite3DB.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
@@ -26,14 +27,17 @@ int main(int argc, char** argv)
     return 0;
   }
 
-  // The first window's first text reads the system's font configuration, and
-  // the tool bar's own picture loads every image format plugin: both are read
-  // here on a thread of their own while the start-up goes on, so they are
-  // ready (or nearly) when the window asks for them. Both are thread-safe.
+  // The first window's first text reads the system's font configuration, the
+  // tool bar's own picture loads every image format plugin, and the first
+  // database opened sets up the cipher. They are done here on threads of
+  // their own while the start-up goes on, so each is ready (or nearly) when
+  // it is first needed: the window wants the fonts and pictures first, the
+  // databases later. All are thread-safe.
   std::jthread warmUp([] {
     QFontDatabase::families();
     QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
   });
+  std::jthread cipherWarmUp(&TSQLite3DB::WarmUpCipher);
 
   QApplication::setApplicationName(QStringLiteral("veltrano"));
   QFont font = QApplication::font();

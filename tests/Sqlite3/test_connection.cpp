@@ -9,6 +9,7 @@
 #include "TSQLite3Statement.h"
 #include "TempProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <functional>
@@ -81,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedFileTest,
                          ::testing::Values(KeyCase{"RawHexKey", TempProgramFolder::RandomKey()},
                                            KeyCase{"Passphrase", QStringLiteral("校园实验室 passphrase")}),
                          CaseName());
+
+// The start-up's warm-up of the cipher, run on threads at once as a start may,
+// writes no file and changes nothing a keyed file's open relies on.
+TEST_F(ConnectionTest, TheCiphersWarmUpWritesNoFileAndKeyedFilesStillOpenOnlyWithTheirKey)
+{
+  const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.emplace_back(&TSQLite3DB::WarmUpCipher);
+  }
+  TSQLite3DB::WarmUpCipher();
+  EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+  {
+    auto db = OpenDB(File(), folder.Key());
+    db->ExecSQL("create table t(a text)");
+    db->ExecSQL("insert into t values('化学')");
+  }
+  EXPECT_EQ(OpenDB(File(), folder.Key())->GetTableString("select a from t"), QStringLiteral("化学"));
+  EXPECT_THROW(OpenDB(File(), TempProgramFolder::RandomKey()), ESQLite3);
+}
 
 // A plain file in an enciphered one's place is refused, never taken in: anyone
 // who can write the folder could otherwise plant rows of his own.
