@@ -30,13 +30,13 @@ TXPBarHeader::TXPBarHeader(const QString& caption, QWidget* parent) : QToolButto
 
 QSize TXPBarHeader::sizeHint() const
 {
-  // As a tool button sizes an icon beside its text, with a blank either side
-  // of the text, and the padding around.
+  // As a tool button sizes a small icon beside its text, a blank either side
+  // of the text; then the padding around and the 3 px a styled tool button
+  // adds, so the strip keeps the height it had.
   const QFontMetrics metrics = fontMetrics();
   const QSize textSize = metrics.size(Qt::TextShowMnemonic, text());
   const int width = ArrowPlace + textSize.width() + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
   const int height = qMax(ArrowSize, textSize.height());
-  // And the 3 px a styled tool button adds to its contents.
   return {width + 3 + 2 * Padding, height + 3 + 2 * Padding};
 }
 
