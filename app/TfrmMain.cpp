@@ -222,10 +222,20 @@ void TfrmMain::CreateComponents()
   WinXPBar = new QFrame(nsCenter);
   WinXPBar->setObjectName(QStringLiteral("WinXPBar"));
   WinXPBar->setMinimumWidth(150);
-  WinXPBar->setStyleSheet(QStringLiteral("#WinXPBar{background:#d6dff7;}"));
+  // The column's colour through its palette, not a style sheet: one would
+  // put Qt's style-sheet style over every widget of the column.
+  QPalette column = WinXPBar->palette();
+  column.setColor(QPalette::Window, QColor(0xd6, 0xdf, 0xf7));
+  WinXPBar->setPalette(column);
+  WinXPBar->setAutoFillBackground(true);
   auto* columnLayout = new QVBoxLayout(WinXPBar);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   XPContainer = new TXPContainer(WinXPBar);
+  // The bars' area paints the window's own colour, as it did when the
+  // column's colour was its alone.
+  QPalette bars = XPContainer->palette();
+  bars.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+  XPContainer->setPalette(bars);
   columnLayout->addWidget(XPContainer);
   Bar1 = new TXPBar(QStringLiteral("系统功能"));
   Bar1->setObjectName(QStringLiteral("Bar1"));

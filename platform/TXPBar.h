@@ -3,11 +3,28 @@
 // buttons. Bars of one group in a TXPContainer are exclusive: expanding one
 // collapses the others.
 #include <QList>
+#include <QToolButton>
 #include <QWidget>
 
 class QAction;
-class QToolButton;
 class QVBoxLayout;
+
+// The caption strip of a bar: the bold caption in white on the bar colour with
+// rounded corners, after the arrow that points right while the bar is
+// collapsed and down while it is open. It paints itself: a style sheet here
+// would put Qt's style-sheet style over every widget of the column.
+class TXPBarHeader : public QToolButton {
+  Q_OBJECT
+public:
+  explicit TXPBarHeader(const QString& caption, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+  static constexpr QRgb Background = 0x3d6ab3;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 class TXPBar : public QWidget {
   Q_OBJECT
@@ -29,7 +46,7 @@ signals:
   void Expanded(TXPBar* bar);
 
 private:
-  QToolButton* header_;
+  TXPBarHeader* header_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;
   QList<QAction*> items_;

@@ -19,6 +19,8 @@
 #include "TfrmPending.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSettings>
@@ -587,4 +589,34 @@ TEST_F(MainWindowTest, RefreshAllFinishesPastArrangementsAndRebuildsTheCalendar)
   EXPECT_EQ(db.GetInt64("select StatusID from ArrangeExperiment"), 4);
   EXPECT_NE(window->frmHome()->AnnualGrid(), before);
   EXPECT_NE(window->frmPending()->PendingGrid(), pendingBefore);
+}
+
+// The left column as it looked with style sheets: its own colour, the bars'
+// area and the open bar's items on the window's colour, each bar's caption
+// strip on the bar colour. Set VELTRANO_SHOT_DIR to keep the picture for a look.
+TEST_F(MainWindowTest, TheColumnKeepsItsColours)
+{
+  ShowWindow();
+  EXPECT_EQ(window->WinXPBar->palette().color(QPalette::Window).name().toStdString(), "#d6dff7");
+  EXPECT_TRUE(window->WinXPBar->autoFillBackground());
+  QWidget* column = window->WinXPBar;
+  const QImage shot = column->grab().toImage();
+  const QString dir = qEnvironmentVariable("VELTRANO_SHOT_DIR");
+  if (!dir.isEmpty())
+    shot.save(dir + "/main_column.png");
+  const std::string windowColour = QApplication::palette().color(QPalette::Window).name().toStdString();
+  // A point near the bottom right corner of a widget, clear of its text.
+  const auto corner = [&](const QWidget* w) {
+    return shot.pixelColor(w->mapTo(column, QPoint(w->width() - 3, w->height() - 3))).name().toStdString();
+  };
+  auto* body = window->Bar1->findChild<QWidget*>("Body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->isVisible());
+  const std::vector<std::pair<const char*, const QWidget*>> areas = {
+      {"below the bars", column}, {"open bar's items", body}, {"first item", window->Bar1->ItemButton(0)}};
+  for (const auto& [name, widget] : areas)
+    EXPECT_EQ(corner(widget), windowColour) << name;
+  for (const TXPBar* bar : {window->Bar1, window->Bar2})
+    EXPECT_EQ(corner(bar->findChild<QToolButton*>("Header")), QColor(TXPBarHeader::Background).name().toStdString())
+        << bar->objectName().toStdString();
 }

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,79 @@ TEST(NavigationBars, GroupedBarsAreExclusiveAndOthersStay)
   header->click();
   EXPECT_TRUE(a->Collapsed());
 }
+
+struct HeaderCase {
+  const char* name;
+  bool collapsed;
+  Qt::ArrowType arrow;
+  bool clicked; // reached by a click on the header rather than by SetCollapsed
+};
+using CasePrinter::PrintTo;
+
+class BarHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+// The light pixels of the picture within the rectangle, as their bounding box.
+static QRect LightPixels(const QImage& picture, const QRect& within)
+{
+  QRect box;
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x)
+      if (qGray(picture.pixel(x, y)) > 150)
+        box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The caption strip paints the bar colour, the white caption and the arrow it
+// reports: pointing right (taller than wide) while the bar is collapsed,
+// down (wider than tall) while it is open, after a click as after a call.
+TEST_P(BarHeaderTest, PaintsTheArrowOfItsState)
+{
+  const HeaderCase& c = GetParam();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new TXPBar("系统功能");
+  layout->addWidget(bar);
+  window.resize(150, 120);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* header = bar->findChild<QToolButton*>("Header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->font().bold());
+  if (c.clicked) {
+    header->click();
+    if (c.collapsed)
+      header->click();
+  } else {
+    bar->SetCollapsed(!c.collapsed);
+    bar->SetCollapsed(c.collapsed);
+  }
+  EXPECT_EQ(bar->Collapsed(), c.collapsed);
+  EXPECT_EQ(header->arrowType(), c.arrow);
+
+  const QImage shot = header->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4).name().toStdString(),
+            QColor(TXPBarHeader::Background).name().toStdString());
+  // The arrow stands before the caption, within the padding and a small
+  // icon's width; the rounded corners show what is behind the strip.
+  const QRect strip = shot.rect().adjusted(3, 3, -3, -3);
+  const QRect arrow = LightPixels(shot, strip & QRect(0, 0, 24, shot.height()));
+  ASSERT_FALSE(arrow.isEmpty()) << "no arrow";
+  if (c.arrow == Qt::RightArrow)
+    EXPECT_GT(arrow.height(), arrow.width());
+  else
+    EXPECT_GT(arrow.width(), arrow.height());
+  const QRect caption = LightPixels(shot, strip & QRect(24, 0, shot.width(), shot.height()));
+  ASSERT_FALSE(caption.isEmpty()) << "no caption";
+  EXPECT_TRUE(strip.adjusted(0, 1, 0, -1).contains(caption)) << "the caption is cut off";
+  EXPECT_GE(header->width(), header->fontMetrics().horizontalAdvance(bar->Caption()) + 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BarHeaderTest,
+                         ::testing::Values(HeaderCase{"Collapsed", true, Qt::RightArrow, false},
+                                           HeaderCase{"Expanded", false, Qt::DownArrow, false},
+                                           HeaderCase{"OpenedByAClick", false, Qt::DownArrow, true},
+                                           HeaderCase{"ClosedByASecondClick", true, Qt::RightArrow, true}),
+                         CaseName());
 
 namespace {
 
