@@ -237,21 +237,40 @@ void TSQLite3DB::CloseHandle()
   }
 }
 
+namespace {
+
+// A letter or underscore, then letters, digits and underscores, all ASCII.
+bool IsPlainIdentifier(const QString& name)
+{
+  if (name.isEmpty() || name.front().isDigit())
+    return false;
+  for (QChar c : name)
+    if (c.unicode() > 0x7F || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
+      return false;
+  return true;
+}
+
+} // namespace
+
 void TSQLite3DB::ExportTo(const QString& target, const QString& schemaName)
 {
-  // The target file and the key are bound, so neither ever stands in SQL text.
-  const QString attach = QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?;").arg(schemaName);
-  ExecSQL(attach, {target, KeyText()});
+  // Refused before anything is attached, so no odd name ever reaches SQLite,
+  // not even as a bound value.
+  if (!IsPlainIdentifier(schemaName))
+    throw ESQLite3(QStringLiteral("Invalid schema name for an export: \"%1\"").arg(schemaName));
+  // The target file, the key and the name are bound, so none of them ever
+  // stands in SQL text.
+  ExecSQL(QStringLiteral("ATTACH DATABASE ? AS ? KEY ?;"), {target, schemaName, KeyText()});
   try {
-    GetTableString(QStringLiteral("SELECT sqlcipher_export('%1');").arg(schemaName));
+    GetTableString(QStringLiteral("SELECT sqlcipher_export(?);"), {schemaName});
   } catch (...) {
     try {
-      ExecSQL(QStringLiteral("DETACH DATABASE %1;").arg(schemaName));
+      ExecSQL(QStringLiteral("DETACH DATABASE ?;"), {schemaName});
     } catch (...) {
     }
     throw;
   }
-  ExecSQL(QStringLiteral("DETACH DATABASE %1;").arg(schemaName));
+  ExecSQL(QStringLiteral("DETACH DATABASE ?;"), {schemaName});
 }
 
 // Copies the plain file into an enciphered file beside it and puts that in its

@@ -138,6 +138,10 @@ protected:
   virtual void DoAfterDisconnect() { Fire(AfterDisconnect); }
   virtual void DoConnect();
   virtual void DoDisconnect();
+  // Writes an enciphered copy (the connection's key) of the open file to
+  // target, attached under schemaName for the while: a plain identifier, else
+  // nothing is run and ESQLite3 is raised.
+  void ExportTo(const QString& target, const QString& schemaName);
 
 private:
   void Fire(const TNotifyEvent& e)
@@ -148,7 +152,6 @@ private:
   int OpenHandle(int flags);
   void CloseHandle();
   void ApplyKey(sqlite3* handle);
-  void ExportTo(const QString& target, const QString& schemaName);
   void CloseAllStatements();
   QString KeyText() const;
 

@@ -369,4 +369,21 @@ private:
   // The listed arrangement at a loader's current row, from its first lcCount
   // columns, by their position.
   static TArrangementListRow ArrangementListRowOf(const TSQLiteTable& Table);
+  // The stored keys a loader of one arrangement reads right after the listed
+  // columns, over the arrangements "a".
+  static const QString& ArrangementKeyColumns();
+  // Their columns, in their order.
+  enum ArrangementKeyColumn {
+    kcExperimentID = lcCount,
+    kcTermID,
+    kcClassID,
+    kcSubjectTeacherID,
+    kcAssistantID,
+    kcProposerID,
+    kcGroupID,
+    kcCount
+  };
+  // The stored arrangement at a loader's current row, from its first kcCount
+  // columns; Listed is that row's listed arrangement.
+  static TArrangementRow ArrangementRowOf(const TSQLiteTable& Table, const TArrangementListRow& Listed);
 };

@@ -42,8 +42,6 @@ bool IsSubjectTable(const QString& subjectTable)
   return false;
 }
 
-QDate DateField(const RowFields& field, const char* name) { return JulianDayToQDate(field.Number(name)); }
-
 QVariantList RowValues(const TArrangementRow& r)
 {
   return {r.TypeID,  r.ExperimentID, r.GradeID,          r.TermID,     r.ClassID, QDateToJulianDay(r.ExperimentDate),
@@ -159,54 +157,74 @@ QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QS
   return QStringLiteral("[%1] ").arg(count) + result.mid(1);
 }
 
+const QString& TDBVeltrano::ArrangementKeyColumns()
+{
+  static const QString columns =
+      QStringLiteral("a.ExperimentID,a.TermID,a.ClassID,a.SubjectTeacherID,a.AssistantID,a.ProposerID,a.GroupID");
+  return columns;
+}
+
+TArrangementRow TDBVeltrano::ArrangementRowOf(const TSQLiteTable& Table, const TArrangementListRow& Listed)
+{
+  auto number = [&Table](int column) { return int(Table.FieldAsInteger(column)); };
+  return {.ArrangeExperimentID = Listed.ArrangeExperimentID,
+          .GroupID = number(kcGroupID),
+          .TypeID = Listed.TypeID,
+          .ExperimentID = number(kcExperimentID),
+          .GradeID = Listed.GradeID,
+          .TermID = number(kcTermID),
+          .ClassID = number(kcClassID),
+          .ExperimentDate = Listed.ExperimentDate,
+          .Session = Listed.Session,
+          .LabID = Listed.LabID,
+          .SubjectTeacherID = number(kcSubjectTeacherID),
+          .AssistantID = number(kcAssistantID),
+          .ProposerID = number(kcProposerID),
+          .StatusID = Listed.StatusID,
+          .ArrangeDate = Listed.ArrangeDate};
+}
+
 void TDBVeltrano::LoadArrangement(int ID, TArrangeExperimentData& Data)
 {
   Data.ArrangeExperimentID = 0;
-  // The columns past the listed arrangement's, in their order.
+  // The columns past the stored arrangement's, in their order.
   enum Column {
-    acExperimentID = lcCount,
-    acTermID,
-    acClassID,
-    acSubjectTeacherID,
-    acAssistantID,
-    acProposerID,
-    acBookID,
+    acBookID = kcCount,
     acTopicID,
     acContent,
     acInstrument,
     acChemical,
     acProposer,
   };
-  auto row =
-      GetRow(QStringLiteral("select ") + ArrangementListColumns() +
-                 QStringLiteral(",a.ExperimentID,a.TermID,a.ClassID,a.SubjectTeacherID,a.AssistantID,a.ProposerID,"
-                                "(select BookID from Experiment where ExperimentID=a.ExperimentID),"
-                                "(select TopicID from Experiment where ExperimentID=a.ExperimentID),"
-                                "(select Content from Experiment where ExperimentID=a.ExperimentID),"
-                                "(select Instrument from Experiment where ExperimentID=a.ExperimentID),"
-                                "(select Chemical from Experiment where ExperimentID=a.ExperimentID),"
-                                "(select Name from Staff where StaffID=a.ProposerID) "
-                                "from ArrangeExperiment as a where a.ArrangeExperimentID=?"),
-             {ID});
+  auto row = GetRow(QStringLiteral("select ") + ArrangementListColumns() + QLatin1Char(',') + ArrangementKeyColumns() +
+                        QStringLiteral(",(select BookID from Experiment where ExperimentID=a.ExperimentID),"
+                                       "(select TopicID from Experiment where ExperimentID=a.ExperimentID),"
+                                       "(select Content from Experiment where ExperimentID=a.ExperimentID),"
+                                       "(select Instrument from Experiment where ExperimentID=a.ExperimentID),"
+                                       "(select Chemical from Experiment where ExperimentID=a.ExperimentID),"
+                                       "(select Name from Staff where StaffID=a.ProposerID) "
+                                       "from ArrangeExperiment as a where a.ArrangeExperimentID=?"),
+                    {ID});
   if (!row)
     return;
   const TArrangementListRow listed = ArrangementListRowOf(*row);
+  const TArrangementRow stored = ArrangementRowOf(*row, listed);
   auto number = [&row](int column) { return int(row->FieldAsInteger(column)); };
 
   Data.ArrangeExperimentID = listed.ArrangeExperimentID;
-  Data.ExperimentID = number(acExperimentID);
+  Data.ExperimentID = stored.ExperimentID;
   Data.BookID = number(acBookID);
   Data.TopicID = number(acTopicID);
   Data.TypeID = listed.TypeID;
   Data.GradeID = listed.GradeID;
-  Data.TermID = number(acTermID);
-  Data.ClassID = number(acClassID);
+  Data.TermID = stored.TermID;
+  Data.ClassID = stored.ClassID;
   Data.Session = listed.Session;
   Data.LabID = listed.LabID;
   Data.StatusID = listed.StatusID;
-  Data.SubjectTeacherID = number(acSubjectTeacherID);
-  Data.AssistantID = number(acAssistantID);
-  Data.ProposerID = number(acProposerID);
+  Data.SubjectTeacherID = stored.SubjectTeacherID;
+  Data.AssistantID = stored.AssistantID;
+  Data.ProposerID = stored.ProposerID;
   // The stored days, a fraction included: the texts below name them.
   Data.ExperimentDate = row->FieldAsDouble(lcExperimentDate);
   Data.ArrangeDate = row->FieldAsDouble(lcArrangeDate);
@@ -380,38 +398,21 @@ int TDBVeltrano::GradeOfTerm(int TermID)
 void TDBVeltrano::LoadArrangementEdit(int ArrangeExperimentID, TArrangementEditData& Data)
 {
   Data = TArrangementEditData();
-  auto row =
-      GetRow(QStringLiteral("select a.*,b.Title,c.Name as ClassName,"
-                            "(select Name from Labs where Labs.LabID=a.LabID) as LabName,"
-                            "(select Name from Staff where Staff.StaffID=a.SubjectTeacherID) as SubjectTeacher,"
-                            "(select Name from Staff where Staff.StaffID=a.AssistantID) as Assistant "
-                            "from ArrangeExperiment as a,Experiment as b,Classes as c "
-                            "where a.ExperimentID=b.ExperimentID and a.ClassID=c.ClassID and a.ArrangeExperimentID=?"),
-             {ArrangeExperimentID});
+  // Without its experiment or its class an arrangement cannot be edited.
+  auto row = GetRow(QStringLiteral("select ") + ArrangementListColumns() + QLatin1Char(',') + ArrangementKeyColumns() +
+                        QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID=? "
+                                       "and exists (select 1 from Experiment where ExperimentID=a.ExperimentID) "
+                                       "and exists (select 1 from Classes where ClassID=a.ClassID)"),
+                    {ArrangeExperimentID});
   if (!row)
     return;
-  const RowFields field(*row);
-  TArrangementRow& r = Data.Row;
-  r.ArrangeExperimentID = field.Int("ArrangeExperimentID");
-  r.GroupID = field.Int("GroupID");
-  r.TypeID = field.Int("TypeID");
-  r.ExperimentID = field.Int("ExperimentID");
-  r.GradeID = field.Int("GradeID");
-  r.TermID = field.Int("TermID");
-  r.ClassID = field.Int("ClassID");
-  r.ExperimentDate = DateField(field, "ExperimentDate");
-  r.Session = field.Int("Session");
-  r.LabID = field.Int("LabID");
-  r.SubjectTeacherID = field.Int("SubjectTeacherID");
-  r.AssistantID = field.Int("AssistantID");
-  r.ProposerID = field.Int("ProposerID");
-  r.StatusID = field.Int("StatusID");
-  r.ArrangeDate = DateField(field, "ArrangeDate");
-  Data.Title = field.Text("Title");
-  Data.ClassName = field.Text("ClassName");
-  Data.LabName = field.Text("LabName");
-  Data.SubjectTeacher = field.Text("SubjectTeacher");
-  Data.Assistant = field.Text("Assistant");
+  const TArrangementListRow listed = ArrangementListRowOf(*row);
+  Data.Row = ArrangementRowOf(*row, listed);
+  Data.Title = listed.Title;
+  Data.ClassName = listed.ClassName;
+  Data.LabName = listed.LabName;
+  Data.SubjectTeacher = listed.SubjectTeacher;
+  Data.Assistant = listed.Assistant;
 }
 
 std::vector<TTopicExperiment> TDBVeltrano::TopicExperiments(int TopicID)

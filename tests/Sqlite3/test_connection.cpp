@@ -373,6 +373,71 @@ TEST_F(ConnectionTest, BackupIntoAnUnwritableFolderFailsAndLeavesNothing)
 
 namespace {
 
+// A connection whose enciphered export a test may start under any name.
+class ExportingDB : public TSQLite3DB {
+public:
+  using TSQLite3DB::ExportTo;
+};
+
+} // namespace
+
+struct ExportNameCase {
+  const char* name;
+  QString schema;
+  bool exports;
+};
+
+class ExportNameTest : public ConnectionTest, public ::testing::WithParamInterface<ExportNameCase> {
+protected:
+  // The schemas attached to the connection besides its own two.
+  static qint64 Attached(TSQLite3DB& db)
+  {
+    return db.GetTableValue("select count(*) from pragma_database_list where name not in ('main','temp')");
+  }
+};
+
+TEST_P(ExportNameTest, OnlyAPlainIdentifierIsAttachedAndTheCopyOpensWithTheKey)
+{
+  const ExportNameCase& c = GetParam();
+  ExportingDB db;
+  db.SetDatabaseName(File());
+  db.SetPassword(folder.Key());
+  db.Open();
+  db.ExecSQL("create table t(a text)");
+  db.ExecSQL("insert into t values('导出')");
+
+  if (!c.exports) {
+    EXPECT_EQ(RaisedMessage([&] { db.ExportTo(File("copy.db"), c.schema); }),
+              QStringLiteral("Invalid schema name for an export: \"%1\"").arg(c.schema));
+    EXPECT_EQ(Attached(db), 0);
+    EXPECT_FALSE(QFile::exists(File("copy.db")));
+    EXPECT_EQ(db.GetTableValue("select count(*) from t"), 1);
+    return;
+  }
+  db.ExportTo(File("copy.db"), c.schema);
+  EXPECT_EQ(Attached(db), 0);
+  EXPECT_NE(Header(File("copy.db")), QByteArray("SQLite format 3\0", 16));
+  auto copy = OpenDB(File("copy.db"), folder.Key());
+  EXPECT_EQ(copy->GetTableString("select a from t"), QStringLiteral("导出"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ExportNameTest,
+    ::testing::Values(ExportNameCase{"OwnBackupName", QStringLiteral("veltrano_backup"), true},
+                      ExportNameCase{"UnderscoreDigitsAndCapitals", QStringLiteral("_Copy2"), true},
+                      ExportNameCase{"Empty", QString(), false},
+                      ExportNameCase{"LeadingDigit", QStringLiteral("2copy"), false},
+                      ExportNameCase{"Blank", QStringLiteral("a copy"), false},
+                      ExportNameCase{"TrailingNewline", QStringLiteral("copy\n"), false},
+                      ExportNameCase{"Quote", QStringLiteral("copy'"), false},
+                      ExportNameCase{"DoubleQuote", QStringLiteral("\"copy\""), false},
+                      ExportNameCase{"SecondStatement", QStringLiteral("copy; drop table t"), false},
+                      ExportNameCase{"Dotted", QStringLiteral("main.copy"), false},
+                      ExportNameCase{"NotAscii", QStringLiteral("副本"), false}),
+    CaseName());
+
+namespace {
+
 // Whether another thread's Lock() returns within a short wait while this thread
 // holds the lock (or, without a name, has called Lock() and no lock exists).
 // The thread is started before the wait and joined after the caller's Unlock.

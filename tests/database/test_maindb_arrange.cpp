@@ -735,10 +735,23 @@ QStringList ListedFields(const TArrangementListRow& r)
           r.ArrangeDate.toString(Qt::ISODate)};
 }
 
+// One text per stored key past the listed fields, in the order of their
+// columns, of a stored or a loaded arrangement; the group is given apart.
+template <class Record>
+QStringList KeyFields(const Record& r, int group)
+{
+  return {QString::number(r.ExperimentID), QString::number(r.TermID),
+          QString::number(r.ClassID),      QString::number(r.SubjectTeacherID),
+          QString::number(r.AssistantID),  QString::number(r.ProposerID),
+          QString::number(group)};
+}
+
 struct ReaderCase {
   const char* name;
   int id;
   QStringList fields; // as ListedFields gives them
+  QStringList keys;   // as KeyFields gives them
+  bool editable;      // its experiment and class are there
 };
 inline void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
@@ -751,6 +764,17 @@ protected:
     Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
          "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
          "values(70,1,99,3,5,98,julianday('2015-09-10'),4,97,91,92,93,3,julianday('2015-09-09'))");
+    // Its experiment and class are there, its laboratory and staff members not.
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate,GroupID) "
+         "values(71,2,1,2,3,2,julianday('2015-09-12'),2,96,94,95,89,2,julianday('2015-09-11'),7)");
+    // One without its experiment, one without its class.
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate,GroupID) "
+         "values(72,2,99,2,3,1,julianday('2015-09-14'),3,1,1,2,1,4,julianday('2015-09-13'),8)");
+    Exec("insert into ArrangeExperiment(ArrangeExperimentID,TypeID,ExperimentID,GradeID,TermID,ClassID,"
+         "ExperimentDate,Session,LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate,GroupID) "
+         "values(73,1,1,2,3,98,julianday('2015-09-15'),1,1,1,2,1,1,julianday('2015-09-14'),9)");
   }
 };
 
@@ -805,6 +829,35 @@ TEST_P(ArrangementReadersTest, TheDayListTheProgressListsAndTheLoaderReadTheSame
                                d.Assistant,
                                JulianDayToQDate(d.ArrangeDate)};
     EXPECT_EQ(ListedFields(loaded), c.fields);
+    // Nor a group of its own.
+    EXPECT_EQ(KeyFields(d, c.keys[6].toInt()), c.keys);
+
+    // The edit loader has no class teacher of its own.
+    TArrangementEditData e;
+    db->LoadArrangementEdit(c.id, e);
+    if (!c.editable) {
+      EXPECT_EQ(e.Row.ArrangeExperimentID, 0);
+      EXPECT_EQ(KeyFields(e.Row, e.Row.GroupID), KeyFields(TArrangementRow(), 0));
+      EXPECT_EQ(e.Title + e.ClassName + e.LabName + e.SubjectTeacher + e.Assistant, "");
+      return;
+    }
+    const TArrangementRow& r = e.Row;
+    TArrangementListRow edited{r.ArrangeExperimentID,
+                               r.StatusID,
+                               r.ExperimentDate,
+                               r.Session,
+                               r.LabID,
+                               e.LabName,
+                               r.GradeID,
+                               e.ClassName,
+                               r.TypeID,
+                               e.Title,
+                               e.SubjectTeacher,
+                               c.fields[11],
+                               e.Assistant,
+                               r.ArrangeDate};
+    EXPECT_EQ(ListedFields(edited), c.fields);
+    EXPECT_EQ(KeyFields(r, r.GroupID), c.keys);
   });
 }
 
@@ -813,10 +866,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"EveryRowThere",
                                  1,
                                  {"1", "1", "2015-09-06", "1", "1", "2", "物理实验室1", "初二(1)班", "2",
-                                  "测量平均速度", "张老师", "王班主任", "李实验员", "2015-09-01"}},
+                                  "测量平均速度", "张老师", "王班主任", "李实验员", "2015-09-01"},
+                                 {"1", "3", "1", "1", "2", "1", "0"},
+                                 true},
+                      ReaderCase{"ItsPlaceAndStaffGone",
+                                 71,
+                                 {"71", "2", "2015-09-12", "2", "96", "2", "", "初二(2)班", "2", "测量平均速度", "", "",
+                                  "", "2015-09-11"},
+                                 {"1", "3", "2", "94", "95", "89", "7"},
+                                 true},
+                      ReaderCase{"ItsExperimentGone",
+                                 72,
+                                 {"72", "4", "2015-09-14", "3", "1", "2", "物理实验室1", "初二(1)班", "2", "", "张老师",
+                                  "王班主任", "李实验员", "2015-09-13"},
+                                 {"99", "3", "1", "1", "2", "1", "8"},
+                                 false},
+                      ReaderCase{"ItsClassGone",
+                                 73,
+                                 {"73", "1", "2015-09-15", "1", "1", "2", "物理实验室1", "", "1", "测量平均速度",
+                                  "张老师", "", "李实验员", "2015-09-14"},
+                                 {"1", "3", "98", "1", "2", "1", "9"},
+                                 false},
                       ReaderCase{"ItsRowsGone",
                                  70,
-                                 {"70", "3", "2015-09-10", "4", "97", "3", "", "", "1", "", "", "", "", "2015-09-09"}}),
+                                 {"70", "3", "2015-09-10", "4", "97", "3", "", "", "1", "", "", "", "", "2015-09-09"},
+                                 {"99", "5", "98", "91", "92", "93", "0"},
+                                 false}),
     CaseName());
 
 // ---- Timetables with an empty half --------------------------------------------
