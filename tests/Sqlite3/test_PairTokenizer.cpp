@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using CasePrinter::PrintTo;
-
 namespace {
+
+using CasePrinter::PrintTo; // gtest prints a case as its name
 
 struct SplitCase {
   const char* name;

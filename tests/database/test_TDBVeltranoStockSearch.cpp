@@ -123,6 +123,8 @@ TEST_F(StockSearchTest, AnOldFileGetsTheIndexFilledFromTheRowsItHolds)
 
 // A file made before one of the tables (or both) gets it filled from the
 // stock it holds, and finds the rows it found before.
+namespace {
+
 struct OldFileCase {
   const char* name;
   bool trigrams;
@@ -134,6 +136,8 @@ const OldFileCase OldFiles[] = {
     {"WithoutTheTrigramTable", true, false},
     {"WithoutEither", true, true},
 };
+
+} // namespace
 
 class StockSearchOldFileTest : public StockSearchTest, public ::testing::WithParamInterface<OldFileCase> {};
 
@@ -166,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockSearchOldFileTest, ::testing::ValuesIn(OldF
 
 // The condition the page narrows its search with: the table that serves the
 // text's length, its phrase quoted, or nothing where the walk is faster.
+namespace {
+
 struct ConditionCase {
   const char* name;
   const char* text;
@@ -183,6 +189,8 @@ const ConditionCase Conditions[] = {
     {"ACommonCharacter", "m", "", ""},
     {"ACommonText", "mmm", "", ""},
 };
+
+} // namespace
 
 class StockSearchConditionTest : public StockSearchTest, public ::testing::WithParamInterface<ConditionCase> {};
 
