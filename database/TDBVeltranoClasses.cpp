@@ -283,8 +283,8 @@ bool TDBVeltrano::UpgradeStockSearch()
   };
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
-  // narrow. The pairs are only ever looked up whole, never by a prefix or
-  // their place in a column, so the table keeps no column sizes.
+  // narrow. Nothing ranks what the table of pairs finds, so it keeps no
+  // column sizes (which only ranking reads).
   QStringList lines = SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
                                        missing(StockSearchTable));
   lines << SearchTableLines(StockShortSearchTable,
