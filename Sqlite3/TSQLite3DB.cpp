@@ -1,5 +1,6 @@
 #include "TSQLite3DB.h"
 
+#include "PairTokenizer.h"
 #include "SQLite3Utils.h"
 #include "TSQLite3Statement.h"
 
@@ -340,6 +341,9 @@ void TSQLite3DB::DoConnect()
                                    CompareChineseAsc));
     Check(sqlite3_create_collation(handle_, "chinese_desc", SQLITE_UTF8, reinterpret_cast<void*>(0x804),
                                    CompareChineseDesc));
+    // A table made with it is read and written through it, its triggers'
+    // writes included: every connection needs it, as it needs the collations.
+    RegisterPairTokenizer(handle_);
   } catch (...) {
     CloseHandle();
     throw;

@@ -233,7 +233,7 @@ int main(int argc, char** argv)
 
   TfrmAdminInstrumentInOut indexed;
   TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
-  likeOnly.SearchIndexCondition.clear();
+  likeOnly.SearchIndexCondition = nullptr;
   likeOnly.ShowDetail = nullptr;
   TfrmDBAdmin plain(likeOnly);
   for (TfrmDBAdmin* page : {static_cast<TfrmDBAdmin*>(&indexed), &plain}) {

@@ -112,8 +112,6 @@ TPageStatements InstrumentInOut()
                      QStringLiteral("ExecutionStandardCode"),
                      QStringLiteral("ClassificationCode"),
                      QStringLiteral("Location")};
-  s.SearchIndexCondition = QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :SearchMatch)")
-                               .arg(TDBVeltrano::StockSearchTable);
   // The key last: rows that tie in the page's order keep one order whichever
   // way the search reads them, from the ordered index or sorted after the
   // full-text index.
@@ -223,6 +221,18 @@ QString NotAbandoned() { return QStringLiteral("Abandon=0"); }
 QString AnyOf(const QStringList& conditions)
 {
   return QLatin1Char('(') + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString StockSearchIndexed(const QString& table, const QString& param)
+{
+  return QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :%2)").arg(table, param);
+}
+
+QString FullTextPhrase(const QString& text)
+{
+  QString phrase = text;
+  phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
 QString SearchStatement(const QString& select, const QStringList& conditions, const QString& order)

@@ -17,8 +17,6 @@ struct TPageStatements {
   QStringList SearchColumns;
   // A column that also matches when the search text is a whole number equal to it.
   QString IndexSearchColumn;
-  // Narrows a search to the rows a full-text index finds for :SearchMatch.
-  QString SearchIndexCondition;
   QString Order;
 };
 
@@ -61,6 +59,11 @@ QString ColumnLike(const QString& column, const QString& param);
 QString NotAbandoned();
 // Any one of the conditions holds: "(a or b)".
 QString AnyOf(const QStringList& conditions);
+// The stock rows a full-text search table finds for the phrase :param.
+QString StockSearchIndexed(const QString& table, const QString& param);
+// The text as one full-text phrase: in double quotes, a double quote in it
+// doubled, so no character of it is read as query syntax.
+QString FullTextPhrase(const QString& text);
 // A search: the select with every condition and the order (either may be empty).
 QString SearchStatement(const QString& select, const QStringList& conditions, const QString& order);
 

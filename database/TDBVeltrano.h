@@ -13,11 +13,14 @@
 #include "WebRecords.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -60,18 +63,30 @@ public:
   // new, old and restored files alike (creation, start-up and restore call
   // it); false when something could not be made (logged).
   bool Upgrade();
-  // The stock page's full-text search table (trigram) over the columns it
-  // searches, kept in step with the stock by triggers; part of Upgrade, and
-  // filled from the stock rows when it is made over a file that has them.
+  // The stock page's full-text search tables over the columns it searches,
+  // kept in step with the stock by triggers; part of Upgrade, and each filled
+  // from the stock rows when it is made over a file that has them. The
+  // trigram table serves texts of three characters or more, the table of
+  // characters and pairs shorter ones. A connection without the pair
+  // tokenizer (another program's) cannot write the stock.
   static const QString StockSearchTable;
+  static const QString StockShortSearchTable;
   bool UpgradeStockSearch();
-  // Whether the search table narrows a stock search for the phrase (a
-  // full-text phrase, quoted) to few enough rows that reading them and
-  // sorting them in the page's order costs less than walking that order to
-  // the first packet: fewer candidates than StockSearchNarrowLimit. A text
-  // that most rows hold is found sooner by the walk, which stops early.
+  // The search table that serves the text; empty for an empty text.
+  static QString StockSearchIndexTable(const QString& text);
+  // Whether the search table narrows a stock search for the text (trimmed,
+  // as typed) to few enough rows that reading them and sorting them in the
+  // page's order costs less than walking that order to the first packet:
+  // fewer candidates than StockSearchNarrowLimit. A text that most rows hold
+  // is found sooner by the walk, which stops early. Answers are kept until
+  // the file changes.
   static constexpr int StockSearchNarrowLimit = 1000;
-  bool StockSearchNarrows(const QString& phrase);
+  bool StockSearchNarrows(const QString& text);
+  // The condition that narrows the stock page's search for the text to what
+  // its search table finds, its phrase put in params as :SearchMatch; empty
+  // when walking the page's order is faster. The page's LIKE conditions still
+  // decide, so the rows found and their order are the same either way.
+  QString StockSearchCondition(const QString& text, QMap<QString, QVariant>& params);
 
   // The set-up of the file as its version row holds it (0 until the first-run
   // set-up has been written).
@@ -339,6 +354,10 @@ public:
 
 private:
   std::atomic<quint64> openings_{0};
+  // What StockSearchNarrows answered for each text since the file last changed.
+  std::mutex stockSearchMutex_;
+  TDatabaseGeneration stockSearchGeneration_;
+  QHash<QString, bool> stockSearchNarrows_;
 
   QString StaffContactText(int StaffID);
   // The grade (at a combined school only), type and place conditions of a

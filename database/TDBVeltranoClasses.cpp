@@ -5,6 +5,8 @@
 
 #include "DatabaseSharedState.h"
 #include "Global.h"
+#include "PageStatements.h"
+#include "PairTokenizer.h"
 #include "RowFields.h"
 #include "SQLite3Utils.h"
 #include "TDBStandard.h"
@@ -216,10 +218,12 @@ QStringList TDBVeltrano::InstrumentInOutInfoLines(const TInstrumentInOutData& Da
   return lines;
 }
 
-// The stock page's search index: a trigram full-text table over the columns
-// the page searches, holding no text of its own (it reads the stock rows) and
-// kept in step with them by triggers, so a search of three characters or more
-// reads its candidates from the index instead of matching every row.
+// The stock page's search indexes: two full-text tables over the columns the
+// page searches, holding no text of their own (they read the stock rows) and
+// kept in step with them by triggers, so a search reads its candidates from
+// an index instead of matching every row. The trigram table serves texts of
+// three characters or more; a trigram cannot hold a shorter one, which the
+// table of characters and pairs serves.
 namespace {
 
 // The columns the stock page searches, in its order.
@@ -233,30 +237,21 @@ QString Prefixed(const char* prefix)
   return columns.join(QLatin1Char(','));
 }
 
-} // namespace
-
-const QString TDBVeltrano::StockSearchTable = QStringLiteral("InstrumentInOut_Search");
-
-bool TDBVeltrano::UpgradeStockSearch()
+// The statements that make one search table with the options given and its
+// triggers, and (fill) fill it from the rows the file holds.
+QStringList SearchTableLines(const QString& table, const QString& options, bool fill)
 {
-  const QString table = StockSearchTable;
   const QString columns = QString::fromLatin1(SearchedColumns);
-  // An external-content index answers for rows it was told about: one made
-  // over a file that already holds stock must first be filled from it.
-  const bool made =
-      GetInt64(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), false, {table}) > 0;
   // "delete" must be given the values the row had, so the index can find
-  // the trigrams it is to remove.
+  // the tokens it is to remove.
   const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
                              .arg(table, columns, Prefixed("old."));
   const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
                           .arg(table, columns, Prefixed("new."));
   QStringList lines = {
-      // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
-      // index finds a superset that the page's LIKE conditions then narrow.
       QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
-                     "content_rowid='InstrumentInOutID',tokenize='trigram case_sensitive 0');")
-          .arg(table, columns),
+                     "content_rowid='InstrumentInOutID',%3);")
+          .arg(table, columns, options),
       QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut begin %2 end;")
           .arg(table, add),
       QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut begin %2 end;")
@@ -267,17 +262,79 @@ bool TDBVeltrano::UpgradeStockSearch()
                      "begin %3 %4 end;")
           .arg(table, columns, remove, add),
   };
-  if (!made)
+  if (fill)
     lines << QStringLiteral("insert into %1(%1) values('rebuild');").arg(table);
+  return lines;
+}
+
+} // namespace
+
+const QString TDBVeltrano::StockSearchTable = QStringLiteral("InstrumentInOut_Search");
+const QString TDBVeltrano::StockShortSearchTable = QStringLiteral("InstrumentInOut_SearchShort");
+
+bool TDBVeltrano::UpgradeStockSearch()
+{
+  // An external-content index answers for rows it was told about: one made
+  // over a file that already holds stock must first be filled from it. Each
+  // table is looked at apart, as a file may have the one and not the other.
+  const auto missing = [this](const QString& table) {
+    return GetInt64(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), false,
+                    {table}) == 0;
+  };
+  // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
+  // trigram index finds a superset that the page's LIKE conditions then
+  // narrow. Nothing ranks what the table of pairs finds, so it keeps no
+  // column sizes (which only ranking reads).
+  QStringList lines = SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
+                                       missing(StockSearchTable));
+  lines << SearchTableLines(StockShortSearchTable,
+                            QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
+                            missing(StockShortSearchTable));
   return ExecSQLList(lines);
 }
 
-bool TDBVeltrano::StockSearchNarrows(const QString& phrase)
+QString TDBVeltrano::StockSearchIndexTable(const QString& text)
 {
+  const qsizetype length = text.toUcs4().size();
+  if (length == 0)
+    return {};
+  return length >= 3 ? StockSearchTable : StockShortSearchTable;
+}
+
+bool TDBVeltrano::StockSearchNarrows(const QString& text)
+{
+  const QString table = StockSearchIndexTable(text);
+  if (table.isEmpty())
+    return false;
+  // The answer for a text stays good until the file changes: a search typed
+  // again (or after a look at another page) does not count again. Whatever
+  // the answer, the rows found are the same; it only picks the faster way.
+  const std::lock_guard guard(stockSearchMutex_);
+  const TDatabaseGeneration now = Generation();
+  if (!(stockSearchGeneration_ == now)) {
+    stockSearchNarrows_.clear();
+    stockSearchGeneration_ = now;
+  }
+  if (const auto known = stockSearchNarrows_.constFind(text); known != stockSearchNarrows_.cend())
+    return *known;
   // Counting stops at the limit, so a text in every row costs no more than
   // one that is rare.
-  return GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
-                      .arg(StockSearchTable)
-                      .arg(StockSearchNarrowLimit),
-                  {phrase}) < StockSearchNarrowLimit;
+  const bool narrows = GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
+                                    .arg(table)
+                                    .arg(StockSearchNarrowLimit),
+                                {PageStatements::FullTextPhrase(text)}) < StockSearchNarrowLimit;
+  // A user types a few hundred texts in a session at most; the bound only
+  // keeps a program left searching for days from growing.
+  if (stockSearchNarrows_.size() >= 4096)
+    stockSearchNarrows_.clear();
+  stockSearchNarrows_.insert(text, narrows);
+  return narrows;
+}
+
+QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVariant>& params)
+{
+  if (!StockSearchNarrows(text))
+    return {};
+  params.insert(QStringLiteral("SearchMatch"), PageStatements::FullTextPhrase(text));
+  return PageStatements::StockSearchIndexed(StockSearchIndexTable(text), QStringLiteral("SearchMatch"));
 }

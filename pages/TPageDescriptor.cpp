@@ -11,7 +11,6 @@ void TPageDescriptor::SetStatements(const TPageStatements& statements)
   FixedConditions = statements.FixedConditions;
   SearchColumns = statements.SearchColumns;
   IndexSearchColumn = statements.IndexSearchColumn;
-  SearchIndexCondition = statements.SearchIndexCondition;
   Order = statements.Order;
 }
 

@@ -69,14 +69,12 @@ struct TPageDescriptor {
   QStringList SearchColumns;
   // A column that also matches when the search text is a whole number equal to it.
   QString IndexSearchColumn;
-  // A condition that narrows a search of three characters or more to the rows
-  // a full-text (trigram) index over the search columns finds for the text,
-  // bound as the phrase :SearchMatch; the LIKE conditions still decide, so
-  // the rows found and their order are the same with it as without it.
-  QString SearchIndexCondition;
-  // Whether the index is worth its condition for the phrase; without it the
-  // index always narrows.
-  std::function<bool(const QString& phrase)> SearchIndexNarrows;
+  // The condition (with the values of its parameters) that narrows a search
+  // for the trimmed text to the rows a full-text index over the search
+  // columns finds, or none where the index would not be faster; the LIKE
+  // conditions still decide, so the rows found and their order are the same
+  // with it as without it. The database builds it.
+  std::function<QString(const QString& text, QMap<QString, QVariant>& params)> SearchIndexCondition;
   QString Order;
   QList<TPageFilter> Filters;
   // Conditions the page builds itself (from the trimmed search text or its

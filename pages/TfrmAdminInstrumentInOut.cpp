@@ -42,8 +42,8 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
   d.Name = QStringLiteral("frmAdminInstrumentInOut");
   d.Caption = QStringLiteral("仪器药品管理");
   d.SetStatements(PageStatements::InstrumentInOut());
-  d.SearchIndexNarrows = [](const QString& phrase) {
-    return !DataModule::MainDB || DataModule::MainDB->StockSearchNarrows(phrase);
+  d.SearchIndexCondition = [](const QString& text, QMap<QString, QVariant>& params) {
+    return DataModule::MainDB ? DataModule::MainDB->StockSearchCondition(text, params) : QString();
   };
   d.Filters = {GradeFilter()};
   d.Columns = {

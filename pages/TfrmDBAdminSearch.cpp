@@ -123,12 +123,9 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
     if (!any.isEmpty()) {
       // The index knows nothing of the whole-number match, so it may narrow
       // only a search that has none.
-      if (!descriptor_.SearchIndexCondition.isEmpty() && TrigramSearchable(text) &&
-          !params.contains(QStringLiteral("SearchIndex")) &&
-          (!descriptor_.SearchIndexNarrows || descriptor_.SearchIndexNarrows(TrigramPhrase(text)))) {
-        conditions << descriptor_.SearchIndexCondition;
-        params.insert(QStringLiteral("SearchMatch"), TrigramPhrase(text));
-      }
+      if (descriptor_.SearchIndexCondition && !params.contains(QStringLiteral("SearchIndex")))
+        if (const QString narrowed = descriptor_.SearchIndexCondition(text, params); !narrowed.isEmpty())
+          conditions << narrowed;
       conditions << PageStatements::AnyOf(any);
       params.insert(QStringLiteral("Search"), LikeContains(text));
     }

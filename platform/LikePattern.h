@@ -21,16 +21,3 @@ inline QString LikeContains(const QString& text)
   escaped += QLatin1Char('%');
   return escaped;
 }
-
-// A trigram full-text index finds a text of three characters or more; a
-// shorter one has no trigram to look up.
-inline bool TrigramSearchable(const QString& text) { return text.toUcs4().size() >= 3; }
-
-// The text as one full-text phrase: in double quotes, a double quote in it
-// doubled, so no character of it is read as query syntax.
-inline QString TrigramPhrase(const QString& text)
-{
-  QString phrase = text;
-  phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + phrase + QLatin1Char('"');
-}

@@ -66,8 +66,11 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
     EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + s.SelectSQL)) << s.SelectSQL.toStdString();
   }
   QStringList conditions = s.FixedConditions;
-  if (!s.SearchIndexCondition.isEmpty())
-    conditions << s.SearchIndexCondition;
+  // The stock page's search narrows through one of its full-text tables.
+  QMap<QString, QVariant> params;
+  for (const char* text : {"a", "abc"})
+    if (std::string(GetParam().name) == "InstrumentInOut")
+      conditions << db->StockSearchCondition(QString::fromLatin1(text), params);
   QStringList any;
   for (const QString& column : s.SearchColumns)
     any << ColumnLike(column, QStringLiteral("Search"));

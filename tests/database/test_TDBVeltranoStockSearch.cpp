@@ -4,10 +4,12 @@
 #include "MainDbFixture.h"
 
 #include "CaseName.h"
+#include "PageStatements.h"
 
 namespace {
 
-const char* const Words[] = {"abc", "bcd", "XYZ", "烧杯甲", "柜子1", "001", "qq_", "%%a"};
+const char* const Words[] = {"abc", "bcd", "XYZ", "烧杯甲", "柜子1", "001", "qq_", "%%a", "a",  "B",
+                             "ab",  "Xy",  "烧",  "杯甲",   "1",     "%",   "_",   "\"",  "zz", "�"};
 
 struct StockStep {
   const char* name;
@@ -46,10 +48,11 @@ protected:
     std::sort(keys.begin(), keys.end());
     return keys;
   }
+  // Through the table that serves the text's length.
   QList<qint64> Indexed(const QString& text)
   {
-    return Keys(QStringLiteral("select rowid from %1 where %1 match ?").arg(TDBVeltrano::StockSearchTable),
-                {QLatin1Char('"') + text + QLatin1Char('"')});
+    return Keys(QStringLiteral("select rowid from %1 where %1 match ?").arg(TDBVeltrano::StockSearchIndexTable(text)),
+                {PageStatements::FullTextPhrase(text)});
   }
   QList<qint64> Liked(const QString& text)
   {
@@ -62,8 +65,10 @@ protected:
   // The index agrees with the rows it is built over (the check reads both).
   bool InStep()
   {
-    return db->ExecSQL(
-        QStringLiteral("insert into %1(%1,rank) values('integrity-check',1)").arg(TDBVeltrano::StockSearchTable));
+    for (const QString& table : {TDBVeltrano::StockSearchTable, TDBVeltrano::StockShortSearchTable})
+      if (!db->ExecSQL(QStringLiteral("insert into %1(%1,rank) values('integrity-check',1)").arg(table)))
+        return false;
+    return true;
   }
   void ExpectTheIndexFindsWhatLikeFinds()
   {
@@ -71,11 +76,11 @@ protected:
     for (const char* word : Words)
       EXPECT_EQ(Indexed(QString::fromUtf8(word)), Liked(QString::fromUtf8(word))) << word;
   }
-  void DropTheIndex()
+  void DropTheIndex(const QString& table = TDBVeltrano::StockSearchTable)
   {
-    for (const char* sql : {"drop trigger InstrumentInOut_Search_Insert", "drop trigger InstrumentInOut_Search_Update",
-                            "drop trigger InstrumentInOut_Search_Delete", "drop table InstrumentInOut_Search"})
-      Exec(sql);
+    for (const char* sql :
+         {"drop trigger %1_Insert", "drop trigger %1_Update", "drop trigger %1_Delete", "drop table %1"})
+      Exec(QString::fromLatin1(sql).arg(table));
   }
 };
 
@@ -116,6 +121,131 @@ TEST_F(StockSearchTest, AnOldFileGetsTheIndexFilledFromTheRowsItHolds)
   ExpectTheIndexFindsWhatLikeFinds();
 }
 
+// A file made before one of the tables (or both) gets it filled from the
+// stock it holds, and finds the rows it found before.
+namespace {
+
+struct OldFileCase {
+  const char* name;
+  bool trigrams;
+  bool pairs;
+};
+
+const OldFileCase OldFiles[] = {
+    {"WithoutTheTableOfPairs", false, true},
+    {"WithoutTheTrigramTable", true, false},
+    {"WithoutEither", true, true},
+};
+
+} // namespace
+
+class StockSearchOldFileTest : public StockSearchTest, public ::testing::WithParamInterface<OldFileCase> {};
+
+TEST_P(StockSearchOldFileTest, GetsTheMissingTableFilledAndFindsTheSameRows)
+{
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdabc',2,'003','量筒',1)");
+  std::vector<QList<qint64>> before;
+  for (const char* word : Words)
+    before.push_back(Liked(QString::fromUtf8(word)));
+  if (GetParam().trigrams)
+    DropTheIndex(TDBVeltrano::StockSearchTable);
+  if (GetParam().pairs)
+    DropTheIndex(TDBVeltrano::StockShortSearchTable);
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('qqab',3,'004','烧杯',1)");
+  ASSERT_TRUE(db->Upgrade()) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(Indexed("a"), (QList<qint64>{1, 3, 4}));
+  EXPECT_EQ(Indexed("Ab"), (QList<qint64>{1, 3, 4}));
+  EXPECT_EQ(Indexed("qq"), (QList<qint64>{1, 4}));
+  EXPECT_EQ(Indexed("abc"), (QList<qint64>{1, 3}));
+  ExpectTheIndexFindsWhatLikeFinds();
+  ASSERT_TRUE(db->Upgrade()) << "a file that has the tables takes the step again";
+  EXPECT_EQ(Indexed("a"), (QList<qint64>{1, 3, 4})) << "and its rows are not indexed twice";
+  ExpectTheIndexFindsWhatLikeFinds();
+  Exec("delete from InstrumentInOut where NO='004'");
+  for (size_t i = 0; i < std::size(Words); ++i)
+    EXPECT_EQ(Indexed(QString::fromUtf8(Words[i])), before[i]) << Words[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchOldFileTest, ::testing::ValuesIn(OldFiles), CaseName());
+
+// The condition the page narrows its search with: the table that serves the
+// text's length, its phrase quoted, or nothing where the walk is faster.
+namespace {
+
+struct ConditionCase {
+  const char* name;
+  const char* text;
+  const char* table; // empty: no condition
+  const char* phrase;
+};
+
+const ConditionCase Conditions[] = {
+    {"NoText", "", "", ""},
+    {"OneCharacter", "a", "InstrumentInOut_SearchShort", "\"a\""},
+    {"TwoCharacters", "烧杯", "InstrumentInOut_SearchShort", "\"烧杯\""},
+    {"AQuote", "\"", "InstrumentInOut_SearchShort", "\"\"\"\""},
+    {"ThreeCharacters", "烧杯甲", "InstrumentInOut_Search", "\"烧杯甲\""},
+    {"AQuoteInALongerText", "a\"b c", "InstrumentInOut_Search", "\"a\"\"b c\""},
+    {"ACommonCharacter", "m", "", ""},
+    {"ACommonText", "mmm", "", ""},
+};
+
+} // namespace
+
+class StockSearchConditionTest : public StockSearchTest, public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(StockSearchConditionTest, NamesTheTableThatServesTheText)
+{
+  TSQLite3DB& connection = *db->Connection();
+  connection.BeginTransaction();
+  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit; ++i)
+    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
+                       {QString::number(i)});
+  connection.Commit();
+  QMap<QString, QVariant> params;
+  const QString condition = db->StockSearchCondition(QString::fromUtf8(GetParam().text), params);
+  const QString table = QString::fromUtf8(GetParam().table);
+  if (table.isEmpty()) {
+    EXPECT_TRUE(condition.isEmpty()) << condition.toStdString();
+    EXPECT_TRUE(params.isEmpty());
+    return;
+  }
+  EXPECT_EQ(condition, PageStatements::StockSearchIndexed(table, "SearchMatch"));
+  EXPECT_EQ(params.keys(), QStringList{"SearchMatch"});
+  EXPECT_EQ(params.value("SearchMatch").toString(), QString::fromUtf8(GetParam().phrase));
+  // The condition runs as the page runs it, and its table serves it.
+  const QString sql = QStringLiteral("select InstrumentInOutID from InstrumentInOut where ") +
+                      QString(condition).replace(":SearchMatch", "?") +
+                      " order by GradeID,NO,KeyWord,InstrumentInOutID";
+  QString plan;
+  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {params.value("SearchMatch")});
+  for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+    plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  EXPECT_TRUE(plan.contains(QStringLiteral("VIRTUAL TABLE INDEX")) && plan.contains(table + ' ')) << plan.toStdString();
+  EXPECT_EQ(Keys(sql, {params.value("SearchMatch")}), Indexed(QString::fromUtf8(GetParam().text)));
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchConditionTest, ::testing::ValuesIn(Conditions), CaseName());
+
+// An answer is kept for the text until the stock changes, then counted again.
+TEST_F(StockSearchTest, TheAnswerForATextFollowsAChangeOfTheStock)
+{
+  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  EXPECT_TRUE(db->StockSearchNarrows("mmm"));
+  TSQLite3DB& connection = *db->Connection();
+  connection.BeginTransaction();
+  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit; ++i)
+    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
+                       {QString::number(i)});
+  connection.Commit();
+  EXPECT_FALSE(db->StockSearchNarrows("m"));
+  EXPECT_FALSE(db->StockSearchNarrows("mmm"));
+  Exec("delete from InstrumentInOut where KeyWord='mmmn' and NO<>'1'");
+  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  EXPECT_TRUE(db->StockSearchNarrows("mmm"));
+}
+
 TEST_F(StockSearchTest, AClearLeavesTheIndexEmptyAndReadable)
 {
   ASSERT_TRUE(db->ClearData());
@@ -146,9 +276,12 @@ TEST_P(StockSearchNarrowTest, FewerCandidatesThanTheLimit)
     connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
                        {QString::number(i)});
   connection.Commit();
-  EXPECT_EQ(db->StockSearchNarrows("\"mmm\""), GetParam().narrows);
-  EXPECT_EQ(db->StockSearchNarrows("\"MMMN\""), GetParam().narrows) << "case folds as the index folds it";
-  EXPECT_TRUE(db->StockSearchNarrows("\"烧杯甲\"")) << "a rare text beside them";
+  EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
+  EXPECT_EQ(db->StockSearchNarrows("MMMN"), GetParam().narrows) << "case folds as the index folds it";
+  EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
+  EXPECT_EQ(db->StockSearchNarrows("Mn"), GetParam().narrows) << "two, case folded";
+  EXPECT_TRUE(db->StockSearchNarrows("烧杯甲")) << "a rare text beside them";
+  EXPECT_TRUE(db->StockSearchNarrows("烧")) << "a rare character beside them";
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 

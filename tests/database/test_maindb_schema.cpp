@@ -216,6 +216,8 @@ TEST_F(MainDbSchemaTest, AFreshFileHoldsTheTwelveTablesAsDeclared)
   // The stock's full-text search table and the tables it keeps its index in.
   for (const char* part : {"", "_config", "_data", "_docsize", "_idx"})
     expectedNames << TDBVeltrano::StockSearchTable + QLatin1String(part);
+  for (const char* part : {"", "_config", "_data", "_idx"})
+    expectedNames << TDBVeltrano::StockShortSearchTable + QLatin1String(part);
   expectedNames.sort();
   EXPECT_EQ(Tables(), expectedNames);
   for (const TableColumns& t : ExpectedTables) {

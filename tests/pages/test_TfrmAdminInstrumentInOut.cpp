@@ -39,7 +39,7 @@ protected:
   static std::unique_ptr<TfrmDBAdmin> LikeOnlyPage()
   {
     TPageDescriptor likeOnly = TfrmAdminInstrumentInOut::MakeDescriptor();
-    likeOnly.SearchIndexCondition.clear();
+    likeOnly.SearchIndexCondition = nullptr;
     likeOnly.ShowDetail = nullptr;
     auto plain = std::make_unique<TfrmDBAdmin>(likeOnly);
     plain->OpenData(false);
@@ -250,12 +250,18 @@ TEST_F(AdminStockTest, TheSearchIndexKeepsWhatASearchFindsAndItsOrder)
     }
     return all;
   };
-  page->txtSearch->setText("s");
-  page->btnSearchClick();
+  // Fewer rows than the full-text limit hold "s", so the page reads them
+  // through its search table; a page that walks its order (as it does for
+  // a text most rows hold) walks the ordered index.
   QString plan;
-  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + page->Query().SelectSQL());
-  for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
-    plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  {
+    const auto likeOnly = LikeOnlyPage();
+    likeOnly->txtSearch->setText("s");
+    likeOnly->btnSearchClick();
+    const auto steps = db->GetTable(QStringLiteral("explain query plan ") + likeOnly->Query().SelectSQL());
+    for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+      plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+  }
   const std::vector<std::string> withIndex = found();
   EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
   EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
@@ -294,7 +300,8 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     const char* text;
     bool throughTheTable;
   };
-  for (const Case c : {Case{"com", false}, Case{"common", false}, Case{"rare", true}, Case{"recom", true}}) {
+  for (const Case c : {Case{"com", false}, Case{"common", false}, Case{"rare", true}, Case{"recom", true},
+                       Case{"c", false}, Case{"Co", false}, Case{"R", true}, Case{"ra", true}}) {
     SCOPED_TRACE(c.text);
     const auto withIndex = found(*page, QString::fromUtf8(c.text));
     const QString sql = page->Query().SelectSQL();
@@ -364,9 +371,12 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
   }
   connection.Commit();
 
-  QStringList keywords = {"%",   "_",    "\\",     "\"",   "a%b",    "a_", "\"\"\"", "É",  "é",
-                          "ÉÉÉ", "ééé",  "abc",    "ABC",  "aBc",    "sb", "1",      "12", "123",
-                          "001", "烧杯", "烧杯甲", "NEAR", "a OR b", "a*", "(x)",    "x:y"};
+  QStringList keywords = {"%", "_", "\\", "\"", "a%b", "a_", "\"\"\"", "É", "é", "ÉÉÉ", "ééé", "abc", "ABC", "aBc",
+                          "sb", "1", "12", "123", "001", "烧杯", "烧杯甲", "NEAR", "a OR b", "a*", "(x)", "x:y",
+                          // Short ones, rare and common, in every case, quotes, CJK and a
+                          // replacement character (what an invalid byte reads as).
+                          "a", "A", "x", "aB", "Ab", "ÉÉ", "éÉ", "烧", "杯", "甲", "杯甲", "试", "\"\"", "'", "\"a",
+                          "�", "a�", "qq", "Qq", "OR", "*", "^", "-", ":", "("};
   for (int i = 0; i < 120; ++i) {
     const QString text = texts[int(random.bounded(texts.size()))];
     const int length = int(random.bounded(1, 7));
@@ -385,15 +395,18 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
     on.DataSet().FetchAll();
     return ColumnValues(on, QStringLiteral("InstrumentInOutID"));
   };
-  int indexed = 0, matched = 0;
+  int indexed = 0, matched = 0, shortIndexed = 0, shortWalked = 0;
   for (const QString& keyword : keywords)
     for (int grade : {0, 1}) {
       SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
       const QStringList withIndex = found(*page, keyword, grade);
       const bool used = page->Query().SelectSQL().contains(TDBVeltrano::StockSearchTable);
-      EXPECT_EQ(used,
-                TrimBlanks(keyword).toUcs4().size() >= 3 && db->StockSearchNarrows(TrigramPhrase(TrimBlanks(keyword))));
+      EXPECT_EQ(used, db->StockSearchNarrows(TrimBlanks(keyword)));
+      const bool shortText = TrimBlanks(keyword).toUcs4().size() < 3;
+      EXPECT_EQ(page->Query().SelectSQL().contains(TDBVeltrano::StockShortSearchTable), used && shortText);
       indexed += used;
+      shortIndexed += used && shortText;
+      shortWalked += !used && shortText;
       matched += !withIndex.isEmpty();
       const QStringList withLike = found(plain, keyword, grade);
       EXPECT_FALSE(plain.Query().SelectSQL().contains(TDBVeltrano::StockSearchTable));
@@ -401,6 +414,8 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
     }
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
   EXPECT_GT(indexed, 100) << "most keywords go through the index";
+  EXPECT_GT(shortIndexed, 20) << "rare short keywords go through the table of pairs";
+  EXPECT_GT(shortWalked, 10) << "common short keywords walk the page's order";
   EXPECT_GT(matched, 100) << "most keywords find rows";
 }
 
