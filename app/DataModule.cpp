@@ -28,11 +28,13 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 
@@ -491,42 +493,47 @@ bool TdmMain::OpenDatabases()
   // such a file for a new one would run the set-up over it or lose its rows.
   //
   // The quick check reads every page of a file and deciphers it: the files are
-  // checked side by side, each on a connection and a thread of its own, while
-  // this thread opens them one after the other.
+  // checked one after the other on a thread of their own, on connections of
+  // their own, while this thread opens each one checked. (Side by side on
+  // three threads they take longer: the crypto library's locks serialise them.)
   struct TTrust {
     bool Plain = false;
     QString Damage;
   };
-  auto needed = [this](auto* db, const QString& fileName) { return !db && !Building(fileName); };
-  auto check = [key = DBKey](const QString& fileName) {
-    return std::async(std::launch::async, [fileName, key] {
+  const std::array<QString, 3> files = {MiscDBFile, StandardDBFile, MainDBFile};
+  // Open already, or opened once its thread has written it.
+  const std::array<bool, 3> wanted = {!MiscDB && !Building(MiscDBFile), !StandardDB && !Building(StandardDBFile),
+                                      !MainDB && !Building(MainDBFile)};
+  std::array<std::promise<TTrust>, 3> answers;
+  std::array<std::future<TTrust>, 3> trusts;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (wanted[i])
+      trusts[i] = answers[i].get_future();
+  // Joined before the answers go, a refusal included: the thread only reads.
+  std::jthread checker([&files, &wanted, &answers, key = DBKey] {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!wanted[i])
+        continue;
       TTrust trust;
-      trust.Plain = TSqliteDataBase::OpensWithoutKey(fileName);
+      trust.Plain = TSqliteDataBase::OpensWithoutKey(files[i]);
       if (!trust.Plain)
-        trust.Damage = TSqliteDataBase::QuickCheck(fileName, key);
-      return trust;
-    });
-  };
-  std::future<TTrust> miscTrust, standardTrust, mainTrust;
-  if (needed(MiscDB, MiscDBFile))
-    miscTrust = check(MiscDBFile);
-  if (needed(StandardDB, StandardDBFile))
-    standardTrust = check(StandardDBFile);
-  if (needed(MainDB, MainDBFile))
-    mainTrust = check(MainDBFile);
+        trust.Damage = TSqliteDataBase::QuickCheck(files[i], key);
+      answers[i].set_value(std::move(trust));
+    }
+  });
 
-  auto open = [&](auto*& db, const QString& fileName, std::future<TTrust>& checked, const QString& lockName,
-                  const QString& versionName, bool forWriting) {
+  auto open = [&](auto*& db, size_t i, const QString& lockName, const QString& versionName, bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
-    if (!checked.valid())
-      return true; // open already, or opened once its thread has written it
+    if (!wanted[i])
+      return true;
+    const QString& fileName = files[i];
     auto fatal = [&](const QString& message) {
       MsgDialog(message, TMsgDlgType::mtError);
       FatalExit();
       return false;
     };
     const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
-    const TTrust trust = checked.get();
+    const TTrust trust = trusts[i].get();
     if (trust.Plain) {
       Log(QStringLiteral("%1: reads without the database key").arg(fileName));
       return fatal(illegal);
@@ -550,10 +557,9 @@ bool TdmMain::OpenDatabases()
     db = opened.release();
     return true;
   };
-  return open(MiscDB, MiscDBFile, miscTrust, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
-         open(StandardDB, StandardDBFile, standardTrust, QStringLiteral("MutexStandard"), QStringLiteral("Standard"),
-              false) &&
-         open(MainDB, MainDBFile, mainTrust, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
+  return open(MiscDB, 0, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
+         open(StandardDB, 1, QStringLiteral("MutexStandard"), QStringLiteral("Standard"), false) &&
+         open(MainDB, 2, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
 }
 
 bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QString(), port); }
