@@ -37,6 +37,16 @@ protected:
     Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec,Remark,Location) values"
          "('abc',2,'001','烧杯甲',1,'qq_1','%%ab','柜子1'),('xyz',3,'002','试管',1,null,null,null)");
   }
+  // Rows holding "mmmn"; as many as the limit make "m" and "mmm" common texts.
+  void AddCommonRows(int count = TDBVeltrano::StockSearchNarrowLimit)
+  {
+    TSQLite3DB& connection = *db->Connection();
+    connection.BeginTransaction();
+    for (int i = 0; i < count; ++i)
+      connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
+                         {QString::number(i)});
+    connection.Commit();
+  }
   // What the index finds for a text, and what a plain substring test over
   // the same columns finds (case folded as LIKE folds it, no wildcards).
   QList<qint64> Keys(const QString& sql, const QVariantList& values)
@@ -196,12 +206,7 @@ class StockSearchConditionTest : public StockSearchTest, public ::testing::WithP
 
 TEST_P(StockSearchConditionTest, NamesTheTableThatServesTheText)
 {
-  TSQLite3DB& connection = *db->Connection();
-  connection.BeginTransaction();
-  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit; ++i)
-    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
-                       {QString::number(i)});
-  connection.Commit();
+  AddCommonRows();
   QMap<QString, QVariant> params;
   const QString condition = db->StockSearchCondition(QString::fromUtf8(GetParam().text), params);
   const QString table = QString::fromUtf8(GetParam().table);
@@ -233,12 +238,7 @@ TEST_F(StockSearchTest, TheAnswerForATextFollowsAChangeOfTheStock)
 {
   EXPECT_TRUE(db->StockSearchNarrows("m"));
   EXPECT_TRUE(db->StockSearchNarrows("mmm"));
-  TSQLite3DB& connection = *db->Connection();
-  connection.BeginTransaction();
-  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit; ++i)
-    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
-                       {QString::number(i)});
-  connection.Commit();
+  AddCommonRows();
   EXPECT_FALSE(db->StockSearchNarrows("m"));
   EXPECT_FALSE(db->StockSearchNarrows("mmm"));
   Exec("delete from InstrumentInOut where KeyWord='mmmn' and NO<>'1'");
@@ -270,12 +270,7 @@ class StockSearchNarrowTest : public StockSearchTest, public ::testing::WithPara
 
 TEST_P(StockSearchNarrowTest, FewerCandidatesThanTheLimit)
 {
-  TSQLite3DB& connection = *db->Connection();
-  connection.BeginTransaction();
-  for (int i = 0; i < GetParam().rowsHoldingIt; ++i)
-    connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
-                       {QString::number(i)});
-  connection.Commit();
+  AddCommonRows(GetParam().rowsHoldingIt);
   EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
   EXPECT_EQ(db->StockSearchNarrows("MMMN"), GetParam().narrows) << "case folds as the index folds it";
   EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
