@@ -101,7 +101,98 @@ bool MakePrivateFile(const QString& fileName)
   return true;
 }
 
+// The key from its file, which must be a file of its own that nobody else can
+// read: no link to a file elsewhere, no key that other users could have copied.
+// Reads only; empty with error set when the file cannot be used.
+QString ReadKeyFile(const QString& fileName, QString* error)
+{
+  auto fail = [&](const QString& message) {
+    if (error)
+      *error = message;
+    return QString();
+  };
+  const QByteArray path = QFile::encodeName(fileName);
+  struct stat info {};
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP)
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
+  if (fd < 0)
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
+  QFile file;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) != 0) {
+    ::close(fd);
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
+  }
+  const QString key = TrimBlanks(QString::fromUtf8(file.read(4096)));
+  if (key.isEmpty())
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 为空").arg(fileName));
+  // The same rule as for the environment: a short or mistyped key would
+  // encipher new files weakly, or under a key nobody meant.
+  if (!Hex64Key().match(key).hasMatch())
+    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是 64 位十六进制数字").arg(fileName));
+  return key;
+}
+
 } // namespace
+
+// The quick check of the database files that are there, one after the other
+// on a thread of its own, each on a connection of its own: it reads every page
+// and deciphers it. (Side by side on threads of their own the files take
+// longer: the crypto library's locks serialise them.) The thread only reads;
+// it is joined when the checks go, a refused start included.
+class TDatabaseFileChecks {
+public:
+  struct TTrust {
+    bool Plain = false; // opens without the key
+    QString Damage;     // why the quick check failed; empty when it passed
+  };
+  using TFiles = std::array<QString, 3>;
+  using TWanted = std::array<bool, 3>;
+
+  TDatabaseFileChecks(const TFiles& files, const TWanted& wanted, const QString& key)
+      : files_(files), wanted_(wanted), key_(key)
+  {
+    for (size_t i = 0; i < files_.size(); ++i)
+      if (wanted_[i])
+        trusts_[i] = answers_[i].get_future();
+    thread_ = std::jthread([this] {
+      for (size_t i = 0; i < files_.size(); ++i) {
+        if (!wanted_[i])
+          continue;
+        TTrust trust;
+        trust.Plain = TSqliteDataBase::OpensWithoutKey(files_[i]);
+        if (!trust.Plain)
+          trust.Damage = TSqliteDataBase::QuickCheck(files_[i], key_);
+        answers_[i].set_value(std::move(trust));
+      }
+    });
+  }
+
+  // Whether these checks answer for every file wanted now, with this key.
+  bool Cover(const TFiles& files, const TWanted& wanted, const QString& key) const
+  {
+    if (files != files_ || key != key_)
+      return false;
+    for (size_t i = 0; i < files.size(); ++i)
+      if (wanted[i] && !wanted_[i])
+        return false;
+    return true;
+  }
+  // Waits for file i's answer; once per file.
+  TTrust Answer(size_t i) { return trusts_[i].get(); }
+
+private:
+  const TFiles files_;
+  const TWanted wanted_;
+  const QString key_;
+  std::array<std::promise<TTrust>, 3> answers_;
+  std::array<std::future<TTrust>, 3> trusts_;
+  std::jthread thread_; // last: joined before the answers go
+};
 
 TdmMain::TdmMain(QObject* parent) : QObject(parent)
 {
@@ -117,6 +208,33 @@ TdmMain::~TdmMain()
     Shutdown(false);
   if (dmMain == this)
     dmMain = nullptr;
+}
+
+void TdmMain::CheckFilesAhead()
+{
+  using namespace DataModule;
+  QString folder = appPath_.isEmpty() ? QCoreApplication::applicationDirPath() : appPath_;
+  if (!folder.endsWith('/'))
+    folder += '/';
+  // Only a key that is there already: making one, and every refusal, is the
+  // start-up's, which then checks the files itself.
+  QString key;
+  if (qEnvironmentVariableIsSet("VELTRANO_DB_KEY")) {
+    key = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
+    if (!Hex64Key().match(key).hasMatch())
+      key.clear();
+  }
+  if (key.isEmpty() && TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY")).isEmpty())
+    key = ReadKeyFile(folder + KeyFileName, nullptr);
+  if (key.isEmpty())
+    return;
+  const TDatabaseFileChecks::TFiles files = {folder + QStringLiteral("Database/Misc.db"),
+                                             folder + QStringLiteral("Database/Standard.db"),
+                                             folder + QStringLiteral("Database/Veltrano.db")};
+  TDatabaseFileChecks::TWanted wanted{};
+  for (size_t i = 0; i < files.size(); ++i)
+    wanted[i] = QFileInfo(files[i]).isFile();
+  checksAhead_ = std::make_unique<TDatabaseFileChecks>(files, wanted, key);
 }
 
 QString TdmMain::ConfigFileName() const { return appPath_ + QStringLiteral("Config.ini"); }
@@ -341,30 +459,7 @@ QString TdmMain::ReadDBKey(QString* error)
       return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法写入").arg(fileName));
   }
 
-  // The key is read only from a file of its own that nobody else can read: no
-  // link to a file elsewhere, no key that other users could have copied.
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP)
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
-  if (fd < 0)
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
-  QFile file;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) != 0) {
-    ::close(fd);
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是只有所有者可读的普通文件").arg(fileName));
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 无法读取").arg(fileName));
-  }
-  const QString key = TrimBlanks(QString::fromUtf8(file.read(4096)));
-  if (key.isEmpty())
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 为空").arg(fileName));
-  // The same rule as for the environment: a short or mistyped key would
-  // encipher new files weakly, or under a key nobody meant.
-  if (!Hex64Key().match(key).hasMatch())
-    return fail(QStringLiteral("数据库密钥文件 \"%1\" 必须是 64 位十六进制数字").arg(fileName));
-  return key;
+  return ReadKeyFile(fileName, error);
 }
 
 namespace {
@@ -491,36 +586,15 @@ bool TdmMain::OpenDatabases()
   // without the key (planted or never enciphered), one that does not open with
   // it, one that fails SQLite's quick check or lacks its own version row. Taking
   // such a file for a new one would run the set-up over it or lose its rows.
-  //
-  // The quick check reads every page of a file and deciphers it: the files are
-  // checked one after the other on a thread of their own, on connections of
-  // their own, while this thread opens each one checked. (Side by side on
-  // three threads they take longer: the crypto library's locks serialise them.)
-  struct TTrust {
-    bool Plain = false;
-    QString Damage;
-  };
-  const std::array<QString, 3> files = {MiscDBFile, StandardDBFile, MainDBFile};
+  const TDatabaseFileChecks::TFiles files = {MiscDBFile, StandardDBFile, MainDBFile};
   // Open already, or opened once its thread has written it.
-  const std::array<bool, 3> wanted = {!MiscDB && !Building(MiscDBFile), !StandardDB && !Building(StandardDBFile),
-                                      !MainDB && !Building(MainDBFile)};
-  std::array<std::promise<TTrust>, 3> answers;
-  std::array<std::future<TTrust>, 3> trusts;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (wanted[i])
-      trusts[i] = answers[i].get_future();
-  // Joined before the answers go, a refusal included: the thread only reads.
-  std::jthread checker([&files, &wanted, &answers, key = DBKey] {
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (!wanted[i])
-        continue;
-      TTrust trust;
-      trust.Plain = TSqliteDataBase::OpensWithoutKey(files[i]);
-      if (!trust.Plain)
-        trust.Damage = TSqliteDataBase::QuickCheck(files[i], key);
-      answers[i].set_value(std::move(trust));
-    }
-  });
+  const TDatabaseFileChecks::TWanted wanted = {
+      !MiscDB && !Building(MiscDBFile), !StandardDB && !Building(StandardDBFile), !MainDB && !Building(MainDBFile)};
+  // Checks started before the window was made serve when they cover these
+  // files; this thread opens each file once it is checked.
+  std::unique_ptr<TDatabaseFileChecks> checks = std::move(checksAhead_);
+  if (!checks || !checks->Cover(files, wanted, DBKey))
+    checks = std::make_unique<TDatabaseFileChecks>(files, wanted, DBKey);
 
   auto open = [&](auto*& db, size_t i, const QString& lockName, const QString& versionName, bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
@@ -533,7 +607,7 @@ bool TdmMain::OpenDatabases()
       return false;
     };
     const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
-    const TTrust trust = trusts[i].get();
+    const TDatabaseFileChecks::TTrust trust = checks->Answer(i);
     if (trust.Plain) {
       Log(QStringLiteral("%1: reads without the database key").arg(fileName));
       return fatal(illegal);

@@ -18,6 +18,7 @@
 class QTranslator;
 class QWidget;
 class THttpServerLabs;
+class TDatabaseFileChecks;
 
 class TdmMain : public QObject {
   Q_OBJECT
@@ -65,6 +66,12 @@ public:
   QString ConfigFileName() const;
   // The database files this start created, in the order it made them.
   const QStringList& CreatedFiles() const { return createdFiles_; }
+
+  // Starts the quick check of the database files that are there, on a thread
+  // of their own, so it runs while the window is made; the start-up takes
+  // its answers. It only reads, with a key that is there already, and leaves
+  // every message to the start-up. Call it before the window is made.
+  void CheckFilesAhead();
 
   static bool PortBindable(int port);
   static inline const QString DefaultTitleFormat = QStringLiteral("澜栖实验室管理系统 v1.0 [%s] - %s");
@@ -114,6 +121,7 @@ private:
     std::future<QString> Message;
   };
   std::vector<TBuild> building_;
+  std::unique_ptr<TDatabaseFileChecks> checksAhead_;
   std::unique_ptr<QTranslator> Intl;
   // Held from before the key is read until the first-run set-up is done.
   TFolderLock folderLock_;

@@ -52,6 +52,8 @@ int main(int argc, char** argv)
   int exitCode = 0;
   {
     TdmMain dm;
+    // The files' quick check runs while the window is made.
+    dm.CheckFilesAhead();
     TfrmMain window(&dm);
     dialogs.SetOwner(&window);
     QObject::connect(&guard, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromPeer);

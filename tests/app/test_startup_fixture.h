@@ -140,6 +140,8 @@ protected:
       checkedPorts << port;
       return !busyPorts.contains(port);
     };
+    if (checkAhead)
+      dm->CheckFilesAhead();
     window = std::make_unique<TfrmMain>(dm.get());
     return window->FormCreate();
   }
@@ -151,6 +153,8 @@ protected:
     window->close();
   }
 
+  // Whether a start checks its files before its window is made, as the program does.
+  bool checkAhead = false;
   TempProgramFolder folder;
   ScriptedDialogService dialogs;
   TInitAnswer answer;

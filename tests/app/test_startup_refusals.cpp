@@ -107,9 +107,21 @@ struct RefusalCase {
 
 inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-class RefusalTest : public StartupTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public StartupTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+  void ExpectRefused();
+};
 
-TEST_P(RefusalTest, EndsNonZeroWithItsMessageAndChangesNoFile)
+TEST_P(RefusalTest, EndsNonZeroWithItsMessageAndChangesNoFile) { ExpectRefused(); }
+
+// The program checks its files before it makes its window; the refusal is the same.
+TEST_P(RefusalTest, TheSameWhenTheFilesAreCheckedBeforeTheWindowIsMade)
+{
+  checkAhead = true;
+  ExpectRefused();
+}
+
+void RefusalTest::ExpectRefused()
 {
   const RefusalCase& c = GetParam();
   UseStandardTemplate();
@@ -238,6 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The folder's lock holds a second start off while the first one makes the
 // files and runs the set-up; one that cannot get it in time refuses.
+// A later start whose files were checked before its window was made opens them.
+TEST_F(StartupTest, ALaterStartWithItsFilesCheckedAheadOpensThem)
+{
+  UseStandardTemplate();
+  answer.subjectIndex = 1;
+  ASSERT_TRUE(Start());
+  CloseWindow();
+  checkAhead = true;
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_NE(DataModule::MiscDB, nullptr);
+  EXPECT_NE(DataModule::StandardDB, nullptr);
+  ASSERT_NE(DataModule::MainDB, nullptr);
+  EXPECT_TRUE(DataModule::MainDB->HasVersionRow());
+  CloseWindow();
+}
+
 TEST_F(StartupTest, AStartThatFindsTheFolderBusyRefusesAndChangesNothing)
 {
   UseStandardTemplate();
