@@ -574,7 +574,9 @@ void THttpSeverBase::Impl::Deactivate()
   std::lock_guard activation(activation_);
   if (!active_.exchange(false))
     return;
-  const std::vector<ConnectionPlaces::TItem> open = places_.Shut();
+  // Held until the worker threads have ended: the last reference to a
+  // connection must not go after the context its socket and timer belong to.
+  std::vector<ConnectionPlaces::TItem> open = places_.Shut();
   asio::post(*acceptStrand_, [this] {
     beast::error_code ignored;
     for (auto& acceptor : acceptors_)
@@ -603,6 +605,7 @@ void THttpSeverBase::Impl::Deactivate()
   for (std::thread& t : threads_)
     t.join();
   threads_.clear();
+  open.clear();
   // Only after a stop that did not wait: the places still held end here.
   places_.Clear();
   acceptors_.clear();

@@ -225,6 +225,36 @@ TEST_F(ServerBaseTest, TwentyDelayedAnswersKeepNoOtherClientWaiting)
   EXPECT_EQ(early, 0) << "every delayed answer waited its time";
 }
 
+// The stop frees what its connections hold before it frees their threads'
+// contexts: a kept-alive connection whose answer waited, and one that waits
+// still, are open when it comes.
+TEST_F(ServerBaseTest, AStopWithDelayedAnswersOpenFreesThemBeforeTheirContexts)
+{
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HandlerServer s;
+    s.DelayMs = 50;
+    s.WorkerThreads = 2;
+    s.Activate();
+    std::vector<std::unique_ptr<THttpClient>> answered;
+    for (int i = 1; i <= 4; ++i) {
+      answered.push_back(std::make_unique<THttpClient>("127.0.0.1", s.Port(), Address(10, i)));
+      ASSERT_TRUE(answered.back()->Connect());
+      ASSERT_EQ(answered.back()->Get("/slow").Status, 200);
+    }
+    s.DelayMs = 60000;
+    THttpClient waiting("127.0.0.1", s.Port(), Address(10, 9));
+    ASSERT_TRUE(waiting.Connect());
+    ASSERT_TRUE(waiting.Write("GET /slow HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return s.Calls == 5; }));
+    s.Deactivate();
+    EXPECT_EQ(s.ConnectionCount(), 0);
+    EXPECT_TRUE(waiting.ClosedByServer(2000));
+    for (auto& c : answered)
+      EXPECT_TRUE(c->ClosedByServer(2000));
+  }
+}
+
 // ---- places, the listen queue and the time limits
 
 TEST_F(ServerBaseTest, SixtyConnectionsAtOnceWaitForPlacesAndAreAllServed)
