@@ -137,6 +137,29 @@ QString ReadKeyFile(const QString& fileName, QString* error)
   return key;
 }
 
+// What VELTRANO_DB_KEY gives: a key, or nothing when it is unset or blank (the
+// key file holds then), or a fault when it is set to anything but a key.
+struct TEnvironmentKey {
+  QString Key;
+  bool Malformed = false;
+};
+
+TEnvironmentKey EnvironmentKey()
+{
+  const QString text = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
+  if (Hex64Key().match(text).hasMatch())
+    return {text, false};
+  return {QString(), !text.isEmpty()};
+}
+
+// The three database files of a program folder (ending in '/'), in the order
+// the start-up opens them.
+std::array<QString, 3> DatabaseFilesOf(const QString& folder)
+{
+  return {folder + QStringLiteral("Database/Misc.db"), folder + QStringLiteral("Database/Standard.db"),
+          folder + QStringLiteral("Database/Veltrano.db")};
+}
+
 } // namespace
 
 // The quick check of the database files that are there, one after the other
@@ -212,29 +235,29 @@ TdmMain::~TdmMain()
 
 void TdmMain::CheckFilesAhead()
 {
-  using namespace DataModule;
-  QString folder = appPath_.isEmpty() ? QCoreApplication::applicationDirPath() : appPath_;
-  if (!folder.endsWith('/'))
-    folder += '/';
+  SettleAppPath();
   // Only a key that is there already: making one, and every refusal, is the
   // start-up's, which then checks the files itself.
-  QString key;
-  if (qEnvironmentVariableIsSet("VELTRANO_DB_KEY")) {
-    key = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
-    if (!Hex64Key().match(key).hasMatch())
-      key.clear();
-  }
-  if (key.isEmpty() && TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY")).isEmpty())
-    key = ReadKeyFile(folder + KeyFileName, nullptr);
+  const TEnvironmentKey fromEnvironment = EnvironmentKey();
+  if (fromEnvironment.Malformed)
+    return;
+  const QString key =
+      fromEnvironment.Key.isEmpty() ? ReadKeyFile(appPath_ + KeyFileName, nullptr) : fromEnvironment.Key;
   if (key.isEmpty())
     return;
-  const TDatabaseFileChecks::TFiles files = {folder + QStringLiteral("Database/Misc.db"),
-                                             folder + QStringLiteral("Database/Standard.db"),
-                                             folder + QStringLiteral("Database/Veltrano.db")};
+  const TDatabaseFileChecks::TFiles files = DatabaseFilesOf(appPath_);
   TDatabaseFileChecks::TWanted wanted{};
   for (size_t i = 0; i < files.size(); ++i)
     wanted[i] = QFileInfo(files[i]).isFile();
   checksAhead_ = std::make_unique<TDatabaseFileChecks>(files, wanted, key);
+}
+
+void TdmMain::SettleAppPath()
+{
+  if (appPath_.isEmpty())
+    appPath_ = QCoreApplication::applicationDirPath();
+  if (!appPath_.endsWith('/'))
+    appPath_ += '/';
 }
 
 QString TdmMain::ConfigFileName() const { return appPath_ + QStringLiteral("Config.ini"); }
@@ -248,10 +271,7 @@ bool TdmMain::Startup(QWidget* frmMain)
   exitCode_ = 0;
   createdFiles_.clear();
 
-  if (appPath_.isEmpty())
-    appPath_ = QCoreApplication::applicationDirPath();
-  if (!appPath_.endsWith('/'))
-    appPath_ += '/';
+  SettleAppPath();
   if (!LockProgramFolder())
     return false;
 
@@ -277,9 +297,10 @@ bool TdmMain::Startup(QWidget* frmMain)
   LogFile = new TLogFile();
   LogFile->DeleteOldLogs();
 
-  MiscDBFile = AppPath + QStringLiteral("Database/Misc.db");
-  StandardDBFile = AppPath + QStringLiteral("Database/Standard.db");
-  MainDBFile = AppPath + QStringLiteral("Database/Veltrano.db");
+  const std::array<QString, 3> files = DatabaseFilesOf(AppPath);
+  MiscDBFile = files[0];
+  StandardDBFile = files[1];
+  MainDBFile = files[2];
 
   if (!LockDatabaseFolder())
     return false;
@@ -416,13 +437,11 @@ QString TdmMain::ReadDBKey(QString* error)
       *error = message;
     return QString();
   };
-  if (qEnvironmentVariableIsSet("VELTRANO_DB_KEY")) {
-    const QString fromEnvironment = TrimBlanks(qEnvironmentVariable("VELTRANO_DB_KEY"));
-    if (Hex64Key().match(fromEnvironment).hasMatch())
-      return fromEnvironment;
-    if (!fromEnvironment.isEmpty())
-      return fail(QStringLiteral("环境变量 VELTRANO_DB_KEY 必须是 64 位十六进制数字"));
-  }
+  const TEnvironmentKey fromEnvironment = EnvironmentKey();
+  if (!fromEnvironment.Key.isEmpty())
+    return fromEnvironment.Key;
+  if (fromEnvironment.Malformed)
+    return fail(QStringLiteral("环境变量 VELTRANO_DB_KEY 必须是 64 位十六进制数字"));
 
   const QString fileName = AppPath + KeyFileName;
   const QByteArray path = QFile::encodeName(fileName);

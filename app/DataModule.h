@@ -89,6 +89,8 @@ private:
   // (only while no database file exists) and readable by its owner only. Empty
   // with error set when neither can be used.
   QString ReadDBKey(QString* error);
+  // The program folder, ending in '/': the one set, else the executable's.
+  void SettleAppPath();
   // False, with the message shown, when another copy runs on this folder.
   bool LockProgramFolder();
   bool LockDatabaseFolder();

@@ -286,23 +286,6 @@ QString TSqliteDataBase::QuickCheck(const QString& fileName, const QString& key)
   }
 }
 
-bool TSqliteDataBase::VerifyFile(const QString& expectedName, QString* reason)
-{
-  QString why;
-  try {
-    why = QuickCheckFailure(*connection_);
-  } catch (const std::exception& e) {
-    why = ExceptionMessage(e);
-  }
-  if (!why.isEmpty()) {
-    Log(QStringLiteral("%1: %2").arg(fileName_, why));
-    if (reason)
-      *reason = why;
-    return false;
-  }
-  return VerifyVersion(expectedName, reason);
-}
-
 bool TSqliteDataBase::VerifyVersion(const QString& expectedName, QString* reason)
 {
   QString why;

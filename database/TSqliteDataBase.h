@@ -80,11 +80,9 @@ public:
   // no shared state, so start-up checks its files side by side on threads of
   // their own while it goes on.
   static QString QuickCheck(const QString& fileName, const QString& key);
-  // The open file is whole and of its kind: SQLite's quick check passes and a
-  // version row named expectedName is there. Else false, with why in reason
-  // (also logged).
-  bool VerifyFile(const QString& expectedName, QString* reason = nullptr);
-  // The version row alone, for a file whose quick check was passed already.
+  // The open file is of its kind: a version row named expectedName is there.
+  // Else false, with why in reason (also logged). Whether it is whole is
+  // QuickCheck's to tell.
   bool VerifyVersion(const QString& expectedName, QString* reason = nullptr);
   // True when the file takes writes: a write transaction that rewrites the
   // header's user version with its own value, rolled back. A read-only file or

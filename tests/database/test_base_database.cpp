@@ -246,7 +246,7 @@ struct TrustCase {
   std::function<void(const QString& file, const QString& key)> make;
   bool opensWithoutKey;
   bool open;
-  bool verified; // VerifyFile("Veltrano")
+  bool verified; // whole and with a version row named "Veltrano"
 };
 
 inline void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
@@ -285,13 +285,13 @@ TEST_P(TrustTest, PlainFilesReadWithoutTheKeyAndOnlyWholeFilesOfTheirKindPass)
   if (!c.open)
     return;
   TSqliteDataBase db(file, folder.Key(), QString(), 1000);
-  QString reason;
-  EXPECT_EQ(db.VerifyFile("Veltrano", &reason), c.verified) << reason.toStdString();
-  EXPECT_EQ(reason.isEmpty(), c.verified);
   // Start-up runs the two halves apart: the quick check on a connection of its
   // own, the version row on the database's.
   EXPECT_EQ(TSqliteDataBase::QuickCheck(file, folder.Key()), QString());
-  EXPECT_EQ(db.VerifyVersion("Veltrano"), c.verified);
+  QString reason;
+  EXPECT_EQ(db.VerifyVersion("Veltrano", &reason), c.verified) << reason.toStdString();
+  EXPECT_EQ(reason.isEmpty(), c.verified);
+  EXPECT_EQ(folder.LogLines().isEmpty(), c.verified) << "a refusal is logged";
   EXPECT_TRUE(db.Writable());
   EXPECT_FALSE(db.Connection()->InTransaction());
 }
@@ -348,14 +348,10 @@ TEST(TrustCheck, ADamagedPageFailsTheQuickCheck)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
   }
-  TSqliteDataBase db(file, folder.Key(), QString(), 1000);
-  QString reason;
-  EXPECT_FALSE(db.VerifyFile("Veltrano", &reason));
-  EXPECT_FALSE(reason.isEmpty());
-  EXPECT_FALSE(folder.LogLines().isEmpty());
   // The version row sits on the first pages: only the quick check sees the damage.
-  EXPECT_TRUE(db.VerifyVersion("Veltrano"));
   EXPECT_FALSE(TSqliteDataBase::QuickCheck(file, folder.Key()).isEmpty());
+  TSqliteDataBase db(file, folder.Key(), QString(), 1000);
+  EXPECT_TRUE(db.VerifyVersion("Veltrano"));
   // A wrong key is a reason too, not a throw.
   EXPECT_FALSE(TSqliteDataBase::QuickCheck(file, QString(64, QChar('0'))).isEmpty());
 }
