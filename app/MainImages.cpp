@@ -9,17 +9,17 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <functional>
+
 namespace {
 
-// A picture of the style's that is looked up when it is first drawn: the
-// style reads its pictures from the icon theme, which costs more than the
-// whole of the window's other pictures, and most of them are never shown.
-class TStyleIconEngine : public QIconEngine {
+// A picture made when it is first drawn. The style reads its pictures from
+// the icon theme, which costs more than the whole of the window's other
+// pictures, and drawing the program's own takes the first painter's set-up
+// on the way to the window; most of them are never shown, or only later.
+class TLazyIconEngine : public QIconEngine {
 public:
-  TStyleIconEngine(const QStyle& style, QStyle::StandardPixmap picture)
-      : style_(const_cast<QStyle*>(&style)), picture_(picture)
-  {
-  }
+  explicit TLazyIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
   {
@@ -41,34 +41,33 @@ public:
   {
     return Icon().availableSizes(mode, state);
   }
-  // Asked when a button is laid out, long before it is drawn; the style has a
-  // picture of its own for each of these.
+  // Asked when a button is laid out, long before it is drawn; every picture
+  // made here has something to draw.
   bool isNull() override { return false; }
-  QString key() const override { return QStringLiteral("TStyleIconEngine"); }
-  QIconEngine* clone() const override { return new TStyleIconEngine(*this); }
+  QString key() const override { return QStringLiteral("TLazyIconEngine"); }
+  QIconEngine* clone() const override { return new TLazyIconEngine(*this); }
 
 private:
   const QIcon& Icon()
   {
-    if (!loaded_) {
-      loaded_ = true;
-      // The style the list was made with, unless the program has changed it since.
-      const QStyle* style = style_ ? style_.data() : QApplication::style();
-      if (style)
-        icon_ = style->standardIcon(picture_);
+    if (make_) {
+      icon_ = make_();
+      make_ = nullptr;
     }
     return icon_;
   }
 
-  QPointer<QStyle> style_;
-  QStyle::StandardPixmap picture_;
-  bool loaded_ = false;
+  std::function<QIcon()> make_;
   QIcon icon_;
 };
 
 QIcon StyleIcon(const QStyle& style, QStyle::StandardPixmap picture)
 {
-  return QIcon(new TStyleIconEngine(style, picture));
+  return LazyIcon([style = QPointer<QStyle>(const_cast<QStyle*>(&style)), picture] {
+    // The style the list was made with, unless the program has changed it since.
+    const QStyle* current = style ? style.data() : QApplication::style();
+    return current ? current->standardIcon(picture) : QIcon();
+  });
 }
 
 QPixmap Canvas(int size = 16)
@@ -80,26 +79,51 @@ QPixmap Canvas(int size = 16)
 
 QIcon Dot(const QColor& fill, const QColor& ring)
 {
-  QPixmap pixmap = Canvas();
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(ring, 1.2));
-  p.setBrush(fill);
-  p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-  return QIcon(pixmap);
+  return LazyIcon([fill, ring] {
+    QPixmap pixmap = Canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ring, 1.2));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    p.end();
+    return QIcon(pixmap);
+  });
 }
 
-QIcon Glyph(const QColor& colour, const std::function<void(QPainter&)>& draw)
+QIcon Glyph(const QColor& colour, std::function<void(QPainter&)> draw)
 {
-  QPixmap pixmap = Canvas();
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  draw(p);
-  return QIcon(pixmap);
+  return LazyIcon([colour, draw = std::move(draw)] {
+    QPixmap pixmap = Canvas();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    draw(p);
+    p.end();
+    return QIcon(pixmap);
+  });
+}
+
+// A navigator arrow head 6 px wide from x, pointing left or right.
+void Triangle(QPainter& p, double x, bool left)
+{
+  QPainterPath path;
+  if (left) {
+    path.moveTo(x + 6, 6);
+    path.lineTo(x, 12);
+    path.lineTo(x + 6, 18);
+  } else {
+    path.moveTo(x, 6);
+    path.lineTo(x + 6, 12);
+    path.lineTo(x, 18);
+  }
+  path.closeSubpath();
+  p.drawPath(path);
 }
 
 } // namespace
+
+QIcon LazyIcon(std::function<QIcon()> make) { return QIcon(new TLazyIconEngine(std::move(make))); }
 
 TImageList MakeMainImages(const QStyle& style)
 {
@@ -147,17 +171,19 @@ TImageList MakeStatusImages()
 TImageList MakeTrayImages()
 {
   TImageList list;
-  for (int frame = 0; frame < 4; ++frame) {
-    QPixmap pixmap = Canvas();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(61, 106, 179));
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    p.setBrush(QColor(255, 255, 255));
-    p.drawPie(QRectF(3, 3, 10, 10), (90 - frame * 90) * 16, -90 * 16);
-    list.Add(QIcon(pixmap));
-  }
+  for (int frame = 0; frame < 4; ++frame)
+    list.Add(LazyIcon([frame] {
+      QPixmap pixmap = Canvas();
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(61, 106, 179));
+      p.drawEllipse(QRectF(1, 1, 14, 14));
+      p.setBrush(QColor(255, 255, 255));
+      p.drawPie(QRectF(3, 3, 10, 10), (90 - frame * 90) * 16, -90 * 16);
+      p.end();
+      return QIcon(pixmap);
+    }));
   return list;
 }
 
@@ -165,41 +191,27 @@ TImageList MakeNavImages()
 {
   TImageList list(QSize(24, 24));
   using TDraw = std::function<void(QPainter&)>;
-  auto triangle = [](QPainter& p, double x, bool left) {
-    QPainterPath path;
-    if (left) {
-      path.moveTo(x + 6, 6);
-      path.lineTo(x, 12);
-      path.lineTo(x + 6, 18);
-    } else {
-      path.moveTo(x, 6);
-      path.lineTo(x + 6, 12);
-      path.lineTo(x, 18);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
-  };
   const std::vector<std::pair<QColor, TDraw>> glyphs = {
       {QColor(40, 90, 180),
-       [&](QPainter& p) {
+       [](QPainter& p) {
          p.drawLine(6, 6, 6, 18);
-         triangle(p, 9, true);
+         Triangle(p, 9, true);
        }}, // first
       {QColor(40, 90, 180),
-       [&](QPainter& p) {
-         triangle(p, 5, true);
-         triangle(p, 12, true);
-       }},                                                                // prior page
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, true); }},  // prior
-      {QColor(40, 90, 180), [&](QPainter& p) { triangle(p, 9, false); }}, // next
+       [](QPainter& p) {
+         Triangle(p, 5, true);
+         Triangle(p, 12, true);
+       }},                                                               // prior page
+      {QColor(40, 90, 180), [](QPainter& p) { Triangle(p, 9, true); }},  // prior
+      {QColor(40, 90, 180), [](QPainter& p) { Triangle(p, 9, false); }}, // next
       {QColor(40, 90, 180),
-       [&](QPainter& p) {
-         triangle(p, 6, false);
-         triangle(p, 13, false);
+       [](QPainter& p) {
+         Triangle(p, 6, false);
+         Triangle(p, 13, false);
        }}, // next page
       {QColor(40, 90, 180),
-       [&](QPainter& p) {
-         triangle(p, 9, false);
+       [](QPainter& p) {
+         Triangle(p, 9, false);
          p.drawLine(18, 6, 18, 18);
        }}, // last
       {QColor(30, 130, 50),
@@ -231,14 +243,16 @@ TImageList MakeNavImages()
        }},
   };
   const auto picture = [](const QColor& c, const TDraw& draw) {
-    QPixmap pixmap = Canvas(24);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(c);
-    draw(p);
-    p.end();
-    return QIcon(pixmap);
+    return LazyIcon([c, draw] {
+      QPixmap pixmap = Canvas(24);
+      QPainter p(&pixmap);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(c, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(c);
+      draw(p);
+      p.end();
+      return QIcon(pixmap);
+    });
   };
   for (const auto& [colour, draw] : glyphs)
     for (const QColor& c : {colour, QColor(170, 170, 170)})

@@ -2,7 +2,12 @@
 // The pictures of the main window's image lists, drawn by the program itself.
 #include "TImageList.h"
 
+#include <functional>
+
 class QStyle;
+
+// A picture that make gives when it is first drawn or measured.
+QIcon LazyIcon(std::function<QIcon()> make);
 
 // 14 action pictures: 0 record page, 2 server running, 3 server stopped, 5 start,
 // 6 stop, 7 compact, 8 clear, 9 backup, 10 restore, 11 web site, 12 calendar, 13 progress.

@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "MultInst.h"
 #include "QtDialogService.h"
+#include "TMainStyle.h"
 #include "TSQLite3DB.h"
 #include "TfrmMain.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
   }
 
   // The first window's first text reads the system's font configuration, the
-  // tool bar's own picture loads every image format plugin, and the first
+  // first picture read from a file loads every image format plugin, and the first
   // database opened sets up the cipher. They are done here on threads of
   // their own while the start-up goes on, so each is ready (or nearly) when
   // it is first needed: the window wants the fonts and pictures first, the
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
   });
   std::jthread cipherWarmUp(&TSQLite3DB::WarmUpCipher);
 
+  // Before the first widget: every widget takes the application's style.
+  QApplication::setStyle(new TMainStyle);
   QApplication::setApplicationName(QStringLiteral("veltrano"));
   QFont font = QApplication::font();
   font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -255,6 +256,42 @@ TEST_F(MainWindowTest, EveryActionPictureDraws)
         drawn = qAlpha(picture.pixel(x, y)) > 0;
     EXPECT_TRUE(drawn);
   }
+}
+
+// The status, tray and navigator pictures are drawn when first asked for,
+// long after their lists are made: each has its list's size and shows
+// something, and each greyed navigator picture differs from its coloured one.
+TEST_F(MainWindowTest, EveryPictureOfTheOtherListsDrawsWhenFirstAsked)
+{
+  const auto drawnPixels = [](const QImage& picture) {
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        drawn += qAlpha(picture.pixel(x, y)) > 0;
+    return drawn;
+  };
+  const std::vector<std::pair<const char*, const TImageList*>> lists = {
+      {"ilStatus", &window->ilStatus}, {"ilTray", &window->ilTray}, {"ilNav", &dm->ilNav}};
+  for (const auto& [name, list] : lists)
+    for (int i = 0; i < list->Count(); ++i) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(i));
+      const QImage picture = list->Pixmap(i).toImage();
+      ASSERT_EQ(picture.size(), list->Size());
+      EXPECT_GT(drawnPixels(picture), 8);
+    }
+  for (int i = 0; i + 1 < 24; i += 2) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(dm->ilNav.Pixmap(i).toImage(), dm->ilNav.Pixmap(i + 1).toImage());
+  }
+  // The record pages' popup shows its navigator pictures when it opens.
+  window->mnuDBAdmin->popup(QPoint(0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window->mnuDBAdmin));
+  const int size = window->mnuDBAdmin->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, window->mnuDBAdmin);
+  for (QAction* item : window->mnuDBAdmin->actions()) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    EXPECT_GT(drawnPixels(item->icon().pixmap(size, size).toImage()), 8);
+  }
+  window->mnuDBAdmin->hide();
 }
 
 TEST_F(MainWindowTest, FirstShowingShowsTheCalendarOnceWithCaptionAndToolBar)
