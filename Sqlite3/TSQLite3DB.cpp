@@ -448,6 +448,16 @@ QString TSQLite3DB::GetTableStringLocked(const QString& sql, const QVariantList&
 
 int TSQLite3DB::Changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
 
+qint64 TSQLite3DB::DataVersion() const
+{
+  QByteArray text;
+  if (!handle_ || GetPragmaText(handle_, QStringLiteral("data_version"), QString(), text) != SQLITE_OK)
+    return -1;
+  bool ok = false;
+  const qint64 version = text.toLongLong(&ok);
+  return ok ? version : -1;
+}
+
 qint64 TSQLite3DB::LastInsertRowID() const { return handle_ ? qint64(sqlite3_last_insert_rowid(handle_)) : 0; }
 
 bool TSQLite3DB::AutoCommit() const { return !handle_ || sqlite3_get_autocommit(handle_) != 0; }

@@ -91,6 +91,11 @@ public:
   double GetTableDoubleLocked(const QString& sql, const QVariantList& values = {});
   QString GetTableStringLocked(const QString& sql, const QVariantList& values = {});
   int Changes() const;
+  // The main file's version as the other connections left it: it moves on
+  // whenever another connection (of this process or another) commits a
+  // change to the file, never for this connection's own changes (Changes
+  // counts those). -1 while disconnected or when it could not be read.
+  qint64 DataVersion() const;
   // The key SQLite gave the last row this connection inserted (0 when none).
   qint64 LastInsertRowID() const;
   // No transaction is open on the connection: none was begun, or SQLite ended

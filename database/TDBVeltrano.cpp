@@ -19,6 +19,11 @@ TDatabaseGeneration TDBVeltrano::Generation() const
   g.Opening = openings_.load();
   sqlite3* handle = Connection()->Handle();
   g.Changes = handle ? qint64(sqlite3_total_changes64(handle)) : -1;
+  g.Outside = Connection()->DataVersion();
+  // A version that could not be read is taken as a change: the state is
+  // unknown, so whatever was kept for the old one is not trusted.
+  if (g.Outside < 0)
+    g.Outside = -qint64(++unreadVersions_);
   return g;
 }
 

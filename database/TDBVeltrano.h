@@ -30,12 +30,15 @@ class TDBStandard;
 enum class TRecordFile { Seat, Photo };
 
 // One state of the main database as its readers can tell it: every row a
-// statement on the connection changes moves Changes on, and every opening of
-// the connection (a restore, a clear, a compact) starts a new Opening whose
-// changes count from 0 again. Equal generations mean no write in between.
+// statement on the connection changes moves Changes on, every commit of
+// another connection to the file (the web site writes through its own) moves
+// Outside on, and every opening of the connection (a restore, a clear, a
+// compact) starts a new Opening whose counts start again. Equal generations
+// mean no write in between.
 struct TDatabaseGeneration {
   quint64 Opening = 0;
   qint64 Changes = 0;
+  qint64 Outside = 0;
   friend bool operator==(const TDatabaseGeneration&, const TDatabaseGeneration&) = default;
 };
 
@@ -354,6 +357,8 @@ public:
 
 private:
   std::atomic<quint64> openings_{0};
+  // Generations asked for while the file's version could not be read.
+  mutable std::atomic<quint64> unreadVersions_{0};
   // What StockSearchNarrows answered for each text since the file last changed.
   std::mutex stockSearchMutex_;
   TDatabaseGeneration stockSearchGeneration_;

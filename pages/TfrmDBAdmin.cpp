@@ -117,6 +117,8 @@ void TfrmDBAdmin::CreateComponents()
   memDetail = new QPlainTextEdit(gbBottom);
   memDetail->setObjectName(QStringLiteral("memDetail"));
   memDetail->setReadOnly(true);
+  // Each row's text replaces the last; nothing to undo.
+  memDetail->setUndoRedoEnabled(false);
   memDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memDetail->setFocusPolicy(Qt::NoFocus);
   detailLayout->addWidget(memDetail);

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <algorithm>
@@ -144,7 +146,21 @@ void TfrmDBAdmin::SetDetail(const QString& caption, const QStringList& lines)
   // Clear of a button on the caption line, such as the arrangement page's notice button.
   const QWidget* button = gbBottom->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
   SetElidedTitle(gbBottom, caption, button ? button->width() + 12 : 0);
-  memDetail->setPlainText(lines.join(QLatin1Char('\n')));
+  // The text is replaced in one edit: setPlainText empties the memo first and
+  // fills it after, so its scroll bar's page step goes to one line and back and
+  // the bar is painted again, with the box behind it, though it shows the same.
+  const QString text = lines.join(QLatin1Char('\n'));
+  if (memDetail->toPlainText() != text) {
+    QTextCursor all(memDetail->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
+  }
+  // Shown from its top with nothing selected, as setPlainText shows a text.
+  if (const QTextCursor shown = memDetail->textCursor(); shown.position() != 0 || shown.hasSelection())
+    memDetail->moveCursor(QTextCursor::Start);
+  memDetail->verticalScrollBar()->setValue(0);
   detailSet_ = true;
 }
 

@@ -47,8 +47,20 @@ private:
       shown =
           box_->fontMetrics().elidedText(text_, Qt::ElideRight, std::max(0, box_->width() - reserve_ - CaptionIndent));
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (box_->title() != shown)
+    if (box_->title() == shown)
+      return;
+    // A new caption repaints the whole box, what it holds included. While the
+    // box keeps a caption its frame stays where it is, and only the caption's
+    // line above what the box holds changes, so only that line is painted.
+    const bool lineOnly = box_->isVisible() && box_->updatesEnabled() && !box_->title().isEmpty() && !shown.isEmpty();
+    if (!lineOnly) {
       box_->setTitle(shown);
+      return;
+    }
+    box_->setAttribute(Qt::WA_UpdatesDisabled);
+    box_->setTitle(shown);
+    box_->setAttribute(Qt::WA_UpdatesDisabled, false);
+    box_->update(QRect(0, 0, box_->width(), box_->contentsRect().top()));
   }
 
   QGroupBox* box_;

@@ -3,8 +3,10 @@
 #include "DialogService.h"
 #include "RecordTableModel.h"
 
+#include <QEvent>
 #include <QMetaProperty>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <memory>
 
 namespace {
@@ -19,7 +21,33 @@ QVariant Shown(const QWidget* editor)
 
 } // namespace
 
-RecordGridView::RecordGridView(QWidget* parent) : QTableView(parent) {}
+RecordGridView::RecordGridView(QWidget* parent) : QTableView(parent)
+{
+  // Every layout of the scroll area (each search that finds another number of
+  // rows) raises the horizontal bar's frame and then the vertical one's, and a
+  // raise repaints the raised frame's bar though nothing on it moved: the
+  // horizontal bar across the whole grid. Held just above the vertical frame,
+  // the horizontal one is already on top when raised, which Qt skips. The
+  // vertical bar, whose slider follows the rows, repaints as before. The two
+  // frames never overlap, so their order shows nowhere.
+  QWidget* across = horizontalScrollBar()->parentWidget();
+  QWidget* down = verticalScrollBar()->parentWidget();
+  if (across && down && across != down && across->parentWidget() == this && down->parentWidget() == this) {
+    acrossFrame_ = across;
+    downFrame_ = down;
+    down->installEventFilter(this);
+  }
+}
+
+bool RecordGridView::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched == downFrame_ && event->type() == QEvent::ZOrderChange && acrossFrame_ && !restacking_) {
+    restacking_ = true;
+    downFrame_->stackUnder(acrossFrame_);
+    restacking_ = false;
+  }
+  return QTableView::eventFilter(watched, event);
+}
 
 bool RecordGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {

@@ -31,6 +31,7 @@ signals:
   void EditorEdited();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -46,4 +47,8 @@ private:
   QPointer<QWidget> refused_;
   // A refusal's warning is on show: the editor losing focus to it commits nothing.
   bool warning_ = false;
+  // The frames Qt keeps the two scroll bars in, the horizontal one held above.
+  QPointer<QWidget> acrossFrame_;
+  QPointer<QWidget> downFrame_;
+  bool restacking_ = false;
 };

@@ -774,6 +774,33 @@ TEST_F(ConnectionRulesTest, TheLastInsertedKeyAndWhetherATransactionIsOpen)
   EXPECT_TRUE(db->AutoCommit());
 }
 
+// Another connection's commit moves the version on; the connection's own
+// writes and reads leave it, and a closed connection has none.
+TEST_F(ConnectionRulesTest, TheDataVersionFollowsOtherConnectionsCommits)
+{
+  auto db = TSQLite3DB::CreateForFile(folder.File("v.db"), folder.Key(), 1000);
+  EXPECT_EQ(db->DataVersion(), -1);
+  db->Open();
+  db->ExecSQL("create table t(a text)");
+  auto other = TSQLite3DB::CreateForFile(folder.File("v.db"), folder.Key(), 1000);
+  other->Open();
+  const qint64 first = db->DataVersion();
+  EXPECT_GE(first, 0);
+  db->ExecSQL("insert into t values('own')");
+  db->GetTableValue("select count(*) from t");
+  EXPECT_EQ(db->DataVersion(), first) << "its own write";
+  other->ExecSQL("insert into t values('other')");
+  const qint64 second = db->DataVersion();
+  EXPECT_NE(second, first);
+  other->BeginTransaction();
+  other->ExecSQL("insert into t values('not yet')");
+  EXPECT_EQ(db->DataVersion(), second) << "before the other connection commits";
+  other->Commit();
+  EXPECT_NE(db->DataVersion(), second);
+  db->Close();
+  EXPECT_EQ(db->DataVersion(), -1);
+}
+
 TEST_F(ConnectionRulesTest, ABackupWithoutAKeyIsAPlainCopy)
 {
   auto db = TSQLite3DB::CreateForFile(folder.File("plain.db"), QString(), 1000);

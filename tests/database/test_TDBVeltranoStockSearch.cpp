@@ -246,6 +246,40 @@ TEST_F(StockSearchTest, TheAnswerForATextFollowsAChangeOfTheStock)
   EXPECT_TRUE(db->StockSearchNarrows("mmm"));
 }
 
+// The web site writes the same file through connections of its own: what they
+// change reaches the answers kept for the texts as the program's own writes do.
+TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
+{
+  auto other = TSQLite3DB::CreateForFile(db->FileName(), folder.Key(), 1000);
+  other->Open();
+  const auto search = [this](const QString& text) {
+    QMap<QString, QVariant> params;
+    const QString condition = db->StockSearchCondition(text, params);
+    QString sql =
+        QStringLiteral("select InstrumentInOutID from InstrumentInOut where instr(lower(KeyWord),lower(?))>0");
+    QVariantList values{text};
+    if (!condition.isEmpty()) {
+      sql += QStringLiteral(" and ") + QString(condition).replace(":SearchMatch", "?");
+      values << params.value("SearchMatch");
+    }
+    return Keys(sql, values);
+  };
+  EXPECT_TRUE(search("qz").isEmpty());
+  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  other->ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('qzk',2,'900','量筒',1)");
+  EXPECT_EQ(search("qz"), QList<qint64>{other->LastInsertRowID()});
+
+  other->BeginTransaction();
+  for (int i = 0; i < TDBVeltrano::StockSearchNarrowLimit; ++i)
+    other->ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
+                   {QString::number(i)});
+  other->Commit();
+  EXPECT_FALSE(db->StockSearchNarrows("m")) << "counted again after the other connection's commit";
+  other->ExecSQL("delete from InstrumentInOut where KeyWord='mmmn' and NO<>'1'");
+  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
 TEST_F(StockSearchTest, AClearLeavesTheIndexEmptyAndReadable)
 {
   ASSERT_TRUE(db->ClearData());

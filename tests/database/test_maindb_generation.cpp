@@ -32,6 +32,13 @@ const std::vector<GenerationCase> Writes = {
        c.ExecSQL("update Labs set LabType=2 where LabID=1");
        c.Commit();
      }},
+    // The web site writes the same file through connections of its own.
+    {"AnotherConnection",
+     [](TDBVeltrano& db) {
+       auto other = TSQLite3DB::CreateForFile(db.FileName(), db.Connection()->Password(), 1000);
+       other->Open();
+       other->ExecSQL("update Labs set Name='网' where LabID=1");
+     }},
     {"StatusChange", [](TDBVeltrano& db) { db.SetGroupStatus(0, 4, QDate(2026, 9, 2)); }},
     {"Clear", [](TDBVeltrano& db) { db.ClearData(); }},
     {"Reopen",

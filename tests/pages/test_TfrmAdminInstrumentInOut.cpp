@@ -16,8 +16,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -217,6 +220,63 @@ TEST_F(AdminStockTest, ASearchFillsTheDetailBoxWithoutLayingItOutAgain)
   page->txtSearch->setText("nothing");
   page->btnSearchClick();
   EXPECT_EQ(page->DataSet().RecordCount(), 0);
+}
+
+// Another row's detail repaints the memo's text and the caption's line: not
+// the memo's frame and scroll bar, which show the same, nor the rest of the
+// box. What the screen shows is what a full repaint draws.
+TEST_F(AdminStockTest, AnotherRowsDetailPaintsOnlyTheCaptionLineAndTheText)
+{
+  // As many lines as the first row's: the memo's scroll bar stays as it is.
+  Exec("update InstrumentInOut set Location='柜2' where NO='002'");
+  Open();
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->DataSet().First();
+  QApplication::processEvents();
+  struct Paints : QObject {
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+      if (event->type() == QEvent::Paint) {
+        ++count;
+        region += static_cast<QPaintEvent*>(event)->region();
+      }
+      return false;
+    }
+  };
+  Paints bar(page->memDetail->verticalScrollBar()), frame(page->memDetail), text(page->memDetail->viewport()),
+      box(page->gbBottom);
+  const auto shownAsDrawn = [this] {
+    const QImage shown = page->screen()->grabWindow(page->winId()).toImage();
+    const QImage drawn = page->grab().toImage();
+    return shown.convertToFormat(QImage::Format_RGB32) == drawn.convertToFormat(QImage::Format_RGB32);
+  };
+  for (const char* step : {"next", "first", "same row again"}) {
+    SCOPED_TRACE(step);
+    bar.count = frame.count = text.count = box.count = 0;
+    box.region = {};
+    const QString before = page->memDetail->toPlainText();
+    if (QByteArray(step) == "next")
+      page->DataSet().Next();
+    else if (QByteArray(step) == "first")
+      page->DataSet().First();
+    else
+      page->SetDetail(page->gbBottom->title(), page->memDetail->toPlainText().split('\n'));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.count, 0);
+    EXPECT_EQ(frame.count, 0);
+    EXPECT_EQ(text.count > 0, page->memDetail->toPlainText() != before);
+    EXPECT_TRUE(box.region.boundingRect().bottom() < page->gbBottom->contentsRect().top())
+        << box.region.boundingRect().bottom();
+    EXPECT_FALSE(page->memDetail->textCursor().hasSelection());
+    EXPECT_EQ(page->memDetail->textCursor().position(), 0);
+    EXPECT_TRUE(shownAsDrawn());
+  }
+  EXPECT_EQ(page->gbBottom->title(), "【001】烧杯");
 }
 
 // The search reads its rows in the page's order from the stock's search index

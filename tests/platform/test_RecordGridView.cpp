@@ -2,12 +2,15 @@
 // model refuses is named in a warning and stays in the editor through Return,
 // a click on another row and a commit asked for by an action; an accepted one
 // is written and the editor closes.
+#include "CaseName.h"
 #include "RecordGridView.h"
 #include "RecordLayerFixture.h"
 #include "RecordTableModel.h"
 #include "ScriptedDialogService.h"
 
+#include <QAbstractTableModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 class RecordGridViewTest : public RecordLayerTest {
@@ -108,3 +111,95 @@ TEST_F(RecordGridViewTest, TypedTextIsWhatDiffersFromTheCell)
   EXPECT_EQ(view.OpenEditor(), nullptr);
   EXPECT_EQ(cds.State(), dsBrowse);
 }
+
+// A search that finds another number of rows lays the grid out again: the
+// vertical bar's slider moves and repaints, the horizontal bar, where nothing
+// moved, is not painted again, and the vertical bar still comes and goes with
+// the rows.
+namespace {
+
+class RowsModel : public QAbstractTableModel {
+public:
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 18; }
+  QVariant data(const QModelIndex& index, int role) const override
+  {
+    return role == Qt::DisplayRole ? QVariant(index.row() * 100 + index.column()) : QVariant();
+  }
+  void SetRows(int count)
+  {
+    beginResetModel();
+    rows = count;
+    endResetModel();
+  }
+  int rows = 200;
+};
+
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == QEvent::Paint)
+      ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+struct TRowsCase {
+  const char* name;
+  int from;
+  int to;
+  bool verticalShown;
+  bool verticalRepainted;
+  bool horizontalRepainted;
+};
+
+void PrintTo(const TRowsCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordGridScrollBars : public ::testing::TestWithParam<TRowsCase> {};
+
+} // namespace
+
+TEST_P(RecordGridScrollBars, OnlyTheBarThatChangedIsPainted)
+{
+  const TRowsCase& c = GetParam();
+  RowsModel model;
+  model.rows = c.from;
+  RecordGridView view;
+  view.setModel(&model);
+  for (int column = 0; column < model.columnCount(); ++column)
+    view.setColumnWidth(column, 90);
+  view.resize(800, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  // Settle the first layouts, as a page does before the user types.
+  for (int i = 0; i < 2; ++i) {
+    model.SetRows(c.from + 1);
+    QCoreApplication::processEvents();
+    model.SetRows(c.from);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+  PaintCounter across(view.horizontalScrollBar()), down(view.verticalScrollBar());
+
+  model.SetRows(c.to);
+  view.setCurrentIndex(model.index(0, 0));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(view.verticalScrollBar()->isVisible(), c.verticalShown);
+  EXPECT_EQ(view.horizontalScrollBar()->isVisible(), true);
+  if (c.verticalShown) {
+    EXPECT_EQ(down.paints > 0, c.verticalRepainted);
+  }
+  EXPECT_EQ(across.paints > 0, c.horizontalRepainted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordGridScrollBars,
+                         ::testing::Values(TRowsCase{"FewerRows", 200, 117, true, true, false},
+                                           TRowsCase{"MoreRows", 117, 10000, true, true, false},
+                                           // The horizontal bar grows into the room the vertical one leaves.
+                                           TRowsCase{"TheVerticalBarGoes", 200, 3, false, false, true},
+                                           TRowsCase{"TheVerticalBarComes", 3, 200, true, true, true}),
+                         CaseName());
