@@ -135,7 +135,9 @@ bool TDesktopLauncher::Launch(const QString& FileName)
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
   opener->start();
-  if (!opener->waitForStarted(answerWaitMs_))
+  // Its start always ends, in the program running or failing to: a slow one
+  // is no failure.
+  if (!opener->waitForStarted(ToolHangMs))
     return false;
   if (opener->waitForFinished(answerWaitMs_))
     return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;

@@ -63,7 +63,7 @@ public:
 class TDesktopLauncher : public TDocumentLauncher {
 public:
   // SearchPath: the folders to find xdg-mime and xdg-open in, empty for PATH.
-  // AnswerWait: how long xdg-open's answer is waited for.
+  // AnswerWait: how long xdg-open's answer is waited for once it has started.
   explicit TDesktopLauncher(QStringList SearchPath = {}, int AnswerWait = AnswerWaitMs);
   bool Launch(const QString& FileName) override;
 
