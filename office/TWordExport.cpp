@@ -20,6 +20,12 @@ namespace {
 
 const QString DocxMimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 
+// A desktop query is waited for until it ends: on a slow or busy desktop it
+// may take seconds, and its late answer is still the answer (taking it as
+// "none" would tell the user the desktop cannot open the notice). Only one
+// still running after this long is taken as hung.
+constexpr int ToolHangMs = 30000;
+
 // The output of a short desktop tool, empty when it cannot be run, fails or hangs.
 QString ToolAnswer(const QString& program, const QStringList& arguments)
 {
@@ -27,7 +33,7 @@ QString ToolAnswer(const QString& program, const QStringList& arguments)
     return {};
   QProcess tool;
   tool.start(program, arguments);
-  if (!tool.waitForFinished(3000)) {
+  if (!tool.waitForFinished(ToolHangMs)) {
     tool.kill();
     tool.waitForFinished(1000);
     return {};
@@ -110,7 +116,10 @@ bool TDesktopWordKeys::OpenKey(const QString& Key) const
   return Key == QLatin1String(WordVersionKeys[0].Key) && CanOpenDocuments();
 }
 
-TDesktopLauncher::TDesktopLauncher(QStringList SearchPath) : searchPath_(std::move(SearchPath)) {}
+TDesktopLauncher::TDesktopLauncher(QStringList SearchPath, int AnswerWait)
+    : searchPath_(std::move(SearchPath)), answerWaitMs_(AnswerWait)
+{
+}
 
 bool TDesktopLauncher::Launch(const QString& FileName)
 {
@@ -126,9 +135,11 @@ bool TDesktopLauncher::Launch(const QString& FileName)
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
   opener->start();
-  if (!opener->waitForStarted(AnswerWaitMs))
+  // Its start always ends, in the program running or failing to: a slow one
+  // is no failure.
+  if (!opener->waitForStarted(ToolHangMs))
     return false;
-  if (opener->waitForFinished(AnswerWaitMs))
+  if (opener->waitForFinished(answerWaitMs_))
     return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
   // Still running: let go of it without ending it (a process object that is
   // destroyed kills what it runs); it frees itself once it ends.

@@ -63,13 +63,15 @@ public:
 class TDesktopLauncher : public TDocumentLauncher {
 public:
   // SearchPath: the folders to find xdg-mime and xdg-open in, empty for PATH.
-  explicit TDesktopLauncher(QStringList SearchPath = {});
+  // AnswerWait: how long xdg-open's answer is waited for once it has started.
+  explicit TDesktopLauncher(QStringList SearchPath = {}, int AnswerWait = AnswerWaitMs);
   bool Launch(const QString& FileName) override;
 
   static constexpr int AnswerWaitMs = 3000;
 
 private:
   QStringList searchPath_;
+  int answerWaitMs_;
 };
 
 // The desktop's default application for .docx documents ("….desktop"), empty

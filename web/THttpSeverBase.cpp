@@ -608,6 +608,10 @@ void THttpSeverBase::Impl::Deactivate()
   open.clear();
   // Only after a stop that did not wait: the places still held end here.
   places_.Clear();
+  // The clean-up posted to the accept strand never ran, either: the listeners
+  // waiting for a place are forgotten here, so a later start resumes none of
+  // the ones freed now.
+  blocked_.clear();
   acceptors_.clear();
   {
     std::lock_guard guard(namesLock_);

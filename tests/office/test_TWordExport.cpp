@@ -4,8 +4,12 @@
 #include "CaseName.h"
 #include "DocxDocument.h"
 #include "TWordExport.h"
+#include "TempProgramFolder.h"
+#include "TestLog.h"
+#include "WaitFor.h"
 #include "WordStandIns.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -534,6 +538,11 @@ struct LaunchCase {
 
 class DesktopLauncherTest : public ::testing::TestWithParam<LaunchCase> {};
 
+// Long enough for every stand-in opener to answer, on a machine as busy as it
+// gets: the answer, not the wait, is what these cases are about. The launcher
+// goes on as soon as the opener ends.
+constexpr int OpenerAnswersWithinMs = 60000;
+
 TEST_P(DesktopLauncherTest, AsksForTheDefaultFirstAndTakesTheOpenersAnswer)
 {
   const LaunchCase& c = GetParam();
@@ -545,7 +554,7 @@ TEST_P(DesktopLauncherTest, AsksForTheDefaultFirstAndTakesTheOpenersAnswer)
     ASSERT_TRUE(WriteScript(bin.path(), u"xdg-open"_s, "printf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n" + c.open));
   }
   const QString document = bin.filePath(u"Temp.docx"_s);
-  TDesktopLauncher launcher({bin.path()});
+  TDesktopLauncher launcher({bin.path()}, OpenerAnswersWithinMs);
   EXPECT_EQ(launcher.Launch(document), c.opened);
   if (!c.mime.isEmpty()) {
     EXPECT_EQ(FileBytes(bin.filePath(u"asked"_s)),
@@ -557,15 +566,46 @@ TEST_P(DesktopLauncherTest, AsksForTheDefaultFirstAndTakesTheOpenersAnswer)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DesktopLauncherTest,
-                         ::testing::Values(LaunchCase{"DefaultNamedAndOpened", "echo writer.desktop", "exit 0", true,
-                                                      true},
-                                           LaunchCase{"NoDefaultForTheType", "exit 0", "exit 0", false, false},
-                                           LaunchCase{"QueryFails", "exit 4", "exit 0", false, false},
-                                           LaunchCase{"AnswerIsNoProgram", "echo 'no default'", "exit 0", false, false},
-                                           LaunchCase{"OpenerFails", "echo writer.desktop", "exit 3", false, true},
-                                           LaunchCase{"NoOpener", "echo writer.desktop", "", false, false},
-                                           LaunchCase{"NoQueryTool", "", "exit 0", false, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopLauncherTest,
+    ::testing::Values(LaunchCase{"DefaultNamedAndOpened", "echo writer.desktop", "exit 0", true, true},
+                      LaunchCase{"NoDefaultForTheType", "exit 0", "exit 0", false, false},
+                      LaunchCase{"QueryFails", "exit 4", "exit 0", false, false},
+                      LaunchCase{"AnswerIsNoProgram", "echo 'no default'", "exit 0", false, false},
+                      LaunchCase{"OpenerFails", "echo writer.desktop", "exit 3", false, true},
+                      LaunchCase{"NoOpener", "echo writer.desktop", "", false, false},
+                      LaunchCase{"NoQueryTool", "", "exit 0", false, false},
+                      // A busy desktop: its answer comes late but is its answer.
+                      LaunchCase{"SlowQueryStillAnswers", "sleep 4\necho writer.desktop", "exit 0", true, true}),
+    CaseName());
+
+// A desktop without a launcher service runs the program itself in the
+// foreground: an opener still running when the wait is over holds the
+// document and is left to run; how it ends later goes to the log.
+TEST(DesktopLauncher, AnOpenerStillRunningAfterTheWaitOpenedTheDocument)
+{
+  TempProgramFolder folder;
+  TestLog log{folder};
+  QTemporaryDir bin;
+  ASSERT_TRUE(WriteScript(bin.path(), u"xdg-mime"_s, "echo writer.desktop"));
+  ASSERT_TRUE(WriteScript(bin.path(), u"xdg-open"_s,
+                          "cd \"$(dirname \"$0\")\"\nwhile [ ! -e closed ]; do sleep 0.05; done\nexit 3"));
+  const QString document = bin.filePath(u"Temp.docx"_s);
+  TDesktopLauncher launcher({bin.path()}, 200);
+  EXPECT_TRUE(launcher.Launch(document));
+  QFile closed(bin.filePath(u"closed"_s));
+  ASSERT_TRUE(closed.open(QIODevice::WriteOnly));
+  closed.close();
+  const QString ended = u"文档 %1 的打开程序以错误结束（3）"_s.arg(document);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        QCoreApplication::processEvents();
+        return folder.LogLines().join(u'\n').contains(ended);
+      },
+      30000))
+      << "the opener was ended, or its end went unheard";
+  // The opener's process object frees itself once it has ended.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace

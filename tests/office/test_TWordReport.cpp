@@ -487,7 +487,9 @@ protected:
     for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
       env_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     ASSERT_TRUE(WriteScript(Bin(), u"xdg-open"_s, "printf '%s' \"$1\" > \"$(dirname \"$0\")/opened\""));
-    desktop_ = std::make_unique<TDesktopLauncher>(QStringList{Bin(), QFileInfo(xdgMime).absolutePath()});
+    // The stand-in opener answers long before this; the launcher goes on as
+    // soon as it has, and the test looks for what it did only after that.
+    desktop_ = std::make_unique<TDesktopLauncher>(QStringList{Bin(), QFileInfo(xdgMime).absolutePath()}, 60000);
     WordReporter.SetLauncher(desktop_.get());
   }
 

@@ -255,6 +255,42 @@ TEST_F(ServerBaseTest, AStopWithDelayedAnswersOpenFreesThemBeforeTheirContexts)
   }
 }
 
+// A stop that does not wait (a handler still busy when the connections' time
+// to end is over) leaves nothing of its listeners behind: a connection that
+// waited in the listen queue of the first run does not send the next run's
+// resumed accepts to a listener that is gone. One worker: the accepts and the
+// busy handler share its thread, so the stop's own clean-up there never runs.
+TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
+{
+  HandlerServer s;
+  s.WorkerThreads = 1;
+  s.MaxConnections = 1;
+  s.Activate();
+  THttpClient holder("127.0.0.1", s.Port(), Address(11, 1));
+  ASSERT_TRUE(holder.Connect());
+  ASSERT_TRUE(WaitFor([&] { return s.ConnectionCount() == 1; }));
+  THttpClient queued("127.0.0.1", s.Port(), Address(11, 2));
+  ASSERT_TRUE(queued.Connect()); // waits in the listen queue for the place
+  // Longer than the stop waits for the connections to end.
+  s.HandlerMs = 11000;
+  ASSERT_TRUE(holder.Write(AboutRequest));
+  ASSERT_TRUE(WaitFor([&] { return s.Calls == 1; }));
+  s.Deactivate();
+  ASSERT_FALSE(s.IsActive());
+
+  s.HandlerMs = 0;
+  s.Activate();
+  THttpClient first("127.0.0.1", s.Port(), Address(11, 3));
+  ASSERT_TRUE(first.Connect());
+  THttpClient next("127.0.0.1", s.Port(), Address(11, 4));
+  ASSERT_TRUE(next.Connect());
+  // Answered after the server has seen the next one wait for the place.
+  ASSERT_EQ(first.Get("/").Status, 200);
+  first.Close(); // the place frees and the waiting accept resumes
+  EXPECT_EQ(next.Get("/").Status, 200);
+  s.Deactivate();
+}
+
 // ---- places, the listen queue and the time limits
 
 TEST_F(ServerBaseTest, SixtyConnectionsAtOnceWaitForPlacesAndAreAllServed)
