@@ -23,8 +23,8 @@ const QString DocxMimeType = QStringLiteral("application/vnd.openxmlformats-offi
 // A desktop query is waited for until it ends: on a slow or busy desktop it
 // may take seconds, and its late answer is still the answer (taking it as
 // "none" would tell the user the desktop cannot open the notice). Only one
-// still running after this long is taken as hung.
-constexpr int ToolHangMs = 30000;
+// still running after this long is taken as hung: the window waits with it.
+constexpr int ToolHangMs = 10000;
 
 // The output of a short desktop tool, empty when it cannot be run, fails or hangs.
 QString ToolAnswer(const QString& program, const QStringList& arguments)
