@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -228,21 +230,42 @@ TEST_F(KeptPagesTest, PlaceholdersInStoredTextsAreFilledAsBefore)
   EXPECT_EQ(Served("/"), FreshHome());
 }
 
+// The statements that read the arrangements, run on the shared connection
+// while `run` runs (the server's threads included).
+int ArrangementReads(TDBVeltrano& db, const std::function<void()>& run)
+{
+  std::atomic<int> reads{0};
+  const auto count = [](unsigned, void* context, void*, void* sql) {
+    if (std::strstr(static_cast<const char*>(sql), "ArrangeExperiment"))
+      ++*static_cast<std::atomic<int>*>(context);
+    return 0;
+  };
+  sqlite3_trace_v2(db.Connection()->Handle(), SQLITE_TRACE_STMT, count, &reads);
+  run();
+  sqlite3_trace_v2(db.Connection()->Handle(), 0, nullptr, nullptr);
+  return reads;
+}
+
 // While nothing is written the home page is built once: its week is not read
-// again for the next requests.
+// again for the next requests. A commit on the file is a write, through the
+// shared connection or another one.
 TEST_F(KeptPagesTest, AnUnchangedDatabaseIsNotReadAgain)
 {
-  const QByteArray first = Served("/");
-  // Rows changed behind the connection's back (another connection on the
-  // file) stay unseen until a write through the shared connection.
+  QByteArray first;
+  EXPECT_GT(ArrangementReads(*main, [&] { first = Served("/"); }), 0) << "built";
+  EXPECT_EQ(ArrangementReads(*main, [&] { EXPECT_EQ(Served("/"), first); }), 0) << "kept";
+
   auto other = TSQLite3DB::CreateForFile(main->FileName(), folder.Key(), 1000);
   other->Open();
   other->ExecSQL("update ArrangeExperiment set StatusID=2 where ArrangeExperimentID=10");
   other->Close();
-  EXPECT_EQ(Served("/"), first) << "kept";
   EXPECT_NE(FreshHome(), first);
+  EXPECT_EQ(Served("/"), FreshHome()) << "another connection's commit";
+
   ASSERT_TRUE(main->ExecSQL("update Labs set Address='' where LabID=1"));
   EXPECT_EQ(Served("/"), FreshHome());
+  const QByteArray kept = Served("/");
+  EXPECT_EQ(ArrangementReads(*main, [&] { EXPECT_EQ(Served("/"), kept); }), 0) << "kept again";
 }
 
 } // namespace
