@@ -448,6 +448,8 @@ QString TSQLite3DB::GetTableStringLocked(const QString& sql, const QVariantList&
 
 int TSQLite3DB::Changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }
 
+qint64 TSQLite3DB::TotalChanges() const { return handle_ ? qint64(sqlite3_total_changes64(handle_)) : -1; }
+
 qint64 TSQLite3DB::DataVersion() const
 {
   QByteArray text;

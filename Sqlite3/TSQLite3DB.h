@@ -91,6 +91,9 @@ public:
   double GetTableDoubleLocked(const QString& sql, const QVariantList& values = {});
   QString GetTableStringLocked(const QString& sql, const QVariantList& values = {});
   int Changes() const;
+  // Every row this connection's statements changed since it was opened; -1
+  // while disconnected.
+  qint64 TotalChanges() const;
   // The main file's version as the other connections left it: it moves on
   // whenever another connection (of this process or another) commits a
   // change to the file, never for this connection's own changes (Changes

@@ -2,8 +2,6 @@
 
 #include "SQLite3Utils.h"
 
-#include <sqlite3.h>
-
 TDBVeltrano::TDBVeltrano(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
     : TSqliteDataBase(fileName, key, lockName, busyTimeout)
 {
@@ -17,8 +15,7 @@ TDatabaseGeneration TDBVeltrano::Generation() const
   TSQLite3LockGuard guard(*Connection());
   TDatabaseGeneration g;
   g.Opening = openings_.load();
-  sqlite3* handle = Connection()->Handle();
-  g.Changes = handle ? qint64(sqlite3_total_changes64(handle)) : -1;
+  g.Changes = Connection()->TotalChanges();
   g.Outside = Connection()->DataVersion();
   // A version that could not be read is taken as a change: the state is
   // unknown, so whatever was kept for the old one is not trusted.
