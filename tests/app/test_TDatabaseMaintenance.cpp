@@ -501,9 +501,15 @@ INSTANTIATE_TEST_SUITE_P(
                               .toLongLong();
                       EXPECT_GT(pageSize, 0);
                       EXPECT_GT(labsPage, 1);
+                      // The byte is turned over, not overwritten: enciphered,
+                      // it may hold any value, the one written included.
                       return t.DamagedBackup("Backups/damaged.bak", [&](QFile& f) {
-                        f.seek((labsPage - 1) * pageSize + pageSize / 2);
-                        f.write("!");
+                        const qint64 at = (labsPage - 1) * pageSize + pageSize / 2;
+                        f.seek(at);
+                        char byte = 0;
+                        EXPECT_TRUE(f.getChar(&byte));
+                        f.seek(at);
+                        f.putChar(char(~byte));
                       });
                     },
                     "quick_check"},

@@ -199,8 +199,13 @@ TEST_F(FileCheckTest, ADamagedCopyIsRefusedUnderTheNameShown)
   {
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Turned over, not overwritten: an enciphered byte may already hold any
+    // value written.
     file.seek(file.size() - 100);
-    file.write("!");
+    char byte = 0;
+    ASSERT_TRUE(file.getChar(&byte));
+    file.seek(file.size() - 100);
+    file.putChar(char(~byte));
   }
   const QByteArray before = Bytes(copy);
 
