@@ -11,6 +11,7 @@
 #include "TDBMisc.h"
 #include "TDBStandard.h"
 #include "TDBVeltrano.h"
+#include "TDatabaseFileChecks.h"
 #include "THttpServerLabs.h"
 #include "TLogFile.h"
 #include "TWebService.h"
@@ -162,61 +163,6 @@ std::array<QString, 3> DatabaseFilesOf(const QString& folder)
 
 } // namespace
 
-// The quick check of the database files that are there, one after the other
-// on a thread of its own, each on a connection of its own: it reads every page
-// and deciphers it. (Side by side on threads of their own the files take
-// longer: the crypto library's locks serialise them.) The thread only reads;
-// it is joined when the checks go, a refused start included.
-class TDatabaseFileChecks {
-public:
-  struct TTrust {
-    bool Plain = false; // opens without the key
-    QString Damage;     // why the quick check failed; empty when it passed
-  };
-  using TFiles = std::array<QString, 3>;
-  using TWanted = std::array<bool, 3>;
-
-  TDatabaseFileChecks(const TFiles& files, const TWanted& wanted, const QString& key)
-      : files_(files), wanted_(wanted), key_(key)
-  {
-    for (size_t i = 0; i < files_.size(); ++i)
-      if (wanted_[i])
-        trusts_[i] = answers_[i].get_future();
-    thread_ = std::jthread([this] {
-      for (size_t i = 0; i < files_.size(); ++i) {
-        if (!wanted_[i])
-          continue;
-        TTrust trust;
-        trust.Plain = TSqliteDataBase::OpensWithoutKey(files_[i]);
-        if (!trust.Plain)
-          trust.Damage = TSqliteDataBase::QuickCheck(files_[i], key_);
-        answers_[i].set_value(std::move(trust));
-      }
-    });
-  }
-
-  // Whether these checks answer for every file wanted now, with this key.
-  bool Cover(const TFiles& files, const TWanted& wanted, const QString& key) const
-  {
-    if (files != files_ || key != key_)
-      return false;
-    for (size_t i = 0; i < files.size(); ++i)
-      if (wanted[i] && !wanted_[i])
-        return false;
-    return true;
-  }
-  // Waits for file i's answer; once per file.
-  TTrust Answer(size_t i) { return trusts_[i].get(); }
-
-private:
-  const TFiles files_;
-  const TWanted wanted_;
-  const QString key_;
-  std::array<std::promise<TTrust>, 3> answers_;
-  std::array<std::future<TTrust>, 3> trusts_;
-  std::jthread thread_; // last: joined before the answers go
-};
-
 TdmMain::TdmMain(QObject* parent) : QObject(parent)
 {
   setObjectName(QStringLiteral("dmMain"));
@@ -233,23 +179,29 @@ TdmMain::~TdmMain()
     dmMain = nullptr;
 }
 
-void TdmMain::CheckFilesAhead()
+std::unique_ptr<TDatabaseFileChecks> TdmMain::CheckFilesAhead(const QString& appPath)
 {
-  SettleAppPath();
   // Only a key that is there already: making one, and every refusal, is the
   // start-up's, which then checks the files itself.
   const TEnvironmentKey fromEnvironment = EnvironmentKey();
   if (fromEnvironment.Malformed)
-    return;
-  const QString key =
-      fromEnvironment.Key.isEmpty() ? ReadKeyFile(appPath_ + KeyFileName, nullptr) : fromEnvironment.Key;
+    return nullptr;
+  const QString key = fromEnvironment.Key.isEmpty() ? ReadKeyFile(appPath + KeyFileName, nullptr) : fromEnvironment.Key;
   if (key.isEmpty())
-    return;
-  const TDatabaseFileChecks::TFiles files = DatabaseFilesOf(appPath_);
+    return nullptr;
+  const TDatabaseFileChecks::TFiles files = DatabaseFilesOf(appPath);
   TDatabaseFileChecks::TWanted wanted{};
   for (size_t i = 0; i < files.size(); ++i)
     wanted[i] = QFileInfo(files[i]).isFile();
-  checksAhead_ = std::make_unique<TDatabaseFileChecks>(files, wanted, key);
+  return std::make_unique<TDatabaseFileChecks>(files, wanted, key);
+}
+
+void TdmMain::TakeFileChecks(std::unique_ptr<TDatabaseFileChecks> checks) { checksAhead_ = std::move(checks); }
+
+void TdmMain::CheckFilesAhead()
+{
+  SettleAppPath();
+  TakeFileChecks(CheckFilesAhead(appPath_));
 }
 
 void TdmMain::SettleAppPath()

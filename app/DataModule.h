@@ -67,10 +67,16 @@ public:
   // The database files this start created, in the order it made them.
   const QStringList& CreatedFiles() const { return createdFiles_; }
 
-  // Starts the quick check of the database files that are there, on a thread
-  // of their own, so it runs while the window is made; the start-up takes
+  // Starts the quick check of the database files of the program folder
+  // appPath (ending in '/') that are there, on a thread of their own, so it
+  // runs while Qt sets itself up and the window is made; the start-up takes
   // its answers. It only reads, with a key that is there already, and leaves
-  // every message to the start-up. Call it before the window is made.
+  // every message to the start-up. Null when there is nothing to check yet.
+  // It needs no application object, so the program starts it first thing.
+  static std::unique_ptr<TDatabaseFileChecks> CheckFilesAhead(const QString& appPath);
+  // Hands checks started ahead to the start-up; call it before Startup.
+  void TakeFileChecks(std::unique_ptr<TDatabaseFileChecks> checks);
+  // Checks this data module's program folder ahead: both of the above.
   void CheckFilesAhead();
 
   static bool PortBindable(int port);

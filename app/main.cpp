@@ -5,40 +5,69 @@
 #include "DialogService.h"
 #include "MultInst.h"
 #include "QtDialogService.h"
+#include "TDatabaseFileChecks.h"
 #include "TMainStyle.h"
 #include "TSQLite3DB.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <fontconfig/fontconfig.h>
+#include <future>
 #include <thread>
+
+namespace {
+
+// The folder of the program file, as the application object will name it
+// (the start-up settles the program folder from that name); known before the
+// application object exists. Should the two ever differ, the start-up checks
+// the files itself.
+QString ExecutableFolder()
+{
+  const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+  return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-  QApplication app(argc, argv);
-
-  // Before any setting, log or database is touched: a second start only asks
-  // the running copy to bring its window back and ends.
+  // Before any setting, log or database is touched, and before the display:
+  // a second start only asks the running copy to bring its window back and ends.
   TSingleInstance guard;
   if (guard.SecondInstance()) {
     guard.AskFirstToRestore();
     return 0;
   }
 
-  // The first window's first text reads the system's font configuration, the
-  // first picture read from a file loads every image format plugin, and the first
-  // database opened sets up the cipher. They are done here on threads of
-  // their own while the start-up goes on, so each is ready (or nearly) when
-  // it is first needed: the window wants the fonts and pictures first, the
-  // databases later. All are thread-safe.
-  std::jthread warmUp([] {
+  // What the start waits for longest needs no application object, so it
+  // starts before Qt sets itself up (the display, the platform plugin) and
+  // runs beside it: the quick check of the database files, whose first file
+  // also sets up the cipher (or, with nothing to check yet, the cipher alone),
+  // and fontconfig's reading of its configuration and font caches, most of
+  // the cost of the window's first text. All are thread-safe.
+  const QString folder = ExecutableFolder();
+  std::unique_ptr<TDatabaseFileChecks> checks = folder.isEmpty() ? nullptr : TdmMain::CheckFilesAhead(folder);
+  std::jthread cipherWarmUp;
+  if (!checks)
+    cipherWarmUp = std::jthread(&TSQLite3DB::WarmUpCipher);
+  std::shared_future<void> fontConfig = std::async(std::launch::async, [] { FcInit(); }).share();
+
+  QApplication app(argc, argv);
+  guard.Serve();
+
+  // Then Qt's font list over fontconfig's, which the window's first text
+  // waits for, and the image format plugins, which the first picture read
+  // from a file loads. The thread ends before the application object goes.
+  std::jthread warmUp([fontConfig] {
+    fontConfig.wait();
     QFontDatabase::families();
     QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
   });
-  std::jthread cipherWarmUp(&TSQLite3DB::WarmUpCipher);
 
   // Before the first widget: every widget takes the application's style.
   QApplication::setStyle(new TMainStyle);
@@ -56,7 +85,7 @@ int main(int argc, char** argv)
   {
     TdmMain dm;
     // The files' quick check runs while the window is made.
-    dm.CheckFilesAhead();
+    dm.TakeFileChecks(std::move(checks));
     TfrmMain window(&dm);
     dialogs.SetOwner(&window);
     QObject::connect(&guard, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromPeer);

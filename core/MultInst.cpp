@@ -1,5 +1,6 @@
 #include "MultInst.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -125,6 +126,15 @@ void TSingleInstance::Listen()
     RemoveSocketFile(SocketName());
     return;
   }
+  if (QCoreApplication::instance())
+    Serve();
+}
+
+void TSingleInstance::Serve()
+{
+  if (listenFd_ < 0 || listener_)
+    return;
+  // Peers that asked before this are waiting in the queue and are served now.
   listener_ = new QSocketNotifier(qintptr(listenFd_), QSocketNotifier::Read, this);
   connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
 }

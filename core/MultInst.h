@@ -27,7 +27,9 @@ class TSingleInstance : public QObject {
   Q_OBJECT
 public:
   // folder: where the lock and the socket live; empty means PrivateFolder().
-  // Without a private folder there is no guard: every start runs.
+  // Without a private folder there is no guard: every start runs. A guard
+  // made before the application object (a second start then ends before it
+  // connects to the display) serves its peers once Serve() is called.
   explicit TSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
   ~TSingleInstance() override;
   TSingleInstance(const TSingleInstance&) = delete;
@@ -47,6 +49,11 @@ public:
   // In a second copy: asks the running copy to restore its main window. Answers
   // whether the request was delivered; a copy still starting up may miss it.
   bool AskFirstToRestore(int timeoutMs = 2000) const;
+
+  // In the first copy: starts taking the peers' requests, which needs the
+  // application object's event loop. A guard made after the application
+  // object serves from the start.
+  void Serve();
 
 signals:
   // In the first copy: a second start asked for the main window.

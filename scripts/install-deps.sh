@@ -35,7 +35,7 @@ $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config git \
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins qt6-l10n-tools qt6-translations-l10n \
-  libgl-dev libxkbcommon-dev libxcb1-dev \
+  libgl-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev \
   libboost-dev libssl-dev libicu-dev \
   libjpeg62-turbo-dev libzip-dev libpugixml-dev \
   libsodium-dev \
