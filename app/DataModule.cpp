@@ -161,6 +161,28 @@ std::array<QString, 3> DatabaseFilesOf(const QString& folder)
           folder + QStringLiteral("Database/Veltrano.db")};
 }
 
+// How the start-up opens each of the three files, in the order of DatabaseFilesOf.
+const std::array<QString, 3> LockNames = {QStringLiteral("MutexMisc"), QStringLiteral("MutexStandard"),
+                                          QStringLiteral("MutexVeltrano")};
+
+template <class TDB>
+TDatabaseFileChecks::TOpener OpenerOf(const QString& lockName)
+{
+  return [lockName](const QString& fileName, const QString& key) -> std::unique_ptr<TSqliteDataBase> {
+    return std::make_unique<TDB>(fileName, key, lockName, BusyTimeout);
+  };
+}
+
+// The checks of the files, each opened for the start-up once it passed.
+std::unique_ptr<TDatabaseFileChecks> CheckFiles(const TDatabaseFileChecks::TFiles& files,
+                                                const TDatabaseFileChecks::TWanted& wanted, const QString& key)
+{
+  return std::make_unique<TDatabaseFileChecks>(files, wanted, key,
+                                               TDatabaseFileChecks::TOpeners{OpenerOf<TDBMisc>(LockNames[0]),
+                                                                             OpenerOf<TDBStandard>(LockNames[1]),
+                                                                             OpenerOf<TDBVeltrano>(LockNames[2])});
+}
+
 } // namespace
 
 TdmMain::TdmMain(QObject* parent) : QObject(parent)
@@ -193,7 +215,7 @@ std::unique_ptr<TDatabaseFileChecks> TdmMain::CheckFilesAhead(const QString& app
   TDatabaseFileChecks::TWanted wanted{};
   for (size_t i = 0; i < files.size(); ++i)
     wanted[i] = QFileInfo(files[i]).isFile();
-  return std::make_unique<TDatabaseFileChecks>(files, wanted, key);
+  return CheckFiles(files, wanted, key);
 }
 
 void TdmMain::TakeFileChecks(std::unique_ptr<TDatabaseFileChecks> checks) { checksAhead_ = std::move(checks); }
@@ -475,9 +497,9 @@ void TdmMain::CreateMissingDatabases()
     building_.push_back(
         {fileName, std::async(std::launch::async, &BuildDatabaseFile<TDB>, fileName, partName, DBKey, lockName)});
   };
-  create(static_cast<TDBMisc*>(nullptr), MiscDBFile, QStringLiteral("MutexMisc"));
-  create(static_cast<TDBStandard*>(nullptr), StandardDBFile, QStringLiteral("MutexStandard"));
-  create(static_cast<TDBVeltrano*>(nullptr), MainDBFile, QStringLiteral("MutexVeltrano"));
+  create(static_cast<TDBMisc*>(nullptr), MiscDBFile, LockNames[0]);
+  create(static_cast<TDBStandard*>(nullptr), StandardDBFile, LockNames[1]);
+  create(static_cast<TDBVeltrano*>(nullptr), MainDBFile, LockNames[2]);
 }
 
 bool TdmMain::Building(const QString& fileName) const
@@ -562,10 +584,10 @@ bool TdmMain::OpenDatabases()
   const TDatabaseFileChecks::TWanted wanted = {
       !MiscDB && !Building(MiscDBFile), !StandardDB && !Building(StandardDBFile), !MainDB && !Building(MainDBFile)};
   // Checks started before the window was made serve when they cover these
-  // files; this thread opens each file once it is checked.
+  // files; this thread takes each file once it is checked and opened.
   std::unique_ptr<TDatabaseFileChecks> checks = std::move(checksAhead_);
   if (!checks || !checks->Cover(files, wanted, DBKey))
-    checks = std::make_unique<TDatabaseFileChecks>(files, wanted, DBKey);
+    checks = CheckFiles(files, wanted, DBKey);
 
   auto open = [&](auto*& db, size_t i, const QString& lockName, const QString& versionName, bool forWriting) {
     using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
@@ -578,7 +600,12 @@ bool TdmMain::OpenDatabases()
       return false;
     };
     const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
-    const TDatabaseFileChecks::TTrust trust = checks->Answer(i);
+    TDatabaseFileChecks::TTrust trust = checks->Answer(i);
+    if (!trust.Current(fileName)) {
+      TDatabaseFileChecks::TWanted only{};
+      only[i] = true;
+      trust = CheckFiles(files, only, DBKey)->Answer(i);
+    }
     if (trust.Plain) {
       Log(QStringLiteral("%1: reads without the database key").arg(fileName));
       return fatal(illegal);
@@ -587,9 +614,12 @@ bool TdmMain::OpenDatabases()
       Log(QStringLiteral("%1: %2").arg(fileName, trust.Damage));
       return fatal(illegal);
     }
-    std::unique_ptr<TDB> opened;
+    std::unique_ptr<TDB> opened(dynamic_cast<TDB*>(trust.Opened.get()));
+    if (opened)
+      trust.Opened.release();
     try {
-      opened = std::make_unique<TDB>(fileName, DBKey, lockName, BusyTimeout);
+      if (!opened)
+        opened = std::make_unique<TDB>(fileName, DBKey, lockName, BusyTimeout);
     } catch (const std::exception& e) {
       Log(ExceptionMessage(e));
       return fatal(illegal);
@@ -602,9 +632,9 @@ bool TdmMain::OpenDatabases()
     db = opened.release();
     return true;
   };
-  return open(MiscDB, 0, QStringLiteral("MutexMisc"), QStringLiteral("Misc"), false) &&
-         open(StandardDB, 1, QStringLiteral("MutexStandard"), QStringLiteral("Standard"), false) &&
-         open(MainDB, 2, QStringLiteral("MutexVeltrano"), QStringLiteral("Veltrano"), true);
+  return open(MiscDB, 0, LockNames[0], QStringLiteral("Misc"), false) &&
+         open(StandardDB, 1, LockNames[1], QStringLiteral("Standard"), false) &&
+         open(MainDB, 2, LockNames[2], QStringLiteral("Veltrano"), true);
 }
 
 bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QString(), port); }

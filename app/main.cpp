@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImageReader>
 
 #include <fontconfig/fontconfig.h>
@@ -60,23 +60,32 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   guard.Serve();
 
-  // Then Qt's font list over fontconfig's, which the window's first text
-  // waits for, and the image format plugins, which the first picture read
-  // from a file loads. The thread ends before the application object goes.
-  std::jthread warmUp([fontConfig] {
-    fontConfig.wait();
-    QFontDatabase::families();
-    QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
-  });
-
-  // Before the first widget: every widget takes the application's style.
+  // Before the first widget: every widget takes the application's style and
+  // font, the school's Chinese fonts first, whichever is there.
   QApplication::setStyle(new TMainStyle);
   QApplication::setApplicationName(QStringLiteral("veltrano"));
   QFont font = QApplication::font();
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                    font.family()});
-  font.setPixelSize(12);
+  const QStringList families = {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC"), font.family()};
+  constexpr int FontPixelSize = 12;
+  font.setFamilies(families);
+  font.setPixelSize(FontPixelSize);
   QApplication::setFont(font);
+
+  // Then Qt's font list over fontconfig's and the fallback fonts of the
+  // program's font for the scripts of the window's texts, which Qt keeps for
+  // every thread and the window's first text waits for, and the image format
+  // plugins, which the first picture read from a file loads. The thread ends
+  // before the application object goes.
+  // A font of the thread's own: a copy of the application's would share its
+  // engines' state with the window's texts on the other thread.
+  std::jthread warmUp([fontConfig, families] {
+    fontConfig.wait();
+    QFont own(families);
+    own.setPixelSize(FontPixelSize);
+    QFontMetrics(own).horizontalAdvance(QStringLiteral("实验室 Default 80"));
+    QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
+  });
 
   QtDialogService dialogs;
   SetDialogs(&dialogs);

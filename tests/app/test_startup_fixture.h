@@ -142,6 +142,8 @@ protected:
     };
     if (checkAhead)
       dm->CheckFilesAhead();
+    if (afterChecksAhead)
+      afterChecksAhead();
     window = std::make_unique<TfrmMain>(dm.get());
     return window->FormCreate();
   }
@@ -155,6 +157,8 @@ protected:
 
   // Whether a start checks its files before its window is made, as the program does.
   bool checkAhead = false;
+  // Runs between those checks and the start-up, as a change to the folder would.
+  std::function<void()> afterChecksAhead;
   TempProgramFolder folder;
   ScriptedDialogService dialogs;
   TInitAnswer answer;

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSettings>
+#include <QTest>
 
+#include <cstdio>
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -264,6 +266,41 @@ TEST_F(StartupTest, ALaterStartWithItsFilesCheckedAheadOpensThem)
   EXPECT_NE(DataModule::StandardDB, nullptr);
   ASSERT_NE(DataModule::MainDB, nullptr);
   EXPECT_TRUE(DataModule::MainDB->HasVersionRow());
+  CloseWindow();
+}
+
+// A file put in the place of one that was checked and opened ahead (another
+// copy's restore ending just before this start took the folder) is checked
+// and opened anew: the start works on the file that is there, never on the
+// one it replaced, whose writes no later start would see.
+TEST_F(StartupTest, AFileReplacedAfterItsCheckAheadIsCheckedAndOpenedAnew)
+{
+  UseStandardTemplate();
+  answer.subjectIndex = 1;
+  ASSERT_TRUE(Start());
+  CloseWindow();
+  window.reset();
+  dm.reset();
+  const QString live = Path("Database/Veltrano.db");
+  const QString replacement = Path("Database/Veltrano.new");
+  ASSERT_TRUE(QFile::copy(live, replacement));
+  {
+    auto db = TSQLite3DB::CreateForFile(replacement, StandardTemplate().key, 1000);
+    db->Open();
+    db->ExecSQL("PRAGMA user_version=4242;");
+  }
+  checkAhead = true;
+  afterChecksAhead = [&] {
+    // The checks of a fresh folder take a few milliseconds; should they take
+    // longer here, the replacement is checked ahead instead and the start
+    // still has to find it.
+    QTest::qWait(500);
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(live).constData()), 0);
+  };
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  ASSERT_NE(DataModule::MainDB, nullptr);
+  EXPECT_EQ(DataModule::MainDB->Connection()->GetTableValue("PRAGMA user_version;"), 4242);
   CloseWindow();
 }
 
