@@ -148,6 +148,18 @@ protected:
     return window->FormCreate();
   }
 
+  // A folder that has been through one whole start (a senior school,
+  // chemistry), its window closed and its data module gone.
+  void StartOnceAndClose()
+  {
+    UseStandardTemplate();
+    answer.subjectIndex = 1;
+    ASSERT_TRUE(Start());
+    CloseWindow();
+    window.reset();
+    dm.reset();
+  }
+
   // The orderly end: the window closes, the shutdown saves.
   void CloseWindow()
   {

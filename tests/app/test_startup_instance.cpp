@@ -402,12 +402,7 @@ TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivat
     GTEST_SKIP() << "Xvfb or " << GetParam().Program << " is not installed";
 
   // A program folder set up once (a senior school, chemistry), on a free port.
-  UseStandardTemplate();
-  answer.subjectIndex = 1;
-  ASSERT_TRUE(Start());
-  CloseWindow();
-  window.reset();
-  dm.reset();
+  ASSERT_NO_FATAL_FAILURE(StartOnceAndClose());
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const quint16 port = probe.serverPort();

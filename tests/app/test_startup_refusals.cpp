@@ -126,12 +126,7 @@ TEST_P(RefusalTest, TheSameWhenTheFilesAreCheckedBeforeTheWindowIsMade)
 void RefusalTest::ExpectRefused()
 {
   const RefusalCase& c = GetParam();
-  UseStandardTemplate();
-  answer.subjectIndex = 1;
-  ASSERT_TRUE(Start());
-  CloseWindow();
-  window.reset();
-  dm.reset();
+  ASSERT_NO_FATAL_FAILURE(StartOnceAndClose());
   c.damage(folder);
   const auto before = Snapshot(folder.Path());
   const int shownBefore = answer.shown;
@@ -275,12 +270,7 @@ TEST_F(StartupTest, ALaterStartWithItsFilesCheckedAheadOpensThem)
 // one it replaced, whose writes no later start would see.
 TEST_F(StartupTest, AFileReplacedAfterItsCheckAheadIsCheckedAndOpenedAnew)
 {
-  UseStandardTemplate();
-  answer.subjectIndex = 1;
-  ASSERT_TRUE(Start());
-  CloseWindow();
-  window.reset();
-  dm.reset();
+  ASSERT_NO_FATAL_FAILURE(StartOnceAndClose());
   const QString live = Path("Database/Veltrano.db");
   const QString replacement = Path("Database/Veltrano.new");
   ASSERT_TRUE(QFile::copy(live, replacement));

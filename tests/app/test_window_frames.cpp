@@ -211,6 +211,10 @@ TEST_CHILD(Show)
     TfrmMain window(nullptr);
     window.show();
     WaitForFrame(window);
+    // On a busy machine the window manager maximises it later than it frames
+    // it; the parent's checks say what is wrong if it never does.
+    if (!QTest::qWaitFor([&] { return window.frameGeometry() == window.screen()->availableGeometry(); }, 5000))
+      std::printf("not maximised after 5 s\n");
     PrintWindow(window, "frame_main");
   } else if (what == "init") {
     TfrmInit dialog;
