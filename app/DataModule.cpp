@@ -226,10 +226,22 @@ void TdmMain::CheckFilesAhead()
   TakeFileChecks(CheckFilesAhead(appPath_));
 }
 
+QString TdmMain::ProgramFolder()
+{
+  // The running program file as the kernel names it, which is how Qt names it
+  // too; the application object's answer where the kernel gives none.
+  QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+  if (folder.isEmpty() && QCoreApplication::instance())
+    folder = QCoreApplication::applicationDirPath();
+  if (!folder.isEmpty() && !folder.endsWith('/'))
+    folder += '/';
+  return folder;
+}
+
 void TdmMain::SettleAppPath()
 {
   if (appPath_.isEmpty())
-    appPath_ = QCoreApplication::applicationDirPath();
+    appPath_ = ProgramFolder();
   if (!appPath_.endsWith('/'))
     appPath_ += '/';
 }

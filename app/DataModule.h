@@ -74,6 +74,10 @@ public:
   // every message to the start-up. Null when there is nothing to check yet.
   // It needs no application object, so the program starts it first thing.
   static std::unique_ptr<TDatabaseFileChecks> CheckFilesAhead(const QString& appPath);
+  // The folder of the program file, ending in '/', which is the program
+  // folder unless one is set; known before the application object exists.
+  // Empty when it cannot be found.
+  static QString ProgramFolder();
   // Hands checks started ahead to the start-up; call it before Startup.
   void TakeFileChecks(std::unique_ptr<TDatabaseFileChecks> checks);
   // Checks this data module's program folder ahead: both of the above.

@@ -11,7 +11,6 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -19,20 +18,6 @@
 #include <fontconfig/fontconfig.h>
 #include <future>
 #include <thread>
-
-namespace {
-
-// The folder of the program file, as the application object will name it
-// (the start-up settles the program folder from that name); known before the
-// application object exists. Should the two ever differ, the start-up checks
-// the files itself.
-QString ExecutableFolder()
-{
-  const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-  return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,7 +35,7 @@ int main(int argc, char** argv)
   // also sets up the cipher (or, with nothing to check yet, the cipher alone),
   // and fontconfig's reading of its configuration and font caches, most of
   // the cost of the window's first text. All are thread-safe.
-  const QString folder = ExecutableFolder();
+  const QString folder = TdmMain::ProgramFolder();
   std::unique_ptr<TDatabaseFileChecks> checks = folder.isEmpty() ? nullptr : TdmMain::CheckFilesAhead(folder);
   std::jthread cipherWarmUp;
   if (!checks)
@@ -75,10 +60,10 @@ int main(int argc, char** argv)
   // Then Qt's font list over fontconfig's and the fallback fonts of the
   // program's font for the scripts of the window's texts, which Qt keeps for
   // every thread and the window's first text waits for, and the image format
-  // plugins, which the first picture read from a file loads. The thread ends
-  // before the application object goes.
-  // A font of the thread's own: a copy of the application's would share its
-  // engines' state with the window's texts on the other thread.
+  // plugins, which the first picture read from a file loads. The thread
+  // measures in a font of its own (a copy of the application's would share
+  // its engines' state with the window's texts) and ends before the
+  // application object goes.
   std::jthread warmUp([fontConfig, families] {
     fontConfig.wait();
     QFont own(families);
