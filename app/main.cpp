@@ -7,6 +7,7 @@
 #include "QtDialogService.h"
 #include "TDatabaseFileChecks.h"
 #include "TMainStyle.h"
+#include "TProgramFont.h"
 #include "TSQLite3DB.h"
 #include "TfrmMain.h"
 
@@ -34,27 +35,28 @@ int main(int argc, char** argv)
   // runs beside it: the quick check of the database files, whose first file
   // also sets up the cipher (or, with nothing to check yet, the cipher alone),
   // and fontconfig's reading of its configuration and font caches, most of
-  // the cost of the window's first text. All are thread-safe.
+  // the cost of the window's first text, with whether it wants the school's
+  // font unhinted. All are thread-safe.
   const QString folder = TdmMain::ProgramFolder();
   std::unique_ptr<TDatabaseFileChecks> checks = folder.isEmpty() ? nullptr : TdmMain::CheckFilesAhead(folder);
   std::jthread cipherWarmUp;
   if (!checks)
     cipherWarmUp = std::jthread(&TSQLite3DB::WarmUpCipher);
-  std::shared_future<void> fontConfig = std::async(std::launch::async, [] { FcInit(); }).share();
+  std::shared_future<bool> fontConfig = std::async(std::launch::async, [] {
+                                          return FcInit() && TProgramFont::HintingOff(TProgramFont::SchoolFamilies());
+                                        }).share();
 
   QApplication app(argc, argv);
   guard.Serve();
 
   // Before the first widget: every widget takes the application's style and
-  // font, the school's Chinese fonts first, whichever is there.
+  // font.
   QApplication::setStyle(new TMainStyle);
   QApplication::setApplicationName(QStringLiteral("veltrano"));
+  const bool hintingOff = fontConfig.get();
   QFont font = QApplication::font();
-  const QStringList families = {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
-                                QStringLiteral("Noto Sans CJK SC"), font.family()};
-  constexpr int FontPixelSize = 12;
-  font.setFamilies(families);
-  font.setPixelSize(FontPixelSize);
+  const QString platformFamily = font.family();
+  TProgramFont::Apply(font, hintingOff);
   QApplication::setFont(font);
 
   // Then Qt's font list over fontconfig's and the fallback fonts of the
@@ -64,10 +66,9 @@ int main(int argc, char** argv)
   // measures in a font of its own (a copy of the application's would share
   // its engines' state with the window's texts) and ends before the
   // application object goes.
-  std::jthread warmUp([fontConfig, families] {
-    fontConfig.wait();
-    QFont own(families);
-    own.setPixelSize(FontPixelSize);
+  std::jthread warmUp([platformFamily, hintingOff] {
+    QFont own(platformFamily);
+    TProgramFont::Apply(own, hintingOff);
     QFontMetrics(own).horizontalAdvance(QStringLiteral("实验室 Default 80"));
     QImageReader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png")).format();
   });
