@@ -754,12 +754,20 @@ void TdmMain::Shutdown(bool save)
   HttpServer = nullptr;
   delete PageGenerator;
   PageGenerator = nullptr;
+  const bool allOpen = MainDB && StandardDB && MiscDB;
   delete MainDB;
   MainDB = nullptr;
   delete StandardDB;
   StandardDB = nullptr;
   delete MiscDB;
   MiscDB = nullptr;
+  // An orderly end vouches for the files as it leaves them, so the next start
+  // need not check them again while their bytes stay the same; an end that
+  // refuses or breaks off changes no file.
+  QString notVouched;
+  if (save && allOpen && programLock_.Held() &&
+      !TDatabaseFileChecks::Vouch({MiscDBFile, StandardDBFile, MainDBFile}, DBKey, &notVouched))
+    Log(notVouched);
   ClearScriptFile();
   folderLock_.Release();
   programLock_.Release();

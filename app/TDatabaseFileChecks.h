@@ -8,6 +8,14 @@
 // thread only reads; it is joined when the checks go, a refused start
 // included. It needs no application object, so the program can start it
 // before Qt sets itself up.
+//
+// A file needs no quick check while its bytes are those an orderly end
+// checked and vouched for: the folder keeps, beside the files, the keyed
+// digest of each file as that end left it. Reading a file for its digest
+// costs a small part of checking it, and the check would otherwise grow with
+// the file at every start. A file changed since, by a killed run (whose
+// changes a log or journal beside it still holds), a copy or a restore put in
+// its place, or damage, has other bytes and is checked.
 #include "TSqliteDataBase.h"
 
 #include <QString>
@@ -53,6 +61,11 @@ public:
   TTrust Answer(size_t i) { return trusts_[i].get(); }
   // The file at the name now; none when it cannot be read.
   static TTrust::TIdentity IdentityOf(const QString& fileName);
+  // At an orderly end, once no connection is open: vouches for each file
+  // that is sound as it is left, checking the ones changed since they were
+  // vouched for, and for no other. False, with why, when the record of it
+  // cannot be written; the next start then checks the files.
+  static bool Vouch(const TFiles& files, const QString& key, QString* error);
 
 private:
   const TFiles files_;

@@ -5,6 +5,7 @@
 #include "test_startup_fixture.h"
 
 #include "CaseName.h"
+#include "FileMac.h"
 #include "TDBVeltrano.h"
 #include "TFolderLock.h"
 #include "TProgramLock.h"
@@ -168,6 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FlipByte(file, QFileInfo(file).size() / 2);
                     },
                     "非法数据库 \"%1Database/Veltrano.db\" "},
+        RefusalCase{"FlippedByteInMainFileVouchedForUnderAnotherKey",
+                    [](const TempProgramFolder& f) {
+                      const QString file = f.File("Database/Veltrano.db");
+                      FlipByte(file, QFileInfo(file).size() / 2);
+                      const QByteArray otherKey = QByteArray::fromHex(TempProgramFolder::RandomKey().toLatin1());
+                      WriteFile(f.File("Database/Checked.dat"),
+                                "Veltrano.db\t" + FileMac(file, otherKey).toHex() + '\n');
+                    },
+                    "非法数据库 \"%1Database/Veltrano.db\" "},
         RefusalCase{"FlippedByteInFirstPageOfStandardFile",
                     [](const TempProgramFolder& f) { FlipByte(f.File("Database/Standard.db"), 100); },
                     "非法数据库 \"%1Database/Standard.db\" "},
@@ -262,6 +272,32 @@ TEST_F(StartupTest, ALaterStartWithItsFilesCheckedAheadOpensThem)
   ASSERT_NE(DataModule::MainDB, nullptr);
   EXPECT_TRUE(DataModule::MainDB->HasVersionRow());
   CloseWindow();
+}
+
+// An orderly end leaves the keyed digest of each file as it left it, so the
+// next start trusts exactly those bytes without checking them; the refusals
+// above run over such a record, so a file changed after it is checked again.
+TEST_F(StartupTest, AnOrderlyEndVouchesForTheFilesAsItLeavesThem)
+{
+  const QByteArray key = QByteArray::fromHex(StandardTemplate().key.toLatin1());
+  auto vouched = [&] {
+    QByteArray record;
+    for (const char* name : {"Misc.db", "Standard.db", "Veltrano.db"})
+      record += QByteArray(name) + '\t' + FileMac(Path(QStringLiteral("Database/") + name), key).toHex() + '\n';
+    return record;
+  };
+  ASSERT_NO_FATAL_FAILURE(StartOnceAndClose());
+  const QByteArray first = ReadFile(Path("Database/Checked.dat"));
+  EXPECT_EQ(first, vouched());
+
+  checkAhead = true;
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  ASSERT_NE(DataModule::MainDB, nullptr);
+  DataModule::MainDB->Connection()->ExecSQL("PRAGMA user_version=77;");
+  CloseWindow();
+  EXPECT_NE(ReadFile(Path("Database/Checked.dat")), first);
+  EXPECT_EQ(ReadFile(Path("Database/Checked.dat")), vouched());
 }
 
 // A file put in the place of one that was checked and opened ahead (another
