@@ -71,6 +71,15 @@ bool SameDigest(const QByteArray& a, const QByteArray& b)
   return !a.isEmpty() && a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
+// The check itself: a file that opens without the key fails it at once; any
+// other must pass SQLite's quick check with the key.
+void Check(const QString& fileName, const QString& key, TDatabaseFileChecks::TTrust& trust)
+{
+  trust.Plain = TSqliteDataBase::OpensWithoutKey(fileName);
+  if (!trust.Plain)
+    trust.Damage = TSqliteDataBase::QuickCheck(fileName, key);
+}
+
 } // namespace
 
 TDatabaseFileChecks::TDatabaseFileChecks(const TFiles& files, const TWanted& wanted, const QString& key,
@@ -89,12 +98,9 @@ TDatabaseFileChecks::TDatabaseFileChecks(const TFiles& files, const TWanted& wan
       TTrust trust;
       const TTrust::TIdentity before = IdentityOf(files_[i]);
       const auto entry = vouched.find(QFileInfo(files_[i]).fileName());
-      if (entry == vouched.end() || !SameDigest(DigestOf(files_[i], macKey), *entry)) {
-        trust.Plain = TSqliteDataBase::OpensWithoutKey(files_[i]);
-        if (!trust.Plain)
-          trust.Damage = TSqliteDataBase::QuickCheck(files_[i], key_);
-      }
-      if (!trust.Plain && trust.Damage.isEmpty() && openers_[i]) {
+      if (entry == vouched.end() || !SameDigest(DigestOf(files_[i], macKey), *entry))
+        Check(files_[i], key_, trust);
+      if (trust.Passed() && openers_[i]) {
         try {
           trust.Opened = openers_[i](files_[i], key_);
         } catch (...) {
@@ -150,7 +156,9 @@ bool TDatabaseFileChecks::Vouch(const TFiles& files, const QString& key, QString
     // Unchanged since it was vouched for, it needs no check now either.
     if (SameDigest(digest, record.value(name)))
       continue;
-    if (!TSqliteDataBase::OpensWithoutKey(fileName) && TSqliteDataBase::QuickCheck(fileName, key).isEmpty())
+    TTrust trust;
+    Check(fileName, key, trust);
+    if (trust.Passed())
       record.insert(name, digest);
     else
       record.remove(name);

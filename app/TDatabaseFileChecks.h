@@ -31,6 +31,7 @@ public:
   struct TTrust {
     bool Plain = false; // opens without the key
     QString Damage;     // why the quick check failed; empty when it passed
+    bool Passed() const { return !Plain && Damage.isEmpty(); }
     // The file opened with the key once it passed; null when it did not or
     // the opening failed, which the start-up then repeats to tell why.
     std::unique_ptr<TSqliteDataBase> Opened;

@@ -42,9 +42,8 @@ int main(int argc, char** argv)
   std::jthread cipherWarmUp;
   if (!checks)
     cipherWarmUp = std::jthread(&TSQLite3DB::WarmUpCipher);
-  std::shared_future<bool> fontConfig = std::async(std::launch::async, [] {
-                                          return FcInit() && TProgramFont::HintingOff(TProgramFont::SchoolFamilies());
-                                        }).share();
+  std::future<bool> fontConfig = std::async(
+      std::launch::async, [] { return FcInit() && TProgramFont::HintingOff(TProgramFont::SchoolFamilies()); });
 
   QApplication app(argc, argv);
   guard.Serve();
