@@ -4,7 +4,7 @@
 
 #include <QDateEdit>
 
-DateDelegate::DateDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+DateDelegate::DateDelegate(QObject* parent) : RecordCellDelegate(parent) {}
 
 QWidget* DateDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {

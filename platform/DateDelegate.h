@@ -1,9 +1,9 @@
 #pragma once
 // The in-cell editor of a date field: a date edit in "yyyy-MM-dd" with a
 // calendar pop-up; an empty cell opens on today (the program's clock).
-#include <QStyledItemDelegate>
+#include "RecordCellDelegate.h"
 
-class DateDelegate : public QStyledItemDelegate {
+class DateDelegate : public RecordCellDelegate {
   Q_OBJECT
 public:
   explicit DateDelegate(QObject* parent = nullptr);

@@ -9,7 +9,7 @@
 
 LookupDelegate::LookupDelegate(TCachedDataSet* lookupDataSet, const QString& keyField, const QString& resultField,
                                QObject* parent)
-    : QStyledItemDelegate(parent), lookup_(lookupDataSet), keyField_(keyField), resultField_(resultField)
+    : RecordCellDelegate(parent), lookup_(lookupDataSet), keyField_(keyField), resultField_(resultField)
 {
 }
 

@@ -6,11 +6,11 @@
 #include "GridColumnList.h"
 
 #include <QPointer>
-#include <QStyledItemDelegate>
+#include "RecordCellDelegate.h"
 
 class TCachedDataSet;
 
-class LookupDelegate : public QStyledItemDelegate {
+class LookupDelegate : public RecordCellDelegate {
   Q_OBJECT
 public:
   LookupDelegate(TCachedDataSet* lookupDataSet, const QString& keyField, const QString& resultField,

@@ -5,7 +5,7 @@
 
 #include <QComboBox>
 
-MapListDelegate::MapListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+MapListDelegate::MapListDelegate(QObject* parent) : RecordCellDelegate(parent) {}
 
 void MapListDelegate::SetItems(const QStringList& lines)
 {

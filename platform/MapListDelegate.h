@@ -3,9 +3,9 @@
 // stored value and the editor, a combo box of the texts, stores the chosen
 // item's value.
 #include <QStringList>
-#include <QStyledItemDelegate>
+#include "RecordCellDelegate.h"
 
-class MapListDelegate : public QStyledItemDelegate {
+class MapListDelegate : public RecordCellDelegate {
   Q_OBJECT
 public:
   explicit MapListDelegate(QObject* parent = nullptr);

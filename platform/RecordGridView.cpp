@@ -1,6 +1,7 @@
 #include "RecordGridView.h"
 
 #include "DialogService.h"
+#include "RecordCellDelegate.h"
 #include "RecordTableModel.h"
 
 #include <QEvent>
@@ -23,6 +24,7 @@ QVariant Shown(const QWidget* editor)
 
 RecordGridView::RecordGridView(QWidget* parent) : QTableView(parent)
 {
+  setItemDelegate(new RecordCellDelegate(this));
   // Every layout of the scroll area (each search that finds another number of
   // rows) raises the horizontal bar's frame and then the vertical one's, and a
   // raise repaints the raised frame's bar though nothing on it moved: the

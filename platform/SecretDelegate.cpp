@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-SecretDelegate::SecretDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+SecretDelegate::SecretDelegate(QObject* parent) : RecordCellDelegate(parent) {}
 
 QString SecretDelegate::displayText(const QVariant&, const QLocale&) const { return {}; }
 

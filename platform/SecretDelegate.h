@@ -2,9 +2,9 @@
 // The in-cell editor of a secret column (a password): it opens empty whatever
 // the row holds, masks what is typed, and writes only a text that was typed,
 // so leaving it empty keeps the stored value.
-#include <QStyledItemDelegate>
+#include "RecordCellDelegate.h"
 
-class SecretDelegate : public QStyledItemDelegate {
+class SecretDelegate : public RecordCellDelegate {
   Q_OBJECT
 public:
   explicit SecretDelegate(QObject* parent = nullptr);
