@@ -43,6 +43,9 @@ bool RecordCellDelegate::IsPlain(const QStyleOptionViewItem& option)
     return false;
   if (option.direction != Qt::LeftToRight || option.textElideMode == Qt::ElideNone)
     return false;
+  // A style sheet's item rules (padding, colours, borders) are drawn by its own style.
+  if (option.widget && option.widget->testAttribute(Qt::WA_StyleSheet))
+    return false;
   const Qt::Alignment across = option.displayAlignment & Qt::AlignHorizontal_Mask;
   if (across != Qt::AlignLeft && across != Qt::AlignLeading)
     return false;

@@ -30,6 +30,7 @@ struct CellCase {
   bool enabled = true;
   int rowHeight = 0; // 0: the view's own
   bool wrap = true;  // as a table view wraps by default
+  QString styleSheet = QString();
   bool plain = true; // drawn by the grid's painter
 };
 
@@ -69,6 +70,10 @@ const std::vector<CellCase> Cases = {
     {.name = "Disabled", .text = "禁用 off", .enabled = false},
     {.name = "RightAlignedIsQts", .text = "12.5", .alignment = Qt::AlignRight | Qt::AlignVCenter, .plain = false},
     {.name = "TwoLinesAreQts", .text = "一\n二", .rowHeight = 40, .plain = false},
+    {.name = "StyleSheetIsQts",
+     .text = "样式 sheet",
+     .styleSheet = "QTableView::item { padding: 6px; }",
+     .plain = false},
 };
 
 // A table view whose cell options a test can read.
@@ -116,6 +121,7 @@ TEST_P(RecordCellDelegateTest, DrawsACellAsQtDoes)
   view.setAlternatingRowColors(true);
   view.setTextElideMode(c.elide);
   view.setWordWrap(c.wrap);
+  view.setStyleSheet(c.styleSheet);
   if (!c.family.isEmpty() || c.pointSize > 0 || c.unhinted) {
     QFont font = view.font();
     if (!c.family.isEmpty())
