@@ -6,9 +6,14 @@
 
 namespace {
 
-// Lays the text out as one line of the given width; the line, never invalid
-// for a text that is not empty.
-QTextLine LayOut(QTextLayout& layout, int width)
+// The texts whose layouts are kept, a few screens of a grid's cells: about
+// one and a half kilobytes each for a name of a dozen characters, glyphs
+// included.
+constexpr int KeptTexts = 1000;
+
+// Lays the text out as one line of the given width; false for a text that
+// makes no line.
+bool LayOut(QTextLayout& layout, int width)
 {
   layout.beginLayout();
   QTextLine line = layout.createLine();
@@ -17,12 +22,14 @@ QTextLine LayOut(QTextLayout& layout, int width)
     line.setPosition(QPointF(0, 0));
   }
   layout.endLayout();
-  return line;
+  return line.isValid();
 }
 
 } // namespace
 
-RecordCellDelegate::RecordCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+RecordCellDelegate::RecordCellDelegate(QObject* parent) : QStyledItemDelegate(parent), shaped_(KeptTexts) {}
+
+RecordCellDelegate::~RecordCellDelegate() = default;
 
 void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -53,7 +60,42 @@ bool RecordCellDelegate::IsPlain(const QStyleOptionViewItem& option)
   return !option.text.contains(QChar::LineSeparator) && !option.text.contains(QLatin1Char('\n'));
 }
 
-bool RecordCellDelegate::DrawPlain(QPainter* painter, const QStyleOptionViewItem& option)
+const RecordCellDelegate::TShapedText& RecordCellDelegate::Shaped(const QStyleOptionViewItem& option, int width) const
+{
+  const bool wrap = option.features & QStyleOptionViewItem::WrapText;
+  TTextKey key{option.text, option.font, width, option.textElideMode, wrap};
+  if (const TShapedText* kept = shaped_.object(key))
+    return *kept;
+
+  auto shaped = std::make_unique<TShapedText>();
+  QTextOption textOption;
+  textOption.setWrapMode(QTextOption::ManualWrap);
+  textOption.setTextDirection(option.direction);
+  textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+  auto layout = std::make_unique<QTextLayout>(option.text, option.font);
+  layout->setTextOption(textOption);
+  // A layout drops its glyphs at the end of the layout unless told to keep
+  // them, and would shape the text again for every draw.
+  layout->setCacheEnabled(true);
+  if (LayOut(*layout, width)) {
+    shaped->Height = layout->boundingRect().size().toSize().height();
+    const bool fits = layout->lineAt(0).naturalTextWidth() <= width;
+    if (fits) {
+      shaped->Layout = std::move(layout);
+    } else if (!wrap) {
+      // A wrapped text that does not fit is broken into lines and its first
+      // line elided: Qt's way, kept.
+      layout->setText(QFontMetrics(option.font).elidedText(option.text, option.textElideMode, width));
+      if (LayOut(*layout, width))
+        shaped->Layout = std::move(layout);
+    }
+  }
+  TShapedText* kept = shaped.get();
+  shaped_.insert(std::move(key), shaped.release());
+  return *kept;
+}
+
+bool RecordCellDelegate::DrawPlain(QPainter* painter, const QStyleOptionViewItem& option) const
 {
   const QWidget* widget = option.widget;
   const QStyle* style = widget ? widget->style() : QApplication::style();
@@ -67,28 +109,11 @@ bool RecordCellDelegate::DrawPlain(QPainter* painter, const QStyleOptionViewItem
   // elided when the whole text does not fit.
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
   const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
-  QTextOption textOption;
-  textOption.setWrapMode(QTextOption::ManualWrap);
-  textOption.setTextDirection(option.direction);
-  textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-  QTextLayout layout(option.text, option.font);
-  layout.setTextOption(textOption);
-  QTextLine line = LayOut(layout, textRect.width());
-  if (!line.isValid())
-    return false;
-  const bool elided = line.naturalTextWidth() > textRect.width();
-  // A wrapped text that does not fit is broken into lines and its first line
-  // elided: Qt's way, kept.
-  if (elided && (option.features & QStyleOptionViewItem::WrapText))
+  const TShapedText& shaped = Shaped(option, textRect.width());
+  if (!shaped.Layout)
     return false;
   const QRect box =
-      QStyle::alignedRect(option.direction, option.displayAlignment, layout.boundingRect().size().toSize(), textRect);
-  if (elided) {
-    layout.setText(QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width()));
-    line = LayOut(layout, textRect.width());
-    if (!line.isValid())
-      return false;
-  }
+      QStyle::alignedRect(option.direction, option.displayAlignment, QSize(textRect.width(), shaped.Height), textRect);
 
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
   QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -99,7 +124,7 @@ bool RecordCellDelegate::DrawPlain(QPainter* painter, const QStyleOptionViewItem
   painter->setClipRect(option.rect);
   painter->setPen(
       option.palette.color(group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-  layout.draw(painter, QPointF(textRect.x(), box.top()));
+  shaped.Layout->draw(painter, QPointF(textRect.x(), box.top()));
   painter->restore();
   return true;
 }

@@ -92,6 +92,31 @@ public:
   }
 };
 
+// The pixels of the view drawn by our painter that differ from the view drawn
+// by Qt's; where some do, the two pictures are saved.
+int DifferingPixels(QTableView& view, QStyledItemDelegate& qts, RecordCellDelegate& ours, const QString& name)
+{
+  view.setItemDelegate(&qts);
+  const QImage expected = view.grab().toImage();
+  view.setItemDelegate(&ours);
+  const QImage drawn = view.grab().toImage();
+  view.setItemDelegate(nullptr);
+  if (drawn.size() != expected.size())
+    return -1;
+  int differ = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      differ += drawn.pixel(x, y) != expected.pixel(x, y);
+  if (differ > 0) {
+    const QString base = QDir::temp().filePath(QStringLiteral("cell-%1").arg(name));
+    expected.save(base + "-qt.png");
+    drawn.save(base + "-ours.png");
+  }
+  return differ;
+}
+
+const std::string PicturesAt = "pixels that differ; the two pictures are in " + QDir::tempPath().toStdString();
+
 class RecordCellDelegateTest : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(RecordCellDelegateTest, DrawsACellAsQtDoes)
@@ -150,26 +175,40 @@ TEST_P(RecordCellDelegateTest, DrawsACellAsQtDoes)
   QStyledItemDelegate qts;
   RecordCellDelegate ours;
   EXPECT_EQ(RecordCellDelegate::IsPlain(view.OptionOf(model.index(0, 1), qts)), c.plain);
-  view.setItemDelegate(&qts);
-  const QImage expected = view.grab().toImage();
-  view.setItemDelegate(&ours);
-  const QImage drawn = view.grab().toImage();
-  view.setItemDelegate(nullptr);
-
-  ASSERT_EQ(drawn.size(), expected.size());
-  int differ = 0;
-  for (int y = 0; y < drawn.height(); ++y)
-    for (int x = 0; x < drawn.width(); ++x)
-      differ += drawn.pixel(x, y) != expected.pixel(x, y);
-  if (differ > 0) {
-    const QString base = QDir::temp().filePath(QStringLiteral("cell-%1").arg(c.name));
-    expected.save(base + "-qt.png");
-    drawn.save(base + "-ours.png");
-  }
-  EXPECT_EQ(differ, 0) << "pixels that differ; the two pictures are in " << qPrintable(QDir::tempPath());
+  EXPECT_EQ(DifferingPixels(view, qts, ours, c.name), 0) << PicturesAt;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, RecordCellDelegateTest, ::testing::ValuesIn(Cases), CaseName());
+
+// The painter keeps the layouts of the texts it drew: a text drawn again in
+// another width or font is laid out afresh, not drawn from the kept layout.
+TEST(RecordCellDelegateKept, ATextInAnotherWidthOrFontIsLaidOutAfresh)
+{
+  QStandardItemModel model(4, 2);
+  for (int row = 0; row < model.rowCount(); ++row) {
+    model.setItem(row, 0, new QStandardItem(Long));
+    model.setItem(row, 1, new QStandardItem(Long));
+  }
+  View view;
+  view.setModel(&model);
+  view.setWordWrap(false);
+  view.setColumnWidth(0, 400);
+  view.setColumnWidth(1, 400);
+  view.resize(900, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QStyledItemDelegate qts;
+  RecordCellDelegate ours;
+  EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Wide"), 0) << PicturesAt;
+  view.setColumnWidth(1, 90);
+  EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Narrow"), 0) << PicturesAt;
+  QFont larger = view.font();
+  larger.setPointSize(larger.pointSize() + 4);
+  view.setFont(larger);
+  EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Larger"), 0) << PicturesAt;
+  view.setTextElideMode(Qt::ElideMiddle);
+  EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Middle"), 0) << PicturesAt;
+}
 
 TEST(RecordGridViewCells, PlainCellsAreDrawnByTheGridsPainter)
 {
