@@ -4,9 +4,9 @@
 // the stored value; the editor's drop-down lists the lookup rows in the given
 // columns and stores the chosen row's key.
 #include "GridColumnList.h"
+#include "RecordCellDelegate.h"
 
 #include <QPointer>
-#include "RecordCellDelegate.h"
 
 class TCachedDataSet;
 

@@ -2,8 +2,9 @@
 // An in-cell map list: items "text\tvalue"; the cell shows the text of the
 // stored value and the editor, a combo box of the texts, stores the chosen
 // item's value.
-#include <QStringList>
 #include "RecordCellDelegate.h"
+
+#include <QStringList>
 
 class MapListDelegate : public RecordCellDelegate {
   Q_OBJECT

@@ -35,8 +35,12 @@ void RecordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
-  if (!IsPlain(opt) || !DrawPlain(painter, opt))
-    QStyledItemDelegate::paint(painter, option, index);
+  if (IsPlain(opt) && DrawPlain(painter, opt))
+    return;
+  // Qt's own drawing of the cell, from the option already filled.
+  const QWidget* widget = opt.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
 bool RecordCellDelegate::IsPlain(const QStyleOptionViewItem& option)

@@ -13,6 +13,7 @@
 #include <QCache>
 #include <QFont>
 #include <QStyledItemDelegate>
+#include <memory>
 
 class QTextLayout;
 

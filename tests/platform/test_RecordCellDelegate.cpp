@@ -79,15 +79,16 @@ const std::vector<CellCase> Cases = {
 // A table view whose cell options a test can read.
 class View : public QTableView {
 public:
-  QStyleOptionViewItem OptionOf(const QModelIndex& index, QStyledItemDelegate& delegate)
+  // The option a delegate paints the cell with, filled from the model.
+  QStyleOptionViewItem OptionOf(const QModelIndex& index)
   {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
-    struct Open : QStyledItemDelegate {
+    struct Filler : QStyledItemDelegate {
       using QStyledItemDelegate::initStyleOption;
-    };
-    static_cast<Open&>(delegate).initStyleOption(&option, index);
+    } filler;
+    filler.initStyleOption(&option, index);
     return option;
   }
 };
@@ -174,7 +175,7 @@ TEST_P(RecordCellDelegateTest, DrawsACellAsQtDoes)
 
   QStyledItemDelegate qts;
   RecordCellDelegate ours;
-  EXPECT_EQ(RecordCellDelegate::IsPlain(view.OptionOf(model.index(0, 1), qts)), c.plain);
+  EXPECT_EQ(RecordCellDelegate::IsPlain(view.OptionOf(model.index(0, 1))), c.plain);
   EXPECT_EQ(DifferingPixels(view, qts, ours, c.name), 0) << PicturesAt;
 }
 
