@@ -582,7 +582,19 @@ void TfrmMain::FormShow()
   // client area the size of the work area would push the caption above it.
   setWindowState(windowState() | Qt::WindowMaximized);
   Bar1->SetCollapsed(false);
-  acHome->trigger();
+  firstPageDue_ = true;
+}
+
+void TfrmMain::setVisible(bool visible)
+{
+  QMainWindow::setVisible(visible);
+  // The calendar is made once the window is on the screen: the window comes
+  // up without waiting for it, and it is there before the window's first
+  // paint, which only the message loop delivers.
+  if (visible && firstPageDue_ && isVisible()) {
+    firstPageDue_ = false;
+    acHome->trigger();
+  }
 }
 
 void TfrmMain::ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar)

@@ -186,6 +186,9 @@ public:
   QString& OpenDialogFolder() override { return OpenDialogInitialDir; }
   QString& SaveDialogFolder() override { return SaveDialogInitialDir; }
 
+  // Shows the window; on its first showing, then the calendar.
+  void setVisible(bool visible) override;
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override; // FormCloseQuery, then FormClose
@@ -236,6 +239,7 @@ private:
   std::array<std::function<void()>, RecordPageCount> recordBuilders_{};
   bool pagesReady_ = false;
   bool shownOnce_ = false;
+  bool firstPageDue_ = false; // the calendar, once the window is mapped
   bool closed_ = false;
 };
 

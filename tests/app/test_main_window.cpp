@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <thread>
 
@@ -197,6 +198,42 @@ static QStringList MadePages(const TfrmMain& window)
         qobject_cast<const TfrmDBAdmin*>(child))
       made << QString::fromLatin1(child->metaObject()->className());
   return made;
+}
+
+// The window comes up without waiting for the calendar: the calendar is made
+// once the window is on the screen, yet before the window's first paint, so
+// the first paint shows it.
+TEST_F(MainWindowTest, TheCalendarIsMadeOnceTheWindowIsUpAndBeforeItsFirstPaint)
+{
+  struct TWatch : QObject {
+    const TfrmMain* Window = nullptr;
+    bool Up = false;
+    bool Made = false;
+    bool UpWhenMade = false;
+    bool PaintedBeforeMade = false;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+      // The native window's show event comes just before the window system
+      // is asked to show it, and after the widget's own show event.
+      if (event->type() == QEvent::Show && receiver == Window->windowHandle())
+        Up = true;
+      if (event->type() == QEvent::Paint && !Made)
+        PaintedBeforeMade = true;
+      if (event->type() == QEvent::ChildAdded && receiver == Window->EmbeddedFormPanel && !Made) {
+        Made = true;
+        UpWhenMade = Up;
+      }
+      return false;
+    }
+  } watch;
+  watch.Window = window.get();
+  qApp->installEventFilter(&watch);
+  window->show();
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(watch.Made);
+  EXPECT_TRUE(watch.UpWhenMade);
+  EXPECT_FALSE(watch.PaintedBeforeMade);
+  EXPECT_EQ(window->EmbeddedFormPanel->FormLink(), window->frmHome());
 }
 
 // Each page is made when it is first shown: none before the window shows, the
