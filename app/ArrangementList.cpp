@@ -1,6 +1,7 @@
 #include "ArrangementList.h"
 
 #include "Global.h"
+#include "RecordCellDelegate.h"
 #include "VeltranoClass.h"
 
 #include <QHeaderView>
@@ -55,6 +56,7 @@ void Setup(QTableWidget& list)
 
 void Setup(QTableView& list)
 {
+  list.setItemDelegate(new RecordCellDelegate(&list));
   list.setIconSize(QSize(16, 16));
   // The widths suit the narrow font the list was laid out for; a wider one
   // still shows dates and names whole.

@@ -58,7 +58,13 @@ void TfrmPending::CreateComponents()
 
   auto* body = new QWidget(this);
   body->setObjectName("pnlStatus");
-  body->setStyleSheet(QStringLiteral("#pnlStatus{background:#D1DFF5;}"));
+  // The panel's colour through its palette, not a style sheet: one would put
+  // Qt's style-sheet style over the list too, and its cells would leave the
+  // list's own painter for Qt's slower one. The colour is the panel's alone.
+  QPalette panel = body->palette();
+  panel.setColor(QPalette::Window, QColor(0xd1, 0xdf, 0xf5));
+  body->setPalette(panel);
+  body->setAutoFillBackground(true);
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(2, 2, 2, 2);
   bodyLayout->setSpacing(0);
@@ -76,6 +82,11 @@ void TfrmPending::CreateComponents()
   lvPending->setModel(pendingModel_);
   Setup(*lvPending);
   bodyLayout->addWidget(lvPending, 1);
+  for (QWidget* child : std::initializer_list<QWidget*>{tcStatus, lvPending}) {
+    QPalette own = child->palette();
+    own.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    child->setPalette(own);
+  }
   layout->addWidget(body, 1);
 
   // alHome.

@@ -57,8 +57,10 @@ bool RecordCellDelegate::IsPlain(const QStyleOptionViewItem& option)
   // A style sheet's item rules (padding, colours, borders) are drawn by its own style.
   if (option.widget && option.widget->testAttribute(Qt::WA_StyleSheet))
     return false;
+  // Left, centred or right: the line is placed within the text's width by the
+  // layout itself, as Qt's is. Justified text is Qt's.
   const Qt::Alignment across = option.displayAlignment & Qt::AlignHorizontal_Mask;
-  if (across != Qt::AlignLeft && across != Qt::AlignLeading)
+  if (across & Qt::AlignJustify)
     return false;
   // A shown line break makes a text of several lines, placed and elided line by line.
   return !option.text.contains(QChar::LineSeparator) && !option.text.contains(QLatin1Char('\n'));
@@ -67,7 +69,8 @@ bool RecordCellDelegate::IsPlain(const QStyleOptionViewItem& option)
 const RecordCellDelegate::TShapedText& RecordCellDelegate::Shaped(const QStyleOptionViewItem& option, int width) const
 {
   const bool wrap = option.features & QStyleOptionViewItem::WrapText;
-  TTextKey key{option.text, option.font, width, option.textElideMode, wrap};
+  TTextKey key{option.text, option.font, width, option.textElideMode, wrap,
+               int(option.displayAlignment & Qt::AlignHorizontal_Mask)};
   if (const TShapedText* kept = shaped_.object(key))
     return *kept;
 
@@ -109,8 +112,8 @@ bool RecordCellDelegate::DrawPlain(QPainter* painter, const QStyleOptionViewItem
   }
 
   // As Qt places a cell's text: inside a margin the width of the focus frame's,
-  // left-aligned, its line box aligned vertically by the cell's alignment, and
-  // elided when the whole text does not fit.
+  // its line placed across by the layout, its line box aligned vertically by
+  // the cell's alignment, and elided when the whole text does not fit.
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
   const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
   const TShapedText& shaped = Shaped(option, textRect.width());

@@ -35,10 +35,11 @@ private:
     int Width;
     Qt::TextElideMode Elide;
     bool Wrap;
+    int Across; // the horizontal alignment
     bool operator==(const TTextKey&) const = default;
     friend size_t qHash(const TTextKey& key, size_t seed = 0)
     {
-      return qHashMulti(seed, key.Text, key.Font, key.Width, int(key.Elide), key.Wrap);
+      return qHashMulti(seed, key.Text, key.Font, key.Width, int(key.Elide), key.Wrap, key.Across);
     }
   };
   // A text laid out for its cell: the line to draw (elided where it does not

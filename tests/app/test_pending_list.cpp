@@ -4,12 +4,14 @@
 // school year.
 #include "ArrangementList.h"
 #include "CaseName.h"
+#include "RecordCellDelegate.h"
 #include "TPendingGrid.h"
 #include "TfrmPending.h"
 #include "test_home_fixture.h"
 
 #include "Global.h"
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <algorithm>
 
@@ -130,6 +132,21 @@ TEST_F(PendingPageTest, ResetCountsEveryStatusOfTheTermAndListsTheFirstTab)
   // the term opens is not in the term.
   EXPECT_THAT(Listed(1), ElementsAre(A7, A4, A1));
   EXPECT_THAT(Listed(4), ElementsAre(A5));
+}
+
+// The list's cells are drawn by the list's own painter, which a style sheet
+// over the list would send back to Qt's slower one; the panel around the tabs
+// and the list keeps its colour, and the list the window's colours.
+TEST_F(PendingPageTest, ListIsDrawnByItsOwnPainterOnThePanelsColour)
+{
+  Open();
+  EXPECT_NE(qobject_cast<RecordCellDelegate*>(List()->itemDelegate()), nullptr);
+  EXPECT_FALSE(List()->testAttribute(Qt::WA_StyleSheet));
+  auto* panel = Find<QWidget>("pnlStatus");
+  const QImage shot = panel->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(0, 0), QColor(0xd1, 0xdf, 0xf5)) << "the panel's margin";
+  EXPECT_EQ(shot.pixelColor(shot.width() - 1, Tabs()->height() / 2), QColor(0xd1, 0xdf, 0xf5)) << "beside the tabs";
+  EXPECT_EQ(List()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
 }
 
 TEST_F(PendingPageTest, RowShowsTheArrangementsTextsAndTheCalendarsWeekAndWeekday)

@@ -68,7 +68,22 @@ const std::vector<CellCase> Cases = {
     {.name = "Bottom", .text = "下 bottom", .alignment = Qt::AlignLeft | Qt::AlignBottom, .rowHeight = 40},
     {.name = "TallerThanTheRow", .text = "高 tall", .pointSize = 30, .rowHeight = 14},
     {.name = "Disabled", .text = "禁用 off", .enabled = false},
-    {.name = "RightAlignedIsQts", .text = "12.5", .alignment = Qt::AlignRight | Qt::AlignVCenter, .plain = false},
+    {.name = "Centred", .text = "2026-09-08", .alignment = Qt::AlignCenter},
+    {.name = "CentredChinese", .text = "星期二", .alignment = Qt::AlignCenter},
+    {.name = "CentredOddSpace", .text = "第1周", .width = 61, .alignment = Qt::AlignCenter},
+    {.name = "CentredElided", .text = Long, .alignment = Qt::AlignCenter, .wrap = false},
+    {.name = "CentredWrappedAndElided", .text = Long, .alignment = Qt::AlignCenter},
+    {.name = "CentredProgramFont",
+     .text = "化学实验室一",
+     .width = 75,
+     .family = "WenQuanYi Micro Hei",
+     .pointSize = 9,
+     .unhinted = true,
+     .alignment = Qt::AlignCenter},
+    {.name = "Right", .text = "12.5", .alignment = Qt::AlignRight | Qt::AlignVCenter},
+    {.name = "RightElided", .text = Long, .alignment = Qt::AlignRight | Qt::AlignVCenter, .wrap = false},
+    {.name = "CentredTop", .text = "上 top", .alignment = Qt::AlignHCenter | Qt::AlignTop, .rowHeight = 40},
+    {.name = "JustifiedIsQts", .text = "两端 justified", .alignment = Qt::AlignJustify | Qt::AlignVCenter, .plain = false},
     {.name = "TwoLinesAreQts", .text = "一\n二", .rowHeight = 40, .plain = false},
     {.name = "StyleSheetIsQts",
      .text = "样式 sheet",
@@ -209,6 +224,29 @@ TEST(RecordCellDelegateKept, ATextInAnotherWidthOrFontIsLaidOutAfresh)
   EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Larger"), 0) << PicturesAt;
   view.setTextElideMode(Qt::ElideMiddle);
   EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Middle"), 0) << PicturesAt;
+}
+
+// The same text left-aligned in one column and centred in another of the
+// same width is laid out for each.
+TEST(RecordCellDelegateKept, ATextInAnotherAlignmentIsLaidOutAfresh)
+{
+  QStandardItemModel model(4, 2);
+  for (int row = 0; row < model.rowCount(); ++row) {
+    model.setItem(row, 0, new QStandardItem(QStringLiteral("烧杯 250 ml")));
+    auto* centred = new QStandardItem(QStringLiteral("烧杯 250 ml"));
+    centred->setTextAlignment(Qt::AlignCenter);
+    model.setItem(row, 1, centred);
+  }
+  View view;
+  view.setModel(&model);
+  view.setColumnWidth(0, 200);
+  view.setColumnWidth(1, 200);
+  view.resize(500, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QStyledItemDelegate qts;
+  RecordCellDelegate ours;
+  EXPECT_EQ(DifferingPixels(view, qts, ours, "Kept-Centred"), 0) << PicturesAt;
 }
 
 TEST(RecordGridViewCells, PlainCellsAreDrawnByTheGridsPainter)
