@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "Global.h"
 #include "MainImages.h"
+#include "PanelColour.h"
 #include "ShowModal.h"
 #include "TDatabaseMaintenance.h"
 #include "TDialogFactory.h"
@@ -222,20 +223,11 @@ void TfrmMain::CreateComponents()
   WinXPBar = new QFrame(nsCenter);
   WinXPBar->setObjectName(QStringLiteral("WinXPBar"));
   WinXPBar->setMinimumWidth(150);
-  // The column's colour through its palette, not a style sheet: one would
-  // put Qt's style-sheet style over every widget of the column.
-  QPalette column = WinXPBar->palette();
-  column.setColor(QPalette::Window, QColor(0xd6, 0xdf, 0xf7));
-  WinXPBar->setPalette(column);
-  WinXPBar->setAutoFillBackground(true);
   auto* columnLayout = new QVBoxLayout(WinXPBar);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   XPContainer = new TXPContainer(WinXPBar);
-  // The bars' area paints the window's own colour, as it did when the
-  // column's colour was its alone.
-  QPalette bars = XPContainer->palette();
-  bars.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-  XPContainer->setPalette(bars);
+  // The bars' area paints the window's own colour.
+  SetPanelColour(*WinXPBar, QColor(0xd6, 0xdf, 0xf7), {XPContainer});
   columnLayout->addWidget(XPContainer);
   Bar1 = new TXPBar(QStringLiteral("系统功能"));
   Bar1->setObjectName(QStringLiteral("Bar1"));
@@ -591,7 +583,7 @@ void TfrmMain::setVisible(bool visible)
   // The calendar is made once the window is on the screen: the window comes
   // up without waiting for it, and it is there before the window's first
   // paint, which only the message loop delivers.
-  if (visible && firstPageDue_ && isVisible()) {
+  if (firstPageDue_) {
     firstPageDue_ = false;
     acHome->trigger();
   }

@@ -186,7 +186,7 @@ public:
   QString& OpenDialogFolder() override { return OpenDialogInitialDir; }
   QString& SaveDialogFolder() override { return SaveDialogInitialDir; }
 
-  // Shows the window; on its first showing, then the calendar.
+  // Shows or hides the window; after its first showing, the calendar.
   void setVisible(bool visible) override;
 
 protected:

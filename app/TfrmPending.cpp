@@ -7,6 +7,7 @@
 #include "FilterBar.h"
 #include "Global.h"
 #include "MainImages.h"
+#include "PanelColour.h"
 #include "TComboBoxFiller.h"
 #include "TDBVeltrano.h"
 #include "TImageList.h"
@@ -58,13 +59,6 @@ void TfrmPending::CreateComponents()
 
   auto* body = new QWidget(this);
   body->setObjectName("pnlStatus");
-  // The panel's colour through its palette, not a style sheet: one would put
-  // Qt's style-sheet style over the list too, and its cells would leave the
-  // list's own painter for Qt's slower one. The colour is the panel's alone.
-  QPalette panel = body->palette();
-  panel.setColor(QPalette::Window, QColor(0xd1, 0xdf, 0xf5));
-  body->setPalette(panel);
-  body->setAutoFillBackground(true);
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(2, 2, 2, 2);
   bodyLayout->setSpacing(0);
@@ -82,11 +76,7 @@ void TfrmPending::CreateComponents()
   lvPending->setModel(pendingModel_);
   Setup(*lvPending);
   bodyLayout->addWidget(lvPending, 1);
-  for (QWidget* child : std::initializer_list<QWidget*>{tcStatus, lvPending}) {
-    QPalette own = child->palette();
-    own.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    child->setPalette(own);
-  }
+  SetPanelColour(*body, QColor(0xd1, 0xdf, 0xf5), {tcStatus, lvPending});
   layout->addWidget(body, 1);
 
   // alHome.

@@ -196,6 +196,16 @@ TEST_P(RecordCellDelegateTest, DrawsACellAsQtDoes)
 
 INSTANTIATE_TEST_SUITE_P(Cells, RecordCellDelegateTest, ::testing::ValuesIn(Cases), CaseName());
 
+// Shows the model's two columns, each the given width.
+void ShowTwoColumns(View& view, QStandardItemModel& model, int width)
+{
+  view.setModel(&model);
+  view.setColumnWidth(0, width);
+  view.setColumnWidth(1, width);
+  view.resize(2 * width + 100, 200);
+  view.show();
+}
+
 // The painter keeps the layouts of the texts it drew: a text drawn again in
 // another width or font is laid out afresh, not drawn from the kept layout.
 TEST(RecordCellDelegateKept, ATextInAnotherWidthOrFontIsLaidOutAfresh)
@@ -206,12 +216,8 @@ TEST(RecordCellDelegateKept, ATextInAnotherWidthOrFontIsLaidOutAfresh)
     model.setItem(row, 1, new QStandardItem(Long));
   }
   View view;
-  view.setModel(&model);
   view.setWordWrap(false);
-  view.setColumnWidth(0, 400);
-  view.setColumnWidth(1, 400);
-  view.resize(900, 200);
-  view.show();
+  ShowTwoColumns(view, model, 400);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   QStyledItemDelegate qts;
   RecordCellDelegate ours;
@@ -238,11 +244,7 @@ TEST(RecordCellDelegateKept, ATextInAnotherAlignmentIsLaidOutAfresh)
     model.setItem(row, 1, centred);
   }
   View view;
-  view.setModel(&model);
-  view.setColumnWidth(0, 200);
-  view.setColumnWidth(1, 200);
-  view.resize(500, 200);
-  view.show();
+  ShowTwoColumns(view, model, 200);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   QStyledItemDelegate qts;
   RecordCellDelegate ours;
