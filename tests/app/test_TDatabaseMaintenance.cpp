@@ -813,17 +813,17 @@ TEST_F(MaintenanceTest, NothingRunsWhileTheServerRuns)
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
 
-struct CopyCase {
+struct BlockCopyCase {
   const char* name;
   int size;
   int steps;
 };
 
-class CopyFileTest : public ::testing::TestWithParam<CopyCase> {};
+class CopyFileTest : public ::testing::TestWithParam<BlockCopyCase> {};
 
 TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
 {
-  const CopyCase& c = GetParam();
+  const BlockCopyCase& c = GetParam();
   QTemporaryDir dir;
   ScriptedDialogService dialogs;
   QByteArray content(c.size, '\0');
@@ -844,8 +844,8 @@ TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
-                         ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"OneBlock", 2048, 1},
-                                           CopyCase{"FiveThousand", 5000, 3}),
+                         ::testing::Values(BlockCopyCase{"Empty", 0, 0}, BlockCopyCase{"OneBlock", 2048, 1},
+                                           BlockCopyCase{"FiveThousand", 5000, 3}),
                          CaseName());
 
 TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 // Texts in failure messages as text, not as code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -70,14 +71,37 @@ private:
   bool created_ = false;
 };
 
+// Made once before the tests of the source that registers the environment,
+// when that program runs any of them: the folder's other tests share the
+// program and need no catalogue.
 class CatalogueEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { CatalogueFile::Instance() = new CatalogueFile; }
+  explicit CatalogueEnvironment(const char* source = __builtin_FILE()) : source_(source) {}
+  void SetUp() override
+  {
+    if (!CatalogueFile::Instance() && RunsTestsOf(source_))
+      CatalogueFile::Instance() = new CatalogueFile;
+  }
   void TearDown() override
   {
     delete CatalogueFile::Instance();
     CatalogueFile::Instance() = nullptr;
   }
+
+private:
+  static bool RunsTestsOf(const std::string& source)
+  {
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+      const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+      for (int j = 0; j < suite.total_test_count(); ++j)
+        if (suite.GetTestInfo(j)->should_run() && source == suite.GetTestInfo(j)->file())
+          return true;
+    }
+    return false;
+  }
+
+  std::string source_;
 };
 
 inline CatalogueFile& Catalogue() { return *CatalogueFile::Instance(); }
