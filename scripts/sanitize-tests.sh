@@ -7,9 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=(core Sqlite3 database platform web office)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_SANITIZE=ON
+# Only the folders' test programs and what they link: the program itself, the
+# benchmarks and the other folders' tests are not built here.
 targets=()
 for folder in "${folders[@]}"; do
-  targets+=("tests/${folder}/all")
+  targets+=("test_${folder}")
 done
 cmake --build build-asan -j "$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1"
