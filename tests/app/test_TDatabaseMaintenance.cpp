@@ -5,6 +5,7 @@
 #include "test_startup_fixture.h"
 
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "Clock.h"
 #include "MapListDelegate.h"
 #include "SQLite3Utils.h"
@@ -23,9 +24,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
 #include <functional>
 #include <set>
 #include <sqlite3.h>
@@ -68,6 +71,30 @@ public:
     if (fault_ == RenameRefused && renames == at_)
       return false;
     const bool ok = TMaintenanceFiles::Rename(from, to);
+    if (ok && fault_ == RenameGarbles && renames == at_) {
+      QFile file(to);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray(8192, 'x'));
+    }
+    return ok;
+  }
+
+  // Keeping the live file under the safety copy's name and putting the new
+  // file in its place count as rename steps too.
+  bool Keep(const QString& from, const QString& to) override
+  {
+    ++renames;
+    if (fault_ == RenameRefused && renames == at_)
+      return false;
+    return TMaintenanceFiles::Keep(from, to);
+  }
+
+  bool Replace(const QString& from, const QString& to) override
+  {
+    ++renames;
+    if (fault_ == RenameRefused && renames == at_)
+      return false;
+    const bool ok = TMaintenanceFiles::Replace(from, to);
     if (ok && fault_ == RenameGarbles && renames == at_) {
       QFile file(to);
       if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -393,6 +420,29 @@ TEST_P(RestoreModeTest, RestoresABackupAndThenTheSafetyCopy)
 
 INSTANTIATE_TEST_SUITE_P(Modes, RestoreModeTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Wal" : "Delete"; });
+
+// A file of many copy blocks comes back whole: the live file holds the
+// backup's bytes and every row.
+TEST_F(MaintenanceTest, ARestoredFileIsTheBackupByteForByte)
+{
+  ASSERT_TRUE(Main()->Connection()->GetJournalMode() == "delete");
+  Main()->Connection()->BeginTransaction(TSQLite3DB::tmImmediate);
+  for (int i = 0; i < 2500; ++i)
+    Main()->Connection()->ExecSQL(QStringLiteral("insert into Labs(Name, Misc) values(?, ?)"),
+                                  {QStringLiteral("室%1").arg(i), QString(1500, QChar(u'备'))});
+  Main()->Connection()->Commit();
+  const QStringList labs = LiveLabs();
+  const QString backup = Path(QStringLiteral("Backups/big.bak"));
+  Backup(backup);
+  ASSERT_GT(QFileInfo(backup).size(), 3 * TDatabaseMaintenance::CopyBlockSize);
+  AddLab(QStringLiteral("化学三室"));
+
+  Restore(backup);
+  ExpectLastMessage(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(LiveLabs(), labs);
+  EXPECT_TRUE(ReadFile(Live()) == ReadFile(backup));
+  ExpectUsable();
+}
 
 // A backup made by an older program lacks the indexes this one reads
 // through: the restored file has them.
@@ -821,7 +871,7 @@ struct CopyCase {
 
 class CopyFileTest : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
+TEST_P(CopyFileTest, CopiesByteForByteAStepPerBlockAndHidesTheProgress)
 {
   const CopyCase& c = GetParam();
   QTemporaryDir dir;
@@ -843,9 +893,12 @@ TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
   EXPECT_EQ(dialogs.progress.position, 5 + c.steps);
 }
 
+constexpr int Block = int(TDatabaseMaintenance::CopyBlockSize);
+
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
-                         ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"OneBlock", 2048, 1},
-                                           CopyCase{"FiveThousand", 5000, 3}),
+                         ::testing::Values(CopyCase{"Empty", 0, 0}, CopyCase{"Small", 5000, 1},
+                                           CopyCase{"OneBlock", Block, 1},
+                                           CopyCase{"ThreeBlocksAndAByte", 3 * Block + 1, 4}),
                          CaseName());
 
 TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
@@ -914,3 +967,112 @@ INSTANTIATE_TEST_SUITE_P(
                                      return link;
                                    }}),
     CaseName());
+
+// ---- A restore cut off between its steps ------------------------------------------
+
+namespace {
+
+const char* RestoreFolderEnv = "VELTRANO_TEST_RESTORE_FOLDER";
+const char* RestoreKillEnv = "VELTRANO_TEST_RESTORE_KILL_AT";
+const char* RestoreFileEnv = "VELTRANO_TEST_RESTORE_FILE";
+
+// The real file steps, with the process killed before or after the one named.
+class KilledFiles : public TMaintenanceFiles {
+public:
+  explicit KilledFiles(QString at) : at_(std::move(at)) {}
+  bool Keep(const QString& from, const QString& to) override
+  {
+    KillAt(QStringLiteral("BeforeKeep"));
+    const bool ok = TMaintenanceFiles::Keep(from, to);
+    KillAt(QStringLiteral("AfterKeep"));
+    return ok;
+  }
+  bool Replace(const QString& from, const QString& to) override
+  {
+    const bool ok = TMaintenanceFiles::Replace(from, to);
+    KillAt(QStringLiteral("AfterReplace"));
+    return ok;
+  }
+
+private:
+  void KillAt(const QString& step) const
+  {
+    if (step == at_)
+      ::kill(::getpid(), SIGKILL);
+  }
+  QString at_;
+};
+
+} // namespace
+
+// Not a test of its own: the program on the folder restores the file named in
+// its environment and is killed at the step named there.
+TEST_CHILD(MaintenanceRestoreKilled)
+{
+  ScriptedDialogService childDialogs;
+  TdmMain dm;
+  dm.SetAppPath(qEnvironmentVariable(RestoreFolderEnv));
+  dm.PortCheck = [](int) { return true; };
+  TfrmMain window(&dm);
+  if (!window.FormCreate())
+    return 3;
+  window.CreatePages();
+  window.Maintenance()->SetFiles(std::make_unique<KilledFiles>(qEnvironmentVariable(RestoreKillEnv)));
+  childDialogs.files.push_back(qEnvironmentVariable(RestoreFileEnv));
+  window.acRestoreData->trigger();
+  return 4; // the kill never came
+}
+
+struct KilledRestoreCase {
+  const char* name;
+  const char* step;
+  bool restored; // the new file had taken the live name
+};
+
+inline void PrintTo(const KilledRestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRestoreTest : public MaintenanceTest, public ::testing::WithParamInterface<KilledRestoreCase> {};
+
+// Wherever the restore is cut off, the next start opens a whole main database
+// (the old one or the restored one) with its rows, and asks for no set-up.
+TEST_P(KilledRestoreTest, TheNextStartShowsTheData)
+{
+  const KilledRestoreCase& c = GetParam();
+  const QString backup = Path(QStringLiteral("Backups/two.bak"));
+  Backup(backup);
+  AddLab(QStringLiteral("化学三室"));
+  CloseWindow();
+  window.reset();
+  dm.reset();
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(RestoreFolderEnv, folder.Path());
+  env.insert(RestoreKillEnv, QString::fromLatin1(c.step));
+  env.insert(RestoreFileEnv, backup);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), ChildArguments("MaintenanceRestoreKilled"));
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode() << child.readAll().constData();
+  ASSERT_TRUE(QFileInfo::exists(Live())) << "the live name was free after the kill";
+
+  dialogs.messages.clear();
+  checkAhead = true;
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(answer.shown, 1) << "only the first start's set-up";
+  EXPECT_EQ(LiveLabs(), c.restored ? TwoLabs : ThreeLabs);
+  if (QFileInfo::exists(Safety())) {
+    EXPECT_EQ(FileLabs(Safety()), ThreeLabs);
+  }
+  EXPECT_FALSE(DatabaseFolder().count("Veltrano.restore"));
+  for (const QString& name : DatabaseFolder())
+    EXPECT_FALSE(name.startsWith("Veltrano.restore.") || name.startsWith("Veltrano.bak.")) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledRestoreTest,
+                         ::testing::Values(KilledRestoreCase{"BeforeTheOldFileIsKept", "BeforeKeep", false},
+                                           KilledRestoreCase{"BetweenKeepingAndReplacing", "AfterKeep", false},
+                                           KilledRestoreCase{"AfterTheNewFileTookTheLiveName", "AfterReplace", true}),
+                         CaseName());
