@@ -7,6 +7,7 @@
 #include "RecordLayerFixture.h"
 #include "ThrownMessage.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -561,9 +562,21 @@ QByteArray FileBytes(const QString& name)
 // A full disk in the middle of the apply is a rejected change like any other:
 // the apply answers how many it could not write and why, the change log keeps
 // every change for another try, and the file holds nothing of the attempt.
-TEST(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
+struct FullDiskCase {
+  const char* name;
+  int inserts;  // new rows besides the one edited row
+  qint64 free;  // bytes left on the disk
+  bool wal = false;
+};
+
+inline void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskApply : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
 {
-  SmallDisk disk(768);
+  const FullDiskCase& c = GetParam();
+  SmallDisk disk(4096);
   if (!disk.Mounted())
     GTEST_SKIP() << "no tmpfs can be mounted here";
   TempProgramFolder folder;
@@ -573,6 +586,7 @@ TEST(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
   db->Open();
   db->ExecSQL("create table Item(ItemID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, Name VARCHAR(20) NOT NULL, "
               "Note TEXT NULL)");
+  db->SetWalMode(c.wal);
   for (int i = 1; i <= 20; ++i)
     db->ExecSQL("insert into Item(Name,Note) values(?,?)", {QString("item%1").arg(i), QString("note%1").arg(i)});
   TSQLite3Query query;
@@ -584,7 +598,7 @@ TEST(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
   cds.SetProvider(&provider);
   cds.Open();
   int newID = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < c.inserts; ++i) {
     ASSERT_TRUE(cds.Append());
     cds.FieldByName("ItemID").ReadOnly = false;
     cds.SetValue("ItemID", --newID);
@@ -597,8 +611,9 @@ TEST(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
   cds.SetValue("Note", "changed");
   ASSERT_TRUE(cds.Post());
   const int changes = cds.ChangeCount();
-  disk.LeaveFree(40 * 1024);
+  disk.LeaveFree(c.free);
   const QByteArray before = FileBytes(fileName);
+  const QString rowsBefore = db->GetTableString("select group_concat(ItemID || Name || Note, ',') from Item");
 
   int rejected = -2;
   EXPECT_NO_THROW(rejected = cds.ApplyUpdates());
@@ -608,16 +623,27 @@ TEST(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
   for (const TUpdateError& error : cds.UpdateErrors())
     messages << error.Message;
   EXPECT_TRUE(messages.join('\n').contains("database or disk is full")) << messages.join('\n').toStdString();
-  EXPECT_EQ(FileBytes(fileName), before);
-  EXPECT_EQ(db->GetTableValue("select count(*) from Item"), 20);
-  EXPECT_EQ(db->GetTableString("select Note from Item where ItemID=1"), "note1");
+  // A page the cipher wrote again carries a fresh salt, so the file is
+  // compared by what it holds: its size, its soundness and its rows.
+  EXPECT_EQ(FileBytes(fileName).size(), before.size());
+  EXPECT_FALSE(QFileInfo::exists(fileName + "-journal"));
+  EXPECT_EQ(db->GetTableString("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(db->GetTableString("select group_concat(ItemID || Name || Note, ',') from Item"), rowsBefore);
 
   // With room again, the kept changes go through.
   disk.MakeRoom();
   EXPECT_EQ(cds.ApplyUpdates(), 0);
   EXPECT_EQ(cds.ChangeCount(), 0);
-  EXPECT_EQ(db->GetTableValue("select count(*) from Item"), 320);
-  EXPECT_EQ(db->GetTableString("select Note from Item where ItemID=1"), "changed");
+  EXPECT_EQ(db->GetTableValue("select count(*) from Item"), 20 + c.inserts);
+  EXPECT_EQ(db->GetTableString("select Note from Item where ItemID=2"), "changed");
   cds.Close();
   db->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, FullDiskApply,
+                         ::testing::Values(FullDiskCase{"ManyNewRows", 300, 40 * 1024},
+                                           FullDiskCase{"OneEditedRow", 0, 0},
+                                           FullDiskCase{"AFewNewRows", 3, 0},
+                                           FullDiskCase{"ManyNewRowsInWal", 300, 40 * 1024, true},
+                                           FullDiskCase{"OneEditedRowInWal", 0, 0, true}),
+                         CaseName());
