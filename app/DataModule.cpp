@@ -464,7 +464,8 @@ void TdmMain::RemoveLeftovers()
       ::lstat(QFile::encodeName(safety).constData(), &kept) == 0 && S_ISREG(kept.st_mode) &&
       live.st_dev == kept.st_dev && live.st_ino == kept.st_ino) {
     QFile::remove(safety);
-    Log(QStringLiteral("removed \"%1\", a second name of the main database left by an interrupted restore").arg(safety));
+    Log(QStringLiteral("removed \"%1\", a second name of the main database left by an interrupted restore")
+            .arg(safety));
   }
 }
 

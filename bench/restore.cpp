@@ -9,9 +9,9 @@
 #include "QtDialogService.h"
 #include "ShowModal.h"
 #include "TDBVeltrano.h"
+#include "TempProgramFolder.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
-#include "TempProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
                 f.max, qPrintable(LoadAverage()));
     std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "quick check of the copy",
                 q.median, q.min, q.max, qPrintable(LoadAverage()));
-    std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "restore (还原数据库)",
+    std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "restore through the menu",
                 r.median, r.min, r.max, qPrintable(LoadAverage()));
     std::printf("  restore / (cp + sync + quick check) = %.2f (goal at most 3), load %s\n",
                 r.median / (f.median + q.median), qPrintable(LoadAverage()));

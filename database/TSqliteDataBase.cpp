@@ -6,6 +6,7 @@
 #include "SharedState.h"
 #include "TLogFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -315,8 +316,12 @@ QString TSqliteDataBase::Recover(const QString& fileName, const QString& key)
       failure = ExceptionMessage(e);
     }
   }
-  if (failure.isEmpty() && QFileInfo(fileName + QStringLiteral("-journal")).size() > 0)
-    failure = QStringLiteral("the journal is still there");
+  // A journal that the read-write reading left is no hot one (a write cut
+  // off before the journal's header was written): SQLite ignores it, and so
+  // may the checks once it is gone.
+  const QString journal = fileName + QStringLiteral("-journal");
+  if (failure.isEmpty() && QFileInfo::exists(journal) && !QFile::remove(journal))
+    failure = QStringLiteral("the journal \"%1\" cannot be removed").arg(journal);
   return failure;
 }
 

@@ -87,8 +87,9 @@ public:
   static bool HasJournal(const QString& fileName);
   // Opens the file read-write with the key and reads it, so SQLite rolls back
   // a hot journal (or takes a log's committed changes into the file) and
-  // removes it; only for the one program that holds the folder. Empty when
-  // nothing is left beside the file, else why not.
+  // removes it; a journal it leaves was no hot one and is removed too. Only
+  // for the one program that holds the folder. Empty when nothing is left
+  // beside the file, else why not.
   static QString Recover(const QString& fileName, const QString& key);
   // The open file is of its kind: a version row named expectedName is there.
   // Else false, with why in reason (also logged). Whether it is whole is

@@ -70,13 +70,7 @@ public:
     ++renames;
     if (fault_ == RenameRefused && renames == at_)
       return false;
-    const bool ok = TMaintenanceFiles::Rename(from, to);
-    if (ok && fault_ == RenameGarbles && renames == at_) {
-      QFile file(to);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QByteArray(8192, 'x'));
-    }
-    return ok;
+    return GarbledAfter(TMaintenanceFiles::Rename(from, to), to);
   }
 
   // Keeping the live file under the safety copy's name and putting the new
@@ -94,7 +88,17 @@ public:
     ++renames;
     if (fault_ == RenameRefused && renames == at_)
       return false;
-    const bool ok = TMaintenanceFiles::Replace(from, to);
+    return GarbledAfter(TMaintenanceFiles::Replace(from, to), to);
+  }
+
+  int copies = 0;
+  int renames = 0;
+  bool busyDuringCopy = true;
+
+private:
+  // A step that went through, with the file it named garbled when the case says so.
+  bool GarbledAfter(bool ok, const QString& to) const
+  {
     if (ok && fault_ == RenameGarbles && renames == at_) {
       QFile file(to);
       if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -103,11 +107,6 @@ public:
     return ok;
   }
 
-  int copies = 0;
-  int renames = 0;
-  bool busyDuringCopy = true;
-
-private:
   QWidget* window_;
   Fault fault_;
   int at_;
@@ -1009,17 +1008,13 @@ private:
 // its environment and is killed at the step named there.
 TEST_CHILD(MaintenanceRestoreKilled)
 {
-  ScriptedDialogService childDialogs;
-  TdmMain dm;
-  dm.SetAppPath(qEnvironmentVariable(RestoreFolderEnv));
-  dm.PortCheck = [](int) { return true; };
-  TfrmMain window(&dm);
-  if (!window.FormCreate())
+  TChildProgram program(qEnvironmentVariable(RestoreFolderEnv));
+  if (!program.started)
     return 3;
-  window.CreatePages();
-  window.Maintenance()->SetFiles(std::make_unique<KilledFiles>(qEnvironmentVariable(RestoreKillEnv)));
-  childDialogs.files.push_back(qEnvironmentVariable(RestoreFileEnv));
-  window.acRestoreData->trigger();
+  program.window->CreatePages();
+  program.window->Maintenance()->SetFiles(std::make_unique<KilledFiles>(qEnvironmentVariable(RestoreKillEnv)));
+  program.dialogs.files.push_back(qEnvironmentVariable(RestoreFileEnv));
+  program.window->acRestoreData->trigger();
   return 4; // the kill never came
 }
 
@@ -1046,13 +1041,9 @@ TEST_P(KilledRestoreTest, TheNextStartShowsTheData)
   dm.reset();
 
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(RestoreFolderEnv, folder.Path());
-  env.insert(RestoreKillEnv, QString::fromLatin1(c.step));
-  env.insert(RestoreFileEnv, backup);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), ChildArguments("MaintenanceRestoreKilled"));
+  StartTestChild(
+      child, "MaintenanceRestoreKilled",
+      {{RestoreFolderEnv, folder.Path()}, {RestoreKillEnv, QString::fromLatin1(c.step)}, {RestoreFileEnv, backup}});
   ASSERT_TRUE(child.waitForFinished(60000));
   ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode() << child.readAll().constData();
   ASSERT_TRUE(QFileInfo::exists(Live())) << "the live name was free after the kill";

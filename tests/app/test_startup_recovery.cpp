@@ -137,12 +137,8 @@ TEST_P(KilledWriteTest, TheNextStartRollsTheWriteBackAndShowsEveryRow)
   const QByteArray before = ReadFile(live);
 
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(RecoveryFolderEnv, folder.Path());
-  env.insert(RecoveryModeEnv, QString::fromLatin1(c.mode));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), ChildArguments("RecoveryKilledMidWrite"));
+  StartTestChild(child, "RecoveryKilledMidWrite",
+                 {{RecoveryFolderEnv, folder.Path()}, {RecoveryModeEnv, QString::fromLatin1(c.mode)}});
   ASSERT_TRUE(child.waitForFinished(60000));
   ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode() << child.readAll().constData();
   ASSERT_TRUE(TSqliteDataBase::HasJournal(live)) << "the kill left no journal";
@@ -214,17 +210,14 @@ bool PortAnswers(int port)
 // signal ends it.
 TEST_CHILD(RecoverySignalledProgram)
 {
-  ScriptedDialogService dialogs;
-  TdmMain dm;
-  dm.SetAppPath(qEnvironmentVariable(SignalFolderEnv));
   int code = 0;
   {
-    TfrmMain window(&dm);
-    if (!window.FormCreate())
+    TChildProgram program(qEnvironmentVariable(SignalFolderEnv));
+    if (!program.started)
       return 3;
-    window.CreatePages();
-    window.show();
-    TTerminationSignals endSignals(window, dm);
+    program.window->CreatePages();
+    program.window->show();
+    TTerminationSignals endSignals(*program.window, program.dm);
     printf("ready\n");
     fflush(stdout);
     code = QApplication::exec();
@@ -261,11 +254,7 @@ TEST_P(SignalCloseTest, ClosesInOrder)
   const QString script = Path("Web/Template/Default/inc");
 
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(SignalFolderEnv, folder.Path());
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), ChildArguments("RecoverySignalledProgram"));
+  StartTestChild(child, "RecoverySignalledProgram", {{SignalFolderEnv, folder.Path()}});
   QByteArray output;
   while (!output.contains("ready") && child.waitForReadyRead(30000))
     output += child.readAll();
@@ -301,11 +290,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest,
 TEST_F(StartupTest, TheNextStartRemovesTheWorkFilesOfAKilledRunAndNothingElse)
 {
   StartOnceAndClose();
-  const QStringList leftovers = {"Veltrano.restore.a1B2c3", "Veltrano.bak.Zz09xY", "Veltrano_20260902.bak.part",
-                                 "Veltrano_20260902.bak.part-journal", "Standard.db.part", "Veltrano.db.part-journal",
+  const QStringList leftovers = {"Veltrano.restore.a1B2c3",
+                                 "Veltrano.bak.Zz09xY",
+                                 "Veltrano_20260902.bak.part",
+                                 "Veltrano_20260902.bak.part-journal",
+                                 "Standard.db.part",
+                                 "Veltrano.db.part-journal",
                                  "db.key.4711.part"};
-  const QStringList kept = {"Veltrano.bak", "Veltrano_20260902103015.bak", "Veltrano_20260902103015_2.bak",
-                            "Veltrano.restore.short", "Veltrano.bak.toolong7", "notes.txt", "Veltrano.restore.bak"};
+  const QStringList kept = {"Veltrano.bak",           "Veltrano_20260902103015.bak", "Veltrano_20260902103015_2.bak",
+                            "Veltrano.restore.short", "Veltrano.bak.toolong7",       "notes.txt",
+                            "Veltrano.restore.bak"};
   for (const QString& name : leftovers + kept)
     WriteFile(Path("Database/" + name), QByteArray(100, 'l'));
   const QStringList before = QDir(Path("Database")).entryList(QDir::Files, QDir::Name);
@@ -378,18 +372,14 @@ const char* LoopModeEnv = "VELTRANO_TEST_LOOP_MODE";
 // one reported), until it is killed.
 TEST_CHILD(RecoveryLoopVictim)
 {
-  ScriptedDialogService childDialogs;
-  TdmMain dm;
-  dm.SetAppPath(qEnvironmentVariable(LoopFolderEnv));
-  dm.PortCheck = [](int) { return true; };
-  TfrmMain window(&dm);
-  if (!window.FormCreate())
+  TChildProgram program(qEnvironmentVariable(LoopFolderEnv));
+  if (!program.started)
     return 3;
   printf("ready\n");
   fflush(stdout);
   if (qEnvironmentVariable(LoopModeEnv) == QLatin1String("compact")) {
     for (;;)
-      window.acZipData->trigger();
+      program.window->acZipData->trigger();
   }
   std::atomic<int> next{0};
   std::vector<std::jthread> writers;
@@ -432,12 +422,8 @@ TEST_F(StartupTest, DISABLED_KillLoop)
     QSet<int> stored;
     for (int round = 0; round < 32; ++round) {
       QProcess child;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(LoopFolderEnv, folder.Path());
-      env.insert(LoopModeEnv, QString::fromLatin1(mode));
-      child.setProcessEnvironment(env);
-      child.setProcessChannelMode(QProcess::MergedChannels);
-      child.start(QCoreApplication::applicationFilePath(), ChildArguments("RecoveryLoopVictim"));
+      StartTestChild(child, "RecoveryLoopVictim",
+                     {{LoopFolderEnv, folder.Path()}, {LoopModeEnv, QString::fromLatin1(mode)}});
       QByteArray output;
       while (!output.contains("ready") && child.waitForReadyRead(30000))
         output += child.readAll();
@@ -457,9 +443,8 @@ TEST_F(StartupTest, DISABLED_KillLoop)
       dialogs.messages.clear();
       checkAhead = true;
       const bool started = Start();
-      EXPECT_TRUE(started) << mode << " round " << round << ": " << dialogs.LastText().toStdString();
-      if (!started)
-        continue;
+      ASSERT_TRUE(started) << mode << " round " << round << ": " << dialogs.LastText().toStdString() << "\n"
+                           << folder.LogLines().mid(folder.LogLines().size() - 8).join('\n').toStdString();
       ++starts;
       TDBVeltrano& db = *DataModule::MainDB;
       EXPECT_EQ(LabNames(db), labs) << mode << " round " << round;

@@ -564,8 +564,8 @@ QByteArray FileBytes(const QString& name)
 // every change for another try, and the file holds nothing of the attempt.
 struct FullDiskCase {
   const char* name;
-  int inserts;  // new rows besides the one edited row
-  qint64 free;  // bytes left on the disk
+  int inserts; // new rows besides the one edited row
+  qint64 free; // bytes left on the disk
   bool wal = false;
 };
 
@@ -642,8 +642,7 @@ TEST_P(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Changes, FullDiskApply,
                          ::testing::Values(FullDiskCase{"ManyNewRows", 300, 40 * 1024},
-                                           FullDiskCase{"OneEditedRow", 0, 0},
-                                           FullDiskCase{"AFewNewRows", 3, 0},
+                                           FullDiskCase{"OneEditedRow", 0, 0}, FullDiskCase{"AFewNewRows", 3, 0},
                                            FullDiskCase{"ManyNewRowsInWal", 300, 40 * 1024, true},
                                            FullDiskCase{"OneEditedRowInWal", 0, 0, true}),
                          CaseName());
