@@ -9,6 +9,7 @@
 #include "QtDialogService.h"
 #include "ShowModal.h"
 #include "TDBVeltrano.h"
+#include "TDatabaseMaintenance.h"
 #include "TempProgramFolder.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +57,41 @@ double CopyAndSync(const QString& source, const QString& dest)
   timer.start();
   QProcess::execute(QStringLiteral("sh"),
                     {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync"), source, dest});
+  return ElapsedMs(timer);
+}
+
+// The copy as the restore made it before: 2,048 bytes a step, the progress
+// window's events processed at each, then the copy put on disk.
+double CopyIn2KBlocks(const QString& source, const QString& dest)
+{
+  QElapsedTimer timer;
+  timer.start();
+  TProgressDialog& progress = Dialogs()->Progress();
+  progress.SetMin(1);
+  progress.SetMax(2048);
+  progress.Show();
+  QFile in(source);
+  QFile out(dest);
+  if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    char buffer[2048];
+    for (qint64 read; (read = in.read(buffer, sizeof buffer)) > 0;) {
+      out.write(buffer, read);
+      progress.SetPosition(progress.Position() >= progress.Max() ? progress.Min() : progress.Position() + 1);
+      progress.ProcessMessages();
+    }
+    out.flush();
+    ::fsync(out.handle());
+  }
+  progress.Hide();
+  return ElapsedMs(timer);
+}
+
+// The copy the restore makes now, put on disk.
+double CopyNow(const QString& source, const QString& dest)
+{
+  QElapsedTimer timer;
+  timer.start();
+  TMaintenanceFiles().Copy(source, dest);
   return ElapsedMs(timer);
 }
 
@@ -130,8 +167,10 @@ int main(int argc, char** argv)
     std::printf("restore of a %.1f MB main database (%d rows), %d rounds\n", double(QFileInfo(backup).size()) / 1e6,
                 count, rounds);
 
-    std::vector<double> restore, floor, check;
+    std::vector<double> restore, floor, check, before, now;
     for (int r = 0; r < rounds; ++r) {
+      before.push_back(CopyIn2KBlocks(backup, copy));
+      now.push_back(CopyNow(backup, copy));
       floor.push_back(CopyAndSync(backup, copy));
       check.push_back(QuickCheck(copy));
       dialogs.file = backup;
@@ -150,7 +189,11 @@ int main(int argc, char** argv)
       }
     }
     QFile::remove(copy);
-    const TSpread r = Spread(restore), f = Spread(floor), q = Spread(check);
+    const TSpread r = Spread(restore), f = Spread(floor), q = Spread(check), b = Spread(before), n = Spread(now);
+    std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "copy as before (2 KB steps)",
+                b.median, b.min, b.max, qPrintable(LoadAverage()));
+    std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "copy now (1 MB steps)",
+                n.median, n.min, n.max, qPrintable(LoadAverage()));
     std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "cp + sync", f.median, f.min,
                 f.max, qPrintable(LoadAverage()));
     std::printf("  %-32s median %9.1f ms   min %9.1f ms   max %9.1f ms   (load %s)\n", "quick check of the copy",
