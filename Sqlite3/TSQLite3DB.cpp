@@ -496,7 +496,9 @@ int TSQLite3DB::BackupTo(const QString& fileName, const TBackupProgress& progres
   try {
     ExportTo(temp, QStringLiteral("veltrano_backup"));
   } catch (...) {
+    // A failed backup leaves nothing of its own, the copy's journal included.
     QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
     throw;
   }
   if (!RenameOver(temp, fileName)) {

@@ -44,7 +44,9 @@ TdmMain* dmMain = nullptr;
 namespace {
 
 const QString KeyFileName = QStringLiteral("Database/db.key");
-constexpr int BusyTimeout = 1000;
+// Another writer (the web server's threads, a second connection) may hold the
+// file for a moment; an operation waits that long before it fails.
+constexpr int BusyTimeout = 5000;
 
 // The database classes may or may not report a failed table creation; one that
 // does not has logged its failure and leaves a file with what it could make.
@@ -290,6 +292,8 @@ bool TdmMain::Startup(QWidget* frmMain)
 
   if (!LockDatabaseFolder())
     return false;
+  if (!MainDatabaseInPlace())
+    return false;
   RemoveLeftovers();
 
   QString keyError;
@@ -401,18 +405,68 @@ bool TdmMain::LockDatabaseFolder()
   return false;
 }
 
+namespace {
+
+// The work files of this program's own steps in the database folder, by
+// their exact forms: a new file, the key or a backup in the making with its
+// journal, and the copies a restore checks and a clear keeps before they get
+// their names. The dated safety copies are kept on purpose and match none.
+const QRegularExpression& WorkFileName()
+{
+  static const QRegularExpression form(QStringLiteral(
+      "^(db\\.key\\.[0-9]+\\.part|(Misc|Standard|Veltrano)\\.db\\.part(-journal)?|.+\\.bak\\.part(-journal)?|"
+      "Veltrano\\.restore\\.[A-Za-z0-9]{6}|Veltrano\\.bak\\.[A-Za-z0-9]{6})$"));
+  return form;
+}
+
+} // namespace
+
+bool TdmMain::MainDatabaseInPlace()
+{
+  using namespace DataModule;
+  if (QFileInfo::exists(MainDBFile) || QFileInfo(MainDBFile).isSymLink())
+    return true;
+  // A copy of the school's data beside a missing main file: a new, empty one
+  // would hide it. The user puts the copy back under the main file's name.
+  QDir folder(AppPath + QStringLiteral("Database"));
+  QStringList copies = folder.entryList({QStringLiteral("Veltrano.bak")}, QDir::Files);
+  copies += folder.entryList({QStringLiteral("Veltrano.restore.??????")}, QDir::Files, QDir::Time);
+  if (copies.isEmpty())
+    return true;
+  const QString message =
+      QStringLiteral("数据库文件 \"%1\" 不存在，但文件夹中有数据库的副本 \"%2\"。请将该副本改名为 \"%3\" "
+                     "后重新启动程序。")
+          .arg(MainDBFile, folder.filePath(copies.first()), QFileInfo(MainDBFile).fileName());
+  Log(message);
+  MsgDialog(message, TMsgDlgType::mtError);
+  FatalExit();
+  return false;
+}
+
 void TdmMain::RemoveLeftovers()
 {
-  // Only a start that holds the folder makes these files, so any found now were
-  // left by a start that was killed part-way.
+  // Only a run that holds the folder makes these files, so any found now were
+  // left by a run that was killed part-way.
   if (!folderLock_.Held())
     return;
   QDir folder(DataModule::AppPath + QStringLiteral("Database"));
-  const QStringList leftovers = folder.entryList(
-      {QStringLiteral("db.key.*.part"), QStringLiteral("*.db.part"), QStringLiteral("*.db.part-journal")},
-      QDir::Files | QDir::System | QDir::Hidden);
-  for (const QString& name : leftovers)
-    folder.remove(name);
+  for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden))
+    if (WorkFileName().match(name).hasMatch()) {
+      folder.remove(name);
+      Log(QStringLiteral("removed the work file \"%1\" of an interrupted run").arg(folder.filePath(name)));
+    }
+  // A restore cut off after it kept the live file under the safety copy's
+  // name too: that second name would follow every change of the live file.
+  const QString safety = folder.filePath(QStringLiteral("Veltrano.bak"));
+  struct stat live {};
+  struct stat kept {};
+  if (::stat(QFile::encodeName(DataModule::MainDBFile).constData(), &live) == 0 &&
+      ::lstat(QFile::encodeName(safety).constData(), &kept) == 0 && S_ISREG(kept.st_mode) &&
+      live.st_dev == kept.st_dev && live.st_ino == kept.st_ino) {
+    QFile::remove(safety);
+    Log(QStringLiteral("removed \"%1\", a second name of the main database left by an interrupted restore")
+            .arg(safety));
+  }
 }
 
 QString TdmMain::ReadDBKey(QString* error)
@@ -613,10 +667,25 @@ bool TdmMain::OpenDatabases()
     };
     const QString illegal = QStringLiteral("非法数据库 \"%1\" ").arg(fileName);
     TDatabaseFileChecks::TTrust trust = checks->Answer(i);
-    if (!trust.Current(fileName)) {
+    auto checkAgain = [&] {
       TDatabaseFileChecks::TWanted only{};
       only[i] = true;
       trust = CheckFiles(files, only, DBKey)->Answer(i);
+    };
+    if (!trust.Current(fileName))
+      checkAgain();
+    // A write cut off by a kill or a power cut left its journal: the file is
+    // whole once SQLite has rolled the journal back, which this start may do
+    // while it holds the folder, and only then is it checked.
+    if (trust.Recover) {
+      const QString failure = TSqliteDataBase::Recover(fileName, DBKey);
+      if (failure.isEmpty())
+        Log(QStringLiteral("%1: rolled back the journal of an interrupted write").arg(fileName));
+      else
+        Log(QStringLiteral("%1: the journal of an interrupted write cannot be rolled back: %2").arg(fileName, failure));
+      checkAgain();
+      if (trust.Recover)
+        return fatal(illegal);
     }
     if (trust.Plain) {
       Log(QStringLiteral("%1: reads without the database key").arg(fileName));

@@ -104,6 +104,10 @@ private:
   // False, with the message shown, when another copy runs on this folder.
   bool LockProgramFolder();
   bool LockDatabaseFolder();
+  // False, with the message shown, when the main database file is missing
+  // while a copy of it lies beside it.
+  bool MainDatabaseInPlace();
+  // Removes the work files that a killed run of this program left.
   void RemoveLeftovers();
   void Step(const QString& name);
   void ReadSettings();

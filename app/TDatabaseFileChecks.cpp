@@ -75,6 +75,9 @@ bool SameDigest(const QByteArray& a, const QByteArray& b)
 // other must pass SQLite's quick check with the key.
 void Check(const QString& fileName, const QString& key, TDatabaseFileChecks::TTrust& trust)
 {
+  trust.Recover = TSqliteDataBase::HasJournal(fileName);
+  if (trust.Recover)
+    return;
   trust.Plain = TSqliteDataBase::OpensWithoutKey(fileName);
   if (!trust.Plain)
     trust.Damage = TSqliteDataBase::QuickCheck(fileName, key);

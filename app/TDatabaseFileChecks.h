@@ -31,7 +31,11 @@ public:
   struct TTrust {
     bool Plain = false; // opens without the key
     QString Damage;     // why the quick check failed; empty when it passed
-    bool Passed() const { return !Plain && Damage.isEmpty(); }
+    // A journal or log lies beside the file: a write was cut off. Only the
+    // start that holds the folder may let SQLite roll it back; the file is
+    // checked after that, not before, when a read-only look would fail it.
+    bool Recover = false;
+    bool Passed() const { return !Plain && !Recover && Damage.isEmpty(); }
     // The file opened with the key once it passed; null when it did not or
     // the opening failed, which the start-up then repeats to tell why.
     std::unique_ptr<TSqliteDataBase> Opened;

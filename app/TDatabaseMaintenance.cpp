@@ -15,7 +15,9 @@
 #include <QTemporaryFile>
 #include <QWidget>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr int CopyBlockSize = 2048;
 const QString FileFilter = QStringLiteral("备份文件 (*.bak)|*.bak");
 const QString MainDBName = QStringLiteral("Veltrano");
 const QString UnknownFault = QStringLiteral("未知故障，可尝试将已备份的数据库文件直接覆盖错误文件：\r\n");
@@ -159,17 +160,16 @@ private:
   QString name_;
 };
 
-// Renames done so far, undone newest first unless the whole swap went through.
+// File steps done so far, undone newest first unless the whole swap went
+// through.
 class TRenameChain {
 public:
   explicit TRenameChain(TMaintenanceFiles& files) : files_(files) {}
   ~TRenameChain()
   {
-    while (!done_.empty()) {
-      const auto [from, to] = done_.back();
-      done_.pop_back();
-      if (!files_.Rename(to, from))
-        Log(QStringLiteral("无法将文件 \"%1\" 改回 \"%2\"").arg(to, from));
+    while (!undo_.empty()) {
+      undo_.back()();
+      undo_.pop_back();
     }
   }
   TRenameChain(const TRenameChain&) = delete;
@@ -179,15 +179,49 @@ public:
   {
     if (!files_.Rename(from, to))
       return false;
-    done_.emplace_back(from, to);
+    undo_.push_back([this, from, to] {
+      if (!files_.Rename(to, from))
+        Log(QStringLiteral("无法将文件 \"%1\" 改回 \"%2\"").arg(to, from));
+    });
     return true;
   }
-  void Keep() { done_.clear(); }
+  // The file stays at from and is kept under to as well.
+  bool Keep(const QString& from, const QString& to)
+  {
+    if (!files_.Keep(from, to))
+      return false;
+    undo_.push_back([to] { QFile::remove(to); });
+    return true;
+  }
+  // from takes the place of to, whose file is kept under keptAs: undone by
+  // putting that one back.
+  bool Replace(const QString& from, const QString& to, const QString& keptAs)
+  {
+    if (!files_.Replace(from, to))
+      return false;
+    undo_.push_back([this, to, keptAs] {
+      if (!files_.Replace(keptAs, to))
+        Log(QStringLiteral("无法将文件 \"%1\" 改回 \"%2\"").arg(keptAs, to));
+    });
+    return true;
+  }
+  void Done() { undo_.clear(); }
 
 private:
   TMaintenanceFiles& files_;
-  std::vector<std::pair<QString, QString>> done_;
+  std::vector<std::function<void()>> undo_;
 };
+
+// The folder's entries themselves are on disk: a rename that a power cut
+// could undo is not done yet.
+void SyncFolder(const QString& folder)
+{
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
 
 // Copies source into the fresh file; throws EInOutError.
 void CopyInto(TMaintenanceFiles& files, const QString& source, const TTempFile& copy)
@@ -238,6 +272,29 @@ bool TMaintenanceFiles::Rename(const QString& from, const QString& to)
   return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+bool TMaintenanceFiles::Keep(const QString& from, const QString& to)
+{
+  if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    return false;
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    return true;
+  // A folder that takes no second name for a file gets a whole copy, made
+  // under a name of its own and given the name to only when complete.
+  TTempFile copy(QStringLiteral("Veltrano.bak.XXXXXX"));
+  try {
+    CopyInto(*this, from, copy);
+  } catch (const std::exception& e) {
+    Log(ExceptionMessage(e));
+    return false;
+  }
+  return Rename(copy.Name(), to);
+}
+
+bool TMaintenanceFiles::Replace(const QString& from, const QString& to)
+{
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 TDatabaseMaintenance::TDatabaseMaintenance(TMaintenanceWindow& window)
     : window_(window), files_(std::make_unique<TMaintenanceFiles>())
 {
@@ -266,7 +323,7 @@ void TDatabaseMaintenance::CopyFileWithProgress(const QString& Source, const QSt
   } hide{progress};
   if (progress) {
     progress->SetMin(1);
-    progress->SetMax(CopyBlockSize);
+    progress->SetMax(ProgressSteps);
     progress->Show();
     progress->ProcessMessages();
   }
@@ -284,17 +341,19 @@ void TDatabaseMaintenance::CopyFileWithProgress(const QString& Source, const QSt
       sourceInfo.st_dev == destInfo.st_dev && sourceInfo.st_ino == destInfo.st_ino)
     throw EInOutError(QStringLiteral("无法创建文件 \"%1\"：它就是源文件 \"%2\"").arg(Dest, Source).toStdString());
   QFile dest(Dest);
-  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
     throw EInOutError(QStringLiteral("无法创建文件 \"%1\"").arg(Dest).toStdString());
-  char buffer[CopyBlockSize];
+  // Blocks large enough that the copy runs at the disk's pace, small enough
+  // that the window moves and paints several times a second on a slow disk.
+  const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
   for (;;) {
-    const qint64 read = source.read(buffer, CopyBlockSize);
+    const qint64 read = source.read(buffer.get(), CopyBlockSize);
     if (read < 0)
       throw EInOutError(QStringLiteral("无法读取文件 \"%1\"").arg(Source).toStdString());
     if (read == 0)
       break;
     // A short write is a failure, never a finished copy.
-    if (dest.write(buffer, read) != read)
+    if (dest.write(buffer.get(), read) != read)
       throw EInOutError(QStringLiteral("无法写入文件 \"%1\"").arg(Dest).toStdString());
     if (progress) {
       const int position = progress->Position();
@@ -418,8 +477,9 @@ void TDatabaseMaintenance::acRestoreDataExecute()
   MsgDialog(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
 }
 
-// The old safety copy steps aside under a dated name, the live file becomes
-// the safety copy, the checked copy becomes the live file and the connection
+// The old safety copy steps aside under a dated name, the live file is kept
+// as the safety copy too, and then the checked copy takes the live name in one
+// rename, so the live name always names a whole database; the connection
 // opens it. Any step that fails undoes the ones before it, and the connection
 // opens the old file again.
 TDatabaseMaintenance::TSwapResult TDatabaseMaintenance::InstallRestoredFile(const QString& checked, QString& error)
@@ -432,17 +492,21 @@ TDatabaseMaintenance::TSwapResult TDatabaseMaintenance::InstallRestoredFile(cons
   TRenameChain chain(*files_);
   if (!MoveSafetyCopyAside(chain, error))
     return TSwapResult::Failed;
-  if (!chain.Rename(live, safety))
+  if (!chain.Keep(live, safety)) {
+    error = QStringLiteral("无法将文件 \"%1\" 保留为 \"%2\"").arg(live, safety);
     return TSwapResult::Locked;
-  if (!chain.Rename(checked, live)) {
+  }
+  SyncFolder(DatabaseFolder());
+  if (!chain.Replace(checked, live, safety)) {
     error = RenameError(checked, live);
     return TSwapResult::Failed;
   }
+  SyncFolder(DatabaseFolder());
   if (!connection.Reopen(&error)) {
     connection.CloseAgain();
     return TSwapResult::Failed;
   }
-  chain.Keep();
+  chain.Done();
   return TSwapResult::Done;
 }
 
@@ -464,7 +528,7 @@ bool TDatabaseMaintenance::MakeSafetyCopy(QString& error)
     error = RenameError(copy.Name(), SafetyCopyName());
     return false;
   }
-  chain.Keep();
+  chain.Done();
   return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The four maintenance commands of the main window's maintenance menu over the
 // main database: compact, back up, restore and clear. Restore and clear swap
-// whole files while the connection is closed; every swap is a chain of renames
-// that is undone when a later step fails, so the live database is always either
-// the old file byte for byte or the new one whole, and the connection is open
-// again when a command ends.
+// whole files while the connection is closed; every swap is a chain of steps
+// that is undone when a later step fails. The live name never goes free: the
+// old file is kept under a second name first and the new one takes the live
+// name in one rename, so the live database is, even after a kill or a power
+// cut at any point, either the old file byte for byte or the new one whole,
+// and the connection is open again when a command ends.
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -46,6 +48,12 @@ public:
   virtual void Copy(const QString& source, const QString& dest);
   // Gives the file from the name to, which must be free; false on failure.
   virtual bool Rename(const QString& from, const QString& to);
+  // Gives the file from the name to as well, which must be free: a second
+  // name for the same file, or a whole copy where the folder cannot link.
+  virtual bool Keep(const QString& from, const QString& to);
+  // Puts the file from in the place of the file to, in one step; false on
+  // failure, with to as it was.
+  virtual bool Replace(const QString& from, const QString& to);
 };
 
 class TDatabaseMaintenance {
@@ -62,11 +70,14 @@ public:
 
   void SetFiles(std::unique_ptr<TMaintenanceFiles> files);
 
-  // Copies Source to Dest 2,048 bytes per step of the shared progress dialog;
+  // Copies Source to Dest, a step of the shared progress dialog per block;
   // throws EInOutError when a file cannot be opened, read or written, and when
   // Dest is Source itself under another name (the file is left untouched).
   // The dialog is hidden on every path; a partly written Dest stays.
   static void CopyFileWithProgress(const QString& Source, const QString& Dest);
+  static constexpr qint64 CopyBlockSize = 1 << 20;
+  // The progress dialog's range: its bar goes round once per this many blocks.
+  static constexpr int ProgressSteps = 2048;
 
   // "Database/Veltrano.bak" under the program folder: the main database as it
   // was before the last restore or clear.

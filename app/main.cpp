@@ -9,6 +9,7 @@
 #include "TMainStyle.h"
 #include "TProgramFont.h"
 #include "TSQLite3DB.h"
+#include "TTerminationSignals.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
     } else {
       window.CreatePages();
       window.show();
+      // From here a shutdown's or a terminal's signal closes the window in order.
+      TTerminationSignals endSignals(window, dm);
       exitCode = QApplication::exec();
       if (exitCode == 0 && dm.ExitCode() != 0)
         exitCode = dm.ExitCode();

@@ -6,6 +6,9 @@
 #include "SharedState.h"
 #include "TLogFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <optional>
 
 TSqliteDataBase::TSqliteDataBase(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
@@ -284,6 +287,42 @@ QString TSqliteDataBase::QuickCheck(const QString& fileName, const QString& key)
   } catch (const std::exception& e) {
     return ExceptionMessage(e);
   }
+}
+
+bool TSqliteDataBase::HasJournal(const QString& fileName)
+{
+  for (const char* side : {"-journal", "-wal"}) {
+    const QFileInfo beside(fileName + QLatin1String(side));
+    if (beside.exists() && beside.size() > 0)
+      return true;
+  }
+  return false;
+}
+
+QString TSqliteDataBase::Recover(const QString& fileName, const QString& key)
+{
+  QString failure;
+  {
+    auto db = TSQLite3DB::CreateForFile(fileName, key, 1000);
+    try {
+      db->Open();
+      // The first read takes the shared lock, which plays a hot journal back.
+      db->GetTableValue(QStringLiteral("select count(*) from sqlite_master;"));
+      // A log's committed changes go into the file; the last close removes it.
+      if (db->GetJournalMode() == QLatin1String("wal"))
+        db->GetTable(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+      db->Close();
+    } catch (const std::exception& e) {
+      failure = ExceptionMessage(e);
+    }
+  }
+  // A journal that the read-write reading left is no hot one (a write cut
+  // off before the journal's header was written): SQLite ignores it, and so
+  // may the checks once it is gone.
+  const QString journal = fileName + QStringLiteral("-journal");
+  if (failure.isEmpty() && QFileInfo::exists(journal) && !QFile::remove(journal))
+    failure = QStringLiteral("the journal \"%1\" cannot be removed").arg(journal);
+  return failure;
 }
 
 bool TSqliteDataBase::VerifyVersion(const QString& expectedName, QString* reason)

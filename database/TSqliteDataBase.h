@@ -80,6 +80,17 @@ public:
   // no shared state, so start-up checks its files side by side on threads of
   // their own while it goes on.
   static QString QuickCheck(const QString& fileName, const QString& key);
+  // Whether a rollback journal or a write-ahead log with content lies beside
+  // the file: a write that was cut off (a kill, a power cut) or a run still
+  // going. A read-only connection cannot roll such a journal back and fails
+  // on it, so the file must be recovered before it is checked.
+  static bool HasJournal(const QString& fileName);
+  // Opens the file read-write with the key and reads it, so SQLite rolls back
+  // a hot journal (or takes a log's committed changes into the file) and
+  // removes it; a journal it leaves was no hot one and is removed too. Only
+  // for the one program that holds the folder. Empty when nothing is left
+  // beside the file, else why not.
+  static QString Recover(const QString& fileName, const QString& key);
   // The open file is of its kind: a version row named expectedName is there.
   // Else false, with why in reason (also logged). Whether it is whole is
   // QuickCheck's to tell.

@@ -157,6 +157,27 @@ QStringList TDataSetProvider::KeyFields() const
 
 int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vector<TChange>& changes)
 {
+  try {
+    return ApplyChanges(fields, changes);
+  } catch (const std::exception& e) {
+    if (dataSet_ && dataSet_->Database()) {
+      TSQLite3LockGuard guard(*dataSet_->Database());
+      try {
+        if (dataSet_->PSInTransaction())
+          dataSet_->PSEndTransaction(false);
+      } catch (const std::exception&) {
+      }
+    }
+    for (TChange& c : changes) {
+      c.Applied = false;
+      c.Error = ExceptionMessage(e);
+    }
+    return int(changes.size());
+  }
+}
+
+int TDataSetProvider::ApplyChanges(const std::vector<TField>& fields, std::vector<TChange>& changes)
+{
   auto rejectAll = [&](const QString& why) {
     for (TChange& c : changes) {
       c.Applied = false;

@@ -50,10 +50,14 @@ public:
   // each: INSERT of the fields that have a value (never the auto-increment key),
   // UPDATE of the changed fields only, DELETE; both on the old key. A change that
   // fails or touches other than one row is undone and rejected; the rest commit.
-  // Answers the number rejected.
+  // Answers the number rejected. Nothing raises out of it: a failure of the
+  // database itself (a full disk, an I/O error) rejects every change, and
+  // none of them stays in the file.
   int ApplyUpdates(const std::vector<TField>& fields, std::vector<TChange>& changes);
 
 private:
+  int ApplyChanges(const std::vector<TField>& fields, std::vector<TChange>& changes);
+
   TSQLite3Query* dataSet_ = nullptr;
   std::vector<TField> fields_;
   std::vector<int> secretIndexes_;

@@ -5,6 +5,7 @@
 #include "test_startup_fixture.h"
 
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "Clock.h"
 #include "MapListDelegate.h"
 #include "SQLite3Utils.h"
@@ -23,9 +24,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
 #include <functional>
 #include <set>
 #include <sqlite3.h>
@@ -67,7 +70,35 @@ public:
     ++renames;
     if (fault_ == RenameRefused && renames == at_)
       return false;
-    const bool ok = TMaintenanceFiles::Rename(from, to);
+    return GarbledAfter(TMaintenanceFiles::Rename(from, to), to);
+  }
+
+  // Keeping the live file under the safety copy's name and putting the new
+  // file in its place count as rename steps too.
+  bool Keep(const QString& from, const QString& to) override
+  {
+    ++renames;
+    if (fault_ == RenameRefused && renames == at_)
+      return false;
+    return TMaintenanceFiles::Keep(from, to);
+  }
+
+  bool Replace(const QString& from, const QString& to) override
+  {
+    ++renames;
+    if (fault_ == RenameRefused && renames == at_)
+      return false;
+    return GarbledAfter(TMaintenanceFiles::Replace(from, to), to);
+  }
+
+  int copies = 0;
+  int renames = 0;
+  bool busyDuringCopy = true;
+
+private:
+  // A step that went through, with the file it named garbled when the case says so.
+  bool GarbledAfter(bool ok, const QString& to) const
+  {
     if (ok && fault_ == RenameGarbles && renames == at_) {
       QFile file(to);
       if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -76,11 +107,6 @@ public:
     return ok;
   }
 
-  int copies = 0;
-  int renames = 0;
-  bool busyDuringCopy = true;
-
-private:
   QWidget* window_;
   Fault fault_;
   int at_;
@@ -393,6 +419,29 @@ TEST_P(RestoreModeTest, RestoresABackupAndThenTheSafetyCopy)
 
 INSTANTIATE_TEST_SUITE_P(Modes, RestoreModeTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Wal" : "Delete"; });
+
+// A file of many copy blocks comes back whole: the live file holds the
+// backup's bytes and every row.
+TEST_F(MaintenanceTest, ARestoredFileIsTheBackupByteForByte)
+{
+  ASSERT_TRUE(Main()->Connection()->GetJournalMode() == "delete");
+  Main()->Connection()->BeginTransaction(TSQLite3DB::tmImmediate);
+  for (int i = 0; i < 2500; ++i)
+    Main()->Connection()->ExecSQL(QStringLiteral("insert into Labs(Name, Misc) values(?, ?)"),
+                                  {QStringLiteral("室%1").arg(i), QString(1500, QChar(u'备'))});
+  Main()->Connection()->Commit();
+  const QStringList labs = LiveLabs();
+  const QString backup = Path(QStringLiteral("Backups/big.bak"));
+  Backup(backup);
+  ASSERT_GT(QFileInfo(backup).size(), 3 * TDatabaseMaintenance::CopyBlockSize);
+  AddLab(QStringLiteral("化学三室"));
+
+  Restore(backup);
+  ExpectLastMessage(QStringLiteral("数据库还原完成。"), TMsgDlgType::mtInformation);
+  EXPECT_EQ(LiveLabs(), labs);
+  EXPECT_TRUE(ReadFile(Live()) == ReadFile(backup));
+  ExpectUsable();
+}
 
 // A backup made by an older program lacks the indexes this one reads
 // through: the restored file has them.
@@ -821,7 +870,7 @@ struct BlockCopyCase {
 
 class CopyFileTest : public ::testing::TestWithParam<BlockCopyCase> {};
 
-TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
+TEST_P(CopyFileTest, CopiesByteForByteAStepPerBlockAndHidesTheProgress)
 {
   const BlockCopyCase& c = GetParam();
   QTemporaryDir dir;
@@ -843,9 +892,12 @@ TEST_P(CopyFileTest, CopiesInBlocksOf2048AndHidesTheProgress)
   EXPECT_EQ(dialogs.progress.position, 5 + c.steps);
 }
 
+constexpr int Block = int(TDatabaseMaintenance::CopyBlockSize);
+
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyFileTest,
-                         ::testing::Values(BlockCopyCase{"Empty", 0, 0}, BlockCopyCase{"OneBlock", 2048, 1},
-                                           BlockCopyCase{"FiveThousand", 5000, 3}),
+                         ::testing::Values(BlockCopyCase{"Empty", 0, 0}, BlockCopyCase{"Small", 5000, 1},
+                                           BlockCopyCase{"OneBlock", Block, 1},
+                                           BlockCopyCase{"ThreeBlocksAndAByte", 3 * Block + 1, 4}),
                          CaseName());
 
 TEST(CopyFileWithProgress, UnreadableSourceOrUnwritableDestRaisesAfterHiding)
@@ -914,3 +966,104 @@ INSTANTIATE_TEST_SUITE_P(
                                      return link;
                                    }}),
     CaseName());
+
+// ---- A restore cut off between its steps ------------------------------------------
+
+namespace {
+
+const char* RestoreFolderEnv = "VELTRANO_TEST_RESTORE_FOLDER";
+const char* RestoreKillEnv = "VELTRANO_TEST_RESTORE_KILL_AT";
+const char* RestoreFileEnv = "VELTRANO_TEST_RESTORE_FILE";
+
+// The real file steps, with the process killed before or after the one named.
+class KilledFiles : public TMaintenanceFiles {
+public:
+  explicit KilledFiles(QString at) : at_(std::move(at)) {}
+  bool Keep(const QString& from, const QString& to) override
+  {
+    KillAt(QStringLiteral("BeforeKeep"));
+    const bool ok = TMaintenanceFiles::Keep(from, to);
+    KillAt(QStringLiteral("AfterKeep"));
+    return ok;
+  }
+  bool Replace(const QString& from, const QString& to) override
+  {
+    const bool ok = TMaintenanceFiles::Replace(from, to);
+    KillAt(QStringLiteral("AfterReplace"));
+    return ok;
+  }
+
+private:
+  void KillAt(const QString& step) const
+  {
+    if (step == at_)
+      ::kill(::getpid(), SIGKILL);
+  }
+  QString at_;
+};
+
+} // namespace
+
+// Not a test of its own: the program on the folder restores the file named in
+// its environment and is killed at the step named there.
+TEST_CHILD(MaintenanceRestoreKilled)
+{
+  TChildProgram program(qEnvironmentVariable(RestoreFolderEnv));
+  if (!program.started)
+    return 3;
+  program.window->CreatePages();
+  program.window->Maintenance()->SetFiles(std::make_unique<KilledFiles>(qEnvironmentVariable(RestoreKillEnv)));
+  program.dialogs.files.push_back(qEnvironmentVariable(RestoreFileEnv));
+  program.window->acRestoreData->trigger();
+  return 4; // the kill never came
+}
+
+struct KilledRestoreCase {
+  const char* name;
+  const char* step;
+  bool restored; // the new file had taken the live name
+};
+
+inline void PrintTo(const KilledRestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRestoreTest : public MaintenanceTest, public ::testing::WithParamInterface<KilledRestoreCase> {};
+
+// Wherever the restore is cut off, the next start opens a whole main database
+// (the old one or the restored one) with its rows, and asks for no set-up.
+TEST_P(KilledRestoreTest, TheNextStartShowsTheData)
+{
+  const KilledRestoreCase& c = GetParam();
+  const QString backup = Path(QStringLiteral("Backups/two.bak"));
+  Backup(backup);
+  AddLab(QStringLiteral("化学三室"));
+  CloseWindow();
+  window.reset();
+  dm.reset();
+
+  QProcess child;
+  StartTestChild(
+      child, "MaintenanceRestoreKilled",
+      {{RestoreFolderEnv, folder.Path()}, {RestoreKillEnv, QString::fromLatin1(c.step)}, {RestoreFileEnv, backup}});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode() << child.readAll().constData();
+  ASSERT_TRUE(QFileInfo::exists(Live())) << "the live name was free after the kill";
+
+  dialogs.messages.clear();
+  checkAhead = true;
+  ASSERT_TRUE(Start()) << dialogs.LastText().toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(answer.shown, 1) << "only the first start's set-up";
+  EXPECT_EQ(LiveLabs(), c.restored ? TwoLabs : ThreeLabs);
+  if (QFileInfo::exists(Safety())) {
+    EXPECT_EQ(FileLabs(Safety()), ThreeLabs);
+  }
+  EXPECT_FALSE(DatabaseFolder().count("Veltrano.restore"));
+  for (const QString& name : DatabaseFolder())
+    EXPECT_FALSE(name.startsWith("Veltrano.restore.") || name.startsWith("Veltrano.bak.")) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledRestoreTest,
+                         ::testing::Values(KilledRestoreCase{"BeforeTheOldFileIsKept", "BeforeKeep", false},
+                                           KilledRestoreCase{"BetweenKeepingAndReplacing", "AfterKeep", false},
+                                           KilledRestoreCase{"AfterTheNewFileTookTheLiveName", "AfterReplace", true}),
+                         CaseName());

@@ -2,6 +2,7 @@
 // What the start-up tests share: a program folder, the scripted dialogs, a
 // standard database made once per test run and copied into each folder, and a
 // start-up run with the first-run dialog answered by the test.
+#include "ChildProcess.h"
 #include "DataModule.h"
 #include "ScriptedDialogService.h"
 #include "ShowModal.h"
@@ -12,9 +13,11 @@
 #include "WebSharedState.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -78,6 +81,34 @@ inline QStringList Leftovers(const QString& folder)
   return QDir(folder + "Database")
       .entryList({"*.part", "*.part-journal", "*.enc-tmp"}, QDir::Files | QDir::Hidden | QDir::System);
 }
+
+// Starts this test program as the named child, with the environment's
+// variables set as given and its two outputs merged.
+inline void StartTestChild(QProcess& child, const char* name, const QList<QPair<const char*, QString>>& variables)
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [variable, value] : variables)
+    env.insert(QString::fromLatin1(variable), value);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), ChildArguments(name));
+}
+
+// The program on a folder, in a child process: its data module and its
+// window, started (every port free), with scripted dialogs.
+struct TChildProgram {
+  explicit TChildProgram(const QString& folder)
+  {
+    dm.SetAppPath(folder);
+    dm.PortCheck = [](int) { return true; };
+    window = std::make_unique<TfrmMain>(&dm);
+    started = window->FormCreate();
+  }
+  ScriptedDialogService dialogs;
+  TdmMain dm;
+  std::unique_ptr<TfrmMain> window;
+  bool started = false;
+};
 
 // The first-run dialog's answers and what the test saw of it.
 struct TInitAnswer {

@@ -7,7 +7,12 @@
 #include "RecordLayerFixture.h"
 #include "ThrownMessage.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 TEST_F(RecordLayerTest, FetchesInPacketsOf200AndLastFetchesAll)
 {
@@ -504,3 +509,140 @@ INSTANTIATE_TEST_SUITE_P(
         ReopenCase{"AStatementRefused", true, "select * from Item", false, QStringList{"BeforeClose", "AfterClose"}, 0,
                    1, false}),
     CaseName());
+
+// ---- A full disk during the apply ------------------------------------------------
+
+namespace {
+
+// A file system of its own, a few hundred kilobytes, that the test fills;
+// not there when the test may not mount one.
+class SmallDisk {
+public:
+  explicit SmallDisk(int kib)
+  {
+    const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
+    mounted_ = dir_.isValid() &&
+               ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+  }
+  ~SmallDisk()
+  {
+    if (mounted_)
+      ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  QString File(const QString& name) const { return dir_.filePath(name); }
+  // Fills the disk up to the given number of bytes left free.
+  void LeaveFree(qint64 bytes)
+  {
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(dir_.path()).constData(), &info), 0);
+    const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+    QFile filler(File(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(filler.write(QByteArray(int(std::max<qint64>(0, free - bytes)), 'f')), std::max<qint64>(0, free - bytes));
+  }
+  void MakeRoom() { QFile::remove(File(QStringLiteral("filler"))); }
+
+private:
+  QTemporaryDir dir_;
+  bool mounted_ = false;
+};
+
+QByteArray FileBytes(const QString& name)
+{
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A full disk in the middle of the apply is a rejected change like any other:
+// the apply answers how many it could not write and why, the change log keeps
+// every change for another try, and the file holds nothing of the attempt.
+struct FullDiskCase {
+  const char* name;
+  int inserts; // new rows besides the one edited row
+  qint64 free; // bytes left on the disk
+  bool wal = false;
+};
+
+inline void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskApply : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskApply, RejectsTheChangesKeepsTheLogAndLeavesTheFileUnchanged)
+{
+  const FullDiskCase& c = GetParam();
+  SmallDisk disk(4096);
+  if (!disk.Mounted())
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  TempProgramFolder folder;
+  TestLog log(folder);
+  const QString fileName = disk.File(QStringLiteral("full.db"));
+  auto db = TSQLite3DB::CreateForFile(fileName, folder.Key(), 1000);
+  db->Open();
+  db->ExecSQL("create table Item(ItemID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, Name VARCHAR(20) NOT NULL, "
+              "Note TEXT NULL)");
+  db->SetWalMode(c.wal);
+  for (int i = 1; i <= 20; ++i)
+    db->ExecSQL("insert into Item(Name,Note) values(?,?)", {QString("item%1").arg(i), QString("note%1").arg(i)});
+  TSQLite3Query query;
+  query.SetDatabase(db.get());
+  query.SetSelectSQL("select * from Item order by ItemID");
+  TDataSetProvider provider;
+  provider.SetDataSet(&query);
+  TCachedDataSet cds;
+  cds.SetProvider(&provider);
+  cds.Open();
+  int newID = 0;
+  for (int i = 0; i < c.inserts; ++i) {
+    ASSERT_TRUE(cds.Append());
+    cds.FieldByName("ItemID").ReadOnly = false;
+    cds.SetValue("ItemID", --newID);
+    cds.SetValue("Name", QString("new%1").arg(i));
+    cds.SetValue("Note", QString(1000, QChar(u'满')));
+    ASSERT_TRUE(cds.Post());
+  }
+  ASSERT_TRUE(cds.SetRecNo(1));
+  cds.Edit();
+  cds.SetValue("Note", "changed");
+  ASSERT_TRUE(cds.Post());
+  const int changes = cds.ChangeCount();
+  disk.LeaveFree(c.free);
+  const QByteArray before = FileBytes(fileName);
+  const QString rowsBefore = db->GetTableString("select group_concat(ItemID || Name || Note, ',') from Item");
+
+  int rejected = -2;
+  EXPECT_NO_THROW(rejected = cds.ApplyUpdates());
+  EXPECT_EQ(rejected, changes);
+  EXPECT_EQ(cds.ChangeCount(), changes);
+  QStringList messages;
+  for (const TUpdateError& error : cds.UpdateErrors())
+    messages << error.Message;
+  EXPECT_TRUE(messages.join('\n').contains("database or disk is full")) << messages.join('\n').toStdString();
+  // A page the cipher wrote again carries a fresh salt, so the file is
+  // compared by what it holds: its size, its soundness and its rows.
+  EXPECT_EQ(FileBytes(fileName).size(), before.size());
+  EXPECT_FALSE(QFileInfo::exists(fileName + "-journal"));
+  EXPECT_EQ(db->GetTableString("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(db->GetTableString("select group_concat(ItemID || Name || Note, ',') from Item"), rowsBefore);
+
+  // With room again, the kept changes go through.
+  disk.MakeRoom();
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(db->GetTableValue("select count(*) from Item"), 20 + c.inserts);
+  EXPECT_EQ(db->GetTableString("select Note from Item where ItemID=2"), "changed");
+  cds.Close();
+  db->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FullDiskApply,
+                         ::testing::Values(FullDiskCase{"ManyNewRows", 300, 40 * 1024},
+                                           FullDiskCase{"OneEditedRow", 0, 0}, FullDiskCase{"AFewNewRows", 3, 0},
+                                           FullDiskCase{"ManyNewRowsInWal", 300, 40 * 1024, true},
+                                           FullDiskCase{"OneEditedRowInWal", 0, 0, true}),
+                         CaseName());
