@@ -412,9 +412,10 @@ void TfrmMain::LinkDataModule()
     if (index >= 0)
       selTemplate->setCurrentIndex(index);
   });
-  // What the boxes hold at exit, whether or not their editing ended.
+  // What the boxes hold at exit, whether or not their editing ended; a value
+  // outside the range still being typed leaves the last good one.
   connect(settings, &TProgramSettings::EditsWanted, this, [this, settings] {
-    settings->TakeEdits(edtPort->text(), edtSessionTimeout->text(), selTemplate->currentText());
+    settings->TakeEdits(edtPort->GoodText(), edtSessionTimeout->GoodText(), selTemplate->currentText());
   });
   connect(dm_, &TdmMain::ServerMade, this, &TfrmMain::AttachServer);
   connect(dm_, &TdmMain::ServerStateChanged, this, &TfrmMain::SetServerState);

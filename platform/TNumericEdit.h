@@ -18,6 +18,9 @@ public:
   void SetValue(int value);
   // The text is a whole number within the range (an empty box is not).
   bool InRange() const;
+  // The text when it is a number within the range, else the last such text
+  // the box held: what a reader that cannot ask the user takes.
+  QString GoodText() const { return InRange() ? QString::number(Value()) : lastGood_; }
   // The warning for a number outside the range.
   void SetRangeMessage(const QString& message) { rangeMessage_ = message; }
   QString RangeMessage() const { return rangeMessage_; }

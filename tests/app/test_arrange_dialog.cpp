@@ -512,7 +512,7 @@ TEST_P(ArrangeTypedDateTest, IsThatDateOrRefusedNamingTheBox)
   EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
   EXPECT_EQ(dialog->selExperimentDate->text(), c.typed) << "kept for the user to mend";
   EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 3));
-  EXPECT_EQ(QApplication::focusWidget(), dialog->selExperimentDate);
+  EXPECT_EQ(dialog->focusWidget(), dialog->selExperimentDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ArrangeTypedDateTest, ::testing::ValuesIn(ArrangeTypedDateCases()), CaseName());

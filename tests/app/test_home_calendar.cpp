@@ -902,8 +902,8 @@ TEST_F(HomePageTest, NewArrangementFromAHeaderOrALabelLeavesTheRestToTheDialog)
   ClickCell(0, 3);
   Action("acAdd")->trigger();
   ASSERT_EQ(requests.size(), 3);
-  EXPECT_EQ(requests[0].Session, 0) << "no week shown";
-  EXPECT_FALSE(requests[0].Date.isValid());
+  EXPECT_EQ(requests[0].Session, 2) << "before the term its first week is shown";
+  EXPECT_EQ(requests[0].Date, QDate(2026, 9, 3));
   EXPECT_EQ(requests[1].Session, 0) << "a day header";
   EXPECT_EQ(requests[1].Date, QDate(2026, 9, 3));
   EXPECT_EQ(requests[2].Session, 3) << "a session label";
