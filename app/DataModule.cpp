@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "JScript.h"
 #include "MainImages.h"
+#include "QtTranslations.h"
 #include "ShowModal.h"
 #include "TDBMisc.h"
 #include "TDBStandard.h"
@@ -23,8 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -264,12 +263,7 @@ bool TdmMain::Startup(QWidget* frmMain)
     return false;
 
   // The Chinese texts of Qt's own dialogs and buttons.
-  Intl = std::make_unique<QTranslator>();
-  if (Intl->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(Intl.get());
-  else
-    Intl.reset();
+  Intl = InstallQtTranslations();
 
   TitleFormat = DefaultTitleFormat;
   AppPath = appPath_;
@@ -840,10 +834,7 @@ void TdmMain::Shutdown(bool save)
   ClearScriptFile();
   folderLock_.Release();
   programLock_.Release();
-  if (Intl) {
-    QCoreApplication::removeTranslator(Intl.get());
-    Intl.reset();
-  }
+  Intl.reset();
   delete LogFile;
   LogFile = nullptr;
   if (gui)

@@ -6,6 +6,8 @@
 #include "TWeekTabBar.h"
 #include "VeltranoClass.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DayColumns = 7;
@@ -96,11 +98,12 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FAMLessons = year.AMLessons;
   FPMLessons = year.PMLessons;
 
-  // Without a term asked for, the one that holds today; outside both, the first.
+  // Without a term asked for, the one that holds today; between the terms the
+  // second, which comes next; before the year the first, after it the second.
   if (Term == 1 || Term == 2)
     FTerm = Term;
   else
-    FTerm = Within(FToday, FTermStart[2], FTermEnd[2]) ? 2 : 1;
+    FTerm = Within(FToday, FTermStart[1], FTermEnd[1]) || (FTermStart[1].isValid() && FToday < FTermStart[1]) ? 1 : 2;
 
   // Sessions: the morning's first.
   FAMCount = FAMLessons[FTerm].size();
@@ -120,7 +123,8 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
     QString header = QString::number(FSchoolYear) + QStringLiteral("学年\r\n") +
                      start.toString(QStringLiteral("yy.M.d")) + "-" + end.toString(QStringLiteral("yy.M.d")) + "\r\n" +
                      (FTerm == 2 ? QStringLiteral("第二学期") : QStringLiteral("第一学期"));
-    if (FWeekCount < FCurrentWeek)
+    // Today outside the term has no week of it: the header gives the weeks.
+    if (FCurrentWeek < 1 || FWeekCount < FCurrentWeek)
       header += QStringLiteral(" 共") + QString::number(FWeekCount) + QStringLiteral("周");
     else
       header += QStringLiteral(" 第") + QString::number(FCurrentWeek) + "/" + QString::number(FWeekCount) +
@@ -130,11 +134,12 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FGrid->CellsChanged();
 
   // One tab per week; today's week shows itself through the tab's change.
-  // Today outside the term selects no tab, and the grid keeps its frame.
+  // Today before the term opens its first week, after it its last: never a
+  // week outside the term.
   for (int n = 1; n <= FWeekCount; ++n)
     FTabs->AddTab(QStringLiteral("第") + QString::number(n) + QStringLiteral("周"));
-  if (FWeekCount > 0 && FCurrentWeek >= 0 && FCurrentWeek <= FWeekCount)
-    FTabs->SetCurrentIndex(FCurrentWeek - 1);
+  if (FWeekCount > 0)
+    FTabs->SetCurrentIndex(std::clamp(FCurrentWeek, 1, FWeekCount) - 1);
 }
 
 TAnnualGrid::CountMap TAnnualGrid::ReadCounts(const QDate& From, const QDate& To, int Session) const

@@ -10,11 +10,11 @@
 #include "NoticeLines.h"
 #include "ShowModal.h"
 #include "TDBVeltrano.h"
+#include "TDateEdit.h"
 #include "VeltranoClass.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -102,13 +102,10 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
   selStatus = new QComboBox(this);
   selStatus->setObjectName(QStringLiteral("selStatus"));
   lblExperimentDate = label("lblExperimentDate", QStringLiteral("日期"));
-  selExperimentDate = new QDateEdit(this);
+  selExperimentDate = new TDateEdit(this);
   selExperimentDate->setObjectName(QStringLiteral("selExperimentDate"));
-  selExperimentDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  selExperimentDate->setCalendarPopup(true);
-  auto* calendar = new QCalendarWidget(selExperimentDate);
-  calendar->setFirstDayOfWeek(Qt::Sunday);
-  selExperimentDate->setCalendarWidget(calendar);
+  selExperimentDate->SetFieldName(lblExperimentDate->text());
+  selExperimentDate->calendarWidget()->setFirstDayOfWeek(Qt::Sunday);
   lblSession = label("lblSession", QStringLiteral("节数"));
   selSession = new QComboBox(this);
   selSession->setObjectName(QStringLiteral("selSession"));
@@ -201,7 +198,7 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
   connect(btnSubjectTeacher, &QPushButton::clicked, this, &TfrmArrangeExperiment::btnSubjectTeacherClick);
   connect(btnAssistant, &QPushButton::clicked, this, &TfrmArrangeExperiment::btnAssistantClick);
   connect(selStatus, &QComboBox::currentIndexChanged, this, &TfrmArrangeExperiment::selStatusChange);
-  connect(selExperimentDate, &QDateEdit::dateChanged, this, &TfrmArrangeExperiment::selExperimentDateChange);
+  connect(selExperimentDate, &TDateEdit::dateChanged, this, &TfrmArrangeExperiment::selExperimentDateChange);
   connect(selSession, &QComboBox::currentIndexChanged, this, &TfrmArrangeExperiment::selSessionChange);
   connect(btnOK, &QPushButton::clicked, this, &TfrmArrangeExperiment::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -496,6 +493,10 @@ void TfrmArrangeExperiment::selStatusChange()
 
 bool TfrmArrangeExperiment::Validate()
 {
+  // A typed date not yet taken is taken now; a text that is no date is refused
+  // before anything else is asked for.
+  if (!selExperimentDate->Commit())
+    return false;
   struct Rule {
     bool missing;
     const char* message;

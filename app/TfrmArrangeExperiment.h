@@ -15,13 +15,13 @@
 #include <functional>
 
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TDateEdit;
 
 // What a picker answers: the chosen key (0 or below: nothing chosen), its text
 // and, for the kinds "Experiment" and "Class", its values.
@@ -84,7 +84,7 @@ public:
   QPushButton* btnExperiment;
   QComboBox* selStatus;
   QLabel* lblExperimentDate;
-  QDateEdit* selExperimentDate;
+  TDateEdit* selExperimentDate;
   QLabel* lblSession;
   QComboBox* selSession;
   QLabel* lblLab;

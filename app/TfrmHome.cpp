@@ -269,6 +269,12 @@ void TfrmHome::Reload()
 
   LoadLabs();
 
+  // Between two terms, or before the first, the year of the term that comes
+  // next rather than the newest.
+  if (DataModule::MainDB)
+    if (const int ahead = DataModule::MainDB->SchoolYearAhead(today); ahead > 0)
+      if (const int index = filters_.selSchoolYear->findText(QString::number(ahead)); index >= 0)
+        filters_.selSchoolYear->setCurrentIndex(index);
   // The chosen year (the newest when there is none) in the term of today,
   // today's weekday as the current column.
   const int year = filters_.selSchoolYear->count() > 0 ? filters_.selSchoolYear->currentText().toInt() : 0;

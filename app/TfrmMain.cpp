@@ -96,12 +96,12 @@ QLabel* ToolBarLabel(QToolBar* bar, const char* name, const QString& caption)
   return label;
 }
 
-// A number box on the tool bar with its range, its first text and its width.
-TNumericEdit* ToolBarNumber(QToolBar* bar, const char* name, int min, int max, const QString& text, int width)
+// A number box on the tool bar with its range, its first value and its width.
+TNumericEdit* ToolBarNumber(QToolBar* bar, const char* name, int min, int max, int value, int width)
 {
   auto* edit = new TNumericEdit(min, max, bar);
   edit->setObjectName(QLatin1String(name));
-  edit->setText(text);
+  edit->SetValue(value);
   edit->setFixedWidth(width);
   return edit;
 }
@@ -257,9 +257,14 @@ void TfrmMain::CreateComponents()
   ToolBar->setIconSize(QSize(16, 16));
   ToolBar->setMinimumHeight(25);
   lblPort = ToolBarLabel(ToolBar, "lblPort", QStringLiteral("端口"));
-  edtPort = ToolBarNumber(ToolBar, "edtPort", 1, 65535, QStringLiteral("80"), 48);
+  edtPort = ToolBarNumber(ToolBar, "edtPort", 1, 65535, 80, 48);
+  edtPort->SetRangeMessage(
+      QStringLiteral("端口必须是%1到%2之间的整数。").arg(edtPort->MinValue()).arg(edtPort->MaxValue()));
   lblTimeout = ToolBarLabel(ToolBar, "lblTimeout", QStringLiteral("超时"));
-  edtSessionTimeout = ToolBarNumber(ToolBar, "edtSessionTimeout", 0, 2880, QStringLiteral("60"), 40);
+  edtSessionTimeout = ToolBarNumber(ToolBar, "edtSessionTimeout", 0, 2880, 60, 40);
+  edtSessionTimeout->SetRangeMessage(QStringLiteral("超时必须是%1到%2之间的分钟数。")
+                                         .arg(edtSessionTimeout->MinValue())
+                                         .arg(edtSessionTimeout->MaxValue()));
   lblTemplate = ToolBarLabel(ToolBar, "lblTemplate", QStringLiteral("模板"));
   selTemplate = new QComboBox(ToolBar);
   selTemplate->setObjectName(QStringLiteral("selTemplate"));
@@ -407,9 +412,10 @@ void TfrmMain::LinkDataModule()
     if (index >= 0)
       selTemplate->setCurrentIndex(index);
   });
-  // What the boxes hold at exit, whether or not their editing ended.
+  // What the boxes hold at exit, whether or not their editing ended; a value
+  // outside the range still being typed leaves the last good one.
   connect(settings, &TProgramSettings::EditsWanted, this, [this, settings] {
-    settings->TakeEdits(edtPort->text(), edtSessionTimeout->text(), selTemplate->currentText());
+    settings->TakeEdits(edtPort->GoodText(), edtSessionTimeout->GoodText(), selTemplate->currentText());
   });
   connect(dm_, &TdmMain::ServerMade, this, &TfrmMain::AttachServer);
   connect(dm_, &TdmMain::ServerStateChanged, this, &TfrmMain::SetServerState);
@@ -768,19 +774,13 @@ void TfrmMain::acWebsiteExecute()
 
 bool TfrmMain::ToolBarValuesInRange()
 {
-  // The boxes take no digit past their range; an emptied box still being
-  // edited, or a value set from elsewhere, is refused here.
-  if (!edtPort->InRange()) {
-    MsgDialog(QStringLiteral("端口必须是%1到%2之间的整数。").arg(edtPort->MinValue()).arg(edtPort->MaxValue()),
-              TMsgDlgType::mtWarning);
-    return false;
-  }
-  if (!edtSessionTimeout->InRange()) {
-    MsgDialog(QStringLiteral("超时必须是%1到%2之间的分钟数。")
-                  .arg(edtSessionTimeout->MinValue())
-                  .arg(edtSessionTimeout->MaxValue()),
-              TMsgDlgType::mtWarning);
-    return false;
+  // A box puts its last good value back when editing ends; an emptied box
+  // still being edited, or a value set from elsewhere, is refused here.
+  for (TNumericEdit* box : {edtPort, edtSessionTimeout}) {
+    if (!box->InRange()) {
+      MsgDialog(box->RangeMessage(), TMsgDlgType::mtWarning);
+      return false;
+    }
   }
   return true;
 }

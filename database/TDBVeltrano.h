@@ -290,6 +290,9 @@ public:
   // The school years, newest first; selects the year whose terms contain today
   // (the newest, or the kept first item, when none does).
   void FillSchoolYears(TListFiller& Box, bool KeepFirst);
+  // The school year of the term that holds Day or, between terms, of the term
+  // that comes next; 0 when every stored term has ended before Day.
+  int SchoolYearAhead(const QDate& Day);
 
   // The row of a school year; Data.SchoolYear stays 0 when there is none.
   void LoadSchoolYear(int SchoolYear, TSchoolYearData& Data);

@@ -66,6 +66,16 @@ void TDBVeltrano::FillSchoolYears(TListFiller& Box, bool KeepFirst)
     Box.SetItemIndex(current);
 }
 
+int TDBVeltrano::SchoolYearAhead(const QDate& Day)
+{
+  // Terms do not overlap: the one with the earliest end not before Day holds
+  // Day or is the next to start.
+  return int(GetInt64(QStringLiteral("select SchoolYear from (select SchoolYear,Term1EndDate as EndDate from Annual "
+                                     "union all select SchoolYear,Term2EndDate from Annual) "
+                                     "where EndDate>=? order by EndDate limit 1;"),
+                      {QDateToJulianDay(Day)}));
+}
+
 void TDBVeltrano::LoadSchoolYear(int SchoolYear, TSchoolYearData& Data)
 {
   Data = TSchoolYearData();

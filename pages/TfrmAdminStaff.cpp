@@ -13,7 +13,9 @@ namespace {
 
 const QString PasswordField = QStringLiteral("Password");
 
-// A typed password that is only blanks is no new password.
+// A typed password that is only blanks is no new password. One with a blank
+// at either end could never be used: the web site's login drops the blanks
+// around what is typed before it is checked.
 TPageRule PasswordGiven()
 {
   return [](TfrmDBAdmin& page) {
@@ -21,7 +23,12 @@ TPageRule PasswordGiven()
     const QVariant typed = data.Value(PasswordField);
     if (typed.isValid() && TrimBlanks(typed.toString()).isEmpty())
       data.Clear(PasswordField);
-    return data.HasSecretValue(PasswordField) ? QString() : QStringLiteral("密码不能为空。");
+    if (!data.HasSecretValue(PasswordField))
+      return QStringLiteral("密码不能为空。");
+    // The field holds only what was typed; a stored password is never read
+    // back, so one stored before stays as it is.
+    const QString value = data.Value(PasswordField).toString();
+    return value.trimmed() == value ? QString() : AdminStaffText::PasswordBlankAtAnEnd;
   };
 }
 

@@ -18,4 +18,5 @@ namespace AdminStaffText {
 inline const QString NoPhotoYet = QStringLiteral("请在职员创建完成后再更新照片。");
 inline const QString DuplicateUsername = QStringLiteral("用户名重复。");
 inline const QString HashFailed = QStringLiteral("密码加密失败，请重试。");
+inline const QString PasswordBlankAtAnEnd = QStringLiteral("密码首尾不能有空格。");
 } // namespace AdminStaffText

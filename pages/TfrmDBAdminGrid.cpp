@@ -4,6 +4,7 @@
 #include "DateDelegate.h"
 #include "ElidedCaption.h"
 #include "MapListDelegate.h"
+#include "PlainToolTip.h"
 #include "RecordTableModel.h"
 #include "SecretDelegate.h"
 
@@ -190,5 +191,5 @@ void TfrmDBAdmin::DBGridMouseDown(const QModelIndex& index)
 {
   if (!descriptor_.CellHint)
     return;
-  DBGrid->setToolTip(index.isValid() ? descriptor_.CellHint(*this, index.column()) : QString());
+  DBGrid->setToolTip(index.isValid() ? PlainToolTip(descriptor_.CellHint(*this, index.column())) : QString());
 }

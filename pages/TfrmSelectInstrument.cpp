@@ -8,6 +8,7 @@
 #include "ItemList.h"
 #include "ItemViewKeys.h"
 #include "LikePattern.h"
+#include "PlainToolTip.h"
 #include "SharedState.h"
 #include "TDialogFactory.h"
 #include "TInstrumentCatalogue.h"
@@ -226,7 +227,7 @@ void TfrmSelectInstrument::ShowItemDetail(int key)
   if (!item)
     return;
   SetElidedTitle(gbBottom, ItemCaption(*item));
-  lstItem->setToolTip(item->Spec);
+  lstItem->setToolTip(PlainToolTip(item->Spec));
   QString quantity;
   if (item->QuantityMin == 0 && item->QuantityMax == 0)
     quantity = QStringLiteral("适量 ") + item->Unit;

@@ -1,6 +1,8 @@
 #pragma once
-// The in-cell editor of a date field: a date edit in "yyyy-MM-dd" with a
-// calendar pop-up; an empty cell opens on today (the program's clock).
+// The in-cell editor of a date field: a date box in "yyyy-MM-dd" with a
+// calendar pop-up that takes a date typed in any of the usual forms; an empty
+// cell opens on today (the program's clock). What is typed goes to the model
+// as text, which reads it as a date or refuses it, naming the column.
 #include "RecordCellDelegate.h"
 
 class DateDelegate : public RecordCellDelegate {

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -78,6 +79,8 @@ TModalResult QtDialogService::MessageDlg(const QString& text, TMsgDlgType kind, 
   const auto [icon, title] = Look(kind);
   box.setIcon(icon);
   box.setWindowTitle(title);
+  // A message quotes stored names (a class, a title): shown as typed, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   if (buttons == TMsgDlgButtons::mbYesNo) {
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
@@ -101,6 +104,8 @@ bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, 
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setWindowTitle(caption);
   dialog.setLabelText(prompt);
+  if (auto* label = dialog.findChild<QLabel*>())
+    label->setTextFormat(Qt::PlainText);
   dialog.setTextValue(value);
   dialog.setOkButtonText(QStringLiteral("确定(&O)"));
   dialog.setCancelButtonText(QStringLiteral("取消"));

@@ -3,6 +3,7 @@
 #include "EDatabaseError.h"
 #include "SQLite3Utils.h"
 #include "TCachedDataSet.h"
+#include "TypedDate.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ QString ValueRefusal(const TField& field, QString title, const QString& typed, c
   case ftFloat:
   case ftCurrency:
     return QStringLiteral("“%1”只能填写数字，“%2”不是数字。").arg(title, typed);
+  case ftDate:
+    return TypedDateRefusal(title, typed);
   default:
     return QStringLiteral("“%1”的值“%2”无效：%3").arg(title, typed, reason);
   }

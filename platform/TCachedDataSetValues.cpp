@@ -4,6 +4,7 @@
 
 #include "EDatabaseError.h"
 #include "SQLite3Utils.h"
+#include "TypedDate.h"
 
 #include <QLocale>
 
@@ -141,7 +142,7 @@ QVariant TCachedDataSet::Convert(int field, const QVariant& value) const
       const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
       if (dt.isValid() && f.DataType != ftDate)
         return DateTimeToJulianDay(DateTime::FromQDateTime(dt));
-      const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+      const QDate d = ParseTypedDate(t);
       if (!d.isValid())
         throw bad("date");
       return QDateToJulianDay(d);

@@ -7,6 +7,7 @@
 #include "ElidedCaption.h"
 #include "HomeGridModel.h"
 #include "ShowModal.h"
+#include "TDateEdit.h"
 #include "TfrmArrangeExperiment.h"
 #include "VeltranoClass.h"
 #include "test_home_fixture.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -458,6 +458,86 @@ TEST_F(ArrangeDialogTest, NewArrangementStoresEveryColumn)
                         QDate(2026, 9, 1),
                         0};
   EXPECT_EQ(Row(LastID()), expected);
+}
+
+// A date typed as keys into the clicked date box, ended by Return or Tab.
+struct ArrangeTypedDateCase {
+  std::string name;
+  const char* typed;
+  QDate date; // invalid: refused
+  Qt::Key end;
+};
+inline void PrintTo(const ArrangeTypedDateCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ArrangeTypedDateCase> ArrangeTypedDateCases()
+{
+  const std::vector<std::tuple<const char*, const char*, QDate>> forms = {
+      {"EightDigits", "20270201", QDate(2027, 2, 1)},
+      {"Dashed", "2026-09-01", QDate(2026, 9, 1)},
+      {"DashedWithoutZeros", "2026-9-1", QDate(2026, 9, 1)},
+      {"Slashed", "2026/9/1", QDate(2026, 9, 1)},
+      {"Dotted", "2026.9.1", QDate(2026, 9, 1)},
+      {"MonthThirteen", "2026-13-01", QDate()},
+      {"February30", "2026-02-30", QDate()},
+      {"Letters", "abc", QDate()},
+  };
+  std::vector<ArrangeTypedDateCase> cases;
+  for (const auto& [name, typed, date] : forms)
+    for (const auto& [endName, end] : {std::pair{"ByReturn", Qt::Key_Return}, std::pair{"ByTab", Qt::Key_Tab}})
+      cases.push_back({std::string(name) + endName, typed, date, end});
+  return cases;
+}
+
+class ArrangeTypedDateTest : public ArrangeDialogTest, public ::testing::WithParamInterface<ArrangeTypedDateCase> {};
+
+TEST_P(ArrangeTypedDateTest, IsThatDateOrRefusedNamingTheBox)
+{
+  const ArrangeTypedDateCase& c = GetParam();
+  OpenNew(QDate(2026, 9, 3), 2);
+  QTest::mouseClick(dialog->selExperimentDate, Qt::LeftButton);
+  QTest::keyClick(dialog->selExperimentDate, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dialog->selExperimentDate, c.typed);
+  ASSERT_EQ(dialog->selExperimentDate->text(), c.typed);
+  QTest::keyClick(dialog->selExperimentDate, c.end);
+  EXPECT_TRUE(dialog->isVisible()) << "the key closes nothing";
+  if (c.date.isValid()) {
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << Str(dialogs.LastText());
+    EXPECT_EQ(dialog->selExperimentDate->date(), c.date);
+    EXPECT_EQ(dialog->selExperimentDate->text(), c.date.toString("yyyy-MM-dd"));
+    EXPECT_EQ(JulianDayToQDate(dialog->FPreview.ExperimentDate), c.date) << "the preview follows";
+    return;
+  }
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QString("“日期”只能填写日期，如2026-09-01，“%1”不是日期。").arg(c.typed));
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(dialog->selExperimentDate->text(), c.typed) << "kept for the user to mend";
+  EXPECT_EQ(dialog->selExperimentDate->date(), QDate(2026, 9, 3));
+  EXPECT_EQ(dialog->focusWidget(), dialog->selExperimentDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ArrangeTypedDateTest, ::testing::ValuesIn(ArrangeTypedDateCases()), CaseName());
+
+// A typed date is saved though neither Return nor Tab ended it; a text that
+// is no date is refused at the save and nothing is stored.
+TEST_F(ArrangeDialogTest, SaveTakesTheTypedDateOrRefusesIt)
+{
+  OpenNew(QDate(2026, 9, 3), 2);
+  ChooseAll();
+  QTest::mouseClick(dialog->selExperimentDate, Qt::LeftButton);
+  QTest::keyClick(dialog->selExperimentDate, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dialog->selExperimentDate, "2026-02-30");
+  const qint64 before = Count();
+  Click(dialog->btnOK);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "“日期”只能填写日期，如2026-09-01，“2026-02-30”不是日期。");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(Count(), before);
+  QTest::keyClick(dialog->selExperimentDate, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dialog->selExperimentDate, "2026.9.10");
+  Click(dialog->btnOK);
+  EXPECT_EQ(dialogs.messages.size(), 1) << Str(dialogs.LastText());
+  EXPECT_TRUE(dialog->FSaved);
+  EXPECT_EQ(Row(LastID()).date, QDate(2026, 9, 10));
 }
 
 TEST_F(ArrangeDialogTest, EditedArrangementKeepsItsProposerAndGroup)

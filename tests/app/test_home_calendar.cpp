@@ -3,6 +3,7 @@
 // test, deletion and the arrangement dialog's entry points.
 #include "CaseName.h"
 #include "HomeGridModel.h"
+#include "ScopedTimeZone.h"
 #include "TAnnualGrid.h"
 #include "TImageList.h"
 #include "TWeekTabBar.h"
@@ -216,27 +217,160 @@ protected:
 // ---- Headers, tabs and the week shown for a given today -------------------------
 
 struct TodayCase {
-  const char* name;
+  std::string name;
   QDate today;
   const char* header;
   int currentTab;        // -1: none selected
   int column;            // a day header to check
   const char* dayHeader; // its stored text
   const char* term;      // selTerm after the load
+  const char* year;      // selSchoolYear after the load
+  const char* zone;      // the time zone the page runs in
 };
+void PrintTo(const TodayCase& c, std::ostream* os) { *os << c.name; }
+
+// Each day under two time zones: the week and the term follow the calendar
+// date, whatever the zone.
+std::vector<TodayCase> TodayCases()
+{
+  const std::vector<TodayCase> days = {
+      {"FirstDayOfTheFirstTerm",
+       {2026, 9, 1},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+       0,
+       3,
+       "1 星期二\r\n2026-09-01",
+       "第一学期",
+       "2026",
+       ""},
+      {"FirstWeekOfTheFirstTerm",
+       {2026, 9, 2},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+       0,
+       4,
+       "1 星期三\r\n2026-09-02",
+       "第一学期",
+       "2026",
+       ""},
+      {"WeekOneOpensBeforeTheTermOnTuesday",
+       {2026, 9, 2},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
+       0,
+       1,
+       "0 星期日\r\n2026-08-30",
+       "第一学期",
+       "2026",
+       ""},
+      {"LastDayOfTheFirstTerm",
+       {2027, 1, 22},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第21/21周",
+       20,
+       6,
+       "1 星期五\r\n2027-01-22",
+       "第一学期",
+       "2026",
+       ""},
+      {"SecondTermOpeningOnASundayIsInWeekTwo",
+       {2027, 2, 21},
+       "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第2/21周",
+       1,
+       1,
+       "1 星期日\r\n2027-02-21",
+       "第二学期",
+       "2026",
+       ""},
+      {"LastDayOfTheSecondTerm",
+       {2027, 7, 9},
+       "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第21/21周",
+       20,
+       6,
+       "1 星期五\r\n2027-07-09",
+       "第二学期",
+       "2026",
+       ""},
+      // Before a term and between two: the term that comes next, at its first week.
+      {"SaturdayBeforeWeekOneOpensWeekOne",
+       {2026, 8, 22},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
+       0,
+       1,
+       "0 星期日\r\n2026-08-30",
+       "第一学期",
+       "2026",
+       ""},
+      {"TwoWeeksBeforeTheTerm",
+       {2026, 8, 15},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
+       0,
+       7,
+       "0 星期六\r\n2026-09-05",
+       "第一学期",
+       "2026",
+       ""},
+      {"BeforeTheFirstYear",
+       {2025, 8, 1},
+       "2025学年\r\n25.9.1-26.1.23\r\n第一学期 共21周",
+       0,
+       1,
+       "0 星期日\r\n2025-08-31",
+       "第一学期",
+       "2025",
+       ""},
+      {"BetweenTheTerms",
+       {2027, 2, 5},
+       "2026学年\r\n27.2.21-27.7.9\r\n第二学期 共21周",
+       0,
+       2,
+       "0 星期一\r\n2027-02-15",
+       "第二学期",
+       "2026",
+       ""},
+      {"BetweenTheYears",
+       {2026, 8, 1},
+       "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
+       0,
+       1,
+       "0 星期日\r\n2026-08-30",
+       "第一学期",
+       "2026",
+       ""},
+      // After the last stored term: that term, at its last week.
+      {"AfterTheSecondTerm",
+       {2027, 8, 1},
+       "2026学年\r\n27.2.21-27.7.9\r\n第二学期 共21周",
+       20,
+       1,
+       "0 星期日\r\n2027-07-04",
+       "第二学期",
+       "2026",
+       ""},
+  };
+  std::vector<TodayCase> cases;
+  for (const auto& [zoneName, zone] :
+       {std::pair{"Shanghai", "Asia/Shanghai"}, std::pair{"LosAngeles", "America/Los_Angeles"}})
+    for (TodayCase c : days) {
+      c.name += zoneName;
+      c.zone = zone;
+      cases.push_back(c);
+    }
+  return cases;
+}
 
 class HomeTodayTest : public HomePageTest, public ::testing::WithParamInterface<TodayCase> {};
 
+// Never a week outside the term: the header gives the term's weeks when
+// today lies outside it, and a week tab is always selected.
 TEST_P(HomeTodayTest, HeaderTabsAndWeek)
 {
   const TodayCase& c = GetParam();
+  ScopedTimeZone zone(c.zone);
   SetToday(c.today);
   Open();
   EXPECT_EQ(Str(Stored(0, 0)), c.header);
   EXPECT_EQ(Tabs()->CurrentIndex(), c.currentTab);
   EXPECT_EQ(Str(Stored(c.column, 0)), c.dayHeader);
   EXPECT_EQ(Str(Combo("selTerm")->currentText()), c.term);
-  EXPECT_EQ(Str(Combo("selSchoolYear")->currentText()), "2026");
+  EXPECT_EQ(Str(Combo("selSchoolYear")->currentText()), c.year);
 
   QStringList expected;
   for (int n = 1; n <= 21; ++n)
@@ -249,64 +383,7 @@ TEST_P(HomeTodayTest, HeaderTabsAndWeek)
   EXPECT_EQ(Grid()->currentIndex().column(), c.today.dayOfWeek() % 7 + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, HomeTodayTest,
-                         ::testing::Values(TodayCase{"FirstWeekOfTheFirstTerm",
-                                                     {2026, 9, 2},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
-                                                     0,
-                                                     4,
-                                                     "1 星期三\r\n2026-09-02",
-                                                     "第一学期"},
-                                           TodayCase{"WeekOneOpensBeforeTheTermOnTuesday",
-                                                     {2026, 9, 2},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第1/21周",
-                                                     0,
-                                                     1,
-                                                     "0 星期日\r\n2026-08-30",
-                                                     "第一学期"},
-                                           TodayCase{"LastDayOfTheFirstTerm",
-                                                     {2027, 1, 22},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第21/21周",
-                                                     20,
-                                                     6,
-                                                     "1 星期五\r\n2027-01-22",
-                                                     "第一学期"},
-                                           TodayCase{"SecondTermOpeningOnASundayIsInWeekTwo",
-                                                     {2027, 2, 21},
-                                                     "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第2/21周",
-                                                     1,
-                                                     1,
-                                                     "1 星期日\r\n2027-02-21",
-                                                     "第二学期"},
-                                           TodayCase{"SaturdayBeforeWeekOneIsWeekZero",
-                                                     {2026, 8, 22},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第0/21周",
-                                                     -1,
-                                                     1,
-                                                     "0 星期日",
-                                                     "第一学期"},
-                                           TodayCase{"TwoWeeksBeforeTheTerm",
-                                                     {2026, 8, 15},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 第-1/21周",
-                                                     -1,
-                                                     7,
-                                                     "0 星期六",
-                                                     "第一学期"},
-                                           TodayCase{"BetweenTheTerms",
-                                                     {2027, 2, 1},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
-                                                     -1,
-                                                     2,
-                                                     "0 星期一",
-                                                     "第一学期"},
-                                           TodayCase{"AfterTheSecondTerm",
-                                                     {2027, 8, 1},
-                                                     "2026学年\r\n26.9.1-27.1.22\r\n第一学期 共21周",
-                                                     -1,
-                                                     1,
-                                                     "0 星期日",
-                                                     "第一学期"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Calendar, HomeTodayTest, ::testing::ValuesIn(TodayCases()), CaseName());
 
 // ---- One today for a whole rebuild ------------------------------------------------
 
@@ -411,15 +488,11 @@ TEST_F(HomePageTest, WeekCellsCountDemonstrationsAndGroupsPerDayAndSession)
   EXPECT_EQ(ListRowCount(), 0) << "a new week empties the day list";
 }
 
-TEST_F(HomePageTest, PickingATabWhenTodayLiesOutsideTheTermShowsThatWeek)
+TEST_F(HomePageTest, TodayBeforeTheTermOpensItsFirstWeek)
 {
   SetToday({2026, 8, 15});
   Open();
-  ASSERT_EQ(Tabs()->CurrentIndex(), -1);
-  ClickCell(4, 1);
-  EXPECT_EQ(ListRowCount(), 0) << "without a shown week the grid has no dates";
-
-  ClickTab(0);
+  ASSERT_EQ(Tabs()->CurrentIndex(), 0);
   EXPECT_EQ(
       DataCells(),
       (CellMap{{{2, 1}, "0 演示[1]"}, {{4, 1}, "0 演示[2] 分组[1]"}, {{5, 2}, "0 分组[1]"}, {{5, 5}, "0 演示[1]"}}));
@@ -492,18 +565,16 @@ TEST_F(HomePageTest, YearAndTermComeFromTheToolBar)
   EXPECT_EQ(Str(Stored(0, 0)), "2025学年\r\n25.9.1-26.1.23\r\n第一学期 共21周");
   EXPECT_EQ(Grid()->model()->rowCount(), 4);
   EXPECT_EQ(Str(Stored(0, 3)), "第3节\r\n14:00");
-  EXPECT_EQ(Tabs()->CurrentIndex(), -1);
+  EXPECT_EQ(Tabs()->CurrentIndex(), 20) << "a term over: its last week";
 
   Combo("selSchoolYear")->setCurrentIndex(Combo("selSchoolYear")->findText("2026"));
   Combo("selTerm")->setCurrentIndex(1);
   Search();
-  EXPECT_EQ(Str(Stored(0, 0)), "2026学年\r\n27.2.21-27.7.9\r\n第二学期 第-22/21周");
+  EXPECT_EQ(Str(Stored(0, 0)), "2026学年\r\n27.2.21-27.7.9\r\n第二学期 共21周");
   EXPECT_EQ(Grid()->model()->rowCount(), 7);
   EXPECT_EQ(Str(Stored(0, 4)), "第4节\r\n14:00") << "three morning sessions in the second term";
   EXPECT_EQ(Tabs()->Count(), 21);
-  EXPECT_EQ(Tabs()->CurrentIndex(), -1);
-  EXPECT_TRUE(DataCells().empty());
-  ClickTab(0);
+  EXPECT_EQ(Tabs()->CurrentIndex(), 0) << "a term to come: its first week";
   EXPECT_EQ(Str(Stored(1, 0)), "0 星期日\r\n2027-02-14") << "week 1 opens a week before the Sunday start";
 }
 
@@ -831,8 +902,8 @@ TEST_F(HomePageTest, NewArrangementFromAHeaderOrALabelLeavesTheRestToTheDialog)
   ClickCell(0, 3);
   Action("acAdd")->trigger();
   ASSERT_EQ(requests.size(), 3);
-  EXPECT_EQ(requests[0].Session, 0) << "no week shown";
-  EXPECT_FALSE(requests[0].Date.isValid());
+  EXPECT_EQ(requests[0].Session, 2) << "before the term its first week is shown";
+  EXPECT_EQ(requests[0].Date, QDate(2026, 9, 3));
   EXPECT_EQ(requests[1].Session, 0) << "a day header";
   EXPECT_EQ(requests[1].Date, QDate(2026, 9, 3));
   EXPECT_EQ(requests[2].Session, 3) << "a session label";

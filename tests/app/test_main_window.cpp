@@ -436,52 +436,86 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileARecordPageHoldsEdits)
 struct ToolBarBoxCase {
   const char* Name;
   const char* Box;
-  const char* Typed;   // typed into the emptied box
-  const char* Past;    // a value past the range, typed into the emptied box
-  const char* Shown;   // what that leaves
+  const char* Typed;   // typed into the emptied box, a value within the range
+  const char* Past;    // a value outside the range, typed into the emptied box
+  const char* Message; // the refusal, naming the range
   const char* Default; // what an emptied box takes when editing ends
+  const char* Key;     // its key in Config.ini
 };
 void PrintTo(const ToolBarBoxCase& c, std::ostream* os) { *os << c.Name; }
 
 class ToolBarBoxTest : public MainWindowTest, public ::testing::WithParamInterface<ToolBarBoxCase> {};
 
-// The boxes take digits within their range only, and an emptied box takes its
-// default only when editing ends, never while the user types into it.
-TEST_P(ToolBarBoxTest, DigitsWithinTheRangeAndTheDefaultOnlyWhenEditingEndsEmpty)
+// Every digit typed goes in; a value outside the range is refused with a
+// warning naming the range when editing ends, and the box goes back to its
+// last good value. An emptied box takes its default only when editing ends,
+// never while the user types into it. Config.ini never gets a refused value.
+TEST_P(ToolBarBoxTest, ValueOutsideTheRangeIsRefusedWhenEditingEnds)
 {
   const ToolBarBoxCase& c = GetParam();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   auto* box = Find<TNumericEdit>(c.Box);
   ASSERT_NE(box, nullptr);
+  auto retype = [box](const char* text) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+  };
   box->setFocus();
-  box->selectAll();
-  QTest::keyClick(box, Qt::Key_Backspace);
+  retype("");
   EXPECT_EQ(box->text(), "") << "nothing put back while typing";
-  QTest::keyClicks(box, c.Typed);
+  retype(c.Typed);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(box->text(), c.Typed);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+
+  retype(c.Past);
+  EXPECT_EQ(box->text(), c.Past) << "no digit dropped";
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, c.Message);
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(box->text(), c.Typed) << "the last good value";
+  // The same when the focus leaves it.
+  box->setFocus();
+  retype(c.Past);
+  window->selTemplate->setFocus();
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[1].text, c.Message);
   EXPECT_EQ(box->text(), c.Typed);
 
-  box->selectAll();
-  QTest::keyClick(box, Qt::Key_Backspace);
-  QTest::keyClicks(box, c.Past);
-  EXPECT_EQ(box->text(), c.Shown);
-
   // Emptied, it takes its default on Return, and again when the focus leaves it.
-  box->selectAll();
-  QTest::keyClick(box, Qt::Key_Backspace);
+  box->setFocus();
+  retype("");
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(box->text(), c.Default);
   box->selectAll();
   QTest::keyClick(box, Qt::Key_Backspace);
   window->selTemplate->setFocus();
   EXPECT_EQ(box->text(), c.Default);
+  EXPECT_EQ(dialogs.messages.size(), 2);
+
+  // A value outside the range still in the box at exit is not written.
+  box->setFocus();
+  retype(c.Typed);
+  QTest::keyClick(box, Qt::Key_Return);
+  retype(c.Past);
+  EXPECT_TRUE(window->close());
+  QSettings written(Path("Config.ini"), QSettings::IniFormat);
+  EXPECT_EQ(written.value(QString("Global/") + c.Key).toString(), c.Typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ToolBarBoxTest,
-                         ::testing::Values(ToolBarBoxCase{"Port", "edtPort", "8080", "65536", "6553", "80"},
-                                           ToolBarBoxCase{"PortZero", "edtPort", "2880", "0", "", "80"},
-                                           ToolBarBoxCase{"Timeout", "edtSessionTimeout", "2880", "2881", "288", "0"},
-                                           ToolBarBoxCase{"TimeoutZero", "edtSessionTimeout", "0", "00", "0", "0"}),
+                         ::testing::Values(ToolBarBoxCase{"PortPastTheMaximum", "edtPort", "8080", "65536",
+                                                          "端口必须是1到65535之间的整数。", "80", "Port"},
+                                           ToolBarBoxCase{"PortZero", "edtPort", "2880", "0",
+                                                          "端口必须是1到65535之间的整数。", "80", "Port"},
+                                           ToolBarBoxCase{"TimeoutPastTheMaximum", "edtSessionTimeout", "2880", "2881",
+                                                          "超时必须是0到2880之间的分钟数。", "0", "SessionTimeout"},
+                                           ToolBarBoxCase{"TimeoutFarPastTheMaximum", "edtSessionTimeout", "15",
+                                                          "99999", "超时必须是0到2880之间的分钟数。", "0",
+                                                          "SessionTimeout"}),
                          CaseName());
 
 TEST_F(MainWindowTest, ServerStateDrivesControlsHintAndTray)

@@ -4,12 +4,15 @@
 // asked for once per change.
 #include "PagesFixture.h"
 
+#include "RecordGridView.h"
 #include "RecordTableModel.h"
+#include "TDateEdit.h"
 #include "TfrmAdminAnnual.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -88,6 +91,30 @@ const std::vector<TimesCase> TimesCases = {
     {"HourOutOfRange", "23:00-24:30", false, false},
     {"OverlappingPeriodsPass", "08:00-08:45 08:30-09:00", true, true},
     {"UnorderedPeriodsPass", "10:00-10:45 08:00-08:45", true, true},
+};
+
+// A date typed into a grid cell as keys; no date means the text is refused.
+struct TypedDateCase {
+  const char* name;
+  const char* typed;
+  QDate date;
+};
+
+const std::vector<TypedDateCase> TypedDateCases = {
+    {"Dashed", "2026-09-01", QDate(2026, 9, 1)},
+    {"DashedWithoutZeros", "2026-9-1", QDate(2026, 9, 1)},
+    {"Slashed", "2026/9/1", QDate(2026, 9, 1)},
+    {"Dotted", "2026.9.1", QDate(2026, 9, 1)},
+    {"EightDigits", "20260901", QDate(2026, 9, 1)},
+    {"MonthAndDayOfTwoDigits", "2027-02-20", QDate(2027, 2, 20)},
+    {"LastDayOfALeapFebruary", "2028-2-29", QDate(2028, 2, 29)},
+    {"MonthThirteen", "2026-13-01", QDate()},
+    {"February30", "2026-02-30", QDate()},
+    {"February29OfACommonYear", "2027-02-29", QDate()},
+    {"Letters", "abc", QDate()},
+    {"MixedSeparators", "2026-09/01", QDate()},
+    {"SevenDigits", "2026091", QDate()},
+    {"DayMissing", "2026-09", QDate()},
 };
 
 } // namespace
@@ -288,3 +315,41 @@ TEST_F(AdminAnnualTest, WithoutTheMainDatabaseThePageOpensNothing)
   EXPECT_FALSE(page->DataSet().Active());
   EXPECT_EQ(page->Model()->columnCount(), 0);
 }
+
+class AdminAnnualTypedDate : public AdminAnnualTest, public ::testing::WithParamInterface<TypedDateCase> {};
+
+// The keys typed into the real cell editor of 第1学期始, then Tab: a date in a
+// form people type is that date; a text that is no date is refused with a
+// warning naming the column, and the editor stays open on the text.
+TEST_P(AdminAnnualTypedDate, IsThatDateOrRefusedNamingTheColumn)
+{
+  const TypedDateCase& c = GetParam();
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  NewYear({{"Term1StartDate", ""}});
+  const QModelIndex cell = page->Model()->index(page->DataSet().RecNo(), page->Model()->ColumnOf("Term1StartDate"));
+  page->DBGrid->setCurrentIndex(cell);
+  page->DBGrid->setFocus();
+  QTest::keyClick(page->DBGrid, Qt::Key_F2);
+  auto* editor = qobject_cast<TDateEdit*>(page->DBGrid->OpenEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->FieldName(), "第1学期始");
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, c.typed);
+  ASSERT_EQ(editor->text(), c.typed) << "the keys go in as typed";
+  QTest::keyClick(editor, Qt::Key_Tab);
+  if (c.date.isValid()) {
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+    EXPECT_EQ(page->DataSet().AsDate("Term1StartDate"), c.date);
+    EXPECT_NE(page->DBGrid->OpenEditor(), editor);
+    return;
+  }
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QString("“第1学期始”只能填写日期，如2026-09-01，“%1”不是日期。").arg(c.typed));
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+  ASSERT_EQ(page->DBGrid->OpenEditor(), editor) << "the editor stays open";
+  EXPECT_EQ(editor->text(), c.typed);
+  EXPECT_FALSE(page->DataSet().AsDate("Term1StartDate").isValid()) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdminAnnualTypedDate, ::testing::ValuesIn(TypedDateCases), CaseName());

@@ -151,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         {"BlankUsername", {{"StaffType", 2}, {"Username", "   "}, {"Password", "pw"}}, "用户名不能为空。"},
         {"NoPassword", {{"StaffType", 2}, {"Username", "zhang"}, {"Name", "张三"}}, "密码不能为空。"},
         {"BlankPassword", {{"StaffType", 2}, {"Username", "zhang"}, {"Password", "   "}}, "密码不能为空。"},
+        {"PasswordEndingInABlank",
+         {{"StaffType", 2}, {"Username", "zhang"}, {"Password", "pw9 "}, {"Name", "张三"}},
+         "密码首尾不能有空格。"},
+        {"PasswordStartingWithABlank",
+         {{"StaffType", 2}, {"Username", "zhang"}, {"Password", " pw9"}, {"Name", "张三"}},
+         "密码首尾不能有空格。"},
+        {"PasswordEndingInATab",
+         {{"StaffType", 2}, {"Username", "zhang"}, {"Password", "pw9\t"}, {"Name", "张三"}},
+         "密码首尾不能有空格。"},
+        {"PasswordEndingInAFullWidthBlank",
+         {{"StaffType", 2}, {"Username", "zhang"}, {"Password", "pw9　"}, {"Name", "张三"}},
+         "密码首尾不能有空格。"},
         {"NoName", {{"StaffType", 2}, {"Username", "zhang"}, {"Password", "pw"}, {"Name", " "}}, "姓名不能为空。"},
         {"TakenUsername",
          {{"StaffType", 2}, {"Username", "wang"}, {"Password", "pw"}, {"Name", "张三"}},
@@ -240,6 +252,19 @@ TEST_F(AdminStaffTest, EditingOneselfPassesAndAnEmptyPasswordCellKeepsTheStoredO
   page->DataSet().SetValue("Password", "neu");
   page->acDBadminPost->trigger();
   EXPECT_TRUE(VerifyPassword(Stored("Password", "wang"), "neu"));
+}
+
+// A blank inside a password is kept and the password works; a stored row
+// edited without a new password keeps its stored form.
+TEST_F(AdminStaffTest, ABlankInsideAPasswordIsKept)
+{
+  Open();
+  Select(*page, RowOf(*page, 5), 3);
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue("Password", "pw 9");
+  page->acDBadminPost->trigger();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_TRUE(VerifyPassword(Stored("Password", "wang"), "pw 9"));
 }
 
 TEST_F(AdminStaffTest, AFailedCountRefusesThePost)

@@ -10,6 +10,7 @@
 #include "LookupDelegate.h"
 #include "RecordTableModel.h"
 #include "TBookList.h"
+#include "TDateEdit.h"
 #include "TfrmAdminAnnual.h"
 #include "TfrmAdminArrangeExperiment.h"
 #include "TfrmAdminBookEx.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -429,7 +429,7 @@ protected:
       static_cast<QComboBox*>(editor)->setCurrentIndex(1);
       break;
     case EditorKind::Date:
-      static_cast<QDateEdit*>(editor)->setDate(QDate(2026, 10, 1));
+      static_cast<TDateEdit*>(editor)->setDate(QDate(2026, 10, 1));
       break;
     }
     return editor;

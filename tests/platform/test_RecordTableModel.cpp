@@ -7,10 +7,10 @@
 #include "RecordLayerFixture.h"
 #include "RecordTableModel.h"
 #include "ScopedTimeZone.h"
+#include "TDateEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -209,7 +209,7 @@ TEST_P(RecordModelDates, JulianDatesRoundTripThroughTheModel)
 
   QWidget parent;
   DateDelegate delegate;
-  auto* editor = static_cast<QDateEdit*>(delegate.createEditor(&parent, {}, At(0, "Day")));
+  auto* editor = static_cast<TDateEdit*>(delegate.createEditor(&parent, {}, At(0, "Day")));
   delegate.setEditorData(editor, At(0, "Day"));
   EXPECT_EQ(editor->date(), QDate(2026, 9, 2));
   editor->setDate(QDate(2026, 12, 31));

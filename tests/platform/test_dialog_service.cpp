@@ -79,6 +79,45 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxTest,
                                                        TMsgDlgButtons::mbOK, "", TModalResult::mrOk, "信息"}),
                          CaseName());
 
+// A stored name that looks like markup ("<b>…</b>") is shown as typed, tags
+// and all, in the message and in the input box's prompt.
+TEST(MessageBox, ShowsStoredTextAsPlainText)
+{
+  QtDialogService service;
+  const QString question = "确定删除<b>高一(2)班</b>安排于2026-09-03的实验【燃烧的条件】？";
+  Qt::TextFormat format = Qt::AutoText;
+  Qt::TextFormat labelFormat = Qt::AutoText;
+  QString shown;
+  Modal::SetHook([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      format = box->textFormat();
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        labelFormat = label->textFormat();
+        shown = label->text();
+      }
+    }
+    return 0;
+  });
+  service.MessageDlg(question, TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo);
+  Modal::SetHook({});
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(labelFormat, Qt::PlainText);
+  EXPECT_EQ(shown, question);
+
+  Modal::SetHook([&](QDialog& dialog) {
+    if (auto* input = qobject_cast<QInputDialog*>(&dialog))
+      for (QLabel* label : input->findChildren<QLabel*>())
+        if (label->text() == "<i>端口</i>")
+          labelFormat = label->textFormat();
+    return 0;
+  });
+  labelFormat = Qt::AutoText;
+  QString value;
+  service.InputQuery("输入", "<i>端口</i>", value);
+  Modal::SetHook({});
+  EXPECT_EQ(labelFormat, Qt::PlainText);
+}
+
 TEST(InputBox, CancelAnswersFalseAndAnEmptyOkAnswersTheEmptyText)
 {
   QtDialogService service;

@@ -4,6 +4,7 @@
 // modal hook.
 #include "ActionItem.h"
 #include "CaseName.h"
+#include "ScriptedDialogService.h"
 #include "ShowModal.h"
 #include "TComboBoxFiller.h"
 #include "TEmbeddedFormPanel.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,8 +234,9 @@ void PrintTo(const NumericKeysCase& c, std::ostream* os) { *os << c.Name; }
 
 class NumericEditKeysTest : public ::testing::TestWithParam<NumericKeysCase> {};
 
-// Only digits that keep the number within the range go in, typed into an empty box.
-TEST_P(NumericEditKeysTest, TakesOnlyDigitsWithinTheRange)
+// Digits go in, every one of them, typed into an empty box: a number outside
+// the range shows as typed (the box refuses it when editing ends).
+TEST_P(NumericEditKeysTest, TakesEveryDigitAndNothingElse)
 {
   const NumericKeysCase& c = GetParam();
   TNumericEdit edit(c.Min, c.Max);
@@ -245,15 +248,74 @@ TEST_P(NumericEditKeysTest, TakesOnlyDigitsWithinTheRange)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumericEditKeysTest,
                          ::testing::Values(NumericKeysCase{"DigitsOnly", 1, 65535, "8a0-8.0x", "8080", true},
-                                           NumericKeysCase{"NoDigitPastTheMaximum", 1, 65535, "80808", "8080", true},
+                                           NumericKeysCase{"FiveDigitsPastTheMaximum", 1, 65535, "80808", "80808",
+                                                           false},
                                            NumericKeysCase{"TheMaximum", 1, 65535, "65535", "65535", true},
-                                           NumericKeysCase{"OnePastTheMaximum", 1, 65535, "65536", "6553", true},
-                                           NumericKeysCase{"ZeroBelowAMinimumOfOne", 1, 65535, "0", "", false},
+                                           NumericKeysCase{"OnePastTheMaximum", 1, 65535, "65536", "65536", false},
+                                           NumericKeysCase{"ZeroBelowAMinimumOfOne", 1, 65535, "0", "0", false},
                                            NumericKeysCase{"ZeroWithinTheRange", 0, 2880, "0", "0", true},
-                                           NumericKeysCase{"NoLeadingZero", 0, 2880, "028", "0", true},
-                                           NumericKeysCase{"TimeOutPastItsMaximum", 0, 2880, "2881", "288", true},
+                                           NumericKeysCase{"LeadingZero", 0, 2880, "028", "028", true},
+                                           NumericKeysCase{"TimeOutPastItsMaximum", 0, 2880, "2881", "2881", false},
                                            NumericKeysCase{"BelowTheMinimumWhileTyped", 10, 99, "2", "2", false}),
                          CaseName());
+
+struct NumericEndCase {
+  const char* Name;
+  int Min;
+  int Max;
+  const char* Typed; // into the emptied box holding 80
+  Qt::Key End;       // Return, or Tab to leave it
+  const char* Shown; // when editing has ended
+  bool Refused;
+};
+void PrintTo(const NumericEndCase& c, std::ostream* os) { *os << c.Name; }
+
+class NumericEditEndTest : public ::testing::TestWithParam<NumericEndCase> {};
+
+// When editing ends a number outside the range is refused with the box's
+// warning and the box goes back to its last value within the range; a number
+// within it stays, written as a number; an emptied box is left to its owner.
+TEST_P(NumericEditEndTest, RefusesANumberOutsideTheRangeAndGoesBack)
+{
+  const NumericEndCase& c = GetParam();
+  ScriptedDialogService dialogs;
+  QWidget window;
+  auto* edit = new TNumericEdit(c.Min, c.Max, &window);
+  auto* next = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  layout->addWidget(next);
+  edit->SetRangeMessage("端口必须是1到65535之间的整数。");
+  edit->SetValue(80);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QSignalSpy ended(edit, &TNumericEdit::EditingEnded);
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, c.Typed);
+  QTest::keyClick(edit, c.End);
+  EXPECT_EQ(edit->text(), c.Shown);
+  EXPECT_EQ(ended.count(), 1);
+  if (!c.Refused) {
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+    return;
+  }
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, "端口必须是1到65535之间的整数。");
+  EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericEditEndTest,
+    ::testing::Values(NumericEndCase{"PastTheMaximumByReturn", 1, 65535, "65536", Qt::Key_Return, "80", true},
+                      NumericEndCase{"PastTheMaximumByTab", 1, 65535, "65536", Qt::Key_Tab, "80", true},
+                      NumericEndCase{"ZeroBelowTheMinimum", 1, 65535, "0", Qt::Key_Return, "80", true},
+                      NumericEndCase{"ManyDigits", 1, 65535, "123456789012", Qt::Key_Return, "80", true},
+                      NumericEndCase{"WithinTheRange", 1, 65535, "8080", Qt::Key_Tab, "8080", false},
+                      NumericEndCase{"LeadingZeroReadAsTheNumber", 0, 2880, "030", Qt::Key_Return, "30", false},
+                      NumericEndCase{"EmptiedLeftToTheOwner", 1, 65535, "", Qt::Key_Return, "", false}),
+    CaseName());
 
 TEST(NumericEdit, ReadsAndWritesItsNumberAndTellsWhenEditingEnds)
 {
