@@ -3,7 +3,9 @@
 #include "ItemViewKeys.h"
 #include "TInstrumentCatalogue.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,7 +44,24 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   lstCategory->setIndentation(19);
   lstCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstCategory->setExpandsOnDoubleClick(false);
-  layout->addWidget(lstCategory);
+  layout->addWidget(lstCategory, 1);
+  // A choice without the double-click: 确定 chooses the selected node as the
+  // double-click does, 取消 closes without a choice. The row is laid out, so
+  // it shows whole whatever the font.
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(8, 6, 8, 8);
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("确定"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setAutoDefault(false);
+  btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setAutoDefault(false);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, [this] { lstCategoryDblClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(lstCategory, &QTreeWidget::itemDoubleClicked, this, [this] { lstCategoryDblClick(); });
   OnCurrentItemKeys(lstCategory, ReturnKeys(), [this] { lstCategoryDblClick(); });
 }

@@ -12,7 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QToolButton>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -98,6 +102,59 @@ TEST_F(ArrangeScreenshotTest, DialogWithA280CharacterTitleKeepsItsSize)
   EXPECT_GT(DarkPixels(shot, AreaOf(dialog->btnOK, dialog.get())), 10) << "保存 drawn";
   const QRect caption(AreaOf(dialog->gbBottom, dialog.get()).topLeft(), QSize(dialog->gbBottom->width(), 14));
   EXPECT_GT(DarkPixels(shot, caption), 20) << "the caption line";
+}
+
+// With its picks made, the dialog shows 保存 and 取消 whole inside it, the
+// preview's caption ("【申请中】…") on a line as high as its font with the
+// preview's lines below it, and the notice button clear of the lines and of
+// their scroll bar; at its designed size and at the least its layout allows.
+TEST_F(ArrangeScreenshotTest, TheButtonRowAndThePreviewCaptionShowWhole)
+{
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TfrmArrangeExperiment::SetDefaultPicker([](const QString& kind, int) {
+    if (kind == "Experiment")
+      return TPickResult{Fx::Oxygen, "氧气的制取", {"3", "2", "化学九年级上册", "课题2 氧气", "P38", "0", "", ""}};
+    if (kind == "Class")
+      return TPickResult{Fx::Junior1, "初一(1)班", {"张老师"}};
+    return TPickResult();
+  });
+  dialog = std::make_unique<TfrmArrangeExperiment>(page.get());
+  dialog->Setup(false, 0, 2, 6, QDate(2026, 9, 3));
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  dialog->btnExperimentClick();
+  dialog->btnClassClick();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QImage shot = GrabShot(dialog.get(), "arrange_dialog_rows");
+  GrabScreen("arrange_dialog");
+  ASSERT_THAT(dialog->gbBottom->title().toStdString(), ::testing::StartsWith("【"));
+
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (QPushButton* button : {dialog->btnOK, dialog->btnCancel})
+      EXPECT_EQ(NotWhole(button, dialog.get()), "");
+    QGroupBox* box = dialog->gbBottom;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = box->alignment();
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    EXPECT_GE(label.height(), box->fontMetrics().height()) << "the caption's line holds its font";
+    const QRect memo = AreaOf(dialog->memDetail, box);
+    EXPECT_GT(memo.top(), label.bottom()) << "the lines start below the caption";
+    EXPECT_TRUE(box->rect().contains(label));
+    const QRect button = AreaOf(dialog->btnOuput, box);
+    EXPECT_FALSE(button.intersects(memo)) << "W over the preview's lines";
+    EXPECT_FALSE(button.intersects(AreaOf(dialog->memDetail->verticalScrollBar(), box))) << "W over the scroll bar";
+  };
+  check("designed size");
+  EXPECT_GT(DarkPixels(shot, AreaOf(dialog->btnOK, dialog.get())), 10) << "保存 drawn";
+  EXPECT_GT(DarkPixels(shot, AreaOf(dialog->btnCancel, dialog.get())), 10) << "取消 drawn";
+  dialog->resize(dialog->minimumSizeHint());
+  QCoreApplication::processEvents();
+  check("least size");
 }
 
 } // namespace
