@@ -23,8 +23,10 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override
   {
-    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                            event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+    // A caption set or cleared changes the box's own margins (ContentsRectChange).
+    if (watched == box_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+         event->type() == QEvent::StyleChange || event->type() == QEvent::ContentsRectChange))
       Place();
     return false;
   }

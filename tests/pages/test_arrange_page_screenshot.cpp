@@ -7,9 +7,11 @@
 #include "RecordTableModel.h"
 #include "ScreenShot.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -67,6 +69,12 @@ TEST_F(ArrangePageTest, ThePageWithRowsIsDrawn)
 // main window on a 1280 x 900 screen and at a wider one.
 TEST_F(ArrangePageTest, TheNoticeButtonStandsClearOfTheDetailScrollBar)
 {
+  // At the program's 12 pixels the caption line is lower than the button.
+  const QFont before = QApplication::font();
+  QFont small = before;
+  small.setPixelSize(12);
+  QApplication::setFont(small);
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
   page = std::make_unique<TfrmAdminArrangeExperiment>();
   page->OpenData(false);
   for (const QSize size : {QSize(1120, 760), QSize(1280, 900)}) {
@@ -87,4 +95,15 @@ TEST_F(ArrangePageTest, TheNoticeButtonStandsClearOfTheDetailScrollBar)
     EXPECT_TRUE(AreaOf(page->gbBottom, page.get()).contains(button));
     EXPECT_GT(DarkPixels(shot, button), 8) << "W drawn";
   }
+  // A new row not yet stored shows no caption: the box's caption line is
+  // gone, and still the lines start below the button.
+  page->acDBadminInsert->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page->gbBottom->title().isEmpty());
+  const QRect button = AreaOf(page->btnOuput, page.get());
+  EXPECT_FALSE(button.intersects(AreaOf(page->memDetail->verticalScrollBar(), page.get())))
+      << "W over the scroll bar of an empty box";
+  EXPECT_FALSE(button.intersects(AreaOf(page->memDetail, page.get()))) << "W over the lines of an empty box";
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
+  page->acDBadminCancel->trigger();
 }
