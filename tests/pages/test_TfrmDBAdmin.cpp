@@ -722,6 +722,12 @@ namespace {
 // A picker that is a real modal window over the page, closed by itself once
 // it runs, as a user's picker takes the mouse and the focus away and gives
 // them back.
+void SendMouse(QWidget* viewport, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
+{
+  QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &event);
+}
+
 // A double-click as the window system delivers it: press, release, then the
 // second press as a double-click event, and its release.
 void DoubleClick(QWidget* viewport, const QPoint& at)
@@ -738,11 +744,13 @@ void DoubleClick(QWidget* viewport, const QPoint& at)
   send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
+// The picker stays up longer than the delay of Qt's scroll to a pressed
+// cell (the double-click interval, made short by the fixture, and 100 ms).
 void RunModalOver(QWidget* page)
 {
   QDialog picker(page);
   picker.resize(320, 240);
-  QTimer::singleShot(0, &picker, &QDialog::accept);
+  QTimer::singleShot(QApplication::doubleClickInterval() + 200, &picker, &QDialog::accept);
   picker.exec();
 }
 
@@ -768,6 +776,8 @@ protected:
   void SetUp() override
   {
     DBAdminTest::SetUp();
+    doubleClickInterval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(20);
     DataModule::SubjectID = 2;
     DataModule::SchoolTypeID = 100;
     Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学','人教',0)");
@@ -782,23 +792,37 @@ protected:
     DialogFactory().SelectInstrument = [this](const TInstrumentRequest&) {
       ++pickers;
       RunModalOver(shown.get());
+      LeftOverRelease();
       return TInstrumentResult{true, QStringLiteral("1 3 个 ")};
     };
     DialogFactory().Select = [this](const TSelectRequest&) {
       ++pickers;
       RunModalOver(shown.get());
+      LeftOverRelease();
       return TSelectResult{1, QStringLiteral("一"), {}};
     };
   }
   void TearDown() override
   {
     shown.reset();
+    QApplication::setDoubleClickInterval(doubleClickInterval);
     DataModule::SubjectID = 0;
     DataModule::SchoolTypeID = 0;
     DBAdminTest::TearDown();
   }
+  // The picker closes on a double-click of its own over the grid: the
+  // release of that click reaches the grid, on another cell, once the
+  // picker has gone.
+  void LeftOverRelease()
+  {
+    QWidget* viewport = shown->DBGrid->viewport();
+    SendMouse(viewport, QEvent::MouseButtonRelease, QPoint(viewport->width() / 4, viewport->height() / 2),
+              Qt::NoButton);
+  }
+
   std::unique_ptr<TfrmDBAdmin> shown;
   int pickers = 0;
+  int doubleClickInterval = 0;
 };
 
 // Scrolled sideways and down to a cell, a double-click opens its picker; once
@@ -817,16 +841,33 @@ TEST_P(GridPlaceTest, ThePickerLeavesTheScrollBarsAndTheCurrentCellWhereTheyWere
   const int column = p.Model()->ColumnOf(QLatin1String(GetParam().field));
   ASSERT_GE(column, 0);
   const QModelIndex cell = p.Model()->index(40, column);
-  p.DBGrid->setCurrentIndex(cell);
   p.DBGrid->scrollTo(cell, QAbstractItemView::PositionAtCenter);
   QApplication::processEvents();
   QScrollBar* across = p.DBGrid->horizontalScrollBar();
   QScrollBar* down = p.DBGrid->verticalScrollBar();
+  // The cell as a user finds it: its column cut off by the grid's right
+  // edge, so whatever brings the current cell into view moves the columns.
+  // The grid scrolls by whole columns: the page's width decides where the
+  // right edge cuts.
+  int viewWidth = 0;
+  bool cut = false;
+  for (int width = 640; width <= 1000 && !cut; width += 8) {
+    p.resize(width, 420);
+    QApplication::processEvents();
+    viewWidth = p.DBGrid->viewport()->width();
+    for (int value = across->maximum(); value >= across->minimum() && !cut; --value) {
+      across->setValue(value);
+      const int left = p.DBGrid->columnViewportPosition(column);
+      cut = left > 0 && left < viewWidth - 20 && left + p.DBGrid->columnWidth(column) > viewWidth;
+    }
+  }
+  ASSERT_TRUE(cut) << "the column reaches past the right edge";
   const int acrossBefore = across->value();
   const int downBefore = down->value();
   ASSERT_GT(acrossBefore, 0) << "the grid is scrolled sideways to the cell";
   ASSERT_GT(downBefore, 0) << "and down to it";
-  const QPoint spot = p.DBGrid->visualRect(cell).center();
+  const QRect shownCell = p.DBGrid->visualRect(cell);
+  const QPoint spot((shownCell.left() + viewWidth) / 2, shownCell.center().y());
   ASSERT_TRUE(p.DBGrid->viewport()->rect().contains(spot));
 
   DoubleClick(p.DBGrid->viewport(), spot);
