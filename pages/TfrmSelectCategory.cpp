@@ -35,7 +35,6 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   setObjectName(QStringLiteral("frmSelectCategory"));
   setWindowTitle(QStringLiteral("类别选择"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  resize(278, 346);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   lstCategory = new QTreeWidget(this);
@@ -64,6 +63,10 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(lstCategory, &QTreeWidget::itemDoubleClicked, this, [this] { lstCategoryDblClick(); });
   OnCurrentItemKeys(lstCategory, ReturnKeys(), [this] { lstCategoryDblClick(); });
+  // A picker of one size, larger only when its font needs more: a window
+  // manager draws a resize handle under a window that can be resized, a strip
+  // that reads as a cut-off row.
+  setFixedSize(QSize(278, 346).expandedTo(minimumSizeHint()));
 }
 
 QString TfrmSelectCategory::NodeText(const QString& NO, const QString& Name, int CategoryID)
