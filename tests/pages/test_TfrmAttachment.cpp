@@ -287,11 +287,16 @@ TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
   check("designed size");
   for (QPushButton* button : {dialog->btnOK, dialog->btnClear, dialog->btnCancel})
     EXPECT_GT(DarkPixels(shot, AreaOf(button, dialog.get())), 20) << "the caption of " << button->text().toStdString();
-  dialog->resize(dialog->minimumSizeHint());
-  QApplication::processEvents();
+  // A window manager resizes a window in its own time: the check waits for it.
+  const auto resized = [&](const QSize& size) {
+    dialog->resize(size);
+    QTest::qWaitFor([&] { return dialog->size() == size; }, 5000);
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+  };
+  resized(dialog->minimumSizeHint());
   check("least size");
-  dialog->resize(1100, 700);
-  QApplication::processEvents();
+  resized(QSize(1100, 700));
   check("enlarged");
 }
 
