@@ -290,7 +290,7 @@ TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
   // A window manager resizes a window in its own time: the check waits for it.
   const auto resized = [&](const QSize& size) {
     dialog->resize(size);
-    QTest::qWaitFor([&] { return dialog->size() == size; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->size() == size; }, 5000)) << "resized";
     QApplication::sendPostedEvents();
     QApplication::processEvents();
   };
