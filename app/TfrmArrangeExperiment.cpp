@@ -71,7 +71,6 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
 {
   setObjectName(QStringLiteral("frmArrangeExperiment"));
   setWindowTitle(QStringLiteral("安排实验"));
-  resize(569, 407);
 
   auto label = [this](const char* name, const QString& text) {
     auto* l = new QLabel(text, this);
@@ -189,6 +188,10 @@ TfrmArrangeExperiment::TfrmArrangeExperiment(QWidget* parent)
   layout->addLayout(middle);
   layout->addStretch(1);
   layout->addLayout(buttons);
+  // The size it is designed for, larger only when its font needs more, and
+  // no other: a window manager draws a resize handle under a window that can
+  // be resized, a strip below the buttons that reads as a cut-off row.
+  setFixedSize(QSize(569, 407).expandedTo(minimumSizeHint()));
 
   connect(btnExperiment, &QPushButton::clicked, this, &TfrmArrangeExperiment::btnExperimentClick);
   connect(btnExperiments, &QPushButton::clicked, this, &TfrmArrangeExperiment::btnExperimentsClick);

@@ -597,11 +597,17 @@ void TfrmMain::setVisible(bool visible)
 
 void TfrmMain::ShowPage(const QString& Caption, QWidget* FormLink, bool ShowToolBar)
 {
-  const int subject = DataModule::SubjectID;
-  const QString initial = subject > 0 ? SubjectCaption(subject).left(1) : QString();
-  setWindowTitle(FormatTitle(DataModule::TitleFormat, initial, Caption));
+  pageCaption_ = Caption;
+  ShowCaption();
   EmbeddedFormPanel->SetFormLink(FormLink);
   ToolBar->setVisible(ShowToolBar);
+}
+
+void TfrmMain::ShowCaption()
+{
+  const int subject = DataModule::SubjectID;
+  const QString initial = subject > 0 ? SubjectCaption(subject).left(1) : QString();
+  setWindowTitle(FormatTitle(DataModule::TitleFormat, initial, pageCaption_));
 }
 
 void TfrmMain::acHomeExecute()
@@ -665,6 +671,9 @@ bool TfrmMain::ShowUnsavedPage()
 void TfrmMain::RefreshAll()
 {
   UpdateArrangeStatus();
+  // The subject in the caption is the one of the file now open.
+  if (!pageCaption_.isEmpty())
+    ShowCaption();
   if (frmHome_)
     frmHome_->Reload();
   if (frmPending_)

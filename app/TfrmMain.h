@@ -204,6 +204,8 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void ShowRecordPage(TRecordPageKind kind);
+  // The window's caption: the subject's first character and the page's caption.
+  void ShowCaption();
   // The calendar and the progress page, made on their first showing.
   TfrmHome* HomePage();
   TfrmPending* PendingPage();
@@ -240,6 +242,7 @@ private:
   bool pagesReady_ = false;
   bool shownOnce_ = false;
   bool firstPageDue_ = false; // the calendar, once the window is mapped
+  QString pageCaption_;       // the caption of the page on show, for the window's caption
   bool closed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "WebRecords.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -311,6 +312,11 @@ public:
   QString LessonSlotProblem(double Date, int Session);
   static const QString DateOutsideTermsText;
   static const QString SessionBeyondDayText;
+
+  // True when the lesson of that date (a Julian day) and session has ended by
+  // Now: its label is a period "8:00-8:45" whose end has passed. A label
+  // without a readable end time never counts as over.
+  bool LessonOver(double Date, int Session, const QDateTime& Now);
 
   // The lesson label of a session on a date with " AM" or " PM"; empty outside
   // the terms and for a session the day does not have.

@@ -18,6 +18,16 @@ QStringList LessonLabels(const QString& text)
   return t.isEmpty() ? QStringList() : t.split(QLatin1Char(' '));
 }
 
+// A time of a lesson label, "8:45" or "08:45"; invalid when it is none.
+QTime LessonTime(const QString& text)
+{
+  const QStringList parts = TrimBlanks(text).split(QLatin1Char(':'));
+  bool hourOk = false, minuteOk = false;
+  const int hour = parts.size() == 2 ? parts[0].toInt(&hourOk) : -1;
+  const int minute = parts.size() == 2 ? parts[1].toInt(&minuteOk) : -1;
+  return hourOk && minuteOk ? QTime(hour, minute) : QTime();
+}
+
 QDate DateField(const RowFields& field, const char* name) { return JulianDayToQDate(field.Number(name)); }
 
 } // namespace
@@ -125,6 +135,22 @@ QString TDBVeltrano::LessonSlotProblem(double Date, int Session)
   if (!DayLessons(Date, am, pm))
     return DateOutsideTermsText;
   return Session > am.size() + pm.size() ? SessionBeyondDayText : QString();
+}
+
+bool TDBVeltrano::LessonOver(double Date, int Session, const QDateTime& Now)
+{
+  const QDate day = JulianDayToQDate(Date);
+  if (day != Now.date())
+    return day < Now.date();
+  QStringList am, pm;
+  if (!DayLessons(Date, am, pm) || Session < 1 || Session > am.size() + pm.size())
+    return false;
+  const QString label = Session <= am.size() ? am[Session - 1] : pm[Session - am.size() - 1];
+  const qsizetype dash = label.indexOf(QLatin1Char('-'));
+  if (dash < 0)
+    return false;
+  const QTime end = LessonTime(label.mid(dash + 1));
+  return end.isValid() && end < Now.time();
 }
 
 QString TDBVeltrano::GetSessionTime(int Session, double Date)

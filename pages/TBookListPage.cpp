@@ -39,6 +39,13 @@ void TBookListPage::OpenData(bool ReadOnly)
   }
 }
 
+void TBookListPage::LoadSchoolLists()
+{
+  Books.Reopen();
+  DBGrid->viewport()->update();
+  searchDeferred_ = true;
+}
+
 void TBookListPage::BooksChanged()
 {
   Books.Reopen();

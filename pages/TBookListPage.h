@@ -14,6 +14,9 @@ public:
   void OpenData(bool ReadOnly) override;
   // After textbooks changed: the lists at once, the search as soon as it can run.
   virtual void BooksChanged();
+  // After a clear or a restore the textbooks are another file's: the list at
+  // once, the page's own search at its next opening.
+  void LoadSchoolLists() override;
   // The textbook column shows the longest listed name whole.
   int ColumnLeastWidth(int column) const override;
 

@@ -5,6 +5,7 @@
 #include "TDialogFactory.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
@@ -12,12 +13,15 @@
 
 namespace {
 
-QPushButton* PanelButtonOf(QWidget* panel, const char* name, const QString& caption, int left)
+// A button of the panel: 75 pixels wide as designed, wider and taller when
+// its caption in the system's font needs more.
+QPushButton* PanelButtonOf(QWidget* panel, const char* name, const QString& caption)
 {
   auto* button = new QPushButton(caption, panel);
   button->setObjectName(QLatin1String(name));
-  button->setGeometry(left, 6, 75, 25);
+  button->setMinimumWidth(75);
   button->setAutoDefault(false);
+  panel->layout()->addWidget(button);
   return button;
 }
 
@@ -28,19 +32,29 @@ TRecordFileDialog::TRecordFileDialog(QWidget* parent, const QString& okCaption) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // The panel is 60 pixels high as designed and the button row centred in
+  // it by layouts, so a larger font makes them taller instead of cutting the
+  // buttons off at the dialog's foot.
   Panel = new QWidget(this);
   Panel->setObjectName(QStringLiteral("Panel"));
-  Panel->setFixedHeight(60);
+  Panel->setMinimumHeight(60);
+  Panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   layout->addWidget(Panel);
+  auto* centre = new QHBoxLayout(Panel);
+  centre->setContentsMargins(0, 6, 0, 6);
   PanelButton = new QWidget(Panel);
   PanelButton->setObjectName(QStringLiteral("PanelButton"));
-  PanelButton->resize(255, 37);
-  btnOK = PanelButtonOf(PanelButton, "btnOK", okCaption, 0);
-  btnClear = PanelButtonOf(PanelButton, "btnClear", QStringLiteral(" 清空"), 90);
-  btnCancel = PanelButtonOf(PanelButton, "btnCancel", QStringLiteral(" 关闭"), 180);
+  centre->addStretch(1);
+  centre->addWidget(PanelButton, 0, Qt::AlignVCenter);
+  centre->addStretch(1);
+  auto* row = new QHBoxLayout(PanelButton);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(15);
+  btnOK = PanelButtonOf(PanelButton, "btnOK", okCaption);
+  btnClear = PanelButtonOf(PanelButton, "btnClear", QStringLiteral(" 清空"));
+  btnCancel = PanelButtonOf(PanelButton, "btnCancel", QStringLiteral(" 关闭"));
   btnCancel->setDefault(true);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  CenterButtons();
 }
 
 void TRecordFileDialog::SetClient(QWidget* client) { static_cast<QVBoxLayout*>(layout())->insertWidget(0, client, 1); }
@@ -53,7 +67,9 @@ void TRecordFileDialog::resizeEvent(QResizeEvent* event)
 
 void TRecordFileDialog::CenterButtons()
 {
-  PanelButton->move((Panel->width() - PanelButton->width()) / 2, (Panel->height() - PanelButton->height()) / 2);
+  // The panel's layout keeps the row centred at every size; the dialog's
+  // layout keeps the dialog at least as large as the row.
+  Panel->layout()->activate();
 }
 
 QString TRecordFileDialog::ChooseFile(const QString& title, const QString& filter,

@@ -362,8 +362,10 @@ void TfrmAdminArrangeExperiment::acAddsExecute()
   if (!RequireBrowse())
     return;
   const TDialogFactory& factory = DialogFactory();
-  if (factory.ArrangeDialog && factory.ArrangeDialog(1, 8, QDate()))
-    RefreshAll();
+  KeepingGridPlace([&] {
+    if (factory.ArrangeDialog && factory.ArrangeDialog(1, 8, QDate()))
+      RefreshAll();
+  });
 }
 
 void TfrmAdminArrangeExperiment::acDelsExecute()
@@ -404,8 +406,10 @@ void TfrmAdminArrangeExperiment::acSetStatusExecute()
   if (!RequireBrowse())
     return;
   const TDialogFactory& factory = DialogFactory();
-  if (factory.SetGroupStatus && factory.SetGroupStatus())
-    RefreshAll();
+  KeepingGridPlace([&] {
+    if (factory.SetGroupStatus && factory.SetGroupStatus())
+      RefreshAll();
+  });
 }
 
 void TfrmAdminArrangeExperiment::btnOuputClick()

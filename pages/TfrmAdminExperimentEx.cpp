@@ -163,6 +163,7 @@ void TfrmAdminExperimentEx::FillTermFilter(int grade)
 
 void TfrmAdminExperimentEx::LoadSchoolLists()
 {
+  TBookListPage::LoadSchoolLists();
   FillGrades();
   FillTerms(selGrade->currentData().toInt());
   FillTermEditor(selGrade->currentData().toInt());

@@ -93,6 +93,12 @@ void TfrmAdminTopicEx::BooksChanged()
   TBookListPage::BooksChanged();
 }
 
+void TfrmAdminTopicEx::LoadSchoolLists()
+{
+  LoadBooks();
+  TBookListPage::LoadSchoolLists();
+}
+
 void TfrmAdminTopicEx::ShowDetail(int key)
 {
   const int book = int(DataSet().AsInteger(QStringLiteral("BookID")));

@@ -17,6 +17,7 @@ public:
   void LoadBooks();
   // The filter too follows the textbooks.
   void BooksChanged() override;
+  void LoadSchoolLists() override;
   void ShowDetail(int key);
 
   QComboBox* selBook;

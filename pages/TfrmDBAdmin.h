@@ -104,6 +104,22 @@ public:
   // (else the warning is shown) without pending changes; a changed file name
   // is written to the record at once and the rows are read again.
   void PickFile(TRecordFile file, const QString& warning);
+  // Where the grid stands: its current cell and both scroll bars. A picker or
+  // dialog the page opens takes the mouse and the focus away and gives them
+  // back, and the page's edits lay the grid out again; the place is put back
+  // afterwards, so the next double-click lands on the cell the user saw.
+  struct TGridPlace {
+    int Row = -1;
+    int Column = -1;
+    int Across = 0;
+    int Down = 0;
+  };
+  TGridPlace GridPlace() const;
+  // The current cell on the dataset's current row in the column it had; the
+  // scroll bars as they were (the rows too while the row is the same one).
+  void RestoreGridPlace(const TGridPlace& place);
+  // Runs a picker or dialog of the page and puts the grid's place back after it.
+  void KeepingGridPlace(const std::function<void()>& run);
 
   // Handlers.
   void txtSearchDblClick();

@@ -36,6 +36,41 @@ void TfrmDBAdmin::ShowCurrentRow()
   DBGrid->scrollTo(model_->index(row, std::max(0, CurrentColumn())));
 }
 
+TfrmDBAdmin::TGridPlace TfrmDBAdmin::GridPlace() const
+{
+  const QModelIndex current = DBGrid->currentIndex();
+  return {current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1,
+          DBGrid->horizontalScrollBar()->value(), DBGrid->verticalScrollBar()->value()};
+}
+
+void TfrmDBAdmin::RestoreGridPlace(const TGridPlace& place)
+{
+  // A layout still pending would set the scroll bars' ranges, and so their
+  // values, after they were put back.
+  DBGrid->doItemsLayout();
+  const int row = ClientDataSet.RecNo();
+  if (row >= 0 && row < model_->rowCount() && place.Column >= 0 && place.Column < model_->columnCount()) {
+    const QModelIndex cell = model_->index(row, place.Column);
+    if (DBGrid->currentIndex() != cell) {
+      syncing_ = true;
+      DBGrid->setCurrentIndex(cell);
+      syncing_ = false;
+    }
+  }
+  DBGrid->horizontalScrollBar()->setValue(place.Across);
+  if (row == place.Row)
+    DBGrid->verticalScrollBar()->setValue(place.Down);
+  else
+    ShowCurrentRow();
+}
+
+void TfrmDBAdmin::KeepingGridPlace(const std::function<void()>& run)
+{
+  const TGridPlace place = GridPlace();
+  run();
+  RestoreGridPlace(place);
+}
+
 void TfrmDBAdmin::ApplyColumns()
 {
   model_->SetEditorList(descriptor_.Editors);
@@ -184,7 +219,7 @@ void TfrmDBAdmin::DBGridDblClick()
   const int column = CurrentColumn();
   const auto picker = descriptor_.Pickers.find(column);
   if (picker != descriptor_.Pickers.end() && *picker)
-    (*picker)(*this);
+    KeepingGridPlace([&] { (*picker)(*this); });
 }
 
 void TfrmDBAdmin::DBGridMouseDown(const QModelIndex& index)

@@ -3,7 +3,9 @@
 #include "ItemViewKeys.h"
 #include "TInstrumentCatalogue.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,7 +35,6 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   setObjectName(QStringLiteral("frmSelectCategory"));
   setWindowTitle(QStringLiteral("类别选择"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  resize(278, 346);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   lstCategory = new QTreeWidget(this);
@@ -42,9 +43,30 @@ TfrmSelectCategory::TfrmSelectCategory(QWidget* parent) : QDialog(parent)
   lstCategory->setIndentation(19);
   lstCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstCategory->setExpandsOnDoubleClick(false);
-  layout->addWidget(lstCategory);
+  layout->addWidget(lstCategory, 1);
+  // A choice without the double-click: 确定 chooses the selected node as the
+  // double-click does, 取消 closes without a choice. The row is laid out, so
+  // it shows whole whatever the font.
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(8, 6, 8, 8);
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("确定"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setAutoDefault(false);
+  btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setAutoDefault(false);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, [this] { lstCategoryDblClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(lstCategory, &QTreeWidget::itemDoubleClicked, this, [this] { lstCategoryDblClick(); });
   OnCurrentItemKeys(lstCategory, ReturnKeys(), [this] { lstCategoryDblClick(); });
+  // A picker of one size, larger only when its font needs more: a window
+  // manager draws a resize handle under a window that can be resized, a strip
+  // that reads as a cut-off row.
+  setFixedSize(QSize(278, 346).expandedTo(minimumSizeHint()));
 }
 
 QString TfrmSelectCategory::NodeText(const QString& NO, const QString& Name, int CategoryID)

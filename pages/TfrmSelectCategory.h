@@ -1,9 +1,11 @@
 #pragma once
 // The category picker: the instrument categories of one subject as a tree
 // ("1.测量 [7]"), the row's current category selected; a double-click on a
-// node chooses it and closes the dialog.
+// node, or 确定 with a node selected, chooses it and closes the dialog; 取消
+// closes it without a choice.
 #include <QDialog>
 
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,6 +29,8 @@ public:
   bool FChosen = false;
 
   QTreeWidget* lstCategory;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
 
 protected:
   void showEvent(QShowEvent* event) override;

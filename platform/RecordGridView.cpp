@@ -51,6 +51,32 @@ bool RecordGridView::eventFilter(QObject* watched, QEvent* event)
   return QTableView::eventFilter(watched, event);
 }
 
+void RecordGridView::mousePressEvent(QMouseEvent* event)
+{
+  doubleClicked_ = false;
+  QTableView::mousePressEvent(event);
+}
+
+void RecordGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+  doubleClicked_ = true;
+  QTableView::mouseDoubleClickEvent(event);
+}
+
+void RecordGridView::timerEvent(QTimerEvent* event)
+{
+  inTimer_ = true;
+  const auto done = qScopeGuard([this] { inTimer_ = false; });
+  QTableView::timerEvent(event);
+}
+
+void RecordGridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+  if (inTimer_ && doubleClicked_)
+    return;
+  QTableView::scrollTo(index, hint);
+}
+
 bool RecordGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
   const bool opened = QTableView::edit(index, trigger, event);

@@ -36,6 +36,12 @@ protected:
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+public:
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
   void Track(QWidget* editor, const QModelIndex& index);
@@ -51,4 +57,12 @@ private:
   QPointer<QWidget> acrossFrame_;
   QPointer<QWidget> downFrame_;
   bool restacking_ = false;
+  // A press starts Qt's delayed scroll to the pressed cell, which a
+  // double-click does not stop: it would fire while the picker that the
+  // double-click opened is up (or just after), and move a cell half cut off
+  // at the edge, so the next double-click at the same spot hit its
+  // neighbour. After a double-click, until the next press, that delayed
+  // scroll is dropped.
+  bool doubleClicked_ = false;
+  bool inTimer_ = false;
 };

@@ -99,7 +99,8 @@ private:
                     const std::function<QString(const QString& Keyword)>& List) const;
   // What an application comes to: "success", "205", "206", "fail", or the
   // code of a date or lesson the timetable has no place for ("207" before
-  // today, "208" outside every term, "209" beyond that day's lessons).
+  // today, "208" outside every term, "209" beyond that day's lessons, "210"
+  // a lesson of today that has ended).
   static QString Apply(const THttpRequest& request);
 
   using THandler = void (THttpServerLabs::*)(THttpRequest&, THttpResponse&);

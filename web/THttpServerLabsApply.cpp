@@ -186,6 +186,9 @@ QString THttpServerLabs::Apply(const THttpRequest& request)
     return QStringLiteral("208");
   if (!slot.isEmpty())
     return QStringLiteral("209");
+  // Today's lessons that have ended are as gone as yesterday's.
+  if (db->LessonOver(QDateToJulianDay(form.ExperimentDate), form.Session, Clock::Now()))
+    return QStringLiteral("210");
   if (!db->ClassExists(form.ClassID) || (form.LabID > 0 && !db->LabExists(form.LabID)))
     return QStringLiteral("fail");
 

@@ -7,7 +7,9 @@
 #include "CaseName.h"
 #include "ChildProcess.h"
 #include "Clock.h"
+#include "LookupDelegate.h"
 #include "MapListDelegate.h"
+#include "RecordTableModel.h"
 #include "SQLite3Utils.h"
 #include "TDBVeltrano.h"
 #include "TDatabaseMaintenance.h"
@@ -17,6 +19,7 @@
 #include "TfrmAdminExperimentEx.h"
 #include "TfrmAdminInstrumentInOut.h"
 #include "TfrmAdminLab.h"
+#include "TfrmAdminTopicEx.h"
 #include "VeltranoClass.h"
 
 #include <QAction>
@@ -30,6 +33,7 @@
 
 #include <csignal>
 #include <functional>
+#include <gmock/gmock.h>
 #include <set>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -736,6 +740,77 @@ TEST_F(MaintenanceTest, AClearAndANewSetUpRebuildEveryPagesGradeTermAndYearLists
     EXPECT_EQ(books->DataSet().RowValue(r, books->DataSet().FieldNo("SubjectID")).toInt(), 1) << "row " << r;
   ExpectUsable();
 }
+
+// The textbook column of the experiment and topic pages shows each row's
+// textbook by name, and the window's caption the subject, of the file now
+// open: after a restore of another subject's backup and after a clear with a
+// set-up of another subject, without a restart or another page shown first.
+class SubjectChangeTest : public MaintenanceTest, public ::testing::WithParamInterface<bool> {
+protected:
+  // The textbook cell of every row of a page as shown, against the names the
+  // open file holds for the rows' keys.
+  static void ExpectBookNamesOfTheOpenFile(TfrmDBAdmin* page, const char* name)
+  {
+    ASSERT_TRUE(page->DataSet().Active()) << name;
+    page->DataSet().FetchAll();
+    const int rows = page->DataSet().RecordCount();
+    ASSERT_GT(rows, 0) << name;
+    const int column = page->Model()->ColumnOf(QStringLiteral("BookID"));
+    ASSERT_GE(column, 0) << name;
+    auto* books = qobject_cast<LookupDelegate*>(page->DBGrid->itemDelegateForColumn(column));
+    ASSERT_NE(books, nullptr) << name;
+    for (int r = 0; r < rows; ++r) {
+      const QVariant key = page->Model()->index(r, column).data(RecordTableModel::ValueRole);
+      const QString stored = Main()->GetString(QStringLiteral("select Name from Book where BookID=?"), {key});
+      ASSERT_FALSE(stored.isEmpty()) << name << " row " << r;
+      ASSERT_EQ(books->displayText(key, QLocale()), stored) << name << " row " << r;
+    }
+  }
+  QString Caption() const { return window->windowTitle(); }
+};
+
+TEST_P(SubjectChangeTest, TheTextbookColumnsAndTheCaptionFollowTheFileNowOpen)
+{
+  const bool restore = GetParam();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const QString chemistryBackup = In("Backups/chemistry.bak");
+  Backup(chemistryBackup);
+  if (restore) {
+    // Physics in the live file, the chemistry backup to come back.
+    answer.subjectIndex = 0;
+    Clear();
+    ASSERT_EQ(DataModule::SubjectID, 1);
+  }
+  // Both pages have been looked at; the experiment page stays on show.
+  window->acAdminTopicEx->trigger();
+  window->acAdminExperimentEx->trigger();
+  auto* topics = window->findChild<TfrmAdminTopicEx*>();
+  auto* experiments = window->findChild<TfrmAdminExperimentEx*>();
+  ASSERT_TRUE(topics && experiments);
+  EXPECT_THAT(Caption().toStdString(), ::testing::HasSubstr(restore ? "[物]" : "[化]"));
+
+  if (restore) {
+    Restore(chemistryBackup);
+    ASSERT_EQ(DataModule::SubjectID, 2);
+  } else {
+    answer.subjectIndex = 0;
+    Clear();
+    ASSERT_EQ(DataModule::SubjectID, 1);
+  }
+  const char* now = restore ? "[化]" : "[物]";
+  EXPECT_THAT(Caption().toStdString(), ::testing::HasSubstr(now)) << "the caption before another page is shown";
+  ASSERT_EQ(window->EmbeddedFormPanel->FormLink(), experiments);
+  ExpectBookNamesOfTheOpenFile(experiments, "experiments on show");
+  window->acAdminTopicEx->trigger();
+  ExpectBookNamesOfTheOpenFile(topics, "topics shown again");
+  EXPECT_THAT(Caption().toStdString(), ::testing::HasSubstr(now));
+  ExpectUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SubjectChangeTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "RestoreOfAnotherSubject" : "ClearAndSetUpAnother";
+});
 
 struct FaultCase {
   std::string name;

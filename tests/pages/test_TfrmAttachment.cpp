@@ -1,12 +1,18 @@
 // The attachment and photo dialogs: choose, replace, clear and cancel leave
 // only the record's one file in its folder; a failed copy or an unsupported
-// picture keeps the old file and name.
+// picture keeps the old file and name; each dialog's button row shows whole
+// and centred below its client area.
 #include "PagesFixture.h"
 
 #include "AttachmentFiles.h"
+#include "CaseName.h"
+#include "QtDialogService.h"
+#include "ScreenShot.h"
+#include "ShowModal.h"
 #include "TfrmAttachment.h"
 #include "TfrmCapture.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -232,4 +238,101 @@ TEST_F(CaptureDialogTest, AStoredPictureThatDoesNotLoadStopsTheOpening)
   EXPECT_FALSE(dialog.Setup(7, StaffPhotoFolder(), "7.jpg", true));
   EXPECT_EQ(dialogs.messages.size(), 1);
   EXPECT_FALSE(dialog.Setup(7, StaffPhotoFolder(), "8.jpg", true) && !dialog.FFileName.isEmpty());
+}
+
+// ---- The button row ---------------------------------------------------------------
+
+namespace {
+
+struct ButtonRowCase {
+  const char* name;
+  std::function<std::unique_ptr<TRecordFileDialog>()> make;
+  QSize designed;
+};
+using CasePrinter::PrintTo;
+
+const std::vector<ButtonRowCase> ButtonRowCases = {
+    {"Capture", [] { return std::unique_ptr<TRecordFileDialog>(std::make_unique<TfrmCapture>()); }, {717, 478}},
+    {"Attachment", [] { return std::unique_ptr<TRecordFileDialog>(std::make_unique<TfrmAttachment>()); }, {374, 197}},
+};
+
+} // namespace
+
+class RecordFileButtonRowTest : public PagesTest, public ::testing::WithParamInterface<ButtonRowCase> {};
+
+// At the designed size and at the least size its layout allows, the row of
+// the three buttons shows whole, drawn, centred across the dialog and below
+// what the dialog shows.
+TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
+{
+  const std::unique_ptr<TRecordFileDialog> dialog = GetParam().make();
+  dialog->setObjectName(QString::fromLatin1(GetParam().name));
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->size(), GetParam().designed);
+  const QImage shot = GrabShot(dialog.get(), GetParam().name);
+  GrabScreen(GetParam().name);
+  const auto check = [&](const char* when) {
+    int left = dialog->width(), right = 0;
+    for (QPushButton* button : {dialog->btnOK, dialog->btnClear, dialog->btnCancel}) {
+      EXPECT_EQ(NotWhole(button, dialog.get()), "") << when;
+      const QRect area = AreaOf(button, dialog.get());
+      left = std::min(left, area.left());
+      right = std::max(right, area.right());
+      EXPECT_GE(area.top(), AreaOf(dialog->Panel, dialog.get()).top()) << when;
+    }
+    EXPECT_LE(std::abs(left - (dialog->width() - 1 - right)), 2) << when << ": centred";
+  };
+  check("designed size");
+  for (QPushButton* button : {dialog->btnOK, dialog->btnClear, dialog->btnCancel})
+    EXPECT_GT(DarkPixels(shot, AreaOf(button, dialog.get())), 20) << "the caption of " << button->text().toStdString();
+  // A window manager resizes a window in its own time: the check waits for it.
+  const auto resized = [&](const QSize& size) {
+    dialog->resize(size);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->size() == size; }, 5000)) << "resized";
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+  };
+  resized(dialog->minimumSizeHint());
+  check("least size");
+  resized(QSize(1100, 700));
+  check("enlarged");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, RecordFileButtonRowTest, ::testing::ValuesIn(ButtonRowCases), CaseName());
+
+// 选图 opens the program's real file dialog over the photo dialog, titled as
+// the photo dialog is; cancelling it changes nothing.
+TEST_F(CaptureDialogTest, ChoosingOpensTheFileDialogOverThePhotoDialog)
+{
+  TfrmCapture dialog;
+  ASSERT_TRUE(dialog.Setup(7, StaffPhotoFolder(), QString(), true));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QtDialogService real(&dialog);
+  TDialogService* scripted = Dialogs();
+  SetDialogs(&real);
+  QString title;
+  QWidget* parent = nullptr;
+  Modal::SetHook([&](QDialog& shown) {
+    auto* files = qobject_cast<QFileDialog*>(&shown);
+    if (!files)
+      return int(QDialog::Rejected);
+    title = files->windowTitle();
+    parent = files->parentWidget();
+    files->show();
+    if (QTest::qWaitForWindowExposed(files)) {
+      GrabShot(files, "file_dialog");
+      GrabScreen("file_dialog");
+    }
+    files->reject();
+    return int(QDialog::Rejected);
+  });
+  dialog.btnOK->click();
+  SetDialogs(scripted);
+  EXPECT_EQ(title, "设置图片");
+  EXPECT_EQ(parent, &dialog);
+  EXPECT_FALSE(dialog.FModified);
+  EXPECT_TRUE(dialog.btnOK->isEnabled());
 }

@@ -25,10 +25,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using B = TfrmDBAdmin;
 
@@ -711,3 +714,184 @@ TEST_F(DBAdminTest, RowNumbersBeyondFiveDigitsWidenTheirColumn)
   EXPECT_GE(header->width(), header->fontMetrics().horizontalAdvance(QStringLiteral("100000")));
   EXPECT_GT(header->width(), five);
 }
+
+// ---- The grid's place across a picker -----------------------------------------------
+
+namespace {
+
+// A picker that is a real modal window over the page, closed by itself once
+// it runs, as a user's picker takes the mouse and the focus away and gives
+// them back.
+void SendMouse(QWidget* viewport, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
+{
+  QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &event);
+}
+
+// A double-click as the window system delivers it: press, release, then the
+// second press as a double-click event, and its release.
+void DoubleClick(QWidget* viewport, const QPoint& at)
+{
+  const QPointF local(at);
+  const QPointF global(viewport->mapToGlobal(at));
+  const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// The picker stays up longer than the delay of Qt's scroll to a pressed
+// cell (the double-click interval, made short by the fixture, and 100 ms).
+void RunModalOver(QWidget* page)
+{
+  QDialog picker(page);
+  picker.resize(320, 240);
+  QTimer::singleShot(QApplication::doubleClickInterval() + 200, &picker, &QDialog::accept);
+  picker.exec();
+}
+
+struct PlaceCase {
+  const char* name;
+  std::function<std::unique_ptr<TfrmDBAdmin>()> make;
+  const char* field; // the column whose double-click opens the picker
+};
+using CasePrinter::PrintTo;
+
+const std::vector<PlaceCase> PlaceCases = {
+    {"ExperimentInstruments", Make<TfrmAdminExperimentEx>(), "Instrument"},
+    {"ExperimentChemicals", Make<TfrmAdminExperimentEx>(), "Chemical"},
+    {"ExperimentTopic", Make<TfrmAdminExperimentEx>(), "TopicID"},
+    {"ArrangementClass", Make<TfrmAdminArrangeExperiment>(), "ClassID"},
+    {"ArrangementAssistant", Make<TfrmAdminArrangeExperiment>(), "AssistantID"},
+};
+
+} // namespace
+
+class GridPlaceTest : public DBAdminTest, public ::testing::WithParamInterface<PlaceCase> {
+protected:
+  void SetUp() override
+  {
+    DBAdminTest::SetUp();
+    doubleClickInterval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(20);
+    DataModule::SubjectID = 2;
+    DataModule::SchoolTypeID = 100;
+    Exec("insert into Book(BookID,GradeID,SubjectID,Name,Publisher,Abandon) values(1,2,2,'九年级化学','人教',0)");
+    Exec("insert into Topic(TopicID,BookID,Name,Abandon) values(1,1,'走进化学',0)");
+    Exec("with recursive n(i) as (select 1 union all select i+1 from n where i<80) "
+         "insert into Experiment(ExperimentIndex,TypeID,TermID,BookID,TopicID,Title,Content,Instrument,Chemical,"
+         "Abandon) select i,1,5,1,1,printf('实验%d',i),'内容','1 2 个 ','3 1 瓶 ',0 from n");
+    Exec("with recursive n(i) as (select 1 union all select i+1 from n where i<80) "
+         "insert into ArrangeExperiment(GroupID,TypeID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,Session,"
+         "LabID,SubjectTeacherID,AssistantID,ProposerID,StatusID,ArrangeDate) "
+         "select i,1,1,2,5,1,julianday('2026-09-01')+i,1,0,1,1,1,1,julianday('2026-09-01') from n");
+    DialogFactory().SelectInstrument = [this](const TInstrumentRequest&) {
+      ++pickers;
+      RunModalOver(shown.get());
+      LeftOverRelease();
+      return TInstrumentResult{true, QStringLiteral("1 3 个 ")};
+    };
+    DialogFactory().Select = [this](const TSelectRequest&) {
+      ++pickers;
+      RunModalOver(shown.get());
+      LeftOverRelease();
+      return TSelectResult{1, QStringLiteral("一"), {}};
+    };
+  }
+  void TearDown() override
+  {
+    shown.reset();
+    QApplication::setDoubleClickInterval(doubleClickInterval);
+    DataModule::SubjectID = 0;
+    DataModule::SchoolTypeID = 0;
+    DBAdminTest::TearDown();
+  }
+  // The picker closes on a double-click of its own over the grid: the
+  // release of that click reaches the grid, on another cell, once the
+  // picker has gone.
+  void LeftOverRelease()
+  {
+    QWidget* viewport = shown->DBGrid->viewport();
+    SendMouse(viewport, QEvent::MouseButtonRelease, QPoint(viewport->width() / 4, viewport->height() / 2),
+              Qt::NoButton);
+  }
+
+  std::unique_ptr<TfrmDBAdmin> shown;
+  int pickers = 0;
+  int doubleClickInterval = 0;
+};
+
+// Scrolled sideways and down to a cell, a double-click opens its picker; once
+// the picker has closed, both scroll bars and the current cell are where they
+// were, so a second double-click at the same spot opens the same picker.
+TEST_P(GridPlaceTest, ThePickerLeavesTheScrollBarsAndTheCurrentCellWhereTheyWere)
+{
+  shown = GetParam().make();
+  TfrmDBAdmin& p = *shown;
+  p.OpenData(false);
+  p.resize(760, 420);
+  p.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+  p.DataSet().FetchAll();
+  ASSERT_GE(p.DataSet().RecordCount(), 80);
+  const int column = p.Model()->ColumnOf(QLatin1String(GetParam().field));
+  ASSERT_GE(column, 0);
+  const QModelIndex cell = p.Model()->index(40, column);
+  p.DBGrid->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+  QApplication::processEvents();
+  QScrollBar* across = p.DBGrid->horizontalScrollBar();
+  QScrollBar* down = p.DBGrid->verticalScrollBar();
+  // The cell as a user finds it: its column cut off by the grid's right
+  // edge, so whatever brings the current cell into view moves the columns.
+  // The grid scrolls by whole columns: the page's width decides where the
+  // right edge cuts.
+  int viewWidth = 0;
+  bool cut = false;
+  for (int width = 640; width <= 1000 && !cut; width += 8) {
+    p.resize(width, 420);
+    QApplication::processEvents();
+    viewWidth = p.DBGrid->viewport()->width();
+    for (int value = across->maximum(); value >= across->minimum() && !cut; --value) {
+      across->setValue(value);
+      const int left = p.DBGrid->columnViewportPosition(column);
+      cut = left > 0 && left < viewWidth - 20 && left + p.DBGrid->columnWidth(column) > viewWidth;
+    }
+  }
+  ASSERT_TRUE(cut) << "the column reaches past the right edge";
+  const int acrossBefore = across->value();
+  const int downBefore = down->value();
+  ASSERT_GT(acrossBefore, 0) << "the grid is scrolled sideways to the cell";
+  ASSERT_GT(downBefore, 0) << "and down to it";
+  const QRect shownCell = p.DBGrid->visualRect(cell);
+  const QPoint spot((shownCell.left() + viewWidth) / 2, shownCell.center().y());
+  ASSERT_TRUE(p.DBGrid->viewport()->rect().contains(spot));
+
+  DoubleClick(p.DBGrid->viewport(), spot);
+  QApplication::processEvents();
+  ASSERT_EQ(pickers, 1);
+  EXPECT_EQ(across->value(), acrossBefore) << "sideways";
+  EXPECT_EQ(down->value(), downBefore) << "down";
+  EXPECT_EQ(p.DBGrid->currentIndex().row(), 40);
+  EXPECT_EQ(p.DBGrid->currentIndex().column(), column);
+  EXPECT_EQ(p.DataSet().RecNo(), 40);
+  EXPECT_EQ(p.DBGrid->indexAt(spot), cell) << "the same cell under the mouse";
+
+  // Moving the mouse on, as a user does after the picker, scrolls nothing.
+  QTest::mouseMove(p.DBGrid->viewport(), QPoint(p.DBGrid->viewport()->width() - 2, spot.y()));
+  QApplication::processEvents();
+  EXPECT_EQ(across->value(), acrossBefore) << "sideways after the mouse moved";
+  DoubleClick(p.DBGrid->viewport(), spot);
+  QApplication::processEvents();
+  EXPECT_EQ(pickers, 2) << "the second double-click opens the same picker";
+  EXPECT_EQ(p.DBGrid->currentIndex().column(), column);
+  EXPECT_EQ(across->value(), acrossBefore);
+
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
+  p.acDBadminCancel->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, GridPlaceTest, ::testing::ValuesIn(PlaceCases), CaseName());

@@ -1,11 +1,15 @@
 // The category picker: the tree's node texts and order, the preset node, a
 // choice of a top node or a leaf, a double-click with nothing selected, a
-// ParentID cycle in a damaged file, and closing without a choice.
+// ParentID cycle in a damaged file, closing without a choice, and the 确定 and
+// 取消 row shown whole at the dialog's size.
 #include "PagesFixture.h"
 
 #include "KeyCases.h"
+#include "ScreenShot.h"
 #include "TfrmSelectCategory.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -127,3 +131,48 @@ TEST_P(SelectCategoryKeyTest, TheKeyOnANodeChoosesItAsADoubleClickDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SelectCategoryKeyTest, ::testing::ValuesIn(ChooseKeys), CaseName());
+
+// At its designed size the dialog shows the tree and, below it, 确定 and 取消
+// whole, drawn and clear of the tree.
+TEST_F(SelectCategoryTest, TheButtonRowShowsWholeBelowTheTree)
+{
+  dialog.FCategoryID = 12;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.size(), QSize(278, 346));
+  const QImage shot = GrabShot(&dialog, "select_category");
+  GrabScreen("select_category");
+  const QRect tree = AreaOf(dialog.lstCategory, &dialog);
+  for (QPushButton* button : {dialog.btnOK, dialog.btnCancel}) {
+    EXPECT_EQ(NotWhole(button, &dialog), "");
+    const QRect area = AreaOf(button, &dialog);
+    EXPECT_GE(area.top(), tree.bottom()) << "below the tree";
+    EXPECT_GT(DarkPixels(shot, area), 20) << "its caption drawn";
+  }
+  EXPECT_EQ(dialog.btnOK->text(), "确定");
+  EXPECT_EQ(dialog.btnCancel->text(), "取消");
+  // The dialog made as small as its layout lets it still shows the row whole.
+  dialog.resize(dialog.minimumSizeHint());
+  QApplication::processEvents();
+  EXPECT_EQ(NotWhole(dialog.btnOK, &dialog), "") << "at the least size";
+  EXPECT_EQ(NotWhole(dialog.btnCancel, &dialog), "") << "at the least size";
+}
+
+TEST_F(SelectCategoryTest, OkChoosesTheSelectedNodeAndCancelChoosesNothing)
+{
+  dialog.FCategoryID = 0;
+  dialog.FormShow();
+  dialog.btnOK->click();
+  EXPECT_FALSE(dialog.FChosen) << "nothing selected yet";
+  dialog.lstCategory->setCurrentItem(dialog.lstCategory->topLevelItem(0)->child(1));
+  dialog.btnOK->click();
+  EXPECT_TRUE(dialog.FChosen);
+  EXPECT_EQ(dialog.FCategoryID, 9);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+  dialog.FCategoryID = 12;
+  dialog.FormShow();
+  dialog.btnCancel->click();
+  EXPECT_FALSE(dialog.FChosen);
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}

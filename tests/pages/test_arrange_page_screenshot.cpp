@@ -7,9 +7,12 @@
 #include "RecordTableModel.h"
 #include "ScreenShot.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -59,4 +62,48 @@ TEST_F(ArrangePageTest, ThePageWithRowsIsDrawn)
     EXPECT_TRUE(button->isVisible());
     EXPECT_GT(DarkPixels(shot, AreaOf(button, page.get())), 20);
   }
+}
+
+// The notice button "W" at the end of the detail caption stands clear of the
+// detail lines' scroll bar and its arrow, at the size the page takes in the
+// main window on a 1280 x 900 screen and at a wider one.
+TEST_F(ArrangePageTest, TheNoticeButtonStandsClearOfTheDetailScrollBar)
+{
+  // At the program's 12 pixels the caption line is lower than the button.
+  const QFont before = QApplication::font();
+  QFont small = before;
+  small.setPixelSize(12);
+  QApplication::setFont(small);
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+  page = std::make_unique<TfrmAdminArrangeExperiment>();
+  page->OpenData(false);
+  for (const QSize size : {QSize(1120, 760), QSize(1280, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()));
+    page->resize(size);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    Select(ArrangeFx::Oxygen);
+    QCoreApplication::processEvents();
+    const QImage shot = GrabShot(page.get(), "arrange_page_notice_button");
+    QScrollBar* bar = page->memDetail->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the detail lines are more than the box shows";
+    const QRect button = AreaOf(page->btnOuput, page.get());
+    const QRect scroll = AreaOf(bar, page.get());
+    const QRect memo = AreaOf(page->memDetail, page.get());
+    EXPECT_FALSE(button.intersects(scroll)) << "W over the scroll bar";
+    EXPECT_FALSE(button.intersects(memo)) << "W over the detail lines";
+    EXPECT_TRUE(AreaOf(page->gbBottom, page.get()).contains(button));
+    EXPECT_GT(DarkPixels(shot, button), 8) << "W drawn";
+  }
+  // A new row not yet stored shows no caption: the box's caption line is
+  // gone, and still the lines start below the button.
+  page->acDBadminInsert->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page->gbBottom->title().isEmpty());
+  const QRect button = AreaOf(page->btnOuput, page.get());
+  EXPECT_FALSE(button.intersects(AreaOf(page->memDetail->verticalScrollBar(), page.get())))
+      << "W over the scroll bar of an empty box";
+  EXPECT_FALSE(button.intersects(AreaOf(page->memDetail, page.get()))) << "W over the lines of an empty box";
+  dialogs.answers.push_back(TModalResult::mrYes); // 取消更新？
+  page->acDBadminCancel->trigger();
 }

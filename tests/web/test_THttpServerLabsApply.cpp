@@ -613,6 +613,49 @@ INSTANTIATE_TEST_SUITE_P(Slots, ApplicationSlotTest,
                                                     "209"}),
                          CaseName());
 
+// Today's lessons by the clock, on a timetable whose labels are periods: a
+// lesson that has ended is refused as a day gone by is, with its own code; a
+// lesson under way and a later one are still open.
+struct LessonTimeCase {
+  std::string name;
+  QByteArray changes;
+  QTime now;
+  QByteArray answer;
+};
+std::ostream& operator<<(std::ostream& os, const LessonTimeCase& c) { return os << c.name; }
+
+class ApplicationLessonTimeTest : public ApplyTest, public ::testing::WithParamInterface<LessonTimeCase> {
+protected:
+  void SetUp() override
+  {
+    ApplyTest::SetUp();
+    ASSERT_TRUE(main->ExecSQL("update Annual set Term1AM='8:00-8:45 9:00-9:45 10:00-10:45 11:00-11:45',"
+                              "Term1PM='14:00-14:45 15:00-15:45 16:00-16:45'"));
+    Clock::SetFixed(QDateTime(web_seed::Today, GetParam().now));
+  }
+};
+
+TEST_P(ApplicationLessonTimeTest, AnswersItsCodeAndStoresOnlyALessonStillToCome)
+{
+  const QByteArray cookie = LoggedIn();
+  EXPECT_EQ(Post("Set_ApplyExperiment", Application(GetParam().changes), cookie), GetParam().answer);
+  EXPECT_EQ(Rows(), GetParam().answer == "success" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lessons, ApplicationLessonTimeTest,
+    ::testing::Values(
+        LessonTimeCase{"FirstLessonOverAtTwelvePastTen", "ExperimentDate=2026-9-2&Session=1", {10, 12}, "210"},
+        LessonTimeCase{"LessonEndedAMinuteAgo", "ExperimentDate=2026-09-02&Session=2", {9, 46}, "210"},
+        LessonTimeCase{
+            "TopicLessonOver", "ExperimentID=0&TopicID=1&ExperimentDate=2026-9-2&Session=1", {10, 12}, "210"},
+        LessonTimeCase{"LessonUnderWay", "ExperimentDate=2026-9-2&Session=3", {10, 12}, "success"},
+        LessonTimeCase{"LaterLessonToday", "ExperimentDate=2026-9-2&Session=4", {10, 12}, "success"},
+        LessonTimeCase{"AfternoonLessonToday", "ExperimentDate=2026-9-2&Session=5", {10, 12}, "success"},
+        LessonTimeCase{"FirstLessonTomorrow", "ExperimentDate=2026-9-3&Session=1", {10, 12}, "success"},
+        LessonTimeCase{"FirstLessonBeforeItBegins", "ExperimentDate=2026-9-2&Session=1", {7, 30}, "success"}),
+    CaseName());
+
 TEST_F(ApplyTest, TwoClassesInOneLaboratoryAtOneLessonAreBothApplied)
 {
   const QByteArray cookie = LoggedIn();

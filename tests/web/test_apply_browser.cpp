@@ -19,6 +19,7 @@
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -142,6 +143,38 @@ TEST_F(ApplyBrowserTest, TeacherLogsInAppliesAndTheApplicationWaitsOnTheProgress
   EXPECT_EQ(cell(colClass), "初二(1)班");
   EXPECT_EQ(cell(colTitle), "测量物体的长度");
   EXPECT_EQ(cell(colSubjectTeacher), "王老师");
+}
+
+// Back to a filled form: Chromium shows the lesson chosen before, and the
+// application stores that lesson, not the one the page started with.
+TEST_F(ApplyBrowserTest, AfterBackTheApplicationStoresTheLessonTheFormShows)
+{
+  StartServer();
+  const QJsonObject input{{"username", "wang"}, {"password", Password}, {"experiment", QStringLiteral("测量")},
+                          {"class", "初二"},    {"date", "2026-9-10"},  {"session", 4}};
+  const QJsonObject seen =
+      RunBrowser("apply_back.js", {SiteUrl(), QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
+  ASSERT_FALSE(seen.isEmpty());
+  const QJsonArray steps = seen["steps"].toArray();
+  ASSERT_EQ(steps.size(), 4) << "stopped after " << QJsonDocument(steps).toJson().toStdString() << ": "
+                             << Str(seen, "error");
+  EXPECT_TRUE(seen["errors"].toArray().isEmpty()) << QJsonDocument(seen["errors"].toArray()).toJson().toStdString();
+  EXPECT_THAT(Str(seen, "away"), Not(HasSubstr("ApplyExperiment"))) << "away to the home page";
+  EXPECT_THAT(Str(seen, "back"), EndsWith("/ApplyExperiment.htm"));
+  EXPECT_EQ(Str(seen["beforeAway"].toObject(), "session"), "4");
+  // What the case is about: the browser put the lesson back into the list
+  // while the page's own state started again from the first lesson.
+  const QJsonObject back = seen["afterBack"].toObject();
+  ASSERT_EQ(Str(back, "session"), "4") << "Chromium restored the lesson list";
+  EXPECT_EQ(Str(back, "remembered"), "1");
+  EXPECT_EQ(Str(seen["beforeApply"].toObject(), "session"), "4");
+  EXPECT_EQ(Str(seen, "answer"), "实验申请成功。");
+
+  const std::unique_ptr<TSQLiteTable> rows(main->GetTable("select Session,ExperimentDate from ArrangeExperiment"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->RowCount(), 1);
+  EXPECT_EQ(rows->FieldAsInteger(0), 4) << "the lesson the form showed";
+  EXPECT_DOUBLE_EQ(rows->FieldAsDouble(1), web_seed::Day({2026, 9, 10}));
 }
 
 } // namespace

@@ -531,8 +531,19 @@ function CheckSearchClass(text)
   checkChoiceList(text, "divSelectClass", "查询班级关键词含有非法字符。", "txtClass");
 }
 
+// A browser that comes back to the page (Back, a reload) puts the lesson it
+// showed back into the list without telling the page: the lesson sent is the
+// one the list shows when 提交 is pressed, never one remembered from a change.
+function readSessionInput()
+{
+  var session = element("selSession");
+  if (session && session.value != "")
+    objExperiment.Session = wholeNumber(session.value);
+}
+
 function ApplyExperiment()
 {
+  readSessionInput();
   if (!CheckApplyExperimentInput())
     return;
   setEnabled("btnApplyExperiment", false);
@@ -568,6 +579,8 @@ function CheckApplyExperiment(text)
     ShowMessage(redText("实验日期不在任何学期内。"));
   } else if (text == "209") {
     ShowMessage(redText("节次超出当天课时。"));
+  } else if (text == "210") {
+    ShowMessage(redText("该节课今天已经结束。"));
   } else if (text == "fail") {
     ShowMessage(redText("实验申请失败。"));
   }

@@ -8,7 +8,7 @@
 // shows the login page, not the teacher's.
 // Prints what it saw, up to a failing step, as one JSON line:
 //   node apply_page.js <site url> <json: username, password, experiment, class, date, session>
-const { withBrowser, report } = require('./chromium');
+const { reportWalk } = require('./chromium');
 
 const StepMs = 10000;
 
@@ -145,18 +145,4 @@ async function walk(page, site, input, seen) {
   step('back after logout');
 }
 
-async function main() {
-  const [site, json] = process.argv.slice(2);
-  return withBrowser(async page => {
-    const seen = { steps: [] };
-    try {
-      await walk(page, site, JSON.parse(json), seen);
-    } catch (e) {
-      seen.error = String(e).split('\n')[0];
-    }
-    seen.errors = page.scriptErrors;
-    return seen;
-  });
-}
-
-report(main);
+reportWalk(walk);

@@ -35,4 +35,23 @@ function report(main) {
   });
 }
 
-module.exports = { withBrowser, report };
+// Runs walk(page, site, input, seen) with the site's address and the JSON
+// input of the command line, and prints what it saw, up to a failing step,
+// with the page's script errors, as one JSON line.
+function reportWalk(walk) {
+  report(() => {
+    const [site, json] = process.argv.slice(2);
+    return withBrowser(async page => {
+      const seen = { steps: [] };
+      try {
+        await walk(page, site, JSON.parse(json), seen);
+      } catch (e) {
+        seen.error = String(e).split('\n')[0];
+      }
+      seen.errors = page.scriptErrors;
+      return seen;
+    });
+  });
+}
+
+module.exports = { withBrowser, report, reportWalk };

@@ -322,6 +322,7 @@ test('the answer codes give their messages, lists and pages', () => {
     ['apply before today', c => c.CheckApplyExperiment('207'), { message: red('实验日期不能早于今天。') }],
     ['apply outside terms', c => c.CheckApplyExperiment('208'), { message: red('实验日期不在任何学期内。') }],
     ['apply lesson beyond the day', c => c.CheckApplyExperiment('209'), { message: red('节次超出当天课时。') }],
+    ['apply lesson over today', c => c.CheckApplyExperiment('210'), { message: red('该节课今天已经结束。') }],
     ['apply success', c => c.CheckApplyExperiment('success'), { message: "<font color='green'>实验申请成功。</font>" }],
   ];
   for (const [name, run, expected] of cases) {
@@ -376,4 +377,22 @@ test('SetTabs marks the chosen tab and shows its content alone, with the content
   assert.deepEqual(['menu1', 'menu2', 'menu3'].map(id => elements[id].className), ['menu', 'menuhover', 'menu']);
   assert.deepEqual(['content1', 'content2', 'content3'].map(id => elements[id].style.display), ['none', '', 'none']);
   assert.equal(elements.menubar.style.display, '', 'the hidden tab bar is shown');
+});
+
+test('提交 sends the lesson the list shows, also one the browser put back without a change event', () => {
+  const cases = [
+    ['restored by the browser', '4', 1, '4'],
+    ['chosen and changed', '3', 3, '3'],
+    ['the first lesson', '1', 1, '1'],
+  ];
+  for (const [name, shown, remembered, sent] of cases) {
+    const { context, elements, requests } = load({ ids: ApplyPageIds });
+    Object.assign(context.objExperiment, { ID: 12, TypeID: 2, TermID: 1, ClassID: 5, SubjectTeacherID: 7,
+                                           Session: remembered });
+    elements.txtExperimentDate.value = '2026-9-10';
+    elements.selSession.value = shown;
+    context.ApplyExperiment();
+    assert.equal(requests.length, 1, name);
+    assert.match(requests[0].body, new RegExp('&Session=' + sent + '&'), name);
+  }
 });
