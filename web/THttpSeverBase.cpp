@@ -266,8 +266,8 @@ void THttpSeverBase::Impl::Sweep()
   });
 }
 
-// A connection is taken from the listen queue only when a place is free for
-// it; until then it waits there, and the kernel holds it.
+// A connection is taken from the listen queue only when a place or the wait
+// has room for it; until then it waits there, and the kernel holds it.
 void THttpSeverBase::Impl::WaitForAccept(tcp::acceptor& acceptor)
 {
   acceptor.async_wait(tcp::acceptor::wait_read, [this, &acceptor](const beast::error_code& ec) {

@@ -4,10 +4,10 @@
 // each connection is served by one thread at a time. At most MaxConnections
 // connections hold a place at once, and of one client address at most
 // MaxConnectionsPerAddress new ones (see ConnectionPlaces); a connection
-// beyond the places waits in the listen queue (or, past its address's share,
-// accepted but unread) until a place frees, and the longest-idle connection,
-// or one slow in its request's head, is closed to make room for a waiting
-// one. Time limits per phase: the request line and headers (from the
+// beyond the places waits accepted but unread (once ListenQueue of them
+// wait, in the listen queue) until a place frees, and the longest-idle
+// connection, or one slow in its request's head, is closed to make room for
+// a waiting one. Time limits per phase: the request line and headers (from the
 // arrival), the idle time between requests, each piece of a body and of an
 // answer. Sessions by cookie. What a request is answered with is the
 // subclass's CommandGet.

@@ -25,7 +25,12 @@ protected:
     counts.clear();
     places_.Open(
         {places, perAddress, queue, 2000ms, 200ms},
-        [this](int count, bool connected) { counts.push_back((connected ? "+" : "-") + std::to_string(count)); },
+        [this](int count, bool connected) {
+          // Appended, not a literal + a temporary: GCC 12 at -O3 sees a
+          // false overlap in the string's insert there (-Wrestrict).
+          std::string entry(connected ? "+" : "-");
+          counts.push_back(entry.append(std::to_string(count)));
+        },
         [this] { return now; });
   }
   // A new connection from that address, arrived now; its index in `items`.
