@@ -265,6 +265,9 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
   HandlerServer s;
   s.WorkerThreads = 1;
   s.MaxConnections = 1;
+  // No wait accepted: a connection beyond the place waits in the listen
+  // queue, and its listener waits for the place.
+  s.ListenQueue = 0;
   s.Activate();
   THttpClient holder("127.0.0.1", s.Port(), Address(11, 1));
   ASSERT_TRUE(holder.Connect());
