@@ -1,10 +1,11 @@
 #include "ConnectionPlaces.h"
 
-void ConnectionPlaces::Open(const TLimits& limits, TCounted counted)
+void ConnectionPlaces::Open(const TLimits& limits, TCounted counted, TNow now)
 {
   std::lock_guard guard(lock_);
   limits_ = limits;
   counted_ = std::move(counted);
+  now_ = now ? std::move(now) : TNow([] { return Clock::now(); });
   ForgetLocked();
   open_ = true;
 }
@@ -49,7 +50,7 @@ void ConnectionPlaces::ForgetLocked()
 bool ConnectionPlaces::HasRoom() const
 {
   std::lock_guard guard(lock_);
-  return open_ && places_ < limits_.Places;
+  return open_ && RoomLocked();
 }
 
 ConnectionPlaces::TMoves ConnectionPlaces::AcceptWaits()
@@ -63,7 +64,8 @@ ConnectionPlaces::TMoves ConnectionPlaces::AcceptWaits()
   return moves;
 }
 
-ConnectionPlaces::TAdmission ConnectionPlaces::Admit(const TItem& item, const std::string& address, TMoves& moves)
+ConnectionPlaces::TAdmission ConnectionPlaces::Admit(const TItem& item, const std::string& address,
+                                                     Clock::time_point arrived, TMoves& moves)
 {
   std::lock_guard guard(lock_);
   if (!open_)
@@ -73,20 +75,34 @@ ConnectionPlaces::TAdmission ConnectionPlaces::Admit(const TItem& item, const st
     TEntry& entry = entries_[item.get()];
     entry.Item = item;
     entry.Address = address;
+    entry.HeadSince = arrived;
     GivePlaceLocked(entry);
     return TAdmission::Served;
   }
-  // Beyond its address's share and beyond the wait: refused. One whose
-  // address has room but that came as the last place went waits too, for
-  // the next free one.
-  if (!room && int(parked_.size()) >= limits_.Queue)
+  // Beyond the wait: refused. One whose address has room but that came as
+  // the last place went waits too, for the next free one.
+  if (int(parked_.size()) >= limits_.Queue)
     return TAdmission::Refused;
   TEntry& entry = entries_[item.get()];
   entry.Item = item;
   entry.Address = address;
+  entry.HeadSince = arrived;
   parked_.push_back(item.get());
   RebalanceLocked(moves);
   return TAdmission::Parked;
+}
+
+ConnectionPlaces::TMoves ConnectionPlaces::HeadDone(const void* item)
+{
+  TMoves moves;
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(item);
+  if (it == entries_.end() || !it->second.HasPlace)
+    return moves;
+  it->second.InHead = false;
+  NotFreshLocked(it->second);
+  RebalanceLocked(moves);
+  return moves;
 }
 
 bool ConnectionPlaces::Idle(const void* item, TMoves& moves)
@@ -96,6 +112,8 @@ bool ConnectionPlaces::Idle(const void* item, TMoves& moves)
   if (it == entries_.end() || it->second.Evicted)
     return false;
   StopIdleLocked(it->second);
+  it->second.InHead = false;
+  NotFreshLocked(it->second);
   it->second.IdleSince = ++idleOrder_;
   idle_.emplace(it->second.IdleSince, item);
   RebalanceLocked(moves);
@@ -109,7 +127,17 @@ bool ConnectionPlaces::Busy(const void* item)
   if (it == entries_.end() || it->second.Evicted)
     return false;
   StopIdleLocked(it->second);
+  it->second.InHead = true;
+  it->second.HeadSince = now_();
   return true;
+}
+
+ConnectionPlaces::TMoves ConnectionPlaces::Check()
+{
+  TMoves moves;
+  std::lock_guard guard(lock_);
+  RebalanceLocked(moves);
+  return moves;
 }
 
 ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
@@ -125,8 +153,7 @@ ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
   StopIdleLocked(entry);
   if (entry.HasPlace) {
     --places_;
-    if (--held_[entry.Address] <= 0)
-      held_.erase(entry.Address);
+    NotFreshLocked(entry);
     if (counted_)
       counted_(places_, false);
   } else {
@@ -156,16 +183,29 @@ int ConnectionPlaces::Live() const
 void ConnectionPlaces::GivePlaceLocked(TEntry& entry)
 {
   entry.HasPlace = true;
+  entry.InHead = true;
+  entry.PlacedAt = now_();
   ++places_;
   ++held_[entry.Address];
   if (counted_)
     counted_(places_, true);
 }
 
+bool ConnectionPlaces::RoomLocked() const { return places_ < limits_.Places || int(parked_.size()) < limits_.Queue; }
+
 bool ConnectionPlaces::RoomForLocked(const std::string& address) const
 {
   const auto it = held_.find(address);
   return it == held_.end() || it->second < limits_.PerAddress;
+}
+
+void ConnectionPlaces::NotFreshLocked(TEntry& entry)
+{
+  if (!entry.Fresh)
+    return;
+  entry.Fresh = false;
+  if (--held_[entry.Address] <= 0)
+    held_.erase(entry.Address);
 }
 
 void ConnectionPlaces::StopIdleLocked(TEntry& entry)
@@ -175,24 +215,44 @@ void ConnectionPlaces::StopIdleLocked(TEntry& entry)
   entry.IdleSince = 0;
 }
 
-// Only a connection that has answered a request and waits for the next is
-// closed to make room: a new one that has sent nothing may be a browser's
-// spare connection that it is just handing a request, and a browser sends
-// that request again only on a connection it has used.
-ConnectionPlaces::TEntry* ConnectionPlaces::LongestIdleLocked(const std::string* address)
+// An idle connection chosen to make room is one that has answered a request
+// and waits for the next: a browser sends that request again on a new
+// connection. A new one that has sent nothing may be a browser's spare
+// connection that it is just handing a request, so it is chosen only once it
+// is slow, as one dribbling its head.
+ConnectionPlaces::TEntry* ConnectionPlaces::LongestIdleLocked()
 {
   for (const auto& [since, key] : idle_) {
     TEntry& entry = entries_.at(key);
-    if (!entry.Evicted && (!address || entry.Address == *address))
+    if (!entry.Evicted)
       return &entry;
   }
   return nullptr;
 }
 
+// The connection longest in its head among those slow by now (of that
+// address's new ones, when an address is given); when none is, CheckAt
+// names when the first will be.
+ConnectionPlaces::TEntry* ConnectionPlaces::SlowHeadLocked(const std::string* address, TMoves& moves)
+{
+  const Clock::time_point now = now_();
+  TEntry* slowest = nullptr;
+  for (auto& [key, entry] : entries_) {
+    if (!entry.HasPlace || !entry.InHead || entry.Evicted || (address && (!entry.Fresh || entry.Address != *address)))
+      continue;
+    const Clock::time_point slowAt = std::max(entry.HeadSince + limits_.SlowHead, entry.PlacedAt + limits_.Grace);
+    if (slowAt > now)
+      moves.CheckAt = std::min(moves.CheckAt, slowAt);
+    else if (!slowest || entry.HeadSince < slowest->HeadSince)
+      slowest = &entry;
+  }
+  return slowest;
+}
+
 // After every change of places: the parked connections take the free places
 // in the order they came, the listen queue is let go on when a place is
-// left, and when a waiting one still finds none, the longest-idle connection
-// in its way is chosen to be closed.
+// left, and when a waiting one still finds none, one connection in its way
+// is chosen to be closed.
 void ConnectionPlaces::RebalanceLocked(TMoves& moves)
 {
   if (!open_)
@@ -207,24 +267,34 @@ void ConnectionPlaces::RebalanceLocked(TMoves& moves)
       ++it;
     }
   }
-  if (places_ < limits_.Places && acceptWaits_) {
+  if (RoomLocked() && acceptWaits_) {
     acceptWaits_ = false;
     moves.ResumeAccept = true;
   }
   // One at a time: each closed one frees a place for the next waiter.
-  if (evicting_ > 0 || idle_.empty())
+  if (evicting_ > 0)
     return;
-  TEntry* victim = nullptr;
   const bool full = places_ >= limits_.Places;
+  const auto anyone = [&] {
+    TEntry* idle = LongestIdleLocked();
+    return idle ? idle : SlowHeadLocked(nullptr, moves);
+  };
+  TEntry* victim = nullptr;
   if (full && acceptWaits_)
-    victim = LongestIdleLocked(nullptr);
+    victim = anyone();
   for (auto it = parked_.begin(); !victim && it != parked_.end(); ++it) {
     const std::string& address = entries_.at(*it).Address;
-    victim = RoomForLocked(address) ? (full ? LongestIdleLocked(nullptr) : nullptr) : LongestIdleLocked(&address);
+    // Beyond its address's share only that address's new ones are in its
+    // way; else, with every place taken, any one is.
+    if (!RoomForLocked(address))
+      victim = SlowHeadLocked(&address, moves);
+    else if (full)
+      victim = anyone();
   }
   if (!victim)
     return;
   victim->Evicted = true;
   ++evicting_;
   moves.Evict = victim->Item;
+  moves.CheckAt = Clock::time_point::max(); // the leave rebalances again
 }

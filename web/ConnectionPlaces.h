@@ -1,12 +1,17 @@
 #pragma once
 // Who of the server's connections holds one of its places. At most Places
-// connections are served at once, one client address at most PerAddress of
-// them. A connection whose address has used up its share waits, accepted but
-// unread ("parked", at most Queue of them; beyond that it is refused), and
-// takes a place as soon as one its address may use frees; so does one that
-// finds every place taken. While a connection waits, the kept-alive
-// connection idle the longest that stands in its way is chosen to be closed,
-// one at a time.
+// connections are served at once. Of one client address, at most PerAddress
+// new connections (ones still in their first request's line and headers)
+// hold a place at once: an office behind one router may fill every place
+// with connections that have proven themselves by a request, but one address
+// cannot hold the places with connections that send nothing or dribble. A
+// connection beyond its address's share waits, accepted but unread
+// ("parked", at most Queue of them; beyond that it is refused), and takes a
+// place as soon as one its address may use frees; so does one that finds
+// every place taken (once the wait is full, the listen queue holds the next). While a connection waits, one connection
+// that stands in its way is chosen to be closed, one at a time: the kept-alive one idle the longest, else one still in
+// a request's line and headers after SlowHead (counted from its arrival, and at least Grace after it got its place, so
+// that a connection parked long is read before it is judged).
 //
 // Only the choices are made here, under one short lock: each call answers
 // what the server does next (TMoves), and the server does it on the
@@ -14,6 +19,7 @@
 // for it; the entry holds a reference until the connection leaves.
 #include <QByteArray>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,11 +32,16 @@
 class ConnectionPlaces {
 public:
   using TItem = std::shared_ptr<void>;
+  using Clock = std::chrono::steady_clock;
+  // The clock the slow heads are judged by; tests set their own.
+  using TNow = std::function<Clock::time_point()>;
 
   struct TLimits {
     int Places = 0;
     int PerAddress = 0;
     int Queue = 0;
+    std::chrono::milliseconds SlowHead{2000};
+    std::chrono::milliseconds Grace{200};
   };
 
   // What the server does after a change of places.
@@ -38,6 +49,9 @@ public:
     std::vector<TItem> Serve;  // parked ones that hold a place now
     TItem Evict;               // an idle one to close to make room
     bool ResumeAccept = false; // a place is free for the listen queue again
+    // Someone waits and a connection in a head may become slow at this
+    // time: Check then.
+    Clock::time_point CheckAt = Clock::time_point::max();
   };
 
   enum class TAdmission {
@@ -52,7 +66,7 @@ public:
 
   // Opens for admissions with these limits; everything of an earlier opening
   // is forgotten.
-  void Open(const TLimits& limits, TCounted counted = {});
+  void Open(const TLimits& limits, TCounted counted = {}, TNow now = {});
   // Refuses every later admission and answers every connection still here,
   // so the server can close them.
   std::vector<TItem> Shut();
@@ -60,19 +74,26 @@ public:
   // as ended.
   void Clear();
 
-  // Whether the listen queue may give up one more connection.
+  // Whether the listen queue may give up one more connection: a place or
+  // the wait has room. A connection waits accepted, so that its time counts
+  // from its arrival.
   bool HasRoom() const;
   // A connection waits in the listen queue and no place is free: room is
   // made for it. ResumeAccept answers once a place frees.
   TMoves AcceptWaits();
 
-  TAdmission Admit(const TItem& item, const std::string& address, TMoves& moves);
+  // `arrived`: when it was accepted; its first head counts from then.
+  TAdmission Admit(const TItem& item, const std::string& address, Clock::time_point arrived, TMoves& moves);
+  // The line and headers of its request are in: it is no longer new.
+  TMoves HeadDone(const void* item);
   // A kept-alive connection waits for its next request; from now on it may
   // be closed to make room. False: it has been chosen for that already.
   bool Idle(const void* item, TMoves& moves);
   // Its next request has begun. False: it was chosen to make room meanwhile
   // and closes.
   bool Busy(const void* item);
+  // The time of a slow head has come (see CheckAt).
+  TMoves Check();
   // The connection has ended.
   TMoves Leave(const void* item);
 
@@ -87,24 +108,32 @@ private:
     std::string Address;
     bool HasPlace = false;
     bool Evicted = false;
+    bool Fresh = true;   // its first request's head is not in yet
+    bool InHead = false; // holds a place and reads a request's head
+    Clock::time_point HeadSince{};
+    Clock::time_point PlacedAt{};
     quint64 IdleSince = 0; // 0: not idle; else the order it became idle in
   };
 
   void ForgetLocked();
   void GivePlaceLocked(TEntry& entry);
+  bool RoomLocked() const;
   bool RoomForLocked(const std::string& address) const;
-  TEntry* LongestIdleLocked(const std::string* address);
+  TEntry* LongestIdleLocked();
+  TEntry* SlowHeadLocked(const std::string* address, TMoves& moves);
+  void NotFreshLocked(TEntry& entry);
   void RebalanceLocked(TMoves& moves);
   void StopIdleLocked(TEntry& entry);
 
   mutable std::mutex lock_;
   TLimits limits_;
   TCounted counted_;
+  TNow now_;
   bool open_ = false;
   std::unordered_map<const void*, TEntry> entries_;
   std::deque<const void*> parked_;            // oldest first
   std::map<quint64, const void*> idle_;       // by IdleSince, longest idle first
-  std::unordered_map<std::string, int> held_; // places held per address
+  std::unordered_map<std::string, int> held_; // places held by new connections, per address
   int places_ = 0;
   int evicting_ = 0; // chosen to make room and not yet left
   bool acceptWaits_ = false;

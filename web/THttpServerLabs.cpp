@@ -348,3 +348,19 @@ void THttpServerLabs::Logout(THttpRequest& request, THttpResponse& response)
   ClearSession(request);
   response.Redirect(QStringLiteral("Default.htm"));
 }
+
+// ---- the body a request may bring
+
+// The pages and endpoints of the table take at most a form: a bigger body is
+// refused before it is read (and before any of it is decoded). Other
+// documents keep the component's limit, as the uploads do.
+qint64 THttpServerLabs::BodyLimit(const QString& document) const
+{
+  const QString name = PageName(document);
+  if (name == QLatin1String("upload"))
+    return MaxRequestBody;
+  for (const TRoute& route : Routes)
+    if (name == QLatin1String(route.PageName))
+      return MaxFormBody;
+  return MaxRequestBody;
+}

@@ -60,8 +60,13 @@ public:
   // another host than its Host header; a request with neither is its own.
   static bool FromOtherSite(const THttpRequest& request);
 
+  // The most a body for one of the site's own pages and endpoints (a form
+  // of the browser script) may hold; an upload may hold MaxRequestBody.
+  static constexpr qint64 MaxFormBody = 64 * 1024;
+
 protected:
   void CommandGet(THttpRequest& request, THttpResponse& response) override;
+  qint64 BodyLimit(const QString& document) const override;
   void ServerException(const std::exception& e) override;
   void ServerConnect(int count) override;
   void ServerDisconnect(int count) override;

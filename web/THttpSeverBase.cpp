@@ -43,8 +43,6 @@ constexpr std::chrono::seconds SweepInterval{60};
 // what the client still sends is read and dropped for this long, so that the
 // close does not reset the connection before the client has read the answer.
 constexpr std::chrono::milliseconds LingerTime{2000};
-// Deactivate waits this long for the connections to end by themselves.
-constexpr std::chrono::seconds DrainTime{10};
 // After a failed accept (no descriptor left), the next try waits this long.
 constexpr std::chrono::milliseconds AcceptRetry{100};
 
@@ -73,8 +71,11 @@ public:
     std::optional<asio::steady_timer> delay; // a delayed answer
     bool noDelay = false;
     bool closed = false;
+    bool begun = false; // it holds a place and its first request is read
+    qint64 bodyLimit = 0;
     // Set once before the connection is shared.
     std::string peer;
+    Clock::time_point arrived;
   };
   using TConnectionPtr = std::shared_ptr<TConnection>;
 
@@ -107,11 +108,15 @@ private:
   void Sweep();
   // Does what the places answered, each on its connection's own thread.
   void Carry(const ConnectionPlaces::TMoves& moves);
+  // On the accept strand: the places are asked again at that time.
+  void CheckAt(Clock::time_point at);
   void Serve(const TConnectionPtr& c);
 
   // On the connection's worker.
   void WaitRequest(const TConnectionPtr& c, bool fresh);
   void ReadHeader(const TConnectionPtr& c);
+  void HeaderRead(const TConnectionPtr& c);
+  void Continue(const TConnectionPtr& c);
   void ReadBody(const TConnectionPtr& c);
   void ReadFailed(const TConnectionPtr& c, const beast::error_code& ec);
   void Answer(const TConnectionPtr& c);
@@ -136,6 +141,8 @@ private:
   std::vector<tcp::acceptor*> blocked_; // waiting for a free place
   size_t nextWorker_ = 0;
   std::optional<asio::steady_timer> sweepTimer_;
+  std::optional<asio::steady_timer> checkTimer_;
+  Clock::time_point checkArmed_ = Clock::time_point::max();
 
   ConnectionPlaces places_;
   std::atomic<bool> active_{false};
@@ -223,13 +230,17 @@ void THttpSeverBase::Impl::Activate()
       else
         owner_.ServerDisconnect(count);
     };
-  places_.Open({owner_.MaxConnections, owner_.MaxConnectionsPerAddress, owner_.ListenQueue}, std::move(counted));
+  const std::chrono::milliseconds slowHead(owner_.SlowHeadMs);
+  places_.Open({owner_.MaxConnections, owner_.MaxConnectionsPerAddress, owner_.ListenQueue, slowHead, slowHead / 10},
+               std::move(counted));
   active_ = true;
   for (auto& w : workers_)
     work_.push_back(asio::make_work_guard(w->io));
   for (auto& acceptor : acceptors_)
     WaitForAccept(*acceptor);
   sweepTimer_.emplace(*acceptStrand_);
+  checkTimer_.emplace(*acceptStrand_);
+  checkArmed_ = Clock::time_point::max();
   Sweep();
   for (auto& w : workers_)
     threads_.emplace_back([this, io = &w->io] {
@@ -255,8 +266,8 @@ void THttpSeverBase::Impl::Sweep()
   });
 }
 
-// A connection is taken from the listen queue only when a place is free for
-// it; until then it waits there, and the kernel holds it.
+// A connection is taken from the listen queue only when a place or the wait
+// has room for it; until then it waits there, and the kernel holds it.
 void THttpSeverBase::Impl::WaitForAccept(tcp::acceptor& acceptor)
 {
   acceptor.async_wait(tcp::acceptor::wait_read, [this, &acceptor](const beast::error_code& ec) {
@@ -311,19 +322,24 @@ void THttpSeverBase::Impl::Accepted(TWorker& worker, tcp::socket socket, const t
 {
   auto c = std::make_shared<TConnection>(std::move(socket), worker);
   c->peer = remote.address().to_string();
+  c->arrived = Clock::now();
   ConnectionPlaces::TMoves moves;
-  switch (places_.Admit(c, c->peer, moves)) {
-  case ConnectionPlaces::TAdmission::Served:
-    Serve(c);
-    break;
-  case ConnectionPlaces::TAdmission::Refused: {
+  const ConnectionPlaces::TAdmission admission = places_.Admit(c, c->peer, c->arrived, moves);
+  if (admission == ConnectionPlaces::TAdmission::Refused) {
     beast::error_code ignored;
     c->socket.close(ignored);
-    break;
+    return;
   }
-  case ConnectionPlaces::TAdmission::Parked:
-    break;
-  }
+  // The time for the request line and headers counts from the arrival, also
+  // while the connection waits for a place: a parked one is closed once it
+  // is over, so a crowd that sends nothing frees the wait in one round.
+  // Posted before any serve, so it runs first on the connection's thread.
+  asio::post(c->worker.io, [this, c] {
+    if (!c->closed && !c->begun)
+      c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
+  });
+  if (admission == ConnectionPlaces::TAdmission::Served)
+    Serve(c);
   Carry(moves);
 }
 
@@ -335,6 +351,8 @@ void THttpSeverBase::Impl::Carry(const ConnectionPlaces::TMoves& moves)
     const auto c = std::static_pointer_cast<TConnection>(moves.Evict);
     asio::post(c->worker.io, [this, c] { Close(c); });
   }
+  if (moves.CheckAt != Clock::time_point::max())
+    asio::post(*acceptStrand_, [this, at = moves.CheckAt] { CheckAt(at); });
   if (moves.ResumeAccept)
     asio::post(*acceptStrand_, [this] {
       std::vector<tcp::acceptor*> resumed;
@@ -343,6 +361,21 @@ void THttpSeverBase::Impl::Carry(const ConnectionPlaces::TMoves& moves)
         if (acceptor->is_open())
           AcceptReady(*acceptor, true);
     });
+}
+
+void THttpSeverBase::Impl::CheckAt(Clock::time_point at)
+{
+  if (!checkTimer_ || !Active() || at >= checkArmed_)
+    return;
+  checkArmed_ = at;
+  // A wait set earlier ends as cancelled.
+  checkTimer_->expires_at(at);
+  checkTimer_->async_wait([this](const beast::error_code& ec) {
+    if (ec || !Active())
+      return;
+    checkArmed_ = Clock::time_point::max();
+    Carry(places_.Check());
+  });
 }
 
 void THttpSeverBase::Impl::Serve(const TConnectionPtr& c)
@@ -355,9 +388,15 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
   if (c->closed)
     return;
   c->parser.emplace();
-  c->parser->body_limit(std::uint64_t(owner_.MaxRequestBody));
-  if (fresh || c->buffer.size() > 0) {
+  c->bodyLimit = owner_.MaxRequestBody;
+  c->parser->body_limit(std::uint64_t(c->bodyLimit));
+  if (fresh) {
+    c->begun = true;
+    c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
+  } else if (c->buffer.size() > 0) {
     c->worker.limits.Set(*c, Ms(owner_.RequestTimeoutMs));
+  }
+  if (fresh || c->buffer.size() > 0) {
     if (c->buffer.size() > 0) {
       // The next request is here already.
       ReadHeader(c);
@@ -406,20 +445,63 @@ void THttpSeverBase::Impl::ReadHeader(const TConnectionPtr& c)
       ReadFailed(c, ec);
       return;
     }
-    const http::verb method = c->parser->get().method();
-    if (method != http::verb::get && method != http::verb::post && method != http::verb::head) {
-      TStringResponse res = ComponentAnswer(http::status::method_not_allowed, c->parser->get().version());
-      res.set(http::field::allow, "GET, POST, HEAD");
-      auto out = Outgoing(std::move(res));
-      out->Linger = true;
-      Send(c, std::move(out));
-      return;
-    }
-    if (c->parser->is_done())
-      Answer(c);
-    else
-      ReadBody(c);
+    HeaderRead(c);
   });
+}
+
+void THttpSeverBase::Impl::HeaderRead(const TConnectionPtr& c)
+{
+  Carry(places_.HeadDone(c.get()));
+  const TWireRequest& head = c->parser->get();
+  const auto refuse = [&](TStringResponse&& res) {
+    auto out = Outgoing(std::move(res));
+    out->Linger = true;
+    Send(c, std::move(out));
+  };
+  const http::verb method = head.method();
+  if (method != http::verb::get && method != http::verb::post && method != http::verb::head) {
+    TStringResponse res = ComponentAnswer(http::status::method_not_allowed, head.version());
+    res.set(http::field::allow, "GET, POST, HEAD");
+    refuse(std::move(res));
+    return;
+  }
+  // HTTP/1.1 names the site it asks in exactly one Host header.
+  if (head.version() >= 11 && head.count(http::field::host) != 1) {
+    refuse(ComponentAnswer(http::status::bad_request, head.version()));
+    return;
+  }
+  if (c->parser->is_done()) {
+    Answer(c);
+    return;
+  }
+  // A form holds far less than an upload: the target decides what is read.
+  c->bodyLimit = owner_.BodyLimit(Wire::DocumentOf(head.target()));
+  if (c->parser->content_length() && *c->parser->content_length() > std::uint64_t(c->bodyLimit)) {
+    refuse(TooLargeAnswer(head.version(), c->bodyLimit));
+    return;
+  }
+  c->parser->body_limit(std::uint64_t(c->bodyLimit));
+  const auto expect = head.find(http::field::expect);
+  if (expect != head.end() && beast::iequals(expect->value(), "100-continue") && head.version() >= 11)
+    Continue(c);
+  else
+    ReadBody(c);
+}
+
+// The client waits for this before it sends the body.
+void THttpSeverBase::Impl::Continue(const TConnectionPtr& c)
+{
+  static constexpr std::string_view Interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  c->worker.limits.Set(*c, Ms(owner_.WriteTimeoutMs));
+  asio::async_write(c->socket, asio::buffer(Interim.data(), Interim.size()),
+                    [this, c](const beast::error_code& ec, std::size_t) {
+                      if (c->closed)
+                        return;
+                      if (ec)
+                        Close(c);
+                      else
+                        ReadBody(c);
+                    });
 }
 
 void THttpSeverBase::Impl::ReadBody(const TConnectionPtr& c)
@@ -445,7 +527,7 @@ void THttpSeverBase::Impl::ReadFailed(const TConnectionPtr& c, const beast::erro
 {
   std::unique_ptr<TOutgoing> out;
   if (ec == http::error::body_limit)
-    out = Outgoing(TooLargeAnswer(11, owner_.MaxRequestBody));
+    out = Outgoing(TooLargeAnswer(11, c->bodyLimit));
   else if (IsHttpError(ec))
     out = Outgoing(ComponentAnswer(http::status::bad_request, 11));
   if (!out) {
@@ -584,6 +666,8 @@ void THttpSeverBase::Impl::Deactivate()
     blocked_.clear();
     if (sweepTimer_)
       sweepTimer_->cancel();
+    if (checkTimer_)
+      checkTimer_->cancel();
   });
   // A connection busy in its handler ends as soon as the handler returns.
   for (const ConnectionPlaces::TItem& item : open) {
@@ -595,7 +679,7 @@ void THttpSeverBase::Impl::Deactivate()
   work_.clear();
   {
     std::unique_lock guard(drainLock_);
-    const auto until = Clock::now() + DrainTime;
+    const auto until = Clock::now() + Ms(owner_.DrainTimeMs);
     while (places_.Live() > 0 && Clock::now() < until)
       allGone_.wait_for(guard, std::chrono::milliseconds(20));
     if (places_.Live() > 0)
@@ -618,6 +702,7 @@ void THttpSeverBase::Impl::Deactivate()
     boundNames_.clear();
   }
   sweepTimer_.reset();
+  checkTimer_.reset();
   acceptStrand_.reset();
   // What is still queued holds the last references to its connections; they
   // are freed with the contexts.
@@ -645,8 +730,10 @@ void THttpSeverBase::Configure()
   WorkerThreads = 20;
   SessionState = true;
   RequestTimeoutMs = 10000;
+  SlowHeadMs = 2000;
   KeepAliveTimeoutMs = 5000;
   WriteTimeoutMs = 30000;
+  DrainTimeMs = 10000;
   MaxRequestBody = 20 * 1024 * 1024;
   SetSessionTimeOut(3600000);
 }

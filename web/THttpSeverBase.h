@@ -2,13 +2,15 @@
 // The HTTP server component and its fixed settings, over Boost.Beast. A fixed
 // pool of worker threads, started with the server, serves every connection;
 // each connection is served by one thread at a time. At most MaxConnections
-// connections hold a place at once, one client address at most
-// MaxConnectionsPerAddress of them; a connection beyond the places waits in
-// the listen queue (or, past its address's share, accepted but unread) until
-// a place frees, and the longest-idle connection is closed to make room for a
-// waiting one. Time limits per phase: the request line and headers, the idle
-// time between requests, each piece of a body and of an answer. Sessions by
-// cookie. What a request is answered with is the subclass's CommandGet.
+// connections hold a place at once, and of one client address at most
+// MaxConnectionsPerAddress new ones (see ConnectionPlaces); a connection
+// beyond the places waits accepted but unread (once ListenQueue of them
+// wait, in the listen queue) until a place frees, and the longest-idle
+// connection, or one slow in its request's head, is closed to make room for
+// a waiting one. Time limits per phase: the request line and headers (from the
+// arrival), the idle time between requests, each piece of a body and of an
+// answer. Sessions by cookie. What a request is answered with is the
+// subclass's CommandGet.
 #include "HttpMessages.h"
 #include "SessionStore.h"
 #include "StaticFileStore.h"
@@ -44,13 +46,19 @@ public:
   // The pool that serves the connections, started by Activate.
   int WorkerThreads = 0;
   bool SessionState = false;
-  // The request line and headers must arrive within this time; so must each
-  // piece of a body.
+  // The request line and headers must arrive within this time of the
+  // connection's arrival (of the first byte, for a kept-alive one's next
+  // request); so must each piece of a body.
   int RequestTimeoutMs = 0;
+  // While a connection waits for a place, one still in its request line and
+  // headers after this time gives up its place.
+  int SlowHeadMs = 0;
   // A kept-alive connection with no new request after this time is closed.
   int KeepAliveTimeoutMs = 0;
   // Each piece of an answer must leave within this time.
   int WriteTimeoutMs = 0;
+  // Deactivate waits this long for the connections to end by themselves.
+  int DrainTimeMs = 0;
   // The largest request body read; a longer one is answered 413.
   qint64 MaxRequestBody = 0;
 
@@ -83,6 +91,10 @@ protected:
   void Configure();
   // Runs on a worker thread, once per request.
   virtual void CommandGet(THttpRequest& request, THttpResponse& response) = 0;
+  // The largest body read for a request for this document (its decoded
+  // path); a longer one is answered 413 before it is read. On a worker
+  // thread.
+  virtual qint64 BodyLimit(const QString& document) const { return MaxRequestBody; }
   // An exception that escaped CommandGet or the connection; on that thread.
   virtual void ServerException(const std::exception& e) = 0;
   // With connection handlers on: count includes a new connection, and still

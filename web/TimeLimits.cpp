@@ -1,8 +1,8 @@
 #include "TimeLimits.h"
 
-void TimeLimits::Set(TEntry& entry, Clock::duration after)
+void TimeLimits::SetAt(TEntry& entry, Clock::time_point deadline)
 {
-  entry.Deadline = Clock::now() + after;
+  entry.Deadline = deadline;
   if (!entry.Listed) {
     entry.Slot = listed_.size();
     listed_.push_back(&entry);

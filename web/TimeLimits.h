@@ -28,7 +28,9 @@ public:
   TimeLimits(boost::asio::io_context& io, TExpired expired) : timer_(io), expired_(std::move(expired)) {}
 
   // The entry's limit is this long from now.
-  void Set(TEntry& entry, Clock::duration after);
+  void Set(TEntry& entry, Clock::duration after) { SetAt(entry, Clock::now() + after); }
+  // The entry's limit is at this time.
+  void SetAt(TEntry& entry, Clock::time_point deadline);
   // No limit runs for the entry until the next Set.
   void Pause(TEntry& entry) { entry.Deadline = Clock::time_point::max(); }
   void Remove(TEntry& entry);

@@ -105,9 +105,10 @@ TStringResponse TooLargeAnswer(unsigned version, qint64 limit)
   const QString body =
       QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" valign=\"middle\">"
                      "<table><tr><td><h1>HTTP 413 - 提交的内容过大</h1>"
-                     "您提交的内容超过了 %1 MB 的上限，未被接收。<br><br><br><br></td></tr></table></td></tr></table>")
-          .arg(limit / (1024 * 1024));
-  const QByteArray page = Gbk::Encode(WrapHtmlPage(TWebService::SiteName(), body));
+                     "您提交的内容超过了 %1 的上限，未被接收。<br><br><br><br></td></tr></table></td></tr></table>");
+  const QString limitText = limit >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024))
+                                                 : QStringLiteral("%1 KB").arg(limit / 1024);
+  const QByteArray page = Gbk::Encode(WrapHtmlPage(TWebService::SiteName(), body.arg(limitText)));
   TStringResponse res{http::status::payload_too_large, version};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   res.set(http::field::content_type, "text/html;charset=GB2312");
@@ -138,6 +139,16 @@ bool IsHttpError(const beast::error_code& ec)
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+QString DocumentOf(beast::string_view target)
+{
+  THttpRequest request;
+  request.Target = ToBytes(target);
+  TakeAbsoluteForm(request);
+  const qsizetype question = request.Target.indexOf('?');
+  const QByteArray path = question < 0 ? request.Target : request.Target.left(question);
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(path));
+}
+
 THttpRequest RequestOf(const TWireRequest& wire, const std::string& peer)
 {
   THttpRequest request;
@@ -149,8 +160,7 @@ THttpRequest RequestOf(const TWireRequest& wire, const std::string& peer)
   TakeAbsoluteForm(request);
   request.Body = QByteArray(wire.body().data(), qsizetype(wire.body().size()));
   const qsizetype question = request.Target.indexOf('?');
-  const QByteArray path = question < 0 ? request.Target : request.Target.left(question);
-  request.Document = QString::fromUtf8(QByteArray::fromPercentEncoding(path));
+  request.Document = DocumentOf(View(request.Target));
   if (question >= 0)
     request.Params.AddEncoded(QByteArrayView(request.Target).sliced(question + 1));
   if (request.Header("Content-Type").trimmed().toLower().startsWith("application/x-www-form-urlencoded"))

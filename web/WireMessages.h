@@ -94,6 +94,9 @@ TStringResponse TooLargeAnswer(unsigned version, qint64 limit);
 // ended or timed out.
 bool IsHttpError(const beast::error_code& ec);
 
+// The decoded path of a request target, of an absolute one ("http://host/a")
+// too, without its query.
+QString DocumentOf(beast::string_view target);
 // The request as the handler sees it; its session is the server's to find.
 THttpRequest RequestOf(const TWireRequest& wire, const std::string& peer);
 // The session id that the request's cookies name, empty when none.

@@ -1,12 +1,14 @@
 // The server's places without sockets: the limits of all connections, of one
-// address and of the wait; who takes a freed place; which idle connection is
-// closed to make room, one at a time; the counts in order; the stop.
+// address's new ones and of the wait; who takes a freed place; which idle or
+// slow connection is closed to make room, one at a time, on a clock the test
+// sets; the counts in order; the stop.
 #include "ConnectionPlaces.h"
 
 #include "CaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,22 +16,29 @@ namespace {
 
 using TAdmission = ConnectionPlaces::TAdmission;
 using TMoves = ConnectionPlaces::TMoves;
+using namespace std::chrono_literals;
 
 class ConnectionPlacesTest : public ::testing::Test {
 protected:
   void Open(int places, int perAddress, int queue)
   {
     counts.clear();
-    places_.Open({places, perAddress, queue}, [this](int count, bool connected) {
-      counts.push_back((connected ? "+" : "-") + std::to_string(count));
-    });
+    places_.Open(
+        {places, perAddress, queue, 2000ms, 200ms},
+        [this](int count, bool connected) {
+          // Appended, not a literal + a temporary: GCC 12 at -O3 sees a
+          // false overlap in the string's insert there (-Wrestrict).
+          std::string entry(connected ? "+" : "-");
+          counts.push_back(entry.append(std::to_string(count)));
+        },
+        [this] { return now; });
   }
-  // A new connection from that address; its index in `items`.
+  // A new connection from that address, arrived now; its index in `items`.
   TAdmission Admit(const std::string& address, TMoves* moves = nullptr)
   {
     items.push_back(std::make_shared<int>(int(items.size())));
     TMoves ignored;
-    return places_.Admit(items.back(), address, moves ? *moves : ignored);
+    return places_.Admit(items.back(), address, now, moves ? *moves : ignored);
   }
   // The indexes of the connections the moves serve.
   std::vector<int> Served(const TMoves& moves) const
@@ -48,7 +57,16 @@ protected:
     return moves;
   }
   TMoves Leave(int i) { return places_.Leave(items[size_t(i)].get()); }
+  // Its request's line and headers are in.
+  TMoves HeadDone(int i) { return places_.HeadDone(items[size_t(i)].get()); }
+  // Answers its first request and waits for the next.
+  TMoves Answered(int i)
+  {
+    HeadDone(i);
+    return Idle(i);
+  }
 
+  ConnectionPlaces::Clock::time_point now{1h}; // the clock the slow heads are judged by
   ConnectionPlaces places_;
   std::vector<ConnectionPlaces::TItem> items;
   std::vector<std::string> counts; // the count after each change: "+" a new place, "-" one left
@@ -79,13 +97,15 @@ TEST_P(AdmitTest, ServesParksOrRefuses)
   for (size_t i = 0; i < c.addresses.size(); ++i)
     EXPECT_EQ(Admit(c.addresses[i]), c.expected[i]) << "connection " << i << " from " << c.addresses[i];
   EXPECT_EQ(places_.Count(), c.held);
-  EXPECT_EQ(places_.HasRoom(), c.held < c.places);
+  const int parked = int(std::count(c.expected.begin(), c.expected.end(), P));
+  EXPECT_EQ(places_.HasRoom(), c.held < c.places || parked < c.queue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdmitTest,
     ::testing::Values(
         TAdmitCase{"EveryPlaceThenTheWait", 3, 6, 200, {"a", "b", "c", "d", "e"}, {S, S, S, P, P}, 3},
+        TAdmitCase{"EveryPlaceAndTheWaitThenRefused", 2, 6, 1, {"a", "b", "c", "d"}, {S, S, P, R}, 2},
         TAdmitCase{
             "AnAddressBeyondItsShareWaitsWithPlacesFree", 20, 2, 200, {"a", "a", "a", "b", "a"}, {S, S, P, S, P}, 3},
         TAdmitCase{"BeyondItsShareAndBeyondTheWaitIsRefused", 20, 1, 2, {"a", "a", "a", "a", "b"}, {S, P, P, R, S}, 2},
@@ -110,7 +130,7 @@ TEST_F(ConnectionPlacesTest, AFreedPlaceGoesToTheEarliestWaiterItsAddressAllows)
 
 TEST_F(ConnectionPlacesTest, TheListenQueueGoesOnOnceAPlaceFrees)
 {
-  Open(2, 6, 200);
+  Open(2, 6, 0); // no wait: the listen queue holds the next
   Admit("a");
   Admit("b");
   ASSERT_FALSE(places_.HasRoom());
@@ -124,10 +144,10 @@ TEST_F(ConnectionPlacesTest, TheListenQueueGoesOnOnceAPlaceFrees)
 
 TEST_F(ConnectionPlacesTest, AWaitInTheListenQueueClosesTheLongestIdleOneAtATime)
 {
-  Open(3, 6, 200);
-  Admit("a"); // 0
-  Admit("b"); // 1
-  Admit("c"); // 2
+  Open(3, 6, 0); // the wait is full: the listen queue holds the next
+  Admit("a");    // 0
+  Admit("b");    // 1
+  Admit("c");    // 2
   Idle(1);
   Idle(0);
   Idle(2);
@@ -144,28 +164,128 @@ TEST_F(ConnectionPlacesTest, AWaitInTheListenQueueClosesTheLongestIdleOneAtATime
 
 TEST_F(ConnectionPlacesTest, OnlyAConnectionThatWaitsForItsNextRequestIsClosedToMakeRoom)
 {
-  Open(2, 6, 200);
-  Admit("a"); // 0: new, has sent nothing yet
-  Admit("b"); // 1
+  Open(2, 6, 0); // the wait is full: the listen queue holds the next
+  Admit("a");    // 0: new, has sent nothing yet
+  Admit("b");    // 1
   Idle(1);
   ASSERT_TRUE(places_.Busy(items[1].get())); // its next request came
   EXPECT_EQ(Evicted(places_.AcceptWaits()), -1) << "neither a new nor a busy one";
   EXPECT_EQ(Evicted(Idle(0)), 0) << "as soon as one waits idle, it makes room";
 }
 
-TEST_F(ConnectionPlacesTest, AWaiterBeyondItsAddressesShareClosesAnIdleOneOfThatAddress)
+// An office behind one router: its connections that have answered a request
+// no longer count against its share, so twenty kept-alive ones from one
+// address hold every place and none is closed for another of them.
+TEST_F(ConnectionPlacesTest, KeptAliveConnectionsOfOneAddressMayHoldEveryPlace)
+{
+  Open(20, 6, 200);
+  std::vector<int> parked;
+  for (int i = 0; i < 20; ++i)
+    if (Admit("office") == P)
+      parked.push_back(i);
+  ASSERT_EQ(parked.size(), 14u) << "six new ones at once";
+  for (int i = 0; i < 6; ++i) {
+    const TMoves moves = HeadDone(i);
+    EXPECT_EQ(Served(moves).size(), 1u) << "each head in frees a new one's place";
+    EXPECT_EQ(Evicted(moves), -1);
+  }
+  for (int i = 6; i < 20; ++i)
+    HeadDone(i);
+  EXPECT_EQ(places_.Count(), 20);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(Evicted(Idle(i)), -1) << i;
+      EXPECT_TRUE(places_.Busy(items[size_t(i)].get())) << i;
+      now += 3s;
+      EXPECT_EQ(Evicted(places_.Check()), -1) << "nobody waits";
+    }
+}
+
+TEST_F(ConnectionPlacesTest, AWaiterBeyondItsAddressesShareClosesASlowNewOneOfThatAddress)
 {
   Open(20, 2, 200);
   Admit("b"); // 0
+  now += 1s;
   Admit("a"); // 1
+  now += 500ms;
   Admit("a"); // 2
-  Idle(0);    // idle the longest, but of another address
-  Idle(2);
-  Idle(1);
+  Answered(0);
   TMoves moves;
   ASSERT_EQ(Admit("a", &moves), P); // 3
-  EXPECT_EQ(Evicted(moves), 2) << "a's longest idle, not b's";
-  EXPECT_EQ(Served(Leave(2)), std::vector<int>{3});
+  EXPECT_EQ(Evicted(moves), -1) << "neither has been in its head for two seconds";
+  EXPECT_EQ(moves.CheckAt, now + 1500ms) << "the first is slow two seconds after its arrival";
+  now += 1500ms;
+  moves = places_.Check();
+  EXPECT_EQ(Evicted(moves), 1) << "a's slow one, not b's idle one";
+  EXPECT_EQ(Served(Leave(1)), std::vector<int>{3});
+}
+
+// Many addresses dribbling their heads fill every place: once another one
+// waits, a head begun two seconds ago gives up its place, the one of the
+// longest first, one at a time.
+TEST_F(ConnectionPlacesTest, WithEveryPlaceTakenASlowHeadGivesUpItsPlace)
+{
+  Open(3, 6, 0); // the wait is full: the listen queue holds the next
+  Admit("a");    // 0
+  now += 100ms;
+  Admit("b"); // 1
+  Admit("c"); // 2
+  now += 1s;
+  TMoves moves = places_.AcceptWaits();
+  EXPECT_EQ(Evicted(moves), -1);
+  EXPECT_EQ(moves.CheckAt, now + 900ms);
+  now += 900ms;
+  EXPECT_EQ(Evicted(places_.Check()), 0) << "the oldest head";
+  EXPECT_EQ(Evicted(places_.Check()), -1) << "one at a time";
+  now += 100ms;
+  EXPECT_TRUE(Leave(0).ResumeAccept);
+  EXPECT_EQ(Evicted(places_.AcceptWaits()), -1) << "a place is free";
+}
+
+TEST_F(ConnectionPlacesTest, ASlowHeadKeepsItsPlaceWhileNobodyWaits)
+{
+  Open(2, 6, 200);
+  Admit("a");
+  Admit("b");
+  now += 10s;
+  const TMoves moves = places_.Check();
+  EXPECT_EQ(Evicted(moves), -1);
+  EXPECT_EQ(moves.CheckAt, ConnectionPlaces::Clock::time_point::max());
+}
+
+// A parked one that waited more than two seconds is not closed the moment
+// it gets its place: it is read first, and judged after a short grace.
+TEST_F(ConnectionPlacesTest, AConnectionParkedLongIsReadBeforeItIsJudged)
+{
+  Open(1, 6, 200);
+  Admit("a"); // 0
+  Admit("b"); // 1: waits
+  Admit("c"); // 2: waits
+  now += 3s;
+  EXPECT_EQ(Evicted(places_.Check()), 0);
+  TMoves moves = Leave(0);
+  ASSERT_EQ(Served(moves), std::vector<int>{1});
+  EXPECT_EQ(Evicted(moves), -1);
+  EXPECT_EQ(moves.CheckAt, now + 200ms);
+  now += 200ms;
+  EXPECT_EQ(Evicted(places_.Check()), 1) << "still in its head after the grace";
+  EXPECT_EQ(Served(Leave(1)), std::vector<int>{2});
+  EXPECT_TRUE(HeadDone(2).Serve.empty());
+  now += 1s;
+  EXPECT_EQ(Evicted(places_.Check()), -1) << "its head came in time";
+}
+
+TEST_F(ConnectionPlacesTest, AKeptAliveOnesNextHeadCountsFromItsFirstByte)
+{
+  Open(1, 6, 200);
+  Admit("a"); // 0
+  Answered(0);
+  now += 10s;
+  ASSERT_TRUE(places_.Busy(items[0].get()));
+  TMoves moves;
+  ASSERT_EQ(Admit("b", &moves), P);
+  EXPECT_EQ(Evicted(moves), -1);
+  EXPECT_EQ(moves.CheckAt, now + 2s);
 }
 
 TEST_F(ConnectionPlacesTest, AWaiterWithRoomInItsShareWaitsForAFullHouseToMakeRoom)

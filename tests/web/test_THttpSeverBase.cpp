@@ -195,7 +195,7 @@ TEST_F(ServerBaseTest, AfterTheStopNothingRunsOnTheServersThreads)
 TEST_F(ServerBaseTest, TwentyDelayedAnswersKeepNoOtherClientWaiting)
 {
   HandlerServer s;
-  s.DelayMs = 5000;
+  s.DelayMs = 2500;      // longer than the other client waits for one answer
   s.MaxConnections = 40; // the places are not what is tried here
   ASSERT_EQ(s.WorkerThreads, 20);
   s.Activate();
@@ -209,7 +209,7 @@ TEST_F(ServerBaseTest, TwentyDelayedAnswersKeepNoOtherClientWaiting)
       timer.start();
       if (p.Get("/slow").Status == 200)
         ++delayed;
-      if (timer.elapsed() < 4500)
+      if (timer.elapsed() < s.DelayMs - 500)
         ++early;
     });
   ASSERT_TRUE(WaitFor([&] { return s.Calls == 20; }));
@@ -265,6 +265,9 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
   HandlerServer s;
   s.WorkerThreads = 1;
   s.MaxConnections = 1;
+  // No wait accepted: a connection beyond the place waits in the listen
+  // queue, and its listener waits for the place.
+  s.ListenQueue = 0;
   s.Activate();
   THttpClient holder("127.0.0.1", s.Port(), Address(11, 1));
   ASSERT_TRUE(holder.Connect());
@@ -272,7 +275,8 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
   THttpClient queued("127.0.0.1", s.Port(), Address(11, 2));
   ASSERT_TRUE(queued.Connect()); // waits in the listen queue for the place
   // Longer than the stop waits for the connections to end.
-  s.HandlerMs = 11000;
+  s.DrainTimeMs = 500;
+  s.HandlerMs = 1500;
   ASSERT_TRUE(holder.Write(AboutRequest));
   ASSERT_TRUE(WaitFor([&] { return s.Calls == 1; }));
   s.Deactivate();
@@ -322,24 +326,24 @@ TEST_F(ServerBaseTest, SixtyConnectionsAtOnceWaitForPlacesAndAreAllServed)
   EXPECT_GT(closed, 0) << "idle kept-alive ones made room";
 }
 
-TEST_F(ServerBaseTest, AKeptAliveConnectionIdleForFiveSecondsIsClosed)
+TEST_F(ServerBaseTest, AKeptAliveConnectionIdleForItsIdleTimeIsClosed)
 {
-  StartLabs();
+  StartLabs([](THttpServerLabs& s) { s.KeepAliveTimeoutMs = 1000; });
   auto c = Client("127.0.0.1");
   ASSERT_EQ(c->Get("/About.htm").Status, 200);
   ASSERT_EQ(c->Get("/Login.htm").Status, 200) << "kept alive for the next request";
   QElapsedTimer idle;
   idle.start();
-  EXPECT_TRUE(c->ClosedByServer(9000));
-  EXPECT_GT(idle.elapsed(), 4000) << "not before its idle time";
+  EXPECT_TRUE(c->ClosedByServer(5000));
+  EXPECT_GT(idle.elapsed(), 800) << "not before its idle time";
   EXPECT_TRUE(WaitFor([&] { return server->ConnectionCount() == 0; }));
 }
 
-TEST_F(ServerBaseTest, TheRequestLineAndHeadersMustArriveWithinTenSeconds)
+TEST_F(ServerBaseTest, TheRequestLineAndHeadersMustArriveWithinTheirTime)
 {
-  StartLabs();
-  // One client sends its head a byte a second and never ends it; another
-  // sends a whole head in six pieces over five seconds.
+  StartLabs([](THttpServerLabs& s) { s.RequestTimeoutMs = 2000; });
+  // One client sends its head a byte every tenth of its time and never ends
+  // it; another sends a whole head in six pieces over half its time.
   auto slow = Client("127.0.0.1");
   auto steady = Client("127.0.0.3");
   const QByteArray endless = "GET /About.htm HTTP/1.1\r\nHost: a\r\nX-Slow: " + QByteArray(200, 'a');
@@ -350,22 +354,23 @@ TEST_F(ServerBaseTest, TheRequestLineAndHeadersMustArriveWithinTenSeconds)
     if (i < 6) {
       ASSERT_TRUE(steady->Write(AboutRequest.mid(i * 7, i == 5 ? -1 : 7)));
     }
-    if (!slow->Write(endless.mid(i, 1)) || slow->ClosedByServer(1000))
+    if (!slow->Write(endless.mid(i, 1)) || slow->ClosedByServer(200))
       closedAt = timer.elapsed();
   }
-  EXPECT_GT(closedAt, 9000);
-  EXPECT_LT(closedAt, 13000) << "closed at " << closedAt << " ms";
+  EXPECT_GT(closedAt, 1800);
+  EXPECT_LT(closedAt, 2600) << "closed at " << closedAt << " ms";
   EXPECT_EQ(steady->Read().Status, 200) << "a slow head within the time is served";
 }
 
 TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
 {
-  StartLabs();
+  StartLabs([](THttpServerLabs& s) { s.RequestTimeoutMs = 2000; });
   const QByteArray endless = "GET /About.htm HTTP/1.1\r\nHost: a\r\nX-Slow: " + QByteArray(200, 'a');
   std::atomic<bool> stop{false};
   std::atomic<int> connects{0};
-  // The attacker: twenty connections from 127.0.0.1, a header byte every two
-  // seconds each, and a new connection for every one that is closed.
+  // The attacker: twenty connections from 127.0.0.1, a header byte every
+  // fifth of the header time each, and a new connection for every one that
+  // is closed.
   std::thread attacker([&] {
     std::vector<std::unique_ptr<THttpClient>> conns(20);
     std::vector<int> sent(20, 0);
@@ -383,27 +388,28 @@ TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
         if (!conns[i]->Write(endless.mid(sent[i]++, 1), 500) || conns[i]->ClosedByServer(10))
           conns[i].reset();
       }
-      for (int t = 0; t < 20 && !stop; ++t)
-        QThread::msleep(100); // the attacker's pace, a byte every two seconds
+      for (int t = 0; t < 4 && !stop; ++t)
+        QThread::msleep(100); // the attacker's pace
     }
   });
   ASSERT_TRUE(WaitFor([&] { return connects >= 20; }));
   ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() >= 6; })) << "the attacker holds its places";
 
-  // For twelve seconds and until the attacker has come back, across the
-  // header time limit, another address is answered within two seconds.
+  // For more than the header time and until the attacker has come back,
+  // across the header time limit, another address is answered within two
+  // seconds.
   THttpProbe other{"127.0.0.1", probe.Port, 2000, "127.0.0.2"};
   QElapsedTimer timer;
   timer.start();
   int tries = 0;
   int refused = 0;
   int most = 0;
-  while (timer.elapsed() < 12000 || (connects <= 20 && timer.elapsed() < 20000)) {
+  while (timer.elapsed() < 2400 || (connects <= 20 && timer.elapsed() < 6000)) {
     ++tries;
     if (other.Get("/About.htm").Status != 200)
       ++refused;
     most = std::max(most, server->ConnectionCount());
-    QThread::msleep(300); // the other address's pace
+    QThread::msleep(150); // the other address's pace
   }
   stop = true;
   attacker.join();
@@ -411,6 +417,197 @@ TEST_F(ServerBaseTest, TwentySlowClientsFromOneAddressLeaveAnotherAddressServed)
   EXPECT_LE(most, 7) << "the attacker's address holds at most six places";
   EXPECT_GT(connects, 20) << "the slow ones were closed and came back";
 }
+
+// Twenty connections from one address that send nothing: six hold its new
+// ones' share, fourteen wait. The head's time counts from each one's arrival,
+// waiting or not, so all twenty end within one head time and a real request
+// from that address is served then, not after one head time per batch of six.
+TEST_F(ServerBaseTest, ARequestFromTheAddressOfTwentyIdleConnectionsIsServedWithinTheHeadTime)
+{
+  // The slow heads are not closed for a waiter here: only the head's time
+  // frees the places.
+  StartLabs([](THttpServerLabs& s) {
+    s.RequestTimeoutMs = 1000;
+    s.SlowHeadMs = 60000;
+  });
+  const QString office = Address(12, 1);
+  QElapsedTimer timer;
+  timer.start();
+  std::vector<std::unique_ptr<THttpClient>> idle;
+  for (int i = 0; i < 20; ++i)
+    idle.push_back(Client(office));
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 6; }));
+  QThread::msleep(300); // the request comes clearly after the idle ones
+  auto request = Client(office);
+  ASSERT_TRUE(request->Write(AboutRequest));
+  const THttpAnswer answer = request->Read(5000);
+  const qint64 servedAt = timer.elapsed();
+  EXPECT_EQ(answer.Status, 200);
+  // A batch of six per head time would take more than three.
+  EXPECT_LT(servedAt, 2000) << "served after " << servedAt << " ms";
+  for (auto& c : idle)
+    EXPECT_TRUE(c->ClosedByServer(1000));
+}
+
+// Forty addresses each dribble a head that never ends: twenty hold every
+// place and twenty wait. Another client is served within a head's slow time
+// and a half: the slow heads give up their places to the waiters, the
+// longest first, and a waiter that got its place is read before it is judged.
+TEST_F(ServerBaseTest, FortyAddressesDribblingTheirHeadsLeaveAnotherClientServed)
+{
+  StartLabs([](THttpServerLabs& s) {
+    s.SlowHeadMs = 1000;
+    s.RequestTimeoutMs = 30000; // not what frees the places here
+  });
+  const QByteArray endless = "GET /About.htm HTTP/1.1\r\nHost: a\r\nX-Slow: " + QByteArray(200, 'a');
+  std::vector<std::unique_ptr<THttpClient>> dribblers;
+  for (int i = 1; i <= 40; ++i) {
+    dribblers.push_back(Client(Address(13, i)));
+    ASSERT_TRUE(dribblers.back()->Write(endless.left(20)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 20; }));
+  std::atomic<bool> stop{false};
+  std::thread dribble([&] {
+    for (int sent = 20; !stop && sent < endless.size(); ++sent) {
+      for (auto& c : dribblers)
+        c->Write(endless.mid(sent, 1), 100);
+      QThread::msleep(100); // the dribblers' pace
+    }
+  });
+  THttpProbe other{"127.0.0.1", probe.Port, 5000, "127.0.0.2"};
+  QElapsedTimer timer;
+  timer.start();
+  const THttpAnswer answer = other.Get("/About.htm");
+  const qint64 servedAfter = timer.elapsed();
+  stop = true;
+  dribble.join();
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_LT(servedAfter, 1500) << "served after " << servedAfter << " ms";
+  EXPECT_LE(Peak(), 20);
+}
+
+// Twenty kept-alive connections from one address, as an office behind one
+// router: every one keeps its place and is answered on it, round after round.
+TEST_F(ServerBaseTest, TwentyKeptAliveConnectionsFromOneAddressAllStayServed)
+{
+  StartLabs();
+  std::vector<std::unique_ptr<THttpClient>> office;
+  for (int i = 0; i < 20; ++i)
+    office.push_back(Client(Address(14, 1)));
+  for (int round = 0; round < 5; ++round)
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(office[size_t(i)]->Write(AboutRequest)) << "round " << round << ", connection " << i;
+      EXPECT_EQ(office[size_t(i)]->Read(2000).Status, 200) << "round " << round << ", connection " << i;
+    }
+  EXPECT_EQ(server->ConnectionCount(), 20);
+  for (auto& c : office)
+    EXPECT_FALSE(c->ClosedByServer(0));
+}
+
+// ---- the request's head
+
+struct HeadCase {
+  std::string name;
+  QByteArray request;
+  QByteArray status; // the status line's start
+};
+std::ostream& operator<<(std::ostream& os, const HeadCase& c) { return os << c.name; }
+
+class HeadTest : public ServerBaseTest, public ::testing::WithParamInterface<HeadCase> {};
+
+TEST_P(HeadTest, IsAnswered)
+{
+  StartLabs();
+  const QByteArray answer = probe.Raw(GetParam().request);
+  EXPECT_TRUE(answer.startsWith(GetParam().status)) << answer.left(40).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HeadTest,
+    ::testing::Values(
+        HeadCase{"Http11WithoutHost", "GET /About.htm HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        HeadCase{"Http11WithTwoHosts", "GET /About.htm HTTP/1.1\r\nHost: a\r\nHost: b\r\nConnection: close\r\n\r\n",
+                 "HTTP/1.1 400"},
+        HeadCase{"AbsoluteWithoutHost", "GET http://a/About.htm HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        HeadCase{"Http11WithHost", "GET /About.htm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+        HeadCase{"Http10WithoutHost", "GET /About.htm HTTP/1.0\r\n\r\n", "HTTP/1.0 200"}),
+    CaseName());
+
+// A client that asks before it sends its body waits for the interim answer;
+// one whose body is refused at its length gets the final answer at once.
+TEST_F(ServerBaseTest, ExpectContinueIsAnsweredBeforeTheBodyIsRead)
+{
+  StartLabs();
+  THttpClient c("127.0.0.1", probe.Port);
+  ASSERT_TRUE(c.Connect());
+  const QByteArray body = "Keyword=&Grade=1";
+  ASSERT_TRUE(c.Write("POST /Get_InstrumentInOut HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\n"
+                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n"));
+  QByteArray interim;
+  c.Drain(25, 2000, &interim);
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(c.Write(body));
+  EXPECT_EQ(c.Read().Status, 200);
+
+  THttpClient big("127.0.0.1", probe.Port);
+  ASSERT_TRUE(big.Connect());
+  ASSERT_TRUE(big.Write("POST /Upload HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: " +
+                        QByteArray::number(30 * 1024 * 1024) + "\r\n\r\n"));
+  QByteArray answer;
+  big.Drain(64 * 1024, 2000, &answer);
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(40).toStdString();
+}
+
+struct FormBodyCase {
+  std::string name;
+  QByteArray target;
+  qint64 size;
+  bool chunked;
+  int status;
+};
+std::ostream& operator<<(std::ostream& os, const FormBodyCase& c) { return os << c.name; }
+
+class FormBodyTest : public ServerBaseTest, public ::testing::WithParamInterface<FormBodyCase> {};
+
+// A form holds 64 KiB at most: the site's own pages and endpoints refuse a
+// bigger body, by its length before reading it, or while it comes in chunks;
+// an upload may still bring its 20 MiB.
+TEST_P(FormBodyTest, IsRefusedOverWhatAFormHolds)
+{
+  const FormBodyCase& param = GetParam();
+  StartLabs();
+  THttpClient c("127.0.0.1", probe.Port);
+  ASSERT_TRUE(c.Connect());
+  const QByteArray body = "UserName=" + QByteArray(param.size - 9, 'a');
+  QByteArray head = "POST " + param.target +
+                    " HTTP/1.1\r\nHost: a\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\n";
+  head += param.chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n")
+                        : "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+  ASSERT_TRUE(c.Write(head));
+  if (param.chunked) {
+    for (qsizetype at = 0; at < body.size(); at += 4096) {
+      const QByteArray piece = body.mid(at, 4096);
+      if (!c.Write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"))
+        break;
+    }
+    c.Write("0\r\n\r\n");
+  } else if (param.status != 413) {
+    ASSERT_TRUE(c.Write(body));
+  }
+  EXPECT_EQ(c.Read(5000).Status, param.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, FormBodyTest,
+    ::testing::Values(FormBodyCase{"LoginOverAFormByLength", "/AuthorizeUser", 64 * 1024 + 1, false, 413},
+                      FormBodyCase{"LoginOverAFormInChunks", "/AuthorizeUser", 64 * 1024 + 1, true, 413},
+                      FormBodyCase{"PageOverAFormByLength", "/About.htm?x=1", 128 * 1024, false, 413},
+                      FormBodyCase{"SearchWithinAForm", "/get_instrumentinout", 64 * 1024, false, 200},
+                      FormBodyCase{"UploadOverAForm", "/Upload", 1024 * 1024, false, 200},
+                      FormBodyCase{"UploadOverAFormInChunks", "/Upload", 1024 * 1024, true, 200}),
+    CaseName());
 
 // Connections in every state at the stop: fresh, mid-request, kept alive,
 // parked beyond their address's share, and in the middle of a big download.

@@ -43,6 +43,7 @@ TEST_F(ManyBrowsersTest, TenContextsLoadEveryPageAtOnceWithNoFailedRequest)
   EXPECT_EQ(byPath.value("/Login.htm"), 10) << "the application page sends a visitor to the login";
   EXPECT_EQ(sessions.size(), 10) << "each context its own session";
   EXPECT_GT(seen["requests"].toInt(), 200);
+  std::cout << "ten contexts loaded the three pages in " << seen["elapsedMs"].toInt() << " ms\n";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Ten teachers at once: Debian's Chromium (headless) with ten contexts, each
 // with its own cookie jar, each loading the home page, the catalogue and the
 // application page together. Prints, as one JSON line, every request that
-// failed or was answered with an error, the pictures that did not load and
-// what each page came to:
+// failed or was answered with an error, the pictures that did not load, what
+// each page came to and how long the three pages took in all contexts:
 //   node many_contexts.js <site url> <contexts>
 const { chromium } = require('playwright-core');
 
@@ -45,6 +45,7 @@ async function main() {
     const contexts = [];
     for (let i = 0; i < Number(count); i++)
       contexts.push(await browser.newContext({ viewport: { width: 1024, height: 700 } }));
+    const start = Date.now();
     await Promise.all(contexts.map(context => Promise.all([
       load(context, 'Default.htm'),
       // The catalogue fills itself from the server after the page's load.
@@ -52,6 +53,7 @@ async function main() {
       // A visitor is sent on to the login page with a session of its own.
       load(context, 'ApplyExperiment.htm'),
     ])));
+    result.elapsedMs = Date.now() - start;
   } finally {
     await browser.close();
   }
