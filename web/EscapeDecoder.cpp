@@ -3,6 +3,8 @@
 #include "GbkCodec.h"
 #include "Global.h"
 
+#include <algorithm>
+
 namespace {
 
 int HexValue(char c)
@@ -67,27 +69,24 @@ QString EscapeDecoder::Decode(QByteArrayView escaped)
 
 bool EscapeDecoder::HasGbkForm(const QString& text)
 {
-  bool ascii = true;
-  for (const QChar c : text) {
-    if (c.isSurrogate())
+  // Character by character from the table of what GBK holds: a converter
+  // asked for a text full of characters outside GBK takes time growing with
+  // the square of its length.
+  for (const QChar c : text)
+    if (!Gbk::Holds(c.unicode()))
       return false;
-    ascii = ascii && c.unicode() < 0x80;
-  }
-  if (ascii)
-    return true;
-  // The codec writes "?" for a character it cannot hold, so a "?" more than
-  // the text had marks one.
-  return Gbk::Encode(text).count('?') == text.count(QLatin1Char('?'));
+  return true;
+}
+
+bool EscapeDecoder::IsControlCharacter(QChar c)
+{
+  const char16_t u = c.unicode();
+  return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
 }
 
 bool EscapeDecoder::HasControlCharacter(const QString& text)
 {
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-      return true;
-  }
-  return false;
+  return std::any_of(text.cbegin(), text.cend(), IsControlCharacter);
 }
 
 void TRequestParams::AddEncoded(QByteArrayView text)
