@@ -25,6 +25,7 @@
 int main(int argc, char** argv)
 {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int rounds = Rounds(argc, argv, 10);
 
   TempProgramFolder folder;
@@ -86,10 +87,10 @@ int main(int argc, char** argv)
   QElapsedTimer timer;
   timer.start();
   bool any = false;
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < rounds; ++i)
     any = EscapeDecoder::HasGbkForm(text) || any;
-  std::printf("HasGbkForm over %lld characters outside GBK: %.3f ms each%s\n", static_cast<long long>(Size),
-              ElapsedMs(timer) / 100, any ? " (wrong answer)" : "");
+  std::printf("HasGbkForm over %lld characters outside GBK: %.3f ms each%s  (load %s)\n", static_cast<long long>(Size),
+              ElapsedMs(timer) / rounds, any ? " (wrong answer)" : "", qPrintable(LoadAverage()));
   server.Stop();
   std::printf("goal (median answer under 50 ms): %s\n", met ? "met" : "NOT met");
   return met ? 0 : 1;
