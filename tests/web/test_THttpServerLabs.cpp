@@ -482,12 +482,7 @@ class FormBodyTest : public ServerTest, public ::testing::WithParamInterface<For
 
 TEST_P(FormBodyTest, IsDecodedOnlyForTheDocumentsThatTakeAForm)
 {
-  auto own = std::make_unique<ParamsSeenServer>(true);
-  ParamsSeenServer* seen = own.get();
-  server = std::move(own);
-  server->SetBinding("127.0.0.1", 0, 60000);
-  ASSERT_TRUE(server->Start());
-  probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+  ParamsSeenServer* seen = StartServerOf<ParamsSeenServer>();
   const THttpAnswer a = probe.Post(GetParam().target, "Grade=2&Keyword=");
   EXPECT_NE(a.Status, 0);
   EXPECT_EQ(seen->seen, GetParam().params);

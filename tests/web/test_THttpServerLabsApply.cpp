@@ -934,12 +934,7 @@ protected:
   void SetUp() override
   {
     ApplyTest::SetUp();
-    auto own = std::make_unique<DelayKeepingServer>(true);
-    keeping = own.get();
-    server = std::move(own);
-    server->SetBinding("127.0.0.1", 0, 60000);
-    ASSERT_TRUE(server->Start());
-    probe.Port = server->ActiveBindings().value(0).section(':', -1).toInt();
+    keeping = StartServerOf<DelayKeepingServer>();
   }
   THttpAnswer LoginFrom(const QString& address, const QString& user, const QString& password)
   {
