@@ -37,7 +37,6 @@ constexpr qsizetype MaxKeywordChars = 50;
 } // namespace
 
 // Page names compare lower-cased.
-// Page names compare lower-cased.
 const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
     {"default.htm", &THttpServerLabs::HomePage},
     {"default.html", &THttpServerLabs::HomePage},
