@@ -129,6 +129,12 @@ bool Holds(char32_t ch) { return Held().Holds(ch); }
 
 qsizetype CharLength(char32_t ch) { return Held().Length(ch); }
 
+bool HoldsAll(QStringView text)
+{
+  const HeldTable& held = Held();
+  return std::all_of(text.begin(), text.end(), [&](QChar c) { return held.Holds(c.unicode()); });
+}
+
 QByteArray Encode(const QString& text)
 {
   if (text.isEmpty())

@@ -11,6 +11,8 @@ namespace Gbk {
 
 // Whether GBK has a form for the character (ASCII always; a surrogate never).
 bool Holds(char32_t ch);
+// Whether GBK holds every UTF-16 unit of the text (a surrogate never).
+bool HoldsAll(QStringView text);
 // The GBK bytes of the character: 1 or 2; one GBK cannot hold counts as its "?".
 qsizetype CharLength(char32_t ch);
 

@@ -37,8 +37,9 @@ int HexNumber(QByteArrayView text, qsizetype from, int count)
 
 QString EscapeDecoder::Decode(QByteArrayView escaped)
 {
-  QString out;
-  out.reserve(escaped.size());
+  // Never more characters than bytes: written in place, cut to length after.
+  QString out(escaped.size(), Qt::Uninitialized);
+  QChar* next = out.data();
   for (qsizetype i = 0; i < escaped.size(); ++i) {
     const char c = escaped[i];
     if (c == '%') {
@@ -47,14 +48,14 @@ QString EscapeDecoder::Decode(QByteArrayView escaped)
         if (unit >= 0) {
           // UTF-16 units one by one: a pair of escapes makes one character,
           // a lone surrogate stays one and has no GBK form.
-          out += QChar(char16_t(unit));
+          *next++ = QChar(char16_t(unit));
           i += 5;
           continue;
         }
       } else {
         const int byte = HexNumber(escaped, i + 1, 2);
         if (byte >= 0) {
-          out += QChar(char16_t(byte));
+          *next++ = QChar(char16_t(byte));
           i += 2;
           continue;
         }
@@ -62,8 +63,9 @@ QString EscapeDecoder::Decode(QByteArrayView escaped)
     }
     // Bytes outside ASCII are not what escape() writes; each reads as U+00XX
     // like its "%XX" form would.
-    out += QChar(char16_t(static_cast<unsigned char>(c)));
+    *next++ = QChar(char16_t(static_cast<unsigned char>(c)));
   }
+  out.truncate(next - out.data());
   return out;
 }
 
@@ -72,10 +74,7 @@ bool EscapeDecoder::HasGbkForm(const QString& text)
   // Character by character from the table of what GBK holds: a converter
   // asked for a text full of characters outside GBK takes time growing with
   // the square of its length.
-  for (const QChar c : text)
-    if (!Gbk::Holds(c.unicode()))
-      return false;
-  return true;
+  return Gbk::HoldsAll(text);
 }
 
 bool EscapeDecoder::IsControlCharacter(QChar c)

@@ -115,6 +115,11 @@ protected:
     return probe.Post("/AuthorizeUser", "seed=0.25&Username=" + Escaped(user) + "&Password=" + Escaped(password),
                       headers);
   }
+  // A login with a name of one letter repeated (its escaped form is itself).
+  THttpAnswer LoginWithLongName(qsizetype length, char letter)
+  {
+    return probe.Post("/AuthorizeUser", "seed=0.25&Username=" + QByteArray(length, letter) + "&Password=x");
+  }
   // The cookie of a logged-in session.
   QByteArray LoggedIn(const QString& user = QStringLiteral("wang"), const QString& password = WangPassword)
   {
@@ -698,7 +703,7 @@ TEST_F(ApplyTest, TenFailedLoginsWithNamesOfAMegabyteGrowTheLogByLittle)
 {
   const qint64 before = LogBytes(folder);
   for (int i = 0; i < 10; ++i) {
-    const THttpAnswer a = Login(QString(1 << 20, QChar('a' + i)), "x");
+    const THttpAnswer a = LoginWithLongName(1 << 20, char('a' + i));
     EXPECT_TRUE(a.Body == "201" || a.Status == 413) << a.Status;
   }
   EXPECT_LT(LogBytes(folder) - before, 100 * 1024);
@@ -709,7 +714,7 @@ TEST_F(ApplyTest, TenFailedLoginsWithNamesOfAMegabyteGrowTheLogByLittle)
 TEST_F(ApplyTest, FailedLoginsWithNamesOfFourMegabytesLeaveTheMemoryFlat)
 {
   const auto guess = [&](int i) {
-    const THttpAnswer a = Login(QString(4 << 20, QChar('a' + i)), "x");
+    const THttpAnswer a = LoginWithLongName(4 << 20, char('a' + i));
     EXPECT_TRUE(a.Body == "201" || a.Status == 413) << a.Status;
   };
   guess(0);
