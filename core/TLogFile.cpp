@@ -36,7 +36,14 @@ void TLogFile::Log(const QString& text)
 {
   if (text.isEmpty())
     return;
-  LogFmt(text);
+  if (text.size() <= MaxLineChars) {
+    LogFmt(text);
+    return;
+  }
+  qsizetype keep = MaxLineChars;
+  if (text.at(keep - 1).isHighSurrogate())
+    --keep;
+  LogFmt(text.left(keep) + QStringLiteral("…（共 %1 字）").arg(text.size()));
 }
 
 bool TLogFile::LogFmt(const QString& text)

@@ -17,8 +17,11 @@ public:
   TLogFile(const TLogFile&) = delete;
   TLogFile& operator=(const TLogFile&) = delete;
 
-  // Writes one line; nothing at all for an empty text. "%" in the text is literal.
+  // Writes one line; nothing at all for an empty text. "%" in the text is
+  // literal. A text beyond MaxLineChars is cut there, its length said: no
+  // line, whatever it carries, fills the disk.
   void Log(const QString& text);
+  static constexpr qsizetype MaxLineChars = 4096;
   // False when the day's file cannot be opened; a failed write only loses its line.
   bool LogFmt(const QString& text);
   // Writes the line of a failure a client can repeat at will, key naming the

@@ -240,6 +240,16 @@ TEST_F(LogTest, ARepeatedFailureWritesAFewLinesAMinuteAndThenSaysHowManyItLeftOu
   EXPECT_LE(Lines(file).size(), TLogFile::RepeatLines + 2 + (TLogFile::MaxRepeatKeys + 1) * TLogFile::RepeatLines);
 }
 
+TEST_F(LogTest, ALineBeyondItsLengthIsCutAndItsLengthSaid)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(8, 7, 9)));
+  TLogFile log(Folder());
+  log.Log(QString(1 << 20, 'x'));
+  const QStringList lines = Lines("20260503.txt");
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0], "2026-05-03 08:07:09  " + QString(TLogFile::MaxLineChars, 'x') + "…（共 1048576 字）");
+}
+
 struct OutsideCase {
   std::string name;
   QString value;
