@@ -1,6 +1,7 @@
 #include "GbkCodec.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -72,16 +73,98 @@ qsizetype Utf8Span(const char* p, size_t left)
 // A byte GBK cannot read is dropped alone; the decoder resynchronises on the next.
 qsizetype OneByte(const char*, size_t) { return 1; }
 
+// The characters of the Basic Multilingual Plane that GBK holds, found once
+// by converting each alone. glibc's iconv converts the whole rest of its input
+// through an inner step before it reports a character it cannot hold, so a
+// text of such characters, converted as one, costs time growing with the
+// square of its length; with the table a conversion never meets one.
+class HeldTable {
+public:
+  HeldTable()
+  {
+    const iconv_t cd = iconv_open("GBK", "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("iconv offers no GBK conversion");
+    for (char32_t ch = 0x80; ch < 0x10000; ++ch) {
+      if (ch >= 0xD800 && ch < 0xE000)
+        continue;
+      const unsigned char in[4] = {static_cast<unsigned char>(ch), static_cast<unsigned char>(ch >> 8), 0, 0};
+      char out[8];
+      char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+      size_t inLeft = sizeof in;
+      char* outPtr = out;
+      size_t outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+        held_.set(ch);
+        if (outPtr - out == 1) // the euro sign, written as 0x80
+          single_.set(ch);
+      }
+    }
+    iconv_close(cd);
+    for (char32_t ch = 0; ch < 0x80; ++ch) {
+      held_.set(ch);
+      single_.set(ch);
+    }
+  }
+  bool Holds(char32_t ch) const { return ch < 0x10000 && held_.test(ch); }
+  qsizetype Length(char32_t ch) const { return !Holds(ch) || single_.test(ch) ? 1 : 2; }
+
+private:
+  std::bitset<0x10000> held_;
+  std::bitset<0x10000> single_; // held in one byte
+};
+
+const HeldTable& Held()
+{
+  static const HeldTable table;
+  return table;
+}
+
 } // namespace
 
 namespace Gbk {
+
+bool Holds(char32_t ch) { return Held().Holds(ch); }
+
+qsizetype CharLength(char32_t ch) { return Held().Length(ch); }
+
+bool HoldsAll(QStringView text)
+{
+  const HeldTable& held = Held();
+  return std::all_of(text.begin(), text.end(), [&](QChar c) { return held.Holds(c.unicode()); });
+}
 
 QByteArray Encode(const QString& text)
 {
   if (text.isEmpty())
     return {};
+  // Every character GBK cannot hold becomes its "?" before the conversion, a
+  // pair of surrogates one "?" as one character, a lone surrogate its own.
+  const HeldTable& held = Held();
+  QString own;
+  bool replaced = false;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    const bool kept = held.Holds(c.unicode());
+    if (kept && !replaced)
+      continue;
+    if (!replaced) {
+      own = text.left(i);
+      own.reserve(n);
+      replaced = true;
+    }
+    if (kept) {
+      own += c;
+      continue;
+    }
+    own += QLatin1Char('?');
+    if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+      ++i;
+  }
   Converter c("GBK", "UTF-8");
-  return c.Run(text.toUtf8(), "?", Utf8Span);
+  return c.Run((replaced ? own : text).toUtf8(), "?", Utf8Span);
 }
 
 QString Decode(const QByteArray& bytes)
@@ -96,6 +179,8 @@ QByteArray EncodeChar(char32_t ch)
 {
   if (ch < 0x80)
     return QByteArray(1, static_cast<char>(ch));
+  if (!Holds(ch))
+    return {};
   const QByteArray utf8 = QString::fromUcs4(&ch, 1).toUtf8();
   Converter c("GBK", "UTF-8");
   const QByteArray out = c.Run(utf8, QByteArray(), Utf8Span);
@@ -115,8 +200,7 @@ QString Left(const QString& text, qsizetype maxBytes)
     const bool pair = text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
     const qsizetype units = pair ? 2 : 1;
     const char32_t ch = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-    const QByteArray one = EncodeChar(ch);
-    const qsizetype size = one.isEmpty() ? 1 : one.size();
+    const qsizetype size = CharLength(ch);
     if (bytes + size > maxBytes)
       break;
     bytes += size;

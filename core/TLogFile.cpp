@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 TLogFile::TLogFile(const QString& folder)
 {
   if (!folder.isEmpty()) {
@@ -34,7 +36,14 @@ void TLogFile::Log(const QString& text)
 {
   if (text.isEmpty())
     return;
-  LogFmt(text);
+  if (text.size() <= MaxLineChars) {
+    LogFmt(text);
+    return;
+  }
+  qsizetype keep = MaxLineChars;
+  if (text.at(keep - 1).isHighSurrogate())
+    --keep;
+  LogFmt(text.left(keep) + QStringLiteral("…（共 %1 字）").arg(text.size()));
 }
 
 bool TLogFile::LogFmt(const QString& text)
@@ -68,6 +77,60 @@ bool TLogFile::LogFmt(const QString& text)
   if (file_.write(bytes) == bytes.size())
     file_.flush();
   return true;
+}
+
+void TLogFile::LogRepeated(const QString& key, const QString& text)
+{
+  QString line;
+  {
+    std::lock_guard guard(repeatLock_);
+    const qint64 now = Clock::Now().toMSecsSinceEpoch();
+    auto it = repeats_.find(key);
+    if (it == repeats_.end()) {
+      // Once a minute at most, so that a full list costs no walk per line.
+      if (repeats_.size() >= MaxRepeatKeys && (now - sweptAt_ >= RepeatWindowMs || now < sweptAt_)) {
+        sweptAt_ = now;
+        for (auto old = repeats_.begin(); old != repeats_.end();)
+          old = now - old->since >= RepeatWindowMs && old->leftOut == 0 ? repeats_.erase(old) : std::next(old);
+      }
+      // Clients beyond what is kept count together, so that many addresses
+      // together still write only a few lines a minute.
+      static const QString Others = QStringLiteral("\n"); // a key no caller makes
+      it = repeats_.size() < MaxRepeatKeys ? repeats_.insert(key, TRepeat{now, 0, 0}) : repeats_.find(Others);
+      if (it == repeats_.end())
+        it = repeats_.insert(Others, TRepeat{now, 0, 0});
+    }
+    TRepeat& repeat = *it;
+    if (now - repeat.since >= RepeatWindowMs || now < repeat.since) {
+      repeat.since = now;
+      repeat.written = 0;
+    }
+    if (repeat.written >= RepeatLines) {
+      ++repeat.leftOut;
+      return;
+    }
+    ++repeat.written;
+    line = text;
+    if (repeat.leftOut > 0)
+      line += QStringLiteral("（此前同样的失败另有 %1 次未记入日志）").arg(repeat.leftOut);
+    repeat.leftOut = 0;
+  }
+  Log(line);
+}
+
+QString TLogFile::Outside(const QString& value)
+{
+  qsizetype keep = std::min(value.size(), MaxValueChars);
+  if (keep < value.size() && keep > 0 && value.at(keep - 1).isHighSurrogate())
+    --keep;
+  QString shown = value.left(keep);
+  for (QChar& c : shown)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0) ||
+        c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = QLatin1Char('?');
+  if (keep < value.size())
+    shown += QStringLiteral("…（共 %1 字）").arg(value.size());
+  return shown;
 }
 
 void TLogFile::DeleteOldLogs()

@@ -3,6 +3,8 @@
 #include "GbkCodec.h"
 #include "Global.h"
 
+#include <algorithm>
+
 namespace {
 
 int HexValue(char c)
@@ -35,8 +37,9 @@ int HexNumber(QByteArrayView text, qsizetype from, int count)
 
 QString EscapeDecoder::Decode(QByteArrayView escaped)
 {
-  QString out;
-  out.reserve(escaped.size());
+  // Never more characters than bytes: written in place, cut to length after.
+  QString out(escaped.size(), Qt::Uninitialized);
+  QChar* next = out.data();
   for (qsizetype i = 0; i < escaped.size(); ++i) {
     const char c = escaped[i];
     if (c == '%') {
@@ -45,14 +48,14 @@ QString EscapeDecoder::Decode(QByteArrayView escaped)
         if (unit >= 0) {
           // UTF-16 units one by one: a pair of escapes makes one character,
           // a lone surrogate stays one and has no GBK form.
-          out += QChar(char16_t(unit));
+          *next++ = QChar(char16_t(unit));
           i += 5;
           continue;
         }
       } else {
         const int byte = HexNumber(escaped, i + 1, 2);
         if (byte >= 0) {
-          out += QChar(char16_t(byte));
+          *next++ = QChar(char16_t(byte));
           i += 2;
           continue;
         }
@@ -60,34 +63,29 @@ QString EscapeDecoder::Decode(QByteArrayView escaped)
     }
     // Bytes outside ASCII are not what escape() writes; each reads as U+00XX
     // like its "%XX" form would.
-    out += QChar(char16_t(static_cast<unsigned char>(c)));
+    *next++ = QChar(char16_t(static_cast<unsigned char>(c)));
   }
+  out.truncate(next - out.data());
   return out;
 }
 
 bool EscapeDecoder::HasGbkForm(const QString& text)
 {
-  bool ascii = true;
-  for (const QChar c : text) {
-    if (c.isSurrogate())
-      return false;
-    ascii = ascii && c.unicode() < 0x80;
-  }
-  if (ascii)
-    return true;
-  // The codec writes "?" for a character it cannot hold, so a "?" more than
-  // the text had marks one.
-  return Gbk::Encode(text).count('?') == text.count(QLatin1Char('?'));
+  // Character by character from the table of what GBK holds: a converter
+  // asked for a text full of characters outside GBK takes time growing with
+  // the square of its length.
+  return Gbk::HoldsAll(text);
+}
+
+bool EscapeDecoder::IsControlCharacter(QChar c)
+{
+  const char16_t u = c.unicode();
+  return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
 }
 
 bool EscapeDecoder::HasControlCharacter(const QString& text)
 {
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-      return true;
-  }
-  return false;
+  return std::any_of(text.cbegin(), text.cend(), IsControlCharacter);
 }
 
 void TRequestParams::AddEncoded(QByteArrayView text)

@@ -19,6 +19,8 @@ QString Decode(QByteArrayView escaped);
 // character outside GBK has none).
 bool HasGbkForm(const QString& text);
 
+// True for a C0 or C1 control character or DEL.
+bool IsControlCharacter(QChar c);
 // True when the text holds a C0 or C1 control character or DEL.
 bool HasControlCharacter(const QString& text);
 

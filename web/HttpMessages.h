@@ -15,7 +15,7 @@ struct THttpRequest {
   QByteArray Method;     // "GET", "POST" or "HEAD"
   QByteArray Target;     // as sent: path and query
   QString Document;      // the path, its "%XX" escapes decoded once (UTF-8), without the query
-  TRequestParams Params; // from the query string and a form-encoded body
+  TRequestParams Params; // from the query string; a form-encoded body's for the documents that take one
   std::vector<std::pair<QByteArray, QByteArray>> Headers;
   QByteArray Body;
   QString PeerAddress;

@@ -5,10 +5,9 @@
 
 namespace {
 
-// Keys kept before the ones without a failure in the window are forgotten.
-constexpr qsizetype ManyKeys = 4096;
-// The failures remembered per key: enough to reach the longest delay.
-constexpr qsizetype MaxRemembered = 256;
+// Failures remembered per key beyond its limit: enough to reach the longest
+// delay (1 s doubled five times passes 30 s).
+constexpr qsizetype BeyondLimit = 8;
 
 qint64 SteadyMs() { return QDeadlineTimer::current().deadline(); }
 
@@ -29,10 +28,10 @@ void LoginThrottle::SetLimits(int nameLimit, int addressLimit)
   addressLimit_ = addressLimit > 0 ? addressLimit : AddressLimit;
 }
 
-void LoginThrottle::Prune(TTimes& times, qint64 now) const
+void LoginThrottle::Prune(std::deque<TFailure>& failures, qint64 now) const
 {
-  while (!times.empty() && now - times.front() >= WindowMs)
-    times.pop_front();
+  while (!failures.empty() && now - failures.front().at >= WindowMs)
+    failures.pop_front();
 }
 
 qint64 LoginThrottle::Delay(qsizetype failures, int limit)
@@ -45,14 +44,40 @@ qint64 LoginThrottle::Delay(qsizetype failures, int limit)
   return std::min(delay, MaxDelayMs);
 }
 
-void LoginThrottle::Forget(QHash<QString, TTimes>& keys, qint64 now)
+void LoginThrottle::Remove(TKeys& keys, const QString& key)
 {
-  if (keys.size() < ManyKeys)
+  const auto it = keys.entries.find(key);
+  if (it == keys.entries.end())
     return;
-  for (auto it = keys.begin(); it != keys.end();) {
-    Prune(*it, now);
-    it = it->empty() ? keys.erase(it) : std::next(it);
+  keys.order.erase(it->order);
+  keys.entries.erase(it);
+}
+
+void LoginThrottle::Add(TKeys& keys, const QString& key, TFailure failure, int limit, qint64 now)
+{
+  // Keys whose last failure left the window are forgotten; so are the oldest
+  // when there are too many, whatever their age.
+  while (!keys.order.empty()) {
+    const auto oldest = keys.entries.find(keys.order.front());
+    const bool over = oldest->failures.empty() || now - oldest->failures.back().at >= WindowMs;
+    if (!over && keys.entries.size() < MaxKeys)
+      break;
+    if (!over && keys.entries.contains(key))
+      break;
+    keys.order.pop_front();
+    keys.entries.erase(oldest);
   }
+  auto it = keys.entries.find(key);
+  if (it == keys.entries.end()) {
+    keys.order.push_back(key);
+    it = keys.entries.insert(key, TEntry{{}, std::prev(keys.order.end())});
+  } else {
+    keys.order.splice(keys.order.end(), keys.order, it->order);
+  }
+  Prune(it->failures, now);
+  it->failures.push_back(std::move(failure));
+  if (qsizetype(it->failures.size()) > qsizetype(limit) + BeyondLimit)
+    it->failures.pop_front();
 }
 
 qint64 LoginThrottle::DelayMs(const QString& name, const QString& address)
@@ -60,13 +85,16 @@ qint64 LoginThrottle::DelayMs(const QString& name, const QString& address)
   std::lock_guard guard(lock_);
   const qint64 now = clock_();
   qint64 delay = 0;
-  if (const auto it = names_.find(name); it != names_.end()) {
-    Prune(*it, now);
-    delay = Delay(it->size(), nameLimit_);
+  if (const auto it = names_.entries.find(name); it != names_.entries.end()) {
+    Prune(it->failures, now);
+    const bool failedHere =
+        std::any_of(it->failures.begin(), it->failures.end(), [&](const TFailure& f) { return f.address == address; });
+    if (failedHere)
+      delay = Delay(it->failures.size(), nameLimit_);
   }
-  if (const auto it = addresses_.find(address); it != addresses_.end()) {
-    Prune(*it, now);
-    delay = std::max(delay, Delay(it->size(), addressLimit_));
+  if (const auto it = addresses_.entries.find(address); it != addresses_.entries.end()) {
+    Prune(it->failures, now);
+    delay = std::max(delay, Delay(it->failures.size(), addressLimit_));
   }
   return delay;
 }
@@ -75,18 +103,25 @@ void LoginThrottle::Failed(const QString& name, const QString& address)
 {
   std::lock_guard guard(lock_);
   const qint64 now = clock_();
-  Forget(names_, now);
-  Forget(addresses_, now);
-  for (TTimes* times : {&names_[name], &addresses_[address]}) {
-    Prune(*times, now);
-    times->push_back(now);
-    if (times->size() > MaxRemembered)
-      times->pop_front();
-  }
+  Add(names_, name, {now, address}, nameLimit_, now);
+  Add(addresses_, address, {now, QString()}, addressLimit_, now);
+}
+
+void LoginThrottle::FailedFrom(const QString& address)
+{
+  std::lock_guard guard(lock_);
+  const qint64 now = clock_();
+  Add(addresses_, address, {now, QString()}, addressLimit_, now);
 }
 
 void LoginThrottle::Succeeded(const QString& name)
 {
   std::lock_guard guard(lock_);
-  names_.remove(name);
+  Remove(names_, name);
+}
+
+int LoginThrottle::KeptKeys()
+{
+  std::lock_guard guard(lock_);
+  return int(names_.entries.size() + addresses_.entries.size());
 }

@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+
 namespace MultipartDecoder {
 
 namespace {
@@ -85,7 +88,7 @@ QByteArray BoundaryOf(const QByteArray& ContentType)
 TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary, int MaxParts)
 {
   TMultipartBody result;
-  if (Boundary.isEmpty())
+  if (Boundary.isEmpty() || Boundary.size() > MaxBoundary)
     return result;
   // Letter case is ignored by searching a lower-cased copy: ASCII lower-casing
   // keeps every byte where it was.
@@ -97,9 +100,15 @@ TMultipartBody Decode(const QByteArray& Body, const QByteArray& Boundary, int Ma
   const auto endsDelimiter = [&](qsizetype after) {
     return lower.mid(after, 2) == "--" || AfterLineEnd(lower, after) >= 0;
   };
-  // The next delimiter line at or after from: the index of its "--".
+  // The next delimiter line at or after from: the index of its "--". With
+  // the boundary at most 70 characters the search stays linear in the body.
+  const std::boyer_moore_horspool_searcher searcher(delimiter.cbegin(), delimiter.cend());
+  const auto find = [&](qsizetype from) {
+    const auto hit = std::search(lower.cbegin() + from, lower.cend(), searcher);
+    return hit == lower.cend() ? qsizetype(-1) : qsizetype(hit - lower.cbegin());
+  };
   const auto findDelimiter = [&](qsizetype from) {
-    for (qsizetype at = lower.indexOf(delimiter, from); at >= 0; at = lower.indexOf(delimiter, at + 1))
+    for (qsizetype at = find(from); at >= 0; at = find(at + 1))
       if ((at == 0 || lower[at - 1] == '\n') && endsDelimiter(at + delimiter.size()))
         return at;
     return qsizetype(-1);

@@ -27,6 +27,10 @@ struct TMultipartBody {
 
 namespace MultipartDecoder {
 
+// The longest boundary there is (RFC 2046); a longer one decodes to nothing
+// and the upload is refused as a bad request.
+constexpr qsizetype MaxBoundary = 70;
+
 // A parameter of a header value such as `form-data; name="a"; filename="b"`
 // (its name compared without regard to case, quotes removed); found tells
 // whether it is there at all.

@@ -65,10 +65,11 @@ std::shared_ptr<TSession> SessionStore::Create()
 {
   const qint64 now = NowMs();
   std::lock_guard guard(lock_);
-  if (sessions_.size() >= MaxSessions) {
+  const int max = max_;
+  if (sessions_.size() >= max) {
     for (auto it = sessions_.begin(); it != sessions_.end();)
       it = Expired(**it, now) ? sessions_.erase(it) : std::next(it);
-    while (sessions_.size() >= MaxSessions) {
+    while (sessions_.size() >= max) {
       // The longest idle without a login; a logged-in one only when none is left.
       auto victim = sessions_.end();
       bool victimLoggedIn = true;

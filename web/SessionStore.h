@@ -45,6 +45,10 @@ public:
   static constexpr int MaxSessions = 10000;
   static inline const QString CookieName = QStringLiteral("IDHTTPSESSIONID");
 
+  // The cap, MaxSessions unless a test sets a smaller one (0 restores it).
+  void SetMaxSessions(int max) { max_ = max > 0 ? max : MaxSessions; }
+  int MaxCount() const { return max_; }
+
   // 0 means sessions never expire by idling.
   void SetTimeoutMs(qint64 timeoutMs) { timeoutMs_ = timeoutMs; }
   qint64 TimeoutMs() const { return timeoutMs_; }
@@ -69,4 +73,5 @@ private:
   mutable std::mutex lock_;
   QHash<QString, std::shared_ptr<TSession>> sessions_;
   std::atomic<qint64> timeoutMs_{3600000};
+  std::atomic<int> max_{MaxSessions};
 };

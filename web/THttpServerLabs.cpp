@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 const QByteArray THttpServerLabs::ServerName = QByteArrayLiteral("T.M.V Veltrano Server");
 
 namespace {
@@ -26,6 +28,12 @@ TWebService* Pages() { return DataModule::PageGenerator; }
 
 const QString NotFoundText = QStringLiteral("您要查看的网页文件“%1”可能已被删除、名称已被更改，或者暂时不可用。");
 
+// The longest catalogue field a keyword is compared with that has a length
+// (Name, ExecutionStandardCode, ClassificationCode): a longer keyword is no
+// search of the catalogue, and a pattern of a megabyte is too complex for
+// SQLite's LIKE.
+constexpr qsizetype MaxKeywordChars = 50;
+
 } // namespace
 
 // Page names compare lower-cased.
@@ -39,16 +47,16 @@ const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
     {"applyexperiment.htm", &THttpServerLabs::ApplyPage, false, true},
     {"about.htm", &THttpServerLabs::AboutPage},
     {"logout", &THttpServerLabs::Logout, false, true},
-    {"get_instrumentinout", &THttpServerLabs::GetInstrumentInOut},
-    {"authorizeuser", &THttpServerLabs::AuthorizeUser, true, true},
-    {"get_experiment_keyword", &THttpServerLabs::GetExperimentKeyword, false, true},
-    {"get_experimentex_keyword", &THttpServerLabs::GetExperimentExKeyword, false, true},
-    {"get_labs", &THttpServerLabs::GetLabs, false, true},
-    {"get_class_keyword", &THttpServerLabs::GetClassKeyword, false, true},
-    {"get_applyexperiment_pageindex", &THttpServerLabs::GetApplyExperimentPageIndex, false, true},
-    {"get_applyexperiment_id", &THttpServerLabs::GetApplyExperimentID, false, true},
-    {"get_staff_id", &THttpServerLabs::GetStaffID, false, true},
-    {"set_applyexperiment", &THttpServerLabs::SetApplyExperiment, true, true},
+    {"get_instrumentinout", &THttpServerLabs::GetInstrumentInOut, false, false, true},
+    {"authorizeuser", &THttpServerLabs::AuthorizeUser, true, true, true},
+    {"get_experiment_keyword", &THttpServerLabs::GetExperimentKeyword, false, true, true},
+    {"get_experimentex_keyword", &THttpServerLabs::GetExperimentExKeyword, false, true, true},
+    {"get_labs", &THttpServerLabs::GetLabs, false, true, true},
+    {"get_class_keyword", &THttpServerLabs::GetClassKeyword, false, true, true},
+    {"get_applyexperiment_pageindex", &THttpServerLabs::GetApplyExperimentPageIndex, false, true, true},
+    {"get_applyexperiment_id", &THttpServerLabs::GetApplyExperimentID, false, true, true},
+    {"get_staff_id", &THttpServerLabs::GetStaffID, false, true, true},
+    {"set_applyexperiment", &THttpServerLabs::SetApplyExperiment, true, true, true},
     {"upload", &THttpServerLabs::Upload, true, true},
 };
 
@@ -164,6 +172,13 @@ void THttpServerLabs::CommandGet(THttpRequest& request, THttpResponse& response)
     SendHtml(request, response, QStringLiteral("403"), false);
     return;
   }
+  // A path with a control character ("%00" decoded) names no file: a NUL
+  // would cut the name short where the system reads it.
+  if (EscapeDecoder::HasControlCharacter(request.Document)) {
+    SendNotFound(request, response);
+    response.SetHeader("Cache-Control", "no-store");
+    return;
+  }
   for (const TRoute& route : Routes) {
     if (page != QLatin1String(route.PageName))
       continue;
@@ -174,6 +189,10 @@ void THttpServerLabs::CommandGet(THttpRequest& request, THttpResponse& response)
       SendHtml(request, response, QStringLiteral("405"), false);
       return;
     }
+    // Only the script's endpoints read a form: a body posted to any other
+    // document is never decoded, whatever it holds.
+    if (route.TakesForm && IsFormBody(request))
+      request.Params.AddEncoded(request.Body);
     const bool wasLoggedIn = !NeedsLogin(request);
     (this->*route.Handler)(request, response);
     // A page that shows a member (the user block names them) or an answer
@@ -186,6 +205,11 @@ void THttpServerLabs::CommandGet(THttpRequest& request, THttpResponse& response)
   SendStaticFile(request, response);
   if (response.FileName.isEmpty()) // the not-found page, which shows the user block
     response.SetHeader("Cache-Control", NeedsLogin(request) ? "no-cache" : "no-store");
+}
+
+bool THttpServerLabs::IsFormBody(const THttpRequest& request)
+{
+  return request.Header("Content-Type").trimmed().toLower().startsWith("application/x-www-form-urlencoded");
 }
 
 bool THttpServerLabs::NeedsLogin(const THttpRequest& request)
@@ -244,12 +268,21 @@ void THttpServerLabs::SendKept(const THttpRequest& request, THttpResponse& respo
       TWebService::Answer(*Page, online, online ? request.Session->Value(QStringLiteral("StaffName")) : QString());
 }
 
+// The document as the not-found page names it: a control character shows
+// as "?", never as itself.
+QString THttpServerLabs::Shown(const QString& Document)
+{
+  QString shown = Document;
+  std::replace_if(shown.begin(), shown.end(), EscapeDecoder::IsControlCharacter, QLatin1Char('?'));
+  return shown;
+}
+
 void THttpServerLabs::SendNotFound(const THttpRequest& request, THttpResponse& response) const
 {
   const QString body =
       QStringLiteral("<table width=\"100%\" height=\"100%\"><tr><td align=\"center\" valign=\"middle\">"
                      "<table><tr><td><h1>HTTP 404 - 未找到文件</h1>") +
-      NotFoundText.arg(HtmlEscape(request.Document)) +
+      NotFoundText.arg(HtmlEscape(Shown(request.Document))) +
       QStringLiteral("<br><br><br><br></td></tr></table></td></tr></table>");
   response.Status = 200;
   SendHtml(request, response, WrapHtmlPage(TWebService::SiteName(), body), true);
@@ -329,6 +362,12 @@ void THttpServerLabs::GetInstrumentInOut(THttpRequest& request, THttpResponse& r
 {
   // A text without a GBK form cannot be a keyword of the catalogue.
   const QString keyword = request.Params.Value(QStringLiteral("Keyword"));
+  // A keyword longer than any field it could match is answered as an
+  // unsafe one, with no query and without being echoed back.
+  if (keyword.size() > MaxKeywordChars) {
+    SendHtml(request, response, QStringLiteral("204"), false);
+    return;
+  }
   // Browsing the catalogue reads the kept page; only a search builds afresh.
   if (keyword.isEmpty() && request.Params.IsLegal(QStringLiteral("Keyword")) && Pages()) {
     response.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
@@ -345,7 +384,10 @@ void THttpServerLabs::GetInstrumentInOut(THttpRequest& request, THttpResponse& r
 
 void THttpServerLabs::Logout(THttpRequest& request, THttpResponse& response)
 {
-  ClearSession(request);
+  // A link or an image of another site must not log the teacher out: such a
+  // request only goes to the home page.
+  if (request.Header("Sec-Fetch-Site").trimmed().toLower() != "cross-site" && !FromOtherSite(request))
+    ClearSession(request);
   response.Redirect(QStringLiteral("Default.htm"));
 }
 

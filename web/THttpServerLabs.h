@@ -53,12 +53,16 @@ public:
   // The not-found page for the request's document, status 200.
   void SendNotFound(const THttpRequest& request, THttpResponse& response) const;
 
+  // The document as the not-found page names it: a control character as "?".
+  static QString Shown(const QString& Document);
   // The page name of a document: "default.htm" for "", "/" and "\", else the
   // document without its first character, lower-cased.
   static QString PageName(const QString& Document);
   // Whether the request's Origin header (or, without one, its Referer) names
   // another host than its Host header; a request with neither is its own.
   static bool FromOtherSite(const THttpRequest& request);
+  // Whether the request's body is form-encoded ("a=1&b=2").
+  static bool IsFormBody(const THttpRequest& request);
 
   // The most a body for one of the site's own pages and endpoints (a form
   // of the browser script) may hold; an upload may hold MaxRequestBody.
@@ -112,8 +116,9 @@ private:
   struct TRoute {
     const char* PageName; // lower-case
     THandler Handler;
-    bool PostOnly = false; // it acts for a member: a link or an address typed must not
-    bool LoggedIn = false; // its answers are for one member: never kept by a cache
+    bool PostOnly = false;  // it acts for a member: a link or an address typed must not
+    bool LoggedIn = false;  // its answers are for one member: never kept by a cache
+    bool TakesForm = false; // its parameters may come in a form-encoded body
   };
   static const TRoute Routes[];
 

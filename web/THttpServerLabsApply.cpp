@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DatabaseSharedState.h"
 #include "DateTime.h"
+#include "GbkCodec.h"
 #include "Global.h"
 #include "MultipartDecoder.h"
 #include "PasswordHash.h"
@@ -25,6 +26,9 @@ void Log(const QString& text)
   if (DataModule::LogFile)
     DataModule::LogFile->Log(text);
 }
+
+// The staff table's Username field, in GBK bytes.
+constexpr qsizetype UsernameBytes = 20;
 
 // The most parts an upload may have; a body of more is refused whole.
 constexpr int MaxUploadParts = 100;
@@ -48,18 +52,30 @@ void THttpServerLabs::AuthorizeUser(THttpRequest& request, THttpResponse& respon
 {
   const QString user = request.Params.Value(QStringLiteral("Username"));
   const QString password = request.Params.Value(QStringLiteral("Password"));
+  // A name longer than the staff table's field belongs to nobody: it is
+  // refused before any look-up and kept nowhere, the throttle's memory and
+  // the log included.
+  const bool fits = user.size() <= UsernameBytes && Gbk::Length(user) <= UsernameBytes;
   // Repeated failures for the name or from the address hold back the answer,
   // whatever it is; the try itself is judged as any other.
-  response.DelayMs = FThrottle.DelayMs(user, request.PeerAddress);
+  response.DelayMs = FThrottle.DelayMs(fits ? user : QString(), request.PeerAddress);
   const auto answer = [&](const QString& text) { SendHtml(request, response, text, false); };
   // A failed login leaves the sessions as they were: it makes none (a flood
   // of them would push logged-in staff out of the store), and the session a
   // browser came with keeps the page it asked for.
   const auto failed = [&](const QString& code) {
-    FThrottle.Failed(user, request.PeerAddress);
-    Log(QStringLiteral("网站登录失败：用户名“%1”，地址 %2").arg(user, request.PeerAddress));
+    if (fits)
+      FThrottle.Failed(user, request.PeerAddress);
+    else
+      FThrottle.FailedFrom(request.PeerAddress);
+    if (DataModule::LogFile)
+      DataModule::LogFile->LogRepeated(
+          QStringLiteral("login ") + request.PeerAddress,
+          QStringLiteral("网站登录失败：用户名“%1”，地址 %2").arg(TLogFile::Outside(user), request.PeerAddress));
     answer(code);
   };
+  if (!fits)
+    return failed(QStringLiteral("201"));
   if (!ApplyPages::IsPlainText(user) || !ApplyPages::IsPlainText(password))
     return answer(QStringLiteral("204"));
   const TWebLoginRow staff = user.isEmpty() || !MainDB() ? TWebLoginRow() : MainDB()->WebLogin(user);
@@ -241,6 +257,16 @@ void THttpServerLabs::Upload(THttpRequest& request, THttpResponse& response)
   if (RefuseWithoutLogin(request, response))
     return;
   const QByteArray boundary = MultipartDecoder::BoundaryOf(request.Header("Content-Type"));
+  if (boundary.size() > MultipartDecoder::MaxBoundary) {
+    response.Status = 400;
+    SendHtml(
+        request, response,
+        WrapHtmlPage(
+            TWebService::SiteName(),
+            QStringLiteral("上传的内容的分界线超过 %1 个字符，没有保存任何文件。").arg(MultipartDecoder::MaxBoundary)),
+        true);
+    return;
+  }
   const TMultipartBody body = MultipartDecoder::Decode(request.Body, boundary, MaxUploadParts);
   if (body.TooManyParts) {
     response.Status = 413;
@@ -273,7 +299,7 @@ void THttpServerLabs::Upload(THttpRequest& request, THttpResponse& response)
       break;
     case UploadFolder::TStore::Failed:
       // A file that is not on disk is never reported as uploaded.
-      Log(QStringLiteral("上传文件 Upload/%1 写入失败").arg(name));
+      Log(QStringLiteral("上传文件 Upload/%1 写入失败").arg(TLogFile::Outside(name)));
       SendHtml(request, response,
                QStringLiteral("文件 ") + HtmlEscape(QStringLiteral("Upload/") + name) +
                    QStringLiteral(" 上传失败，没有保存。"),

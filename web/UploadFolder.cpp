@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -38,7 +39,11 @@ QString StoredName(const QByteArray& SentName)
     name = Gbk::Decode(SentName);
   const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
   name = name.mid(slash + 1);
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || IsTemporaryName(name))
+  // A name of dots and blanks alone ("", ".", "..", "...", "   ") names no
+  // file one could tell apart or open again: refused like the empty name.
+  const bool nothingToName =
+      std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); });
+  if (nothingToName || IsTemporaryName(name))
     return {};
   return EscapeDecoder::HasControlCharacter(name) ? QString() : name;
 }

@@ -14,8 +14,8 @@ namespace UploadFolder {
 QString Path();
 // The name a posted file is stored under: the last part of the sent name
 // after "/" or "\" (UTF-8 when the bytes are UTF-8, else GBK); empty, and so
-// refused, for "", ".", "..", a name with a control character and a name
-// that reads like a temporary one.
+// refused, for a name of dots and blanks alone ("", ".", "..", "...", "  "),
+// a name with a control character and a name that reads like a temporary one.
 QString StoredName(const QByteArray& SentName);
 
 enum class TStore {

@@ -163,8 +163,8 @@ THttpRequest RequestOf(const TWireRequest& wire, const std::string& peer)
   request.Document = DocumentOf(View(request.Target));
   if (question >= 0)
     request.Params.AddEncoded(QByteArrayView(request.Target).sliced(question + 1));
-  if (request.Header("Content-Type").trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
-    request.Params.AddEncoded(request.Body);
+  // A form-encoded body is decoded by the dispatch, for the documents that
+  // take a form only.
   return request;
 }
 

@@ -4,6 +4,7 @@
 #include "GbkCodec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,3 +52,52 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(Gbk, Length) { EXPECT_EQ(Gbk::Length(u"烧杯 100mL"_s), 10); }
+
+// The table of what GBK holds agrees with glibc's converter, asked for each
+// character alone, and every character it holds beyond ASCII takes two bytes
+// (what the cut of a text counts), the euro sign apart.
+TEST(Gbk, TheTableOfHeldCharactersIsWhatTheConverterHolds)
+{
+  const iconv_t cd = iconv_open("GBK", "UTF-32LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int held = 0;
+  for (char32_t ch = 0; ch < 0x10000; ++ch) {
+    if (ch >= 0xD800 && ch < 0xE000) {
+      EXPECT_FALSE(Gbk::Holds(ch));
+      continue;
+    }
+    char in[4] = {char(ch & 0xFF), char((ch >> 8) & 0xFF), 0, 0};
+    char out[8];
+    char* inPtr = in;
+    size_t inLeft = sizeof in;
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
+    ASSERT_EQ(Gbk::Holds(ch), converted) << "U+" << std::hex << unsigned(ch);
+    if (converted) {
+      held += ch >= 0x80 ? 1 : 0;
+      ASSERT_EQ(Gbk::CharLength(ch), qsizetype(sizeof out - outLeft)) << "U+" << std::hex << unsigned(ch);
+    }
+  }
+  iconv_close(cd);
+  EXPECT_GT(held, 20000);
+  EXPECT_FALSE(Gbk::Holds(U'😀'));
+  EXPECT_EQ(Gbk::CharLength(U'😀'), 1) << "its question mark";
+}
+
+// A text mostly outside GBK converts as a text inside it does: each such
+// character becomes its "?", the rest is kept in order.
+TEST(Gbk, ATextOutsideGbkBecomesQuestionMarksInPlace)
+{
+  QString text;
+  for (int i = 0; i < 1000; ++i)
+    text += u"\u0100中"_s; // U+0100 has no GBK form
+  text += u"😀"_s + QChar(0xD800) + u"a"_s;
+  QByteArray expected;
+  for (int i = 0; i < 1000; ++i)
+    expected += "?\xD6\xD0";
+  expected += "??a";
+  EXPECT_EQ(Gbk::Encode(text), expected);
+  EXPECT_EQ(Gbk::Length(text), expected.size());
+}

@@ -205,3 +205,73 @@ TEST_F(LogFolderTest, CleanupWithoutAFolderDoesNothing)
   log.DeleteOldLogs();
   EXPECT_FALSE(QDir(folder.File("Log")).exists());
 }
+
+// A failure a client repeats at will writes a few lines a minute for its key,
+// and the first line after the minute says how many were left out; other
+// keys are counted apart, and beyond the keys kept the rest share one count.
+TEST_F(LogTest, ARepeatedFailureWritesAFewLinesAMinuteAndThenSaysHowManyItLeftOut)
+{
+  const QDateTime start(QDate(2026, 5, 3), QTime(8, 0, 0));
+  Clock::SetFixed(start);
+  TLogFile log(Folder());
+  for (int i = 0; i < 50; ++i)
+    log.LogRepeated("login 10.0.0.1", "failed " + QString::number(i));
+  log.LogRepeated("login 10.0.0.2", "other address");
+  const QString file = TLogFile::FileNameFor(start.date());
+  QStringList lines = Lines(file);
+  ASSERT_EQ(lines.size(), TLogFile::RepeatLines + 1);
+  EXPECT_TRUE(lines.last().endsWith("other address"));
+
+  Clock::SetFixed(start.addMSecs(TLogFile::RepeatWindowMs - 1));
+  log.LogRepeated("login 10.0.0.1", "still within the minute");
+  EXPECT_EQ(Lines(file).size(), TLogFile::RepeatLines + 1);
+  Clock::SetFixed(start.addMSecs(TLogFile::RepeatWindowMs));
+  log.LogRepeated("login 10.0.0.1", "a minute on");
+  lines = Lines(file);
+  ASSERT_EQ(lines.size(), TLogFile::RepeatLines + 2);
+  EXPECT_TRUE(lines.last().contains("a minute on"));
+  EXPECT_TRUE(lines.last().contains(QString::number(50 - TLogFile::RepeatLines + 1))) << lines.last().toStdString();
+
+  // Many clients at once: what is kept stays bounded and so do the lines.
+  Clock::SetFixed(start.addSecs(3600));
+  for (int i = 0; i < 3 * TLogFile::MaxRepeatKeys; ++i)
+    for (int j = 0; j < 5; ++j)
+      log.LogRepeated("login 10.1." + QString::number(i), "many");
+  EXPECT_LE(Lines(file).size(), TLogFile::RepeatLines + 2 + (TLogFile::MaxRepeatKeys + 1) * TLogFile::RepeatLines);
+}
+
+TEST_F(LogTest, ALineBeyondItsLengthIsCutAndItsLengthSaid)
+{
+  Clock::SetFixed(QDateTime(QDate(2026, 5, 3), QTime(8, 7, 9)));
+  TLogFile log(Folder());
+  log.Log(QString(1 << 20, 'x'));
+  const QStringList lines = Lines("20260503.txt");
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0], "2026-05-03 08:07:09  " + QString(TLogFile::MaxLineChars, 'x') + "…（共 1048576 字）");
+}
+
+struct OutsideCase {
+  std::string name;
+  QString value;
+  QString shown;
+};
+std::ostream& operator<<(std::ostream& os, const OutsideCase& c) { return os << c.name; }
+
+class LogOutsideTest : public ::testing::TestWithParam<OutsideCase> {};
+
+TEST_P(LogOutsideTest, AValueFromOutsideIsCutAndKeptOnItsLine)
+{
+  EXPECT_EQ(TLogFile::Outside(GetParam().value), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LogOutsideTest,
+    ::testing::Values(OutsideCase{"Short", "wang", "wang"},
+                      OutsideCase{"Exact", QString(TLogFile::MaxValueChars, 'a'),
+                                  QString(TLogFile::MaxValueChars, 'a')},
+                      OutsideCase{"Long", QString(1 << 20, 'a'),
+                                  QString(TLogFile::MaxValueChars, 'a') + QStringLiteral("…（共 1048576 字）")},
+                      OutsideCase{"LineEnds", QStringLiteral("a\r\nb") + QChar(0x85) + QChar(0x2028), "a??b??"},
+                      OutsideCase{"PairNotHalved", QString(TLogFile::MaxValueChars - 1, 'a') + QStringLiteral("😀b"),
+                                  QString(TLogFile::MaxValueChars - 1, 'a') + QStringLiteral("…（共 66 字）")}),
+    CaseName());

@@ -64,15 +64,22 @@ protected:
   }
 
   // The server on a free loopback port; probe points at it.
-  void StartServer(bool countConnections = true)
+  void StartServer(bool countConnections = true) { StartServerOf<THttpServerLabs>(countConnections); }
+  // The same with a server of the test's own kind (one that watches its
+  // handler); it replaces the running one.
+  template <class Server>
+  Server* StartServerOf(bool countConnections = true)
   {
-    server = std::make_unique<THttpServerLabs>(countConnections);
+    auto own = std::make_unique<Server>(countConnections);
+    Server* started = own.get();
+    server = std::move(own);
     server->SetBinding(QStringLiteral("127.0.0.1"), 0, 60000);
-    ASSERT_TRUE(server->Start());
+    EXPECT_TRUE(server->Start());
     const QStringList bound = server->ActiveBindings();
-    ASSERT_EQ(bound.size(), 1);
-    probe.Port = bound.first().section(':', -1).toInt();
-    ASSERT_GT(probe.Port, 0);
+    EXPECT_EQ(bound.size(), 1);
+    probe.Port = bound.value(0).section(':', -1).toInt();
+    EXPECT_GT(probe.Port, 0);
+    return started;
   }
 
   static QString Text(const QByteArray& gbk) { return Gbk::Decode(gbk); }

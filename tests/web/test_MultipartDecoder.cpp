@@ -143,4 +143,26 @@ TEST(MultipartParts, StopsAtTheFirstPartBeyondTheCap)
   EXPECT_EQ(MultipartDecoder::Decode(body, "AaB03x").Parts.size(), 101u) << "no cap";
 }
 
+// RFC 2046 allows a boundary of 70 characters at most: a longer one decodes
+// to nothing, so the search is never the body times a long boundary; one of
+// 70 decodes as any other, also among lines that nearly match it.
+TEST(MultipartBoundary, OneOfSeventyDecodesALongerOneNothing)
+{
+  const auto bodyWith = [](const QByteArray& boundary) {
+    QByteArray near;
+    for (int i = 0; i < 200; ++i)
+      near += "--" + boundary.left(boundary.size() - 1) + "\r\n";
+    return "--" + boundary + "\r\n" + FileHead + near + "\r\n--" + boundary + "--\r\n";
+  };
+  const QByteArray seventy(MultipartDecoder::MaxBoundary, 'b');
+  const TMultipartBody fits = MultipartDecoder::Decode(bodyWith(seventy), seventy);
+  ASSERT_TRUE(fits.Complete);
+  ASSERT_EQ(fits.Parts.size(), 1u);
+  EXPECT_TRUE(fits.Parts[0].Body.startsWith("--" + seventy.left(69) + "\r\n"));
+  const QByteArray longer(MultipartDecoder::MaxBoundary + 1, 'b');
+  const TMultipartBody over = MultipartDecoder::Decode(bodyWith(longer), longer);
+  EXPECT_FALSE(over.Complete);
+  EXPECT_TRUE(over.Parts.empty());
+}
+
 } // namespace

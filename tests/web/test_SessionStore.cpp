@@ -12,6 +12,8 @@ namespace {
 class SessionStoreTest : public ::testing::Test {
 protected:
   void SetUp() override { SetTime(0); }
+  // A full store behaves the same at any cap; a small one keeps the cases quick.
+  static constexpr int Max = 300;
   void TearDown() override { Clock::Reset(); }
   void SetTime(qint64 ms) { Clock::SetFixed(start_.addMSecs(ms)); }
 
@@ -60,39 +62,41 @@ TEST_F(SessionStoreTest, ZeroTimeOutNeverExpiresAndSweepDropsExpired)
 
 TEST_F(SessionStoreTest, FullStoreDropsTheLongestIdleFirst)
 {
+  store.SetMaxSessions(Max);
   store.SetTimeoutMs(0);
   const QString oldest = store.Create()->ID();
   SetTime(1);
   const QString second = store.Create()->ID();
-  for (int i = 2; i < SessionStore::MaxSessions; ++i) {
+  for (int i = 2; i < Max; ++i) {
     SetTime(i);
     store.Create();
   }
-  SetTime(SessionStore::MaxSessions + 1);
+  SetTime(Max + 1);
   ASSERT_NE(store.Find(oldest), nullptr) << "using the oldest makes the second the longest idle";
   store.Create();
-  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
+  EXPECT_EQ(store.Count(), Max);
   EXPECT_NE(store.Find(oldest), nullptr);
   EXPECT_EQ(store.Find(second), nullptr);
 }
 
 TEST_F(SessionStoreTest, FullStoreDropsSessionsWithoutALoginBeforeALoggedInOne)
 {
+  store.SetMaxSessions(Max);
   store.SetTimeoutMs(0);
   auto teacher = store.Create();
   teacher->SetValue("Status", "Online");
   auto second = store.Create();
   second->SetValue("Status", "Online");
-  for (int i = 2; i < SessionStore::MaxSessions; ++i) {
+  for (int i = 2; i < Max; ++i) {
     SetTime(i);
     store.Create()->SetValue("Status", "Offline");
   }
   // New browsers beyond the cap: only sessions without a login make room.
-  for (int i = 0; i < 1000; ++i) {
-    SetTime(SessionStore::MaxSessions + i);
+  for (int i = 0; i < Max; ++i) {
+    SetTime(Max + i);
     store.Create();
   }
-  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
+  EXPECT_EQ(store.Count(), Max);
   EXPECT_EQ(store.Find(teacher->ID()), teacher);
   EXPECT_EQ(store.Find(second->ID()), second);
 
@@ -101,14 +105,23 @@ TEST_F(SessionStoreTest, FullStoreDropsSessionsWithoutALoginBeforeALoggedInOne)
   SetTime(0);
   auto oldest = store.Create();
   oldest->SetValue("Status", "Online");
-  for (int i = 1; i < SessionStore::MaxSessions; ++i) {
+  for (int i = 1; i < Max; ++i) {
     SetTime(i);
     store.Create()->SetValue("Status", "Online");
   }
-  SetTime(SessionStore::MaxSessions);
+  SetTime(Max);
   store.Create();
   EXPECT_EQ(store.Find(oldest->ID()), nullptr);
-  EXPECT_EQ(store.Count(), SessionStore::MaxSessions);
+  EXPECT_EQ(store.Count(), Max);
+}
+
+TEST_F(SessionStoreTest, TheCapIsMaxSessionsUnlessATestSetsASmallerOne)
+{
+  EXPECT_EQ(store.MaxCount(), SessionStore::MaxSessions);
+  store.SetMaxSessions(Max);
+  EXPECT_EQ(store.MaxCount(), Max);
+  store.SetMaxSessions(0);
+  EXPECT_EQ(store.MaxCount(), SessionStore::MaxSessions);
 }
 
 TEST_F(SessionStoreTest, ValuesAndUnknownIds)

@@ -455,4 +455,154 @@ TEST_F(ServerTest, BadRequestsGetTheComponentsAnswer)
   EXPECT_EQ(probe.Get("/").Status, 200);
 }
 
+// ---- What an anonymous client can cost ------------------------------------
+
+// A server that tells how many parameters its handler had for the last request.
+class ParamsSeenServer : public THttpServerLabs {
+public:
+  using THttpServerLabs::THttpServerLabs;
+  std::atomic<int> seen{-1};
+
+protected:
+  void CommandGet(THttpRequest& request, THttpResponse& response) override
+  {
+    THttpServerLabs::CommandGet(request, response);
+    seen = int(request.Params.Items().size());
+  }
+};
+
+struct FormCase {
+  std::string name;
+  QByteArray target;
+  int params; // what the handler has of the body "Grade=2&Keyword="
+};
+std::ostream& operator<<(std::ostream& os, const FormCase& c) { return os << c.name; }
+
+class FormBodyTest : public ServerTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(FormBodyTest, IsDecodedOnlyForTheDocumentsThatTakeAForm)
+{
+  ParamsSeenServer* seen = StartServerOf<ParamsSeenServer>();
+  const THttpAnswer a = probe.Post(GetParam().target, "Grade=2&Keyword=");
+  EXPECT_NE(a.Status, 0);
+  EXPECT_EQ(seen->seen, GetParam().params);
+  probe.Get(GetParam().target + "?a=1");
+  EXPECT_EQ(seen->seen, 1) << "the query string counts everywhere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FormBodyTest,
+                         ::testing::Values(FormCase{"About", "/About.htm", 0}, FormCase{"Home", "/", 0},
+                                           FormCase{"Login", "/Login.htm", 0}, FormCase{"Logout", "/Logout", 0},
+                                           FormCase{"StaticFile", "/style.css", 0},
+                                           FormCase{"NotFound", "/nothing.htm", 0},
+                                           FormCase{"Catalogue", "/Get_InstrumentInOut", 2},
+                                           FormCase{"LoginEndpoint", "/AuthorizeUser", 2}),
+                         CaseName());
+
+// 128 KiB of characters GBK cannot hold (each raw byte above 0x7F reads as
+// U+0080 to U+00FF; U+0080 has no GBK form): answered on a page that takes
+// no form and on one that does, and the site goes on answering.
+TEST_F(ServerTest, APostOfTextOutsideGbkIsAnsweredWhereverItGoes)
+{
+  StartServer();
+  const QByteArray body = "Grade=0&Keyword=" + QByteArray(128 * 1024, '\x80');
+  const THttpAnswer about = probe.Post("/About.htm", body);
+  EXPECT_EQ(about.Status, 200);
+  EXPECT_TRUE(Text(about.Body).contains(QStringLiteral("澜栖软件")));
+  const THttpAnswer search = probe.Post("/Get_InstrumentInOut", body);
+  EXPECT_EQ(search.Status, 200);
+  EXPECT_EQ(search.Body, "204");
+  EXPECT_EQ(probe.Get("/").Status, 200);
+}
+
+// A keyword longer than any field it could match is answered as unsafe,
+// with no query (no database failure logged) and without being echoed.
+TEST_F(ServerTest, AKeywordLongerThanItsFieldIsAnswered204WithoutAQuery)
+{
+  web_seed::Catalogue(*standard, *main);
+  StartServer();
+  const qsizetype logged = folder.LogLines().size();
+  for (const qsizetype length : {qsizetype(1) << 20, qsizetype(51)}) {
+    SCOPED_TRACE(length);
+    const THttpAnswer a = probe.Post("/Get_InstrumentInOut", "seed=0.1&Grade=0&Keyword=" + QByteArray(length, 'a'));
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Body, "204");
+  }
+  const QString fifty = Text(probe.Post("/Get_InstrumentInOut", "seed=0.1&Keyword=" + QByteArray(50, 'a')).Body);
+  EXPECT_TRUE(fifty.contains(QStringLiteral("教学仪器配备"))) << "a keyword of its field's length is searched";
+  EXPECT_EQ(folder.LogLines().size(), logged) << folder.LogLines().join('\n').left(300).toStdString();
+}
+
+struct ControlCase {
+  std::string name;
+  QByteArray target;
+  QString shown;
+};
+std::ostream& operator<<(std::ostream& os, const ControlCase& c) { return os << c.name; }
+
+class ControlPathTest : public ServerTest, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlPathTest, IsNotFoundAndTheByteIsNeverEchoed)
+{
+  WriteFile("Web/style.css", "body{}");
+  StartServer();
+  const THttpAnswer a = probe.Get(GetParam().target);
+  EXPECT_EQ(a.Status, 200);
+  EXPECT_NE(a.Body, "body{}");
+  const QString body = Text(a.Body);
+  EXPECT_TRUE(body.contains(QStringLiteral("HTTP 404 - 未找到文件")));
+  EXPECT_TRUE(body.contains(QStringLiteral("“") + GetParam().shown + QStringLiteral("”"))) << body.toStdString();
+  for (const char byte : a.Body)
+    EXPECT_FALSE((byte >= 0 && byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t') || byte == 0x7F)
+        << "byte " << int(byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ControlPathTest,
+                         ::testing::Values(ControlCase{"Nul", "/a%00b.htm", "/a?b.htm"},
+                                           ControlCase{"NulAfterAFile", "/style.css%00", "/style.css?"},
+                                           ControlCase{"Escape", "/a%1Bb.htm", "/a?b.htm"},
+                                           ControlCase{"Delete", "/a%7Fb.htm", "/a?b.htm"},
+                                           ControlCase{"NextLine", "/a%C2%85b.htm", "/a?b.htm"}),
+                         CaseName());
+
+struct LogoutCase {
+  std::string name;
+  QList<std::pair<QByteArray, QByteArray>> headers; // "PORT" stands for the server's port
+  bool ignored;
+};
+std::ostream& operator<<(std::ostream& os, const LogoutCase& c) { return os << c.name; }
+
+class LogoutTest : public ServerTest, public ::testing::WithParamInterface<LogoutCase> {};
+
+TEST_P(LogoutTest, FromAnotherSiteIsIgnored)
+{
+  StartServer();
+  auto session = server->Sessions().Create();
+  session->SetValue("StaffName", "王老师");
+  session->SetValue("Status", "Online");
+  QList<std::pair<QByteArray, QByteArray>> headers{{"Cookie", "IDHTTPSESSIONID=" + session->ID().toLatin1()}};
+  for (auto [name, value] : GetParam().headers)
+    headers.append({name, value.replace("PORT", QByteArray::number(probe.Port))});
+  const THttpAnswer a = probe.Get("/Logout", headers);
+  EXPECT_EQ(a.Status, 302);
+  EXPECT_EQ(a.Header("Location"), "Default.htm");
+  EXPECT_EQ(session->Value("Status"), GetParam().ignored ? "Online" : "Offline");
+  EXPECT_EQ(session->Value("StaffName"), GetParam().ignored ? QStringLiteral("王老师") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LogoutTest,
+    ::testing::Values(LogoutCase{"Plain", {}, false}, LogoutCase{"TypedAddress", {{"Sec-Fetch-Site", "none"}}, false},
+                      LogoutCase{"OwnPage",
+                                 {{"Host", "127.0.0.1:PORT"},
+                                  {"Sec-Fetch-Site", "same-origin"},
+                                  {"Referer", "http://127.0.0.1:PORT/Default.htm"}},
+                                 false},
+                      LogoutCase{"CrossSiteFetch", {{"Sec-Fetch-Site", "cross-site"}}, true},
+                      LogoutCase{"CrossSiteInCapitals", {{"Sec-Fetch-Site", "Cross-Site"}}, true},
+                      LogoutCase{"OriginOfAnotherHost", {{"Origin", "http://evil.example"}}, true},
+                      LogoutCase{"RefererOfAnotherHost", {{"Referer", "http://evil.example/page.htm"}}, true},
+                      LogoutCase{"RefererOfAnotherPort", {{"Referer", "http://127.0.0.1:1/Default.htm"}}, true}),
+    CaseName());
+
 } // namespace

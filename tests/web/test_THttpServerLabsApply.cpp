@@ -8,13 +8,33 @@
 #include "ApplyPages.h"
 #include "CaseName.h"
 #include "PasswordHash.h"
+#include "TLogFile.h"
 #include "WebFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <atomic>
+#include <malloc.h>
+#include <mutex>
 #include <thread>
+
+// The memory checks ask the sanitizer for the live heap when it keeps freed
+// memory back in its quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRANO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRANO_TEST_ASAN 1
+#endif
+#endif
+#ifndef VELTRANO_TEST_ASAN
+#define VELTRANO_TEST_ASAN 0
+#endif
+#if VELTRANO_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -94,6 +114,11 @@ protected:
       headers.append({"Cookie", cookie});
     return probe.Post("/AuthorizeUser", "seed=0.25&Username=" + Escaped(user) + "&Password=" + Escaped(password),
                       headers);
+  }
+  // A login with a name of one letter repeated (its escaped form is itself).
+  THttpAnswer LoginWithLongName(qsizetype length, char letter)
+  {
+    return probe.Post("/AuthorizeUser", "seed=0.25&Username=" + QByteArray(length, letter) + "&Password=x");
   }
   // The cookie of a logged-in session.
   QByteArray LoggedIn(const QString& user = QStringLiteral("wang"), const QString& password = WangPassword)
@@ -671,7 +696,9 @@ TEST_F(ApplyTest, AFloodOfFailedLoginsMakesNoSessionAndTheTeacherStaysLoggedIn)
   const QByteArray teacher = LoggedIn();
   // The delays of guessing are not what this is about.
   server->Throttle().SetLimits(1000000, 1000000);
-  constexpr int Tries = SessionStore::MaxSessions + 80;
+  // A full store behaves the same at any cap; a small one keeps this quick.
+  server->Sessions().SetMaxSessions(200);
+  const int Tries = server->Sessions().MaxCount() + 80;
   constexpr int Threads = 8;
   std::atomic<int> next{0}, refused{0};
   std::vector<std::thread> threads;
@@ -692,6 +719,54 @@ TEST_F(ApplyTest, AFloodOfFailedLoginsMakesNoSessionAndTheTeacherStaysLoggedIn)
 }
 
 // ---- Requests by GET and from other sites --------------------------------
+
+// The live heap of this process (the server runs in it): what is kept, not
+// what the allocator holds on to.
+qint64 LiveHeapBytes()
+{
+#if VELTRANO_TEST_ASAN
+  return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+qint64 LogBytes(const TempProgramFolder& folder)
+{
+  qint64 bytes = 0;
+  for (const QFileInfo& file : QDir(folder.File("Log")).entryInfoList(QDir::Files))
+    bytes += file.size();
+  return bytes;
+}
+
+// A user name longer than the staff table's field is refused before any
+// look-up; it is not kept, and the log holds a cut of it, a few times a minute.
+TEST_F(ApplyTest, TenFailedLoginsWithNamesOfAMegabyteGrowTheLogByLittle)
+{
+  const qint64 before = LogBytes(folder);
+  for (int i = 0; i < 10; ++i) {
+    const THttpAnswer a = LoginWithLongName(1 << 20, char('a' + i));
+    EXPECT_TRUE(a.Body == "201" || a.Status == 413) << a.Status;
+  }
+  EXPECT_LT(LogBytes(folder) - before, 100 * 1024);
+  EXPECT_LE(folder.LogLines().filter(QStringLiteral("网站登录失败")).size(), TLogFile::RepeatLines);
+  EXPECT_EQ(Login(QString(20, 'w'), "x").Body, "201") << "a name of the field's length is looked up";
+}
+
+TEST_F(ApplyTest, FailedLoginsWithNamesOfFourMegabytesLeaveTheMemoryFlat)
+{
+  const auto guess = [&](int i) {
+    const THttpAnswer a = LoginWithLongName(4 << 20, char('a' + i));
+    EXPECT_TRUE(a.Body == "201" || a.Status == 413) << a.Status;
+  };
+  guess(0);
+  guess(1);
+  const qint64 before = LiveHeapBytes();
+  for (int i = 2; i < 12; ++i)
+    guess(i);
+  EXPECT_LT(LiveHeapBytes() - before, 16 << 20) << "ten names of 8 MiB each as text";
+}
 
 TEST_F(ApplyTest, TheThreeActingEndpointsRefuseEveryMethodButPostAndStoreNothing)
 {
@@ -830,17 +905,19 @@ TEST_F(GuessingTest, AfterFiveFailuresForANameEachTryWaitsAndTheRightPasswordSti
   const auto [sixth, waited] = Timed("wang", QStringLiteral("guess5"));
   EXPECT_EQ(sixth, "202") << "the usual code, late";
   EXPECT_GE(waited, 1000);
-  EXPECT_EQ(server->Throttle().DelayMs("wang", "10.0.0.9"), 2000) << "doubled, from any address";
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "127.0.0.1"), 2000) << "doubled";
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "10.0.0.9"), 0) << "an address that never failed for the name";
   EXPECT_EQ(server->Throttle().DelayMs("li", "10.0.0.9"), 0) << "another name from another address";
 
   const auto [right, late] = Timed("wang", WangPassword);
   EXPECT_EQ(right, "Default.htm") << "the right password after the delay";
   EXPECT_GE(late, 2000);
-  EXPECT_EQ(server->Throttle().DelayMs("wang", "10.0.0.9"), 0) << "the login clears the name's count";
+  EXPECT_EQ(server->Throttle().DelayMs("wang", "127.0.0.1"), 0) << "the login clears the name's count";
 
-  // Every failure is logged with the name and the address, never the password.
+  // The failures are logged with the name and the address, never the
+  // password, a few lines a minute for one address.
   const QStringList lines = folder.LogLines().filter(QStringLiteral("网站登录失败"));
-  ASSERT_EQ(lines.size(), 6);
+  ASSERT_EQ(lines.size(), TLogFile::RepeatLines);
   for (const QString& line : lines) {
     EXPECT_TRUE(line.contains(QStringLiteral("用户名“wang”"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("地址 127.0.0.1"))) << line.toStdString();
@@ -858,12 +935,75 @@ TEST_F(GuessingTest, AfterTwentyFailuresFromOneAddressEveryNameWaits)
   EXPECT_EQ(answer, "Default.htm") << "the right password still works";
   EXPECT_GE(waited, 1000);
   EXPECT_EQ(server->Throttle().DelayMs("li", "127.0.0.1"), 1000) << "a success keeps the address's count";
-  EXPECT_EQ(folder.LogLines().filter(QStringLiteral("网站登录失败")).size(), 20);
+  EXPECT_EQ(folder.LogLines().filter(QStringLiteral("网站登录失败")).size(), TLogFile::RepeatLines);
 
   // Ten minutes after the last failure nothing waits any more.
   now += LoginThrottle::WindowMs;
   EXPECT_EQ(server->Throttle().DelayMs("li", "127.0.0.1"), 0);
   EXPECT_EQ(Login("wang", WangPassword).Body, "Default.htm");
+
+  // A minute on, the next failure's line says how many were left out.
+  Clock::SetFixed(QDateTime(web_seed::Today, QTime(10, 1)));
+  EXPECT_EQ(Login("nobody", "x").Body, "201");
+  const QStringList lines = folder.LogLines().filter(QStringLiteral("网站登录失败"));
+  ASSERT_EQ(lines.size(), TLogFile::RepeatLines + 1);
+  EXPECT_TRUE(lines.last().contains(QString::number(20 - TLogFile::RepeatLines))) << lines.last().toStdString();
+}
+
+// A server that keeps the delay each answer was to wait, per client address,
+// and answers at once: the delays are checked, not waited for.
+class DelayKeepingServer : public THttpServerLabs {
+public:
+  using THttpServerLabs::THttpServerLabs;
+  qint64 LastDelay(const QString& address)
+  {
+    std::lock_guard guard(lock_);
+    return delays_.value(address, -1);
+  }
+
+protected:
+  void CommandGet(THttpRequest& request, THttpResponse& response) override
+  {
+    THttpServerLabs::CommandGet(request, response);
+    {
+      std::lock_guard guard(lock_);
+      delays_[request.PeerAddress] = response.DelayMs;
+    }
+    response.DelayMs = 0;
+  }
+
+private:
+  std::mutex lock_;
+  QHash<QString, qint64> delays_;
+};
+
+class FreshAddressTest : public ApplyTest {
+protected:
+  void SetUp() override
+  {
+    ApplyTest::SetUp();
+    keeping = StartServerOf<DelayKeepingServer>();
+  }
+  THttpAnswer LoginFrom(const QString& address, const QString& user, const QString& password)
+  {
+    THttpProbe from = probe;
+    from.SourceHost = address;
+    return from.Post("/AuthorizeUser", "seed=0.25&Username=" + Escaped(user) + "&Password=" + Escaped(password));
+  }
+  DelayKeepingServer* keeping = nullptr;
+};
+
+TEST_F(FreshAddressTest, TheTeachersLoginFromAFreshAddressIsAnsweredAtOnceAfterGuessesElsewhere)
+{
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(LoginFrom("127.0.7.7", "wang", "guess" + QString::number(i)).Body, "202");
+  EXPECT_EQ(keeping->LastDelay("127.0.7.7"), 8000) << "the guesser's ninth try waited";
+  EXPECT_EQ(LoginFrom("127.0.7.7", "wang", "guess9").Body, "202");
+  EXPECT_EQ(keeping->LastDelay("127.0.7.7"), 16000) << "and the tenth longer";
+
+  const THttpAnswer teacher = LoginFrom("127.0.7.99", "wang", WangPassword);
+  EXPECT_EQ(teacher.Body, "Default.htm");
+  EXPECT_EQ(keeping->LastDelay("127.0.7.99"), 0) << "answered at once at her own desk";
 }
 
 } // namespace

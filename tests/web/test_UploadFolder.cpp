@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
                                            NameCase{"FolderOnly", "C:\\Users\\"}, NameCase{"ParentAtTheEnd", "a/.."},
                                            NameCase{"TabInName", "a\tb.txt"}, NameCase{"EscapeInName", "a\x1b.txt"},
                                            NameCase{"DeleteInName", "a\x7f.txt"},
-                                           NameCase{"TemporaryName", ".~upload-1f.part"}),
+                                           NameCase{"TemporaryName", ".~upload-1f.part"}, NameCase{"ThreeDots", "..."},
+                                           NameCase{"Blanks", "   "}, NameCase{"DotsAfterAFolder", "C:\\Users\\...."},
+                                           NameCase{"IdeographicBlank", "\xe3\x80\x80"}),
                          CaseName());
 
 TEST_F(UploadTest, NothingIsStoredWithoutALogin)
@@ -233,6 +235,24 @@ TEST_F(UploadTest, ACutOffBodyStoresNothing)
   EXPECT_EQ(probe.Get("/About.htm").Status, 200) << "service goes on";
 }
 
+// A boundary over RFC 2046's 70 characters is refused as a bad request and
+// stores nothing; one of 70 is an upload like any other.
+TEST_F(UploadTest, ABoundaryOverSeventyCharactersIsRefused)
+{
+  const auto post = [&](const QByteArray& boundary, const QByteArray& name) {
+    const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name +
+                            "\"\r\n\r\nbytes\r\n--" + boundary + "--\r\n";
+    return probe.Send("POST", "/Upload", body,
+                      {{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Cookie", cookie}});
+  };
+  const THttpAnswer over = post(QByteArray(71, 'b'), "over.txt");
+  EXPECT_EQ(over.Status, 400);
+  EXPECT_TRUE(Text(over.Body).contains(QStringLiteral("没有保存任何文件"))) << Text(over.Body).toStdString();
+  EXPECT_TRUE(UploadFiles().isEmpty());
+  EXPECT_EQ(Stored(post(QByteArray(70, 'b'), "seventy.txt")), QStringLiteral("Upload/seventy.txt"));
+  EXPECT_EQ(ReadFile("Upload/seventy.txt"), "bytes");
+}
+
 TEST_F(UploadTest, ABodyOverTwentyMebibytesIsRefused)
 {
   probe.TimeoutMs = 60000; // twenty mebibytes on a busy machine
@@ -256,7 +276,11 @@ TEST(UploadName, KeepsTheLastPartAfterEitherSlash)
   EXPECT_EQ(UploadFolder::StoredName("a/b\\c.txt"), "c.txt");
   EXPECT_EQ(UploadFolder::StoredName("a\\b/c.txt"), "c.txt");
   EXPECT_EQ(UploadFolder::StoredName(".hidden"), ".hidden");
-  EXPECT_EQ(UploadFolder::StoredName("..."), "...");
+  EXPECT_EQ(UploadFolder::StoredName("..."), QString()) << "dots alone name nothing";
+  EXPECT_EQ(UploadFolder::StoredName("   "), QString()) << "blanks alone name nothing";
+  EXPECT_EQ(UploadFolder::StoredName(". ."), QString());
+  EXPECT_EQ(UploadFolder::StoredName("a..."), "a...");
+  EXPECT_EQ(UploadFolder::StoredName(" a "), " a ");
   EXPECT_EQ(UploadFolder::StoredName("a b.txt"), "a b.txt");
   EXPECT_EQ(UploadFolder::StoredName("x/"), QString());
   EXPECT_EQ(UploadFolder::StoredName("a\xc2\x85.txt"), QString()) << "a C1 control character";
