@@ -16,6 +16,18 @@ namespace {
 
 beast::string_view View(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 
+// Every answer of the site, the component's own included: no browser guesses
+// a type other than the one sent (an uploaded page never runs as a page), and
+// no other site shows these pages in a frame of its own (a click over a
+// hidden page of the site in a teacher's name).
+template <class Body>
+void Guard(http::response<Body>& res)
+{
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set(http::field::x_frame_options, "SAMEORIGIN");
+  res.set("Content-Security-Policy", "frame-ancestors 'self'");
+}
+
 // The bytes as the body; a HEAD answer keeps their length and sends none.
 std::unique_ptr<TOutgoing> BytesAnswer(TBytesResponse&& res, QByteArray bytes, bool head)
 {
@@ -92,6 +104,7 @@ TStringResponse ComponentAnswer(http::status status, unsigned version)
   TStringResponse res{status, version};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   res.set(http::field::content_type, "text/html");
+  Guard(res);
   const std::string reason(http::obsolete_reason(status));
   res.body() = "<html><head><title>" + reason + "</title></head><body><h1>" + std::to_string(int(status)) + " " +
                reason + "</h1></body></html>";
@@ -111,6 +124,7 @@ TStringResponse TooLargeAnswer(unsigned version, qint64 limit)
   TStringResponse res{http::status::payload_too_large, version};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   res.set(http::field::content_type, "text/html;charset=GB2312");
+  Guard(res);
   res.body().assign(page.constData(), size_t(page.size()));
   res.keep_alive(false);
   res.prepare_payload();
@@ -168,6 +182,7 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
     res.insert(http::field::set_cookie, View(SessionStore::SetCookieValue(response.NewSession->ID())));
   for (const auto& [name, value] : response.Headers)
     res.set(View(name), View(value));
+  Guard(res);
   res.keep_alive(wire.keep_alive());
   if (!response.FileName.isEmpty())
     return FileAnswer(request, response, std::move(res), head, files);
