@@ -4,9 +4,7 @@
 #include "THttpSeverBase.h"
 #include "TWebService.h"
 
-#include <QFileInfo>
-
-#include <map>
+#include <utility>
 
 namespace Wire {
 
@@ -194,30 +192,43 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
 } // namespace Wire
 
 // Declared with the server, whose callers name files; the answers use it.
+// Every static answer asks for it, twice: the extension is read off the name
+// itself, with no file information made and no text allocated.
 QByteArray ContentTypeOf(const QString& fileName)
 {
-  static const std::map<QString, QByteArray> types = {
-      {"htm", "text/html;charset=GB2312"},
-      {"html", "text/html;charset=GB2312"},
-      {"css", "text/css"},
-      {"js", "application/javascript"},
-      {"gif", "image/gif"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},
-      {"svg", "image/svg+xml"},
-      {"txt", "text/plain"},
-      {"xml", "text/xml"},
-      {"pdf", "application/pdf"},
-      {"zip", "application/zip"},
-      {"doc", "application/msword"},
-      {"xls", "application/vnd.ms-excel"},
-      {"rar", "application/x-rar-compressed"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  static const std::pair<QLatin1StringView, QByteArray> types[] = {
+      {QLatin1StringView("htm"), QByteArrayLiteral("text/html;charset=GB2312")},
+      {QLatin1StringView("html"), QByteArrayLiteral("text/html;charset=GB2312")},
+      {QLatin1StringView("css"), QByteArrayLiteral("text/css")},
+      {QLatin1StringView("js"), QByteArrayLiteral("application/javascript")},
+      {QLatin1StringView("gif"), QByteArrayLiteral("image/gif")},
+      {QLatin1StringView("png"), QByteArrayLiteral("image/png")},
+      {QLatin1StringView("jpg"), QByteArrayLiteral("image/jpeg")},
+      {QLatin1StringView("jpeg"), QByteArrayLiteral("image/jpeg")},
+      {QLatin1StringView("bmp"), QByteArrayLiteral("image/bmp")},
+      {QLatin1StringView("ico"), QByteArrayLiteral("image/x-icon")},
+      {QLatin1StringView("svg"), QByteArrayLiteral("image/svg+xml")},
+      {QLatin1StringView("txt"), QByteArrayLiteral("text/plain")},
+      {QLatin1StringView("xml"), QByteArrayLiteral("text/xml")},
+      {QLatin1StringView("pdf"), QByteArrayLiteral("application/pdf")},
+      {QLatin1StringView("zip"), QByteArrayLiteral("application/zip")},
+      {QLatin1StringView("doc"), QByteArrayLiteral("application/msword")},
+      {QLatin1StringView("xls"), QByteArrayLiteral("application/vnd.ms-excel")},
+      {QLatin1StringView("rar"), QByteArrayLiteral("application/x-rar-compressed")},
+      {QLatin1StringView("docx"),
+       QByteArrayLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+      {QLatin1StringView("xlsx"),
+       QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
   };
-  const auto it = types.find(QFileInfo(fileName).suffix().toLower());
-  return it == types.end() ? QByteArrayLiteral("application/octet-stream") : it->second;
+  // The extension is what follows the last dot of the name after the last
+  // slash; a name without a dot has none.
+  const QStringView name = QStringView(fileName).sliced(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0) {
+    const QStringView suffix = name.sliced(dot + 1);
+    for (const auto& [extension, type] : types)
+      if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
+        return type;
+  }
+  return QByteArrayLiteral("application/octet-stream");
 }
