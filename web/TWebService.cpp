@@ -686,8 +686,10 @@ QString TWebService::AttachmentFolder() const
     return *kept;
   FoundFiles::TFolders folders;
   FoundFiles::Note(folders, FWebRoot);
-  FoundFiles::Note(folders, FWebRoot + QStringLiteral("Attachment"));
   const QString folder = QFileInfo(FWebRoot + QStringLiteral("Attachment")).canonicalFilePath();
+  // While there is none, the web folder's stamp shows one coming.
+  if (!folder.isEmpty())
+    FoundFiles::Note(folders, FWebRoot + QStringLiteral("Attachment"));
   FAttachments.Keep(QString(), folder, std::move(folders));
   return folder;
 }
