@@ -97,6 +97,50 @@ void TakeAbsoluteForm(THttpRequest& request)
 
 } // namespace
 
+TOutgoingBytes::TOutgoingBytes(TBytesResponse&& res)
+{
+  KeepAlive = res.keep_alive();
+  const beast::string_view reason = res.reason();
+  head_.reserve(512);
+  head_ += "HTTP/";
+  head_ += char('0' + res.version() / 10);
+  head_ += '.';
+  head_ += char('0' + res.version() % 10);
+  head_ += ' ';
+  head_ += std::to_string(res.result_int());
+  head_ += ' ';
+  head_.append(reason.data(), reason.size());
+  head_ += "\r\n";
+  for (const auto& field : res) {
+    const beast::string_view name = field.name_string();
+    const beast::string_view value = field.value();
+    head_.append(name.data(), name.size());
+    head_ += ": ";
+    head_.append(value.data(), value.size());
+    head_ += "\r\n";
+  }
+  head_ += "\r\n";
+  body_ = std::move(res.body());
+}
+
+void TOutgoingBytes::WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done)
+{
+  std::array<asio::const_buffer, 2> pieces;
+  if (sent_ < head_.size()) {
+    pieces[0] = asio::buffer(head_.data() + sent_, head_.size() - sent_);
+    pieces[1] = asio::buffer(body_.constData(), size_t(body_.size()));
+  } else {
+    const size_t from = sent_ - head_.size();
+    pieces[0] = asio::buffer(body_.constData() + from, size_t(body_.size()) - from);
+  }
+  socket.async_write_some(pieces, [this, done = std::move(done)](const beast::error_code& ec, std::size_t n) {
+    sent_ += n;
+    done(ec);
+  });
+}
+
+std::unique_ptr<TOutgoing> Outgoing(TBytesResponse&& res) { return std::make_unique<TOutgoingBytes>(std::move(res)); }
+
 TStringResponse ComponentAnswer(http::status status, unsigned version)
 {
   TStringResponse res{status, version};
