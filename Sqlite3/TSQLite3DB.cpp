@@ -231,6 +231,7 @@ int TSQLite3DB::OpenHandle(int flags)
 
 void TSQLite3DB::CloseHandle()
 {
+  FinalizeDataVersion();
   if (handle_) {
     sqlite3* h = handle_;
     handle_ = nullptr;
@@ -364,6 +365,7 @@ void TSQLite3DB::DoDisconnect()
   if (!handle_)
     return;
   CloseAllStatements();
+  FinalizeDataVersion();
   sqlite3* h = handle_;
   handle_ = nullptr;
   int rc = sqlite3_close(h);
@@ -452,12 +454,26 @@ qint64 TSQLite3DB::TotalChanges() const { return handle_ ? qint64(sqlite3_total_
 
 qint64 TSQLite3DB::DataVersion() const
 {
-  QByteArray text;
-  if (!handle_ || GetPragmaText(handle_, QStringLiteral("data_version"), QString(), text) != SQLITE_OK)
+  std::lock_guard guard(dataVersionLock_);
+  if (!handle_)
     return -1;
-  bool ok = false;
-  const qint64 version = text.toLongLong(&ok);
-  return ok ? version : -1;
+  if (!dataVersion_ && sqlite3_prepare_v3(handle_, "PRAGMA data_version;", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion_,
+                                          nullptr) != SQLITE_OK) {
+    sqlite3_finalize(dataVersion_);
+    dataVersion_ = nullptr;
+    return -1;
+  }
+  const bool row = sqlite3_step(dataVersion_) == SQLITE_ROW;
+  const qint64 version = row ? qint64(sqlite3_column_int64(dataVersion_, 0)) : -1;
+  sqlite3_reset(dataVersion_);
+  return version;
+}
+
+void TSQLite3DB::FinalizeDataVersion()
+{
+  std::lock_guard guard(dataVersionLock_);
+  sqlite3_finalize(dataVersion_);
+  dataVersion_ = nullptr;
 }
 
 qint64 TSQLite3DB::LastInsertRowID() const { return handle_ ? qint64(sqlite3_last_insert_rowid(handle_)) : 0; }

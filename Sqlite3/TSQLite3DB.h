@@ -14,6 +14,7 @@
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class TSQLite3Statement;
 
 enum class TSQLite3AccessOption { aoDefault, aoReadOnly, aoMemory };
@@ -161,6 +162,7 @@ private:
   void CloseHandle();
   void ApplyKey(sqlite3* handle);
   void CloseAllStatements();
+  void FinalizeDataVersion();
   QString KeyText() const;
 
   QString databaseName_;
@@ -176,6 +178,12 @@ private:
   int busyTimeout_ = 0;
   QString lockName_;
   std::unique_ptr<std::recursive_mutex> lock_;
+  // The statement that reads the file's version, kept from one call to the
+  // next: the web site asks on every request, and the prepare costs several
+  // times the step. Reset after each step, so it never holds a read
+  // transaction; finalized before the handle closes.
+  mutable std::mutex dataVersionLock_;
+  mutable sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 // Holds the connection's lock for one operation (does nothing without a lock).

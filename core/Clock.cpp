@@ -20,6 +20,16 @@ QDateTime Now()
 
 QDate Today() { return Now().date(); }
 
+qint64 NowMs()
+{
+  {
+    std::lock_guard guard(clockMutex);
+    if (!timeSource && !fixedAt.isValid())
+      return QDateTime::currentMSecsSinceEpoch();
+  }
+  return Now().toMSecsSinceEpoch();
+}
+
 void SetFixed(const QDateTime& at)
 {
   std::lock_guard guard(clockMutex);

@@ -9,6 +9,9 @@ namespace Clock {
 
 QDateTime Now();
 QDate Today();
+// Now as milliseconds since 1970 UTC; with the clock running, without the
+// local time's conversions (the web server asks for it on every request).
+qint64 NowMs();
 
 // Fixes the clock at a local date-time (tests only); an invalid value releases it.
 void SetFixed(const QDateTime& at);

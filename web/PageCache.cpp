@@ -30,3 +30,19 @@ void PageCache::Clear()
   std::lock_guard guard(mutex_);
   pages_.clear();
 }
+
+QByteArray TMemberAnswers::Get(const QString& StaffName, const std::function<QByteArray()>& Make)
+{
+  {
+    std::lock_guard guard(lock_);
+    const auto it = answers_.constFind(StaffName);
+    if (it != answers_.constEnd())
+      return *it;
+  }
+  QByteArray answer = Make();
+  std::lock_guard guard(lock_);
+  if (answers_.size() >= MaxNames)
+    answers_.clear();
+  answers_.insert(StaffName, answer);
+  return answer;
+}

@@ -28,6 +28,20 @@ struct TPageKey {
   friend bool operator==(const TPageKey&, const TPageKey&) = default;
 };
 
+// The answers of a kept page already made for logged-in members, by staff
+// name: the page is the same for every member of that name on its day, so it
+// is joined once and then shared. Bounded: past MaxNames the memory starts
+// over.
+class TMemberAnswers {
+public:
+  static constexpr int MaxNames = 256;
+  QByteArray Get(const QString& StaffName, const std::function<QByteArray()>& Make);
+
+private:
+  std::mutex lock_;
+  QHash<QString, QByteArray> answers_;
+};
+
 struct TKeptPage {
   TPageKey Key;
   // The whole answer for a browser that is not logged in.
@@ -36,6 +50,7 @@ struct TKeptPage {
   // user block: the answer is these pieces with the encoded block between
   // every two.
   std::vector<QByteArray> UserParts;
+  std::shared_ptr<TMemberAnswers> Members = std::make_shared<TMemberAnswers>();
 };
 
 class PageCache {

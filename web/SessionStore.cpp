@@ -6,7 +6,7 @@
 
 namespace {
 
-qint64 NowMs() { return Clock::Now().toMSecsSinceEpoch(); }
+qint64 NowMs() { return Clock::NowMs(); }
 
 QString RandomID()
 {

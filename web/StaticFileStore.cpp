@@ -4,28 +4,33 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 StaticFileStore::TFile StaticFileStore::Open(const QString& path)
 {
+  // One look at the file decides: a kept one whose size and time are still
+  // the file's goes out as kept, validators and all.
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    return {};
+  const qint64 size = qint64(info.st_size);
+  const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
+  if (size < SmallFileLimit) {
+    std::lock_guard guard(lock_);
+    const auto it = kept_.constFind(path);
+    if (it != kept_.constEnd() && it->Size == size && it->Modified.toMSecsSinceEpoch() == modifiedMs)
+      return *it;
+  }
   TFile file;
-  const QFileInfo info(path);
-  if (!info.isFile())
-    return file;
   file.Found = true;
   file.Path = path;
-  file.Size = info.size();
-  file.Modified = info.lastModified().toUTC();
+  file.Size = size;
+  file.Modified = QDateTime::fromMSecsSinceEpoch(modifiedMs, Qt::UTC);
   file.LastModified = HttpDate(file.Modified);
-  file.ETag =
-      '"' + QByteArray::number(file.Size, 16) + '-' + QByteArray::number(file.Modified.toMSecsSinceEpoch(), 16) + '"';
+  file.ETag = '"' + QByteArray::number(file.Size, 16) + '-' + QByteArray::number(modifiedMs, 16) + '"';
   if (file.Size >= SmallFileLimit)
     return file;
 
-  {
-    std::lock_guard guard(lock_);
-    const auto it = kept_.constFind(path);
-    if (it != kept_.constEnd() && it->Size == file.Size && it->Modified == file.Modified)
-      return *it;
-  }
   QFile disk(path);
   if (!disk.open(QIODevice::ReadOnly)) {
     file.Found = false;

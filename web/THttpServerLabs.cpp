@@ -297,7 +297,7 @@ void THttpServerLabs::SendStaticFile(const THttpRequest& request, THttpResponse&
   }
   // Seat plans and staff photos are for logged-in staff only, and go out as
   // downloads so a browser never runs an uploaded page in the site's name.
-  const QString attachments = QFileInfo(Pages()->WebRoot() + QStringLiteral("Attachment")).canonicalFilePath();
+  const QString attachments = Pages()->AttachmentFolder();
   if (!attachments.isEmpty() && file.startsWith(attachments + QLatin1Char('/'))) {
     if (NeedsLogin(request)) {
       SendNotFound(request, response);
@@ -314,7 +314,7 @@ void THttpServerLabs::SendStaticFile(const THttpRequest& request, THttpResponse&
     const QByteArray type = ContentTypeOf(file);
     response.SetHeader("Cache-Control", type.startsWith("image/") || type == "text/css" ? "max-age=300" : "no-cache");
   }
-  if (QFileInfo(file).fileName() == QLatin1String("inc"))
+  if (file.endsWith(QLatin1String("/inc")))
     response.ContentType = QByteArrayLiteral("application/javascript; charset=GB2312");
   response.FileName = file;
 }

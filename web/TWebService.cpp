@@ -202,9 +202,11 @@ void AddCategoryRow(QString& lines, const TWebCategoryRow& c, QLatin1StringView 
 }
 
 // The entry with this name in the folder, ignoring letter case (an exact
-// match first); empty when there is none.
-QString MatchEntry(const QString& folder, const QString& name)
+// match first); empty when there is none. The folder is noted before it is
+// read, so a change after the reading shows in its stamp.
+QString MatchEntry(const QString& folder, const QString& name, FoundFiles::TFolders& folders)
 {
+  FoundFiles::Note(folders, folder);
   if (QFileInfo::exists(folder + name))
     return name;
   const QStringList entries =
@@ -216,12 +218,14 @@ QString MatchEntry(const QString& folder, const QString& name)
 }
 
 // The file under root that the pieces name, matched piece by piece, or empty.
-// What it resolves to (symbolic links followed) must lie inside webRoot.
-QString ResolveUnder(const QString& root, const QStringList& pieces, const QString& canonicalWebRoot)
+// What it resolves to (symbolic links followed) must lie inside webRoot; the
+// folders it lies in are noted too, so a link whose target goes is seen.
+QString ResolveUnder(const QString& root, const QStringList& pieces, const QString& canonicalWebRoot,
+                     FoundFiles::TFolders& folders)
 {
   QString path = root;
   for (qsizetype i = 0; i < pieces.size(); ++i) {
-    const QString entry = MatchEntry(path, pieces[i]);
+    const QString entry = MatchEntry(path, pieces[i], folders);
     if (entry.isEmpty())
       return {};
     path += entry;
@@ -234,6 +238,9 @@ QString ResolveUnder(const QString& root, const QStringList& pieces, const QStri
   const QString canonical = info.canonicalFilePath();
   if (canonical.isEmpty() || canonicalWebRoot.isEmpty() || !canonical.startsWith(canonicalWebRoot + QLatin1Char('/')))
     return {};
+  for (qsizetype slash = canonical.indexOf(QLatin1Char('/'), canonicalWebRoot.size()); slash >= 0;
+       slash = canonical.indexOf(QLatin1Char('/'), slash + 1))
+    FoundFiles::Note(folders, canonical.left(slash + 1));
   return canonical;
 }
 
@@ -267,6 +274,8 @@ QString TWebService::SiteName()
 void TWebService::ResetTemplate()
 {
   FKept.Clear();
+  FFound.Clear();
+  FAttachments.Clear();
   FTemplateName = QStringLiteral("Default");
   FTemplatePath = QStringLiteral("Template/Default/");
   FTemplateDir = FWebRoot + FTemplatePath;
@@ -275,6 +284,8 @@ void TWebService::ResetTemplate()
 void TWebService::LoadPages()
 {
   FKept.Clear();
+  FFound.Clear();
+  FAttachments.Clear();
   FTemplatePath = QStringLiteral("Template/") + FTemplateName + QLatin1Char('/');
   FTemplateDir = FWebRoot + FTemplatePath;
   FFullNavBar = ImageLink(QStringLiteral("/"), QStringLiteral("Home.gif")) +
@@ -561,18 +572,20 @@ QByteArray TWebService::Answer(const TKeptPage& Page, bool LoggedIn, const QStri
     return Page.Anonymous;
   if (Page.UserParts.size() == 1)
     return Page.UserParts.front();
-  const QByteArray block = Gbk::Encode(UserBlock(true, StaffName, Page.Key.Day));
-  qsizetype size = block.size() * qsizetype(Page.UserParts.size() - 1);
-  for (const QByteArray& part : Page.UserParts)
-    size += part.size();
-  QByteArray answer;
-  answer.reserve(size);
-  for (size_t i = 0; i < Page.UserParts.size(); ++i) {
-    if (i > 0)
-      answer += block;
-    answer += Page.UserParts[i];
-  }
-  return answer;
+  return Page.Members->Get(StaffName, [&] {
+    const QByteArray block = Gbk::Encode(UserBlock(true, StaffName, Page.Key.Day));
+    qsizetype size = block.size() * qsizetype(Page.UserParts.size() - 1);
+    for (const QByteArray& part : Page.UserParts)
+      size += part.size();
+    QByteArray answer;
+    answer.reserve(size);
+    for (size_t i = 0; i < Page.UserParts.size(); ++i) {
+      if (i > 0)
+        answer += block;
+      answer += Page.UserParts[i];
+    }
+    return answer;
+  });
 }
 
 namespace {
@@ -636,6 +649,9 @@ QByteArray TWebService::KeptInstrumentList(int Grade)
 
 QString TWebService::FindFile(const QString& Document) const
 {
+  // Only a name that passed the checks below is ever kept.
+  if (const std::optional<QString> kept = FFound.Find(Document))
+    return *kept;
   QString name = Document;
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (name.isEmpty() || name.contains(QChar(0)))
@@ -647,13 +663,35 @@ QString TWebService::FindFile(const QString& Document) const
         piece.contains(QLatin1Char(':')))
       return {};
   }
+  // The web folder, the folders down to the template folder and every folder
+  // the search reads: what the answer rests on.
+  FoundFiles::TFolders folders;
+  FoundFiles::Note(folders, FWebRoot);
+  for (qsizetype slash = FTemplatePath.indexOf(QLatin1Char('/')); slash >= 0;
+       slash = FTemplatePath.indexOf(QLatin1Char('/'), slash + 1))
+    FoundFiles::Note(folders, FWebRoot + FTemplatePath.left(slash + 1));
   const QString canonicalRoot = QFileInfo(FWebRoot).canonicalFilePath();
-  if (!FTemplateDir.isEmpty()) {
-    const QString inTemplate = ResolveUnder(FTemplateDir, pieces, canonicalRoot);
-    if (!inTemplate.isEmpty())
-      return inTemplate;
-  }
-  return ResolveUnder(FWebRoot, pieces, canonicalRoot);
+  QString found;
+  if (!FTemplateDir.isEmpty())
+    found = ResolveUnder(FTemplateDir, pieces, canonicalRoot, folders);
+  if (found.isEmpty())
+    found = ResolveUnder(FWebRoot, pieces, canonicalRoot, folders);
+  FFound.Keep(Document, found, std::move(folders));
+  return found;
+}
+
+QString TWebService::AttachmentFolder() const
+{
+  if (const std::optional<QString> kept = FAttachments.Find(QString()))
+    return *kept;
+  FoundFiles::TFolders folders;
+  FoundFiles::Note(folders, FWebRoot);
+  const QString folder = QFileInfo(FWebRoot + QStringLiteral("Attachment")).canonicalFilePath();
+  // While there is none, the web folder's stamp shows one coming.
+  if (!folder.isEmpty())
+    FoundFiles::Note(folders, FWebRoot + QStringLiteral("Attachment"));
+  FAttachments.Keep(QString(), folder, std::move(folders));
+  return folder;
 }
 
 QString WrapHtmlPage(const QString& Title, const QString& Body)

@@ -5,6 +5,7 @@
 // fragments into whole pages and finds the static files of the web folder.
 // The fields are written only while the server is stopped (ResetTemplate,
 // LoadPages); the connection threads only read them.
+#include "FoundFiles.h"
 #include "PageCache.h"
 #include "WebRecords.h"
 
@@ -32,6 +33,9 @@ public:
   // The full path of the static file a document names, or empty: the template
   // folder first, then the web folder; never outside the web folder.
   QString FindFile(const QString& Document) const;
+  // The canonical path of the web folder's "Attachment" folder, empty while
+  // there is none.
+  QString AttachmentFolder() const;
 
   // The page's "#顶部导航#" and "#用户信息#" filled for a browser that is
   // logged in as StaffName or is not logged in.
@@ -87,6 +91,10 @@ private:
   QString FAboutPage;
   QString FLoginPage;
   PageCache FKept;
+  // FindFile's answers while the folders they rest on are unchanged.
+  mutable FoundFiles FFound;
+  // AttachmentFolder's answer, kept the same way.
+  mutable FoundFiles FAttachments;
 };
 
 // The arrangement table of one day (a Julian day number); empty when the day

@@ -4,9 +4,7 @@
 #include "THttpSeverBase.h"
 #include "TWebService.h"
 
-#include <QFileInfo>
-
-#include <map>
+#include <utility>
 
 namespace Wire {
 
@@ -15,6 +13,18 @@ using TFileResponse = http::response<http::file_body>;
 namespace {
 
 beast::string_view View(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+
+// Every answer of the site, the component's own included: no browser guesses
+// a type other than the one sent (an uploaded page never runs as a page), and
+// no other site shows these pages in a frame of its own (a click over a
+// hidden page of the site in a teacher's name).
+template <class Body>
+void Guard(http::response<Body>& res)
+{
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set(http::field::x_frame_options, "SAMEORIGIN");
+  res.set("Content-Security-Policy", "frame-ancestors 'self'");
+}
 
 // The bytes as the body; a HEAD answer keeps their length and sends none.
 std::unique_ptr<TOutgoing> BytesAnswer(TBytesResponse&& res, QByteArray bytes, bool head)
@@ -87,11 +97,56 @@ void TakeAbsoluteForm(THttpRequest& request)
 
 } // namespace
 
+TOutgoingBytes::TOutgoingBytes(TBytesResponse&& res)
+{
+  KeepAlive = res.keep_alive();
+  const beast::string_view reason = res.reason();
+  head_.reserve(512);
+  head_ += "HTTP/";
+  head_ += char('0' + res.version() / 10);
+  head_ += '.';
+  head_ += char('0' + res.version() % 10);
+  head_ += ' ';
+  head_ += std::to_string(res.result_int());
+  head_ += ' ';
+  head_.append(reason.data(), reason.size());
+  head_ += "\r\n";
+  for (const auto& field : res) {
+    const beast::string_view name = field.name_string();
+    const beast::string_view value = field.value();
+    head_.append(name.data(), name.size());
+    head_ += ": ";
+    head_.append(value.data(), value.size());
+    head_ += "\r\n";
+  }
+  head_ += "\r\n";
+  body_ = std::move(res.body());
+}
+
+void TOutgoingBytes::WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done)
+{
+  std::array<asio::const_buffer, 2> pieces;
+  if (sent_ < head_.size()) {
+    pieces[0] = asio::buffer(head_.data() + sent_, head_.size() - sent_);
+    pieces[1] = asio::buffer(body_.constData(), size_t(body_.size()));
+  } else {
+    const size_t from = sent_ - head_.size();
+    pieces[0] = asio::buffer(body_.constData() + from, size_t(body_.size()) - from);
+  }
+  socket.async_write_some(pieces, [this, done = std::move(done)](const beast::error_code& ec, std::size_t n) {
+    sent_ += n;
+    done(ec);
+  });
+}
+
+std::unique_ptr<TOutgoing> Outgoing(TBytesResponse&& res) { return std::make_unique<TOutgoingBytes>(std::move(res)); }
+
 TStringResponse ComponentAnswer(http::status status, unsigned version)
 {
   TStringResponse res{status, version};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   res.set(http::field::content_type, "text/html");
+  Guard(res);
   const std::string reason(http::obsolete_reason(status));
   res.body() = "<html><head><title>" + reason + "</title></head><body><h1>" + std::to_string(int(status)) + " " +
                reason + "</h1></body></html>";
@@ -112,6 +167,7 @@ TStringResponse TooLargeAnswer(unsigned version, qint64 limit)
   TStringResponse res{http::status::payload_too_large, version};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   res.set(http::field::content_type, "text/html;charset=GB2312");
+  Guard(res);
   res.body().assign(page.constData(), size_t(page.size()));
   res.keep_alive(false);
   res.prepare_payload();
@@ -178,6 +234,7 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
     res.insert(http::field::set_cookie, View(SessionStore::SetCookieValue(response.NewSession->ID())));
   for (const auto& [name, value] : response.Headers)
     res.set(View(name), View(value));
+  Guard(res);
   res.keep_alive(wire.keep_alive());
   if (!response.FileName.isEmpty())
     return FileAnswer(request, response, std::move(res), head, files);
@@ -189,30 +246,43 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
 } // namespace Wire
 
 // Declared with the server, whose callers name files; the answers use it.
+// Every static answer asks for it, twice: the extension is read off the name
+// itself, with no file information made and no text allocated.
 QByteArray ContentTypeOf(const QString& fileName)
 {
-  static const std::map<QString, QByteArray> types = {
-      {"htm", "text/html;charset=GB2312"},
-      {"html", "text/html;charset=GB2312"},
-      {"css", "text/css"},
-      {"js", "application/javascript"},
-      {"gif", "image/gif"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},
-      {"svg", "image/svg+xml"},
-      {"txt", "text/plain"},
-      {"xml", "text/xml"},
-      {"pdf", "application/pdf"},
-      {"zip", "application/zip"},
-      {"doc", "application/msword"},
-      {"xls", "application/vnd.ms-excel"},
-      {"rar", "application/x-rar-compressed"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  static const std::pair<QLatin1StringView, QByteArray> types[] = {
+      {QLatin1StringView("htm"), QByteArrayLiteral("text/html;charset=GB2312")},
+      {QLatin1StringView("html"), QByteArrayLiteral("text/html;charset=GB2312")},
+      {QLatin1StringView("css"), QByteArrayLiteral("text/css")},
+      {QLatin1StringView("js"), QByteArrayLiteral("application/javascript")},
+      {QLatin1StringView("gif"), QByteArrayLiteral("image/gif")},
+      {QLatin1StringView("png"), QByteArrayLiteral("image/png")},
+      {QLatin1StringView("jpg"), QByteArrayLiteral("image/jpeg")},
+      {QLatin1StringView("jpeg"), QByteArrayLiteral("image/jpeg")},
+      {QLatin1StringView("bmp"), QByteArrayLiteral("image/bmp")},
+      {QLatin1StringView("ico"), QByteArrayLiteral("image/x-icon")},
+      {QLatin1StringView("svg"), QByteArrayLiteral("image/svg+xml")},
+      {QLatin1StringView("txt"), QByteArrayLiteral("text/plain")},
+      {QLatin1StringView("xml"), QByteArrayLiteral("text/xml")},
+      {QLatin1StringView("pdf"), QByteArrayLiteral("application/pdf")},
+      {QLatin1StringView("zip"), QByteArrayLiteral("application/zip")},
+      {QLatin1StringView("doc"), QByteArrayLiteral("application/msword")},
+      {QLatin1StringView("xls"), QByteArrayLiteral("application/vnd.ms-excel")},
+      {QLatin1StringView("rar"), QByteArrayLiteral("application/x-rar-compressed")},
+      {QLatin1StringView("docx"),
+       QByteArrayLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+      {QLatin1StringView("xlsx"),
+       QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
   };
-  const auto it = types.find(QFileInfo(fileName).suffix().toLower());
-  return it == types.end() ? QByteArrayLiteral("application/octet-stream") : it->second;
+  // The extension is what follows the last dot of the name after the last
+  // slash; a name without a dot has none.
+  const QStringView name = QStringView(fileName).sliced(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0) {
+    const QStringView suffix = name.sliced(dot + 1);
+    for (const auto& [extension, type] : types)
+      if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
+        return type;
+  }
+  return QByteArrayLiteral("application/octet-stream");
 }

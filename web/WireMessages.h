@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +86,24 @@ std::unique_ptr<TOutgoing> Outgoing(http::response<Body>&& res)
 {
   return std::make_unique<TOutgoingOf<Body>>(std::move(res));
 }
+
+// An answer whose body is bytes in memory (a page, a kept file): its head is
+// written out once, the bytes a serializer would write, and each piece goes
+// to the socket as the rest of the head and the body, two buffers, with no
+// serializer's work between the pieces.
+class TOutgoingBytes final : public TOutgoing {
+public:
+  explicit TOutgoingBytes(TBytesResponse&& res);
+  void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) override;
+  bool Done() override { return sent_ >= head_.size() + size_t(body_.size()); }
+
+private:
+  std::string head_;
+  QByteArray body_;
+  size_t sent_ = 0;
+};
+
+std::unique_ptr<TOutgoing> Outgoing(TBytesResponse&& res);
 
 // An answer the component makes itself: a status and a short ASCII page.
 TStringResponse ComponentAnswer(http::status status, unsigned version);

@@ -216,6 +216,25 @@ TEST_F(KeptPagesTest, PreparedPagesAreThoseFilledForTheBrowser)
   EXPECT_EQ(Served("/ApplyExperiment.htm", true), apply) << "kept";
 }
 
+// A kept page joined for one member is kept for that member: every other
+// member gets their own user block, and the first one the same answer again.
+TEST_F(KeptPagesTest, AKeptPageNamesEachMemberItIsJoinedFor)
+{
+  TKeptPage page;
+  page.Key.Day = web_seed::Today;
+  page.Anonymous = "anonymous";
+  page.UserParts = {"<p>", "</p><i>", "</i>"};
+  const auto block = [&](const QString& name) {
+    return Gbk::Encode(pages->FillUserInfo(QStringLiteral("#用户信息#"), true, name, web_seed::Today));
+  };
+  for (const QString& name : {QStringLiteral("王老师"), QStringLiteral("李老师"), QStringLiteral("王老师"),
+                              QStringLiteral("<b>"), QString()}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(TWebService::Answer(page, true, name), "<p>" + block(name) + "</p><i>" + block(name) + "</i>");
+  }
+  EXPECT_EQ(TWebService::Answer(page, false, QStringLiteral("王老师")), "anonymous");
+}
+
 // A stored text that holds a placeholder is filled as the page always was:
 // the navigation bar first, then every user block; a staff name that holds a
 // placeholder is not filled again.

@@ -4,7 +4,12 @@
 #include "VeltranoClass.h"
 #include "WebFixture.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,6 +253,142 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"LinkOutside", "out/a.txt", ""}, FindCase{"Folder", "Sub", ""},
                       FindCase{"Missing", "nothing.htm", ""}, FindCase{"Empty", "", ""},
                       FindCase{"Nul", QString("style.css") + QChar(0), ""}),
+    CaseName());
+
+// The search's answers are kept while the folders they rest on are unchanged:
+// after each change the answer is the one a first search gives. The folders
+// are made to look long settled first, so the first answer is kept.
+struct FoundAfterChangeCase {
+  std::string name;
+  QString document;
+  QStringList files; // made before the first search (relative to Web/)
+  QString before;    // the first answer, relative to the program folder
+  std::function<void(const TempProgramFolder&)> change;
+  QString after; // the answer after the change
+};
+std::ostream& operator<<(std::ostream& os, const FoundAfterChangeCase& c) { return os << c.name; }
+
+class FoundAfterChangeTest : public PagesTest, public ::testing::WithParamInterface<FoundAfterChangeCase> {
+protected:
+  // Every folder of the web folder as it was a while ago.
+  void SettleFolders()
+  {
+    QStringList folders{folder.File("Web")};
+    QDirIterator it(folder.File("Web"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+      folders << it.next();
+    const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const QString& f : folders)
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), old, AT_SYMLINK_NOFOLLOW), 0)
+          << f.toStdString();
+  }
+  QString Expected(const QString& relative) const
+  {
+    return relative.isEmpty() ? QString() : QFileInfo(folder.File(relative)).canonicalFilePath();
+  }
+};
+
+TEST_P(FoundAfterChangeTest, AnswersAsAFirstSearchWould)
+{
+  const FoundAfterChangeCase& c = GetParam();
+  WriteFile("Outside/Deep/File.txt", "o");
+  for (const QString& f : c.files)
+    if (f.contains(QLatin1String(" -> ")))
+      ASSERT_TRUE(QFile::link(folder.File(f.section(" -> ", 1)), folder.File("Web/" + f.section(" -> ", 0, 0))));
+    else
+      WriteFile("Web/" + f, f.toUtf8());
+  ASSERT_NO_FATAL_FAILURE(SettleFolders());
+  ASSERT_EQ(pages->FindFile(c.document), Expected(c.before));
+  ASSERT_EQ(pages->FindFile(c.document), Expected(c.before)) << "asked again";
+  c.change(folder);
+  EXPECT_EQ(pages->FindFile(c.document), Expected(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoundAfterChangeTest,
+    ::testing::Values(
+        FoundAfterChangeCase{"TemplateFileAddedWins",
+                             "style.css",
+                             {"style.css"},
+                             "Web/style.css",
+                             [](const TempProgramFolder& f) {
+                               QFile file(f.File("Web/Template/Default/style.css"));
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                             },
+                             "Web/Template/Default/style.css"},
+        FoundAfterChangeCase{
+            "TemplateFileRemoved",
+            "style.css",
+            {"style.css", "Template/Default/style.css"},
+            "Web/Template/Default/style.css",
+            [](const TempProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.File("Web/Template/Default/style.css"))); },
+            "Web/style.css"},
+        FoundAfterChangeCase{"RemovedEverywhere",
+                             "a.txt",
+                             {"a.txt"},
+                             "Web/a.txt",
+                             [](const TempProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.File("Web/a.txt"))); },
+                             ""},
+        FoundAfterChangeCase{"MissingFileAppears",
+                             "nothing.htm",
+                             {"a.txt"},
+                             "",
+                             [](const TempProgramFolder& f) {
+                               QFile file(f.File("Web/Nothing.htm"));
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                             },
+                             "Web/Nothing.htm"},
+        FoundAfterChangeCase{"MissingFolderAppears",
+                             "sub/deep/x.txt",
+                             {"a.txt"},
+                             "",
+                             [](const TempProgramFolder& f) {
+                               ASSERT_TRUE(QDir().mkpath(f.File("Web/Sub/Deep")));
+                               QFile file(f.File("Web/Sub/Deep/X.txt"));
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                             },
+                             "Web/Sub/Deep/X.txt"},
+        FoundAfterChangeCase{"DeepFileRenamed",
+                             "sub/deep/file.txt",
+                             {"Sub/Deep/File.txt"},
+                             "Web/Sub/Deep/File.txt",
+                             [](const TempProgramFolder& f) {
+                               ASSERT_TRUE(
+                                   QFile::rename(f.File("Web/Sub/Deep/File.txt"), f.File("Web/Sub/Deep/f.txt")));
+                             },
+                             ""},
+        FoundAfterChangeCase{"LinkRepointedOutside",
+                             "pic.gif",
+                             {"real.gif", "pic.gif -> Web/real.gif"},
+                             "Web/real.gif",
+                             [](const TempProgramFolder& f) {
+                               ASSERT_TRUE(QFile::remove(f.File("Web/pic.gif")));
+                               ASSERT_TRUE(QFile::link(f.File("Outside/Deep/File.txt"), f.File("Web/pic.gif")));
+                             },
+                             ""},
+        FoundAfterChangeCase{
+            "LinkTargetGone",
+            "pic.gif",
+            {"Deep/real.gif", "pic.gif -> Web/Deep/real.gif"},
+            "Web/Deep/real.gif",
+            [](const TempProgramFolder& f) { ASSERT_TRUE(QFile::remove(f.File("Web/Deep/real.gif"))); },
+            ""},
+        FoundAfterChangeCase{"FolderReplacedByALinkOutside",
+                             "sub/deep/file.txt",
+                             {"Sub/Deep/File.txt"},
+                             "Web/Sub/Deep/File.txt",
+                             [](const TempProgramFolder& f) {
+                               ASSERT_TRUE(QDir().rename(f.File("Web/Sub"), f.File("Web/Old")));
+                               ASSERT_TRUE(QFile::link(f.File("Outside"), f.File("Web/Sub")));
+                             },
+                             ""},
+        FoundAfterChangeCase{"Unchanged",
+                             "style.css",
+                             {"style.css"},
+                             "Web/style.css",
+                             [](const TempProgramFolder&) {},
+                             "Web/style.css"}),
     CaseName());
 
 TEST(WrapHtmlPageTest, WrapsTheBodyInTheSitesPage)
