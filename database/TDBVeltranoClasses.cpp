@@ -10,7 +10,11 @@
 #include "RowFields.h"
 #include "SQLite3Utils.h"
 #include "TDBStandard.h"
+#include "TSQLite3DB.h"
 #include "VeltranoClass.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -237,8 +241,36 @@ QString Prefixed(const char* prefix)
   return columns.join(QLatin1Char(','));
 }
 
+// The rows a batch of writes touched, noted by the batch's triggers for its
+// end to bring both indexes in step at once (see TSQLite3DB::BatchIndexUpkeep):
+// for a row the indexes hold (Indexed 1), the values they hold it with, which
+// their "delete" must be given; a row new to them only by its key. The first
+// note of a row in a batch is the one that counts, later ones are ignored.
+const QString ChangesTable = QStringLiteral("InstrumentInOut_SearchChanges");
+
+QString IndexUpkeepBatched() { return QString::fromLatin1(TSQLite3DB::IndexUpkeepFunction) + QStringLiteral("()"); }
+
+// A trigger made before batches were noted keeps its index on every row
+// whatever runs; it is made anew with the condition.
+bool TriggerPredatesBatches(TDBVeltrano& db, const QString& trigger)
+{
+  const QString sql =
+      db.GetString(QStringLiteral("select sql from sqlite_master where type='trigger' and name=?"), false, {trigger});
+  return !sql.isEmpty() && !sql.contains(QLatin1String(TSQLite3DB::IndexUpkeepFunction));
+}
+
+QStringList DropTriggers(TDBVeltrano& db, const QString& prefix)
+{
+  QStringList lines;
+  for (const char* kind : {"_Insert", "_Delete", "_Update"})
+    if (TriggerPredatesBatches(db, prefix + QLatin1String(kind)))
+      lines << QStringLiteral("drop trigger %1%2;").arg(prefix, QLatin1String(kind));
+  return lines;
+}
+
 // The statements that make one search table with the options given and its
-// triggers, and (fill) fill it from the rows the file holds.
+// triggers, and (fill) fill it from the rows the file holds. Outside a batch
+// the triggers write the index row by row.
 QStringList SearchTableLines(const QString& table, const QString& options, bool fill)
 {
   const QString columns = QString::fromLatin1(SearchedColumns);
@@ -248,22 +280,67 @@ QStringList SearchTableLines(const QString& table, const QString& options, bool 
                              .arg(table, columns, Prefixed("old."));
   const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
                           .arg(table, columns, Prefixed("new."));
+  const QString unbatched = QStringLiteral("when not ") + IndexUpkeepBatched();
   QStringList lines = {
       QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
                      "content_rowid='InstrumentInOutID',%3);")
           .arg(table, columns, options),
-      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut begin %2 end;")
-          .arg(table, add),
-      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut begin %2 end;")
-          .arg(table, remove),
+      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
+          .arg(table, unbatched, add),
+      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
+          .arg(table, unbatched, remove),
       // Quantities change far more often than texts; only a change of what
       // the index holds (or of the key it holds it under) touches it.
       QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
-                     "begin %3 %4 end;")
-          .arg(table, columns, remove, add),
+                     "%3 begin %4 %5 end;")
+          .arg(table, columns, unbatched, remove, add),
   };
   if (fill)
     lines << QStringLiteral("insert into %1(%1) values('rebuild');").arg(table);
+  return lines;
+}
+
+// The table of a batch's rows and the triggers that note them while a batch runs.
+QStringList ChangesLines()
+{
+  const QString columns = QString::fromLatin1(SearchedColumns);
+  const QString batched = QStringLiteral("when ") + IndexUpkeepBatched();
+  const QString noteOld = QStringLiteral("insert or ignore into %1(InstrumentInOutID,Indexed,%2) "
+                                         "values(old.InstrumentInOutID,1,%3);")
+                              .arg(ChangesTable, columns, Prefixed("old."));
+  const QString noteNew =
+      QStringLiteral("insert or ignore into %1(InstrumentInOutID,Indexed) values(new.InstrumentInOutID,0);")
+          .arg(ChangesTable);
+  return {
+      QStringLiteral("create table if not exists %1 (InstrumentInOutID INTEGER NOT NULL PRIMARY KEY,"
+                     "Indexed INTEGER NOT NULL,%2);")
+          .arg(ChangesTable, columns),
+      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
+          .arg(ChangesTable, batched, noteNew),
+      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
+          .arg(ChangesTable, batched, noteOld),
+      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
+                     "%3 begin %4 %5 end;")
+          .arg(ChangesTable, columns, batched, noteOld, noteNew),
+  };
+}
+
+// A batch's end: the noted rows leave both indexes with the values they were
+// held with, the rows that still exist enter them with the values they have
+// now, in one statement each; then the notes are cleared.
+QStringList BatchEndLines(const QStringList& tables)
+{
+  const QString columns = QString::fromLatin1(SearchedColumns);
+  QStringList lines;
+  for (const QString& table : tables) {
+    lines << QStringLiteral("insert into %1(%1,rowid,%2) select 'delete',InstrumentInOutID,%2 from %3 "
+                            "where Indexed=1;")
+                 .arg(table, columns, ChangesTable);
+    lines << QStringLiteral("insert into %1(rowid,%2) select InstrumentInOutID,%2 from InstrumentInOut "
+                            "where InstrumentInOutID in (select InstrumentInOutID from %3);")
+                 .arg(table, columns, ChangesTable);
+  }
+  lines << QStringLiteral("delete from %1;").arg(ChangesTable);
   return lines;
 }
 
@@ -281,16 +358,24 @@ bool TDBVeltrano::UpgradeStockSearch()
     return GetInt64(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), false,
                     {table}) == 0;
   };
+  QStringList lines = DropTriggers(*this, StockSearchTable) + DropTriggers(*this, StockShortSearchTable);
+  lines << ChangesLines();
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
   // narrow. Nothing ranks what the table of pairs finds, so it keeps no
   // column sizes (which only ranking reads).
-  QStringList lines = SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
-                                       missing(StockSearchTable));
+  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
+                            missing(StockSearchTable));
   lines << SearchTableLines(StockShortSearchTable,
                             QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
                             missing(StockShortSearchTable));
-  return ExecSQLList(lines);
+  const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
+  // Notes a batch left behind (none, as they commit with it) are taken in too.
+  lines << batchEnd;
+  if (!ExecSQLList(lines))
+    return false;
+  Connection()->SetBatchEndStatements(batchEnd);
+  return true;
 }
 
 QString TDBVeltrano::StockSearchIndexTable(const QString& text)
@@ -317,12 +402,22 @@ bool TDBVeltrano::StockSearchNarrows(const QString& text)
   }
   if (const auto known = stockSearchNarrows_.constFind(text); known != stockSearchNarrows_.cend())
     return *known;
+  // The walk reads about a packet's worth of rows for every row it finds,
+  // so it reads the more the larger the stock is against the rows found;
+  // reading the candidates costs as many as there are. The two meet near
+  // the square root of the stock's size (times what a walked row costs
+  // against a candidate), which the limit follows above its floor: at a
+  // million rows a text held by a few thousand of them is found through the
+  // index rather than by a walk over a fifth of the stock. The largest key
+  // stands for the size; it costs one step down the table.
+  const qint64 rows = GetInt64(QStringLiteral("select max(InstrumentInOutID) from InstrumentInOut"));
+  const int limit = std::max(StockSearchNarrowLimit, int(std::sqrt(80.0 * double(std::max<qint64>(rows, 0)))));
   // Counting stops at the limit, so a text in every row costs no more than
   // one that is rare.
-  const bool narrows = GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
-                                    .arg(table)
-                                    .arg(StockSearchNarrowLimit),
-                                {PageStatements::FullTextPhrase(text)}) < StockSearchNarrowLimit;
+  const bool narrows =
+      GetInt64(
+          QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)").arg(table).arg(limit),
+          {PageStatements::FullTextPhrase(text)}) < limit;
   // A user types a few hundred texts in a session at most; the bound only
   // keeps a program left searching for days from growing.
   if (stockSearchNarrows_.size() >= 4096)
