@@ -327,19 +327,18 @@ QStringList ChangesLines()
 
 // A batch's end: the noted rows leave both indexes with the values they were
 // held with, the rows that still exist enter them with the values they have
-// now, in one statement each; then the notes are cleared.
+// now; then the notes are cleared. One statement a table (its "delete" rows
+// first, then the plain inserts, which name no command), as the index writes
+// its terms out at every statement and each statement would make a segment.
 QStringList BatchEndLines(const QStringList& tables)
 {
   const QString columns = QString::fromLatin1(SearchedColumns);
   QStringList lines;
-  for (const QString& table : tables) {
+  for (const QString& table : tables)
     lines << QStringLiteral("insert into %1(%1,rowid,%2) select 'delete',InstrumentInOutID,%2 from %3 "
-                            "where Indexed=1;")
-                 .arg(table, columns, ChangesTable);
-    lines << QStringLiteral("insert into %1(rowid,%2) select InstrumentInOutID,%2 from InstrumentInOut "
+                            "where Indexed=1 union all select null,InstrumentInOutID,%2 from InstrumentInOut "
                             "where InstrumentInOutID in (select InstrumentInOutID from %3);")
                  .arg(table, columns, ChangesTable);
-  }
   lines << QStringLiteral("delete from %1;").arg(ChangesTable);
   return lines;
 }

@@ -649,8 +649,8 @@ protected:
     std::vector<QStringList> rows;
     for (int r = 0; r < d.RecordCount(); ++r) {
       QStringList row;
-      for (const char* name : {"InstrumentInOutID", "GradeID", "NO", "Name", "CategoryID", "KeyWord", "Spec", "Remark",
-                               "Location"}) {
+      for (const char* name :
+           {"InstrumentInOutID", "GradeID", "NO", "Name", "CategoryID", "KeyWord", "Spec", "Remark", "Location"}) {
         const QVariant v = d.RowValue(r, d.FieldNo(QString::fromLatin1(name)));
         row << (v.isValid() ? QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), v.toString())
                             : QStringLiteral("NULL"));
