@@ -158,47 +158,34 @@ int main(int argc, char** argv)
          1000, fetchRounds);
 
   int value = 0;
-  Report("apply 1,000 modified rows (one transaction)",
-         Measure(
-             fetchRounds,
-             [&] {
-               ++value;
-               cds.First();
-               for (int i = 0; i < ModifiedRows; ++i) {
-                 cds.SetRecNo(i * (StockRows / ModifiedRows));
-                 cds.Edit();
-                 cds.SetValue("Quantity", double(1000 + value));
-                 cds.SetValue("Remark", QString("盘点%1").arg(value));
-               }
-               cds.Post();
-             },
-             [&] {
-               if (cds.ApplyUpdates() != 0)
-                 std::fprintf(stderr, "changes were rejected\n");
-             }),
-         200, fetchRounds);
+  // Each round changes the same 1,000 rows, spread over the stock, to new
+  // values (a remark too when withRemark), and applies them.
+  const auto applyRounds = [&](bool withRemark) {
+    return Measure(
+        fetchRounds,
+        [&] {
+          ++value;
+          cds.First();
+          for (int i = 0; i < ModifiedRows; ++i) {
+            cds.SetRecNo(i * (StockRows / ModifiedRows));
+            cds.Edit();
+            cds.SetValue("Quantity", double(1000 + value));
+            if (withRemark)
+              cds.SetValue("Remark", QString("盘点%1").arg(value));
+          }
+          cds.Post();
+        },
+        [&] {
+          if (cds.ApplyUpdates() != 0)
+            std::fprintf(stderr, "changes were rejected\n");
+        });
+  };
+  Report("apply 1,000 modified rows (one transaction)", applyRounds(true), 200, fetchRounds);
   if (db.GetInt64("select count(*) from InstrumentInOut where Quantity=?", {double(1000 + value)}) != ModifiedRows)
     std::fprintf(stderr, "the applied rows are not in the database\n");
   // The same apply with only a quantity changed: no searched column, so the
   // search indexes are not touched; the difference is their upkeep.
-  Report("apply 1,000 modified quantities (no searched column)",
-         Measure(
-             fetchRounds,
-             [&] {
-               ++value;
-               cds.First();
-               for (int i = 0; i < ModifiedRows; ++i) {
-                 cds.SetRecNo(i * (StockRows / ModifiedRows));
-                 cds.Edit();
-                 cds.SetValue("Quantity", double(1000 + value));
-               }
-               cds.Post();
-             },
-             [&] {
-               if (cds.ApplyUpdates() != 0)
-                 std::fprintf(stderr, "changes were rejected\n");
-             }),
-         200, fetchRounds);
+  Report("apply 1,000 modified quantities (no searched column)", applyRounds(false), 200, fetchRounds);
 
   cds.Close();
   malloc_trim(0);

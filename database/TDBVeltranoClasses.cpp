@@ -268,6 +268,25 @@ QStringList DropTriggers(TDBVeltrano& db, const QString& prefix)
   return lines;
 }
 
+// The three triggers named after prefix that keep something in step with the
+// stock under the condition (a "when" clause): on insert, on delete, and on
+// an update of the searched columns or of the key. Quantities change far more
+// often than texts; only a change of what the index holds (or of the key it
+// holds it under) touches it.
+QStringList StockTriggers(const QString& prefix, const QString& condition, const QString& onInsert,
+                          const QString& onDelete, const QString& onUpdate)
+{
+  return {
+      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
+          .arg(prefix, condition, onInsert),
+      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
+          .arg(prefix, condition, onDelete),
+      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
+                     "%3 begin %4 end;")
+          .arg(prefix, QString::fromLatin1(SearchedColumns), condition, onUpdate),
+  };
+}
+
 // The statements that make one search table with the options given and its
 // triggers, and (fill) fill it from the rows the file holds. Outside a batch
 // the triggers write the index row by row.
@@ -281,20 +300,10 @@ QStringList SearchTableLines(const QString& table, const QString& options, bool 
   const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
                           .arg(table, columns, Prefixed("new."));
   const QString unbatched = QStringLiteral("when not ") + IndexUpkeepBatched();
-  QStringList lines = {
-      QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
-                     "content_rowid='InstrumentInOutID',%3);")
-          .arg(table, columns, options),
-      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
-          .arg(table, unbatched, add),
-      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
-          .arg(table, unbatched, remove),
-      // Quantities change far more often than texts; only a change of what
-      // the index holds (or of the key it holds it under) touches it.
-      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
-                     "%3 begin %4 %5 end;")
-          .arg(table, columns, unbatched, remove, add),
-  };
+  QStringList lines = {QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
+                                      "content_rowid='InstrumentInOutID',%3);")
+                           .arg(table, columns, options)};
+  lines << StockTriggers(table, unbatched, add, remove, remove + QLatin1Char(' ') + add);
   if (fill)
     lines << QStringLiteral("insert into %1(%1) values('rebuild');").arg(table);
   return lines;
@@ -311,18 +320,10 @@ QStringList ChangesLines()
   const QString noteNew =
       QStringLiteral("insert or ignore into %1(InstrumentInOutID,Indexed) values(new.InstrumentInOutID,0);")
           .arg(ChangesTable);
-  return {
-      QStringLiteral("create table if not exists %1 (InstrumentInOutID INTEGER NOT NULL PRIMARY KEY,"
-                     "Indexed INTEGER NOT NULL,%2);")
-          .arg(ChangesTable, columns),
-      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
-          .arg(ChangesTable, batched, noteNew),
-      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
-          .arg(ChangesTable, batched, noteOld),
-      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
-                     "%3 begin %4 %5 end;")
-          .arg(ChangesTable, columns, batched, noteOld, noteNew),
-  };
+  return QStringList{QStringLiteral("create table if not exists %1 (InstrumentInOutID INTEGER NOT NULL PRIMARY KEY,"
+                                    "Indexed INTEGER NOT NULL,%2);")
+                         .arg(ChangesTable, columns)} +
+         StockTriggers(ChangesTable, batched, noteNew, noteOld, noteOld + QLatin1Char(' ') + noteNew);
 }
 
 // A batch's end: the noted rows leave both indexes with the values they were
