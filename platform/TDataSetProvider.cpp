@@ -15,17 +15,16 @@ namespace {
 void ReadRow(const TSQLite3Query& query, const std::vector<TField>& fields, TRecordValues& scratch,
              TCachedRecord& record)
 {
-  scratch.assign(fields.size(), QVariant());
+  scratch.resize(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     const TField& f = fields[i];
     const int field = int(i);
-    if (f.Secret) {
-      if (!query.IsNull(field) && i < 64)
+    if (f.Secret || query.IsNull(field)) {
+      if (f.Secret && !query.IsNull(field) && i < 64)
         record.SecretSet |= quint64(1) << i;
+      scratch[i] = QVariant();
       continue;
     }
-    if (query.IsNull(field))
-      continue;
     switch (f.DataType) {
     case ftDate:
       scratch[i] = DateToJulianDay(query.FieldValue(field).toDouble());

@@ -155,20 +155,22 @@ void TPackedValues::Assign(const TRecordValues& values)
     switch (tag) {
     case tNull:
       break;
+    // The tag is the variant's own type, so its value is read as it is
+    // held, without the variant's conversions.
     case tBool:
-      *at = v.toBool() ? 1 : 0;
+      *at = *static_cast<const bool*>(v.constData()) ? 1 : 0;
       end += 1;
       break;
     case tInt:
-      Put<int>(at, v.toInt());
+      Put<int>(at, *static_cast<const int*>(v.constData()));
       end += sizeof(int);
       break;
     case tInt64:
-      Put<qint64>(at, v.toLongLong());
+      Put<qint64>(at, *static_cast<const qint64*>(v.constData()));
       end += sizeof(qint64);
       break;
     case tDouble:
-      Put<double>(at, v.toDouble());
+      Put<double>(at, *static_cast<const double*>(v.constData()));
       end += sizeof(double);
       break;
     case tText: {
