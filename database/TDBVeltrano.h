@@ -80,8 +80,7 @@ public:
   // Whether the search table narrows a stock search for the text (trimmed,
   // as typed) to few enough rows that reading them and sorting them in the
   // page's order costs less than walking that order to the first packet:
-  // fewer candidates than StockSearchNarrowLimit, or than a limit that grows
-  // with the square root of the stock's size above it. A text that most rows hold
+  // fewer candidates than StockSearchNarrowLimit. A text that most rows hold
   // is found sooner by the walk, which stops early. Answers are kept until
   // the file changes.
   static constexpr int StockSearchNarrowLimit = 1000;

@@ -13,9 +13,6 @@
 #include "TSQLite3DB.h"
 #include "VeltranoClass.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 // A detail line whose text is empty is left out.
@@ -402,22 +399,12 @@ bool TDBVeltrano::StockSearchNarrows(const QString& text)
   }
   if (const auto known = stockSearchNarrows_.constFind(text); known != stockSearchNarrows_.cend())
     return *known;
-  // The walk reads about a packet's worth of rows for every row it finds,
-  // so it reads the more the larger the stock is against the rows found;
-  // reading the candidates costs as many as there are. The two meet near
-  // the square root of the stock's size (times what a walked row costs
-  // against a candidate), which the limit follows above its floor: at a
-  // million rows a text held by a few thousand of them is found through the
-  // index rather than by a walk over a fifth of the stock. The largest key
-  // stands for the size; it costs one step down the table.
-  const qint64 rows = GetInt64(QStringLiteral("select max(InstrumentInOutID) from InstrumentInOut"));
-  const int limit = std::max(StockSearchNarrowLimit, int(std::sqrt(80.0 * double(std::max<qint64>(rows, 0)))));
   // Counting stops at the limit, so a text in every row costs no more than
   // one that is rare.
-  const bool narrows =
-      GetInt64(
-          QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)").arg(table).arg(limit),
-          {PageStatements::FullTextPhrase(text)}) < limit;
+  const bool narrows = GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
+                                    .arg(table)
+                                    .arg(StockSearchNarrowLimit),
+                                {PageStatements::FullTextPhrase(text)}) < StockSearchNarrowLimit;
   // A user types a few hundred texts in a session at most; the bound only
   // keeps a program left searching for days from growing.
   if (stockSearchNarrows_.size() >= 4096)

@@ -350,17 +350,6 @@ TEST_F(StockSearchTest, TheAnswerForATextFollowsAChangeOfTheStock)
   EXPECT_TRUE(db->StockSearchNarrows("mmm"));
 }
 
-// The walk to the first packet reads the more the larger the stock: a text
-// too common to narrow a small stock narrows a large one.
-TEST_F(StockSearchTest, TheLimitGrowsWithTheStock)
-{
-  AddCommonRows(1100);
-  EXPECT_FALSE(db->StockSearchNarrows("mmm"));
-  Exec("insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
-       "values(20000,'zz',2,'x','量筒',1)");
-  EXPECT_TRUE(db->StockSearchNarrows("mmm")) << "1,100 of 20,000 rows";
-}
-
 // The web site writes the same file through connections of its own: what they
 // change reaches the answers kept for the texts as the program's own writes do.
 TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
