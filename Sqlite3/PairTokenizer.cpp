@@ -92,7 +92,8 @@ int Split(const unsigned char* text, int size, bool query, Give give)
   const std::vector<TCharacter> characters = Characters(text, size);
   QByteArray token;
   const auto one = [&](size_t i, size_t count) {
-    token.clear();
+    // resize keeps the buffer, where clear would free it for every token.
+    token.resize(0);
     for (size_t k = i; k < i + count; ++k)
       Append(token, characters[k].code);
   };

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -345,12 +346,23 @@ void TSQLite3DB::DoConnect()
     // A table made with it is read and written through it, its triggers'
     // writes included: every connection needs it, as it needs the collations.
     RegisterPairTokenizer(handle_);
+    // The triggers of a batched index ask it on every row they touch; it has
+    // no effect of its own, so a schema that is not trusted may call it too.
+    Check(sqlite3_create_function_v2(
+        handle_, IndexUpkeepFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, this,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+          auto* db = static_cast<TSQLite3DB*>(sqlite3_user_data(context));
+          db->batchNoted_ = db->batchNoted_ || db->batching_;
+          sqlite3_result_int(context, db->batching_ ? 1 : 0);
+        },
+        nullptr, nullptr, nullptr));
   } catch (...) {
     CloseHandle();
     throw;
   }
   nesting_ = 0;
   doomed_ = false;
+  batching_ = batchNoted_ = false;
 }
 
 void TSQLite3DB::CloseAllStatements()
@@ -549,12 +561,29 @@ void TSQLite3DB::Commit()
     int rc = ExecFirstStatement(handle_, QStringLiteral("ROLLBACK TRANSACTION;"));
     nesting_ = 0;
     doomed_ = false;
+    batching_ = batchNoted_ = false;
     if (rc != SQLITE_OK && handle_ && sqlite3_get_autocommit(handle_) == 0)
       Check(rc);
     throw ESQLite3(QStringLiteral("Transaction rolled back: an inner operation failed"));
   }
+  // The batch is over before its end statements run: they write the index
+  // itself, and a failure leaves the transaction to the caller's rollback.
+  // Only a batch whose triggers noted rows has any to bring in step: a file
+  // whose triggers predate the batch keeps its index row by row itself.
+  batching_ = false;
+  if (std::exchange(batchNoted_, false))
+    for (const QString& sql : batchEnd_)
+      Check(ExecFirstStatement(handle_, sql));
   Check(ExecFirstStatement(handle_, QStringLiteral("COMMIT TRANSACTION;")));
   nesting_ = 0;
+}
+
+void TSQLite3DB::BatchIndexUpkeep()
+{
+  if (nesting_ > 0 && !batchEnd_.isEmpty() && !batching_) {
+    batching_ = true;
+    batchNoted_ = false;
+  }
 }
 
 void TSQLite3DB::Rollback()
@@ -566,6 +595,7 @@ void TSQLite3DB::Rollback()
     --nesting_;
     return;
   }
+  batching_ = batchNoted_ = false;
   int rc = ExecFirstStatement(handle_, QStringLiteral("ROLLBACK TRANSACTION;"));
   // A statement error may already have ended the transaction inside SQLite.
   if (rc != SQLITE_OK && handle_ && sqlite3_get_autocommit(handle_) == 0)

@@ -119,8 +119,27 @@ public:
   bool InTransaction() const { return nesting_ > 0; }
   int Nesting() const { return nesting_; }
   void BeginTransaction(int mode = tmDeferred);
+  // The outermost level first runs the batch's end statements (see
+  // BatchIndexUpkeep); a failure there raises, and the caller rolls back.
   void Commit();
   void Rollback();
+
+  // Index upkeep put off to the end of the open transaction, for a batch of
+  // writes: a full-text index writes its terms to the file at every
+  // statement, so a thousand rows changed one statement each cost a thousand
+  // small segments and their merges. While the batch runs the SQL function
+  // IndexUpkeepBatched() answers 1, so the triggers that keep such an index
+  // note the rows they touch instead; the outermost Commit runs the
+  // statements given here, which bring the index in step in one pass inside
+  // the same transaction, when a trigger asked the function during the batch.
+  // The batch ends with the transaction, committed or not. Without end
+  // statements (a file without such an index) nothing changes.
+  static constexpr const char* IndexUpkeepFunction = "IndexUpkeepBatched";
+  void SetBatchEndStatements(const QStringList& statements) { batchEnd_ = statements; }
+  const QStringList& BatchEndStatements() const { return batchEnd_; }
+  // Only inside a transaction, and only when end statements are set.
+  void BatchIndexUpkeep();
+  bool IndexUpkeepBatched() const { return batching_; }
 
   // The re-entrant lock; exists while the lock name is not empty.
   QString LockName() const { return lockName_; }
@@ -175,6 +194,9 @@ private:
   std::recursive_mutex registryMutex_;
   int nesting_ = 0;
   bool doomed_ = false;
+  bool batching_ = false;
+  bool batchNoted_ = false;
+  QStringList batchEnd_;
   int busyTimeout_ = 0;
   QString lockName_;
   std::unique_ptr<std::recursive_mutex> lock_;

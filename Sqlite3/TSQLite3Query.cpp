@@ -626,7 +626,13 @@ std::unique_ptr<TSQLite3BlobStream> TSQLite3Query::CreateBlobStream(int field) c
   return std::make_unique<TSQLite3BlobStream>();
 }
 
-void TSQLite3Query::PSStartTransaction() { Database()->BeginTransaction(TSQLite3DB::tmDeferred); }
+void TSQLite3Query::PSStartTransaction()
+{
+  // A provider's apply is a batch of writes: indexes that can bring
+  // themselves in step at its commit do so once, not once a row.
+  Database()->BeginTransaction(TSQLite3DB::tmDeferred);
+  Database()->BatchIndexUpkeep();
+}
 
 void TSQLite3Query::PSEndTransaction(bool Commit)
 {

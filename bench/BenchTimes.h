@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -43,19 +44,31 @@ inline QString LoadAverage()
                                         : QStringLiteral("unknown");
 }
 
+// The processor time this process has used: on a machine busy with other
+// work the wall time waits for a core, this does not.
+inline double ProcessCpuMs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Times step over the rounds and prints the median, the fastest and the
-// slowest round with the load.
+// slowest round with the load, and the median processor time.
 inline void ReportRounds(const char* what, int rounds, const std::function<void()>& step)
 {
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   ms.reserve(size_t(rounds));
+  cpu.reserve(size_t(rounds));
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = ProcessCpuMs();
     step();
+    cpu.push_back(ProcessCpuMs() - cpuStart);
     ms.push_back(ElapsedMs(timer));
   }
   const TSpread spread = Spread(ms);
-  std::printf("  %-44s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%d rounds, load %s)\n", what, spread.median,
-              spread.min, spread.max, rounds, qPrintable(LoadAverage()));
+  std::printf("  %-44s median %9.3f ms (CPU %8.3f)   min %9.3f ms   max %9.3f ms   (%d rounds, load %s)\n", what,
+              spread.median, Spread(cpu).median, spread.min, spread.max, rounds, qPrintable(LoadAverage()));
 }

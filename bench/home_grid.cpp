@@ -72,7 +72,7 @@ void RunAll(TDBVeltrano& db, int rounds)
   // The week's count must walk the date index, not the table.
   if (auto plan = db.GetTable("explain query plan select a.ExperimentDate,a.Session,a.TypeID,count(*) from "
                               "ArrangeExperiment as a where a.StatusID>0 and a.ExperimentDate>=? and "
-                              "a.ExperimentDate<? group by a.ExperimentDate,a.Session,a.TypeID",
+                              "a.ExperimentDate<? group by a.ExperimentDate,a.StatusID,a.Session,a.TypeID",
                               {2461300.5, 2461307.5}))
     for (plan->MoveFirst(); !plan->Eof(); plan->Next())
       std::printf("  plan: %s\n", qPrintable(plan->FieldAsString(plan->ColumnCount() - 1)));

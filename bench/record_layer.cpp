@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <vector>
@@ -27,23 +28,42 @@ namespace {
 constexpr int StockRows = 100000;
 constexpr int ModifiedRows = 1000;
 
-TSpread Measure(int rounds, const std::function<void()>& prepare, const std::function<void()>& step)
+double CpuMs()
 {
-  std::vector<double> ms;
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct TMeasured {
+  TSpread wall;
+  double cpuMedian = 0;
+};
+
+TMeasured Measure(int rounds, const std::function<void()>& prepare, const std::function<void()>& step)
+{
+  std::vector<double> ms, cpu;
   for (int i = 0; i < rounds; ++i) {
     prepare();
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = CpuMs();
     step();
+    cpu.push_back(CpuMs() - cpuStart);
     ms.push_back(ElapsedMs(timer));
   }
-  return Spread(ms);
+  return {Spread(ms), Spread(cpu).median};
 }
 
-void Report(const char* what, const TSpread& s, double goal, int rounds)
+// On a machine busy with other work the wall time waits for a core, the
+// processor time does not: both stand beside the load.
+void Report(const char* what, const TMeasured& m, double goal, int rounds)
 {
-  std::printf("%-46s median %9.3f ms   min %9.3f ms   max %9.3f ms   goal < %6.0f ms  %s  (%d rounds)\n", what,
-              s.median, s.min, s.max, goal, s.median < goal ? "met" : "MISSED", rounds);
+  const TSpread& s = m.wall;
+  std::printf("%-46s median %9.3f ms (CPU %8.3f)   min %9.3f ms   max %9.3f ms   goal < %6.0f ms  %s  (%d rounds, "
+              "load %s)\n",
+              what, s.median, m.cpuMedian, s.min, s.max, goal, s.median < goal ? "met" : "MISSED", rounds,
+              qPrintable(LoadAverage()));
 }
 
 bool Seed(TDBVeltrano& db)
@@ -138,27 +158,34 @@ int main(int argc, char** argv)
          1000, fetchRounds);
 
   int value = 0;
-  Report("apply 1,000 modified rows (one transaction)",
-         Measure(
-             fetchRounds,
-             [&] {
-               ++value;
-               cds.First();
-               for (int i = 0; i < ModifiedRows; ++i) {
-                 cds.SetRecNo(i * (StockRows / ModifiedRows));
-                 cds.Edit();
-                 cds.SetValue("Quantity", double(1000 + value));
-                 cds.SetValue("Remark", QString("盘点%1").arg(value));
-               }
-               cds.Post();
-             },
-             [&] {
-               if (cds.ApplyUpdates() != 0)
-                 std::fprintf(stderr, "changes were rejected\n");
-             }),
-         200, fetchRounds);
+  // Each round changes the same 1,000 rows, spread over the stock, to new
+  // values (a remark too when withRemark), and applies them.
+  const auto applyRounds = [&](bool withRemark) {
+    return Measure(
+        fetchRounds,
+        [&] {
+          ++value;
+          cds.First();
+          for (int i = 0; i < ModifiedRows; ++i) {
+            cds.SetRecNo(i * (StockRows / ModifiedRows));
+            cds.Edit();
+            cds.SetValue("Quantity", double(1000 + value));
+            if (withRemark)
+              cds.SetValue("Remark", QString("盘点%1").arg(value));
+          }
+          cds.Post();
+        },
+        [&] {
+          if (cds.ApplyUpdates() != 0)
+            std::fprintf(stderr, "changes were rejected\n");
+        });
+  };
+  Report("apply 1,000 modified rows (one transaction)", applyRounds(true), 200, fetchRounds);
   if (db.GetInt64("select count(*) from InstrumentInOut where Quantity=?", {double(1000 + value)}) != ModifiedRows)
     std::fprintf(stderr, "the applied rows are not in the database\n");
+  // The same apply with only a quantity changed: no searched column, so the
+  // search indexes are not touched; the difference is their upkeep.
+  Report("apply 1,000 modified quantities (no searched column)", applyRounds(false), 200, fetchRounds);
 
   cds.Close();
   malloc_trim(0);

@@ -6,8 +6,11 @@
 // the keystrokes, both through the page's full-text index and through LIKE
 // alone (the same page without the index's condition), and the repaint of a
 // bare table view over the same first packet as the floor.
-// Goals at the 99th percentile with the repaint: under 12 ms at 20,000 rows,
-// under 20 ms at 100,000.
+// Goals at the 99th percentile with the repaint: within 1.3 times the bare
+// view's reset and repaint at 20,000 and 100,000 rows, under 100 ms at
+// 1,000,000. Then the page's memory: the heap it holds on its first packet,
+// after 末页 (every row fetched) and after it closes, with the times of the
+// open, 末页 and a search over every row; at most 80 MB after 末页 at 100,000.
 // Run: bench_stock_search [rounds] [--rows N] [--trace]
 #include "BenchDatabase.h"
 #include "BenchTimes.h"
@@ -20,6 +23,7 @@
 #include "TfrmAdminInstrumentInOut.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -29,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -129,7 +134,8 @@ TKeystrokes Type(TfrmDBAdmin& page, int rounds, bool trace)
         k.repaintCpu.push_back(totalCpu - searchedCpu);
         k.totalCpu.push_back(totalCpu);
         if (trace)
-          std::printf("%-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n", qPrintable(word.left(n)), searched,
+          std::printf("%-10s %-8s search %7.3f ms   with repaint %7.3f ms   rows %d\n",
+                      page.Descriptor().SearchIndexCondition ? "indexed" : "like", qPrintable(word.left(n)), searched,
                       total, page.DataSet().RecordCount());
       }
     }
@@ -261,7 +267,8 @@ int main(int argc, char** argv)
   const TRepaints bare = BareRepaints(indexed, 100);
   const std::vector<double> grid = GridRepaints(indexed, 100);
 
-  const double goal = stockRows > 20000 ? 20.0 : 12.0;
+  const double floorP99 = Percentile(bare.afterReset, 0.99);
+  const double goal = stockRows >= 1000000 ? 100.0 : 1.3 * floorP99;
   std::printf("%zu keystrokes a page over %d rows        median      p99      max\n", withIndex.total.size(),
               stockRows);
   Report("through the full-text index", withIndex);
@@ -271,9 +278,51 @@ int main(int argc, char** argv)
   Report("bare table view, viewport repaint", bare.viewport);
   Report("page's grid, viewport repaint", grid);
   // On a machine busy with other work the wall time waits for a core, the CPU time does not.
-  std::printf("goal: p99 with the repaint under %.0f ms: %s (wall), %s (CPU)   load average now: %s\n", goal,
-              Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met",
+  std::printf("goal: p99 with the repaint under %.1f ms (%s): %.1f ms %s (wall), %.1f ms %s (CPU)   load average "
+              "now: %s\n",
+              goal, stockRows >= 1000000 ? "fixed" : "1.3 x the bare view's p99", Percentile(withIndex.total, 0.99),
+              Percentile(withIndex.total, 0.99) < goal ? "met" : "NOT met", Percentile(withIndex.totalCpu, 0.99),
               Percentile(withIndex.totalCpu, 0.99) < goal ? "met" : "NOT met", qPrintable(LoadAverage()));
+
+  // The page's memory over every row. The heap is counted with the page
+  // closed, so what the rows take is all that differs.
+  plain.close();
+  indexed.txtSearch->clear();
+  QApplication::processEvents();
+  indexed.DataSet().Close();
+  malloc_trim(0);
+  const auto heap = [] { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); };
+  const double closed = heap();
+  QElapsedTimer timer;
+  timer.start();
+  indexed.OpenData(false);
+  QApplication::processEvents();
+  const double openMs = ElapsedMs(timer);
+  const double firstPacket = heap();
+  timer.restart();
+  indexed.NavAction(TfrmDBAdmin::nbLast)->trigger();
+  QApplication::processEvents();
+  const double lastMs = ElapsedMs(timer);
+  const double afterLast = heap();
+  const int lastRows = indexed.DataSet().RecordCount();
+  timer.restart();
+  indexed.txtSearch->setText(QStringLiteral("s"));
+  QApplication::processEvents();
+  const double searchMs = ElapsedMs(timer);
+  indexed.txtSearch->clear();
+  QApplication::processEvents();
+  indexed.DataSet().Close();
+  malloc_trim(0);
+  const double reclosed = heap();
+  std::printf("page memory over %d rows (load %s)\n", stockRows, qPrintable(LoadAverage()));
+  std::printf("  open + first packet shown %9.3f ms   heap %7.1f MB over the closed page\n", openMs,
+              firstPacket - closed);
+  std::printf("  末页 (%d rows)          %9.3f ms   heap %7.1f MB over the closed page (%.0f bytes a row)   goal "
+              "<= 80 MB at 100,000: %s\n",
+              lastRows, lastMs, afterLast - closed, (afterLast - closed) * 1024.0 * 1024.0 / stockRows,
+              (afterLast - closed) * 100000.0 / stockRows <= 80.0 ? "met" : "NOT met");
+  std::printf("  search \"s\" after 末页      %9.3f ms\n", searchMs);
+  std::printf("  closed again: heap %7.1f MB over the first close\n", reclosed - closed);
 
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "SharedState.h"
 #include "VeltranoClass.h"
 
+#include <QHash>
 #include <map>
 
 void TDBVeltrano::LoadCalendarYear(int SchoolYear, TSchoolYearData& Data)
@@ -91,7 +92,10 @@ std::vector<TCalendarCount> TDBVeltrano::CalendarCounts(const TPendingFilter& Fi
     sql += QStringLiteral(" and a.Session=?");
     values << Session;
   }
-  sql += QStringLiteral(" group by a.ExperimentDate,a.Session,a.TypeID");
+  // Grouped in the order of the date index (its status between), so the
+  // groups come as the index is read, without a sort of every row counted;
+  // the statuses of one cell are added up below.
+  sql += QStringLiteral(" group by a.ExperimentDate,a.StatusID,a.Session,a.TypeID");
   auto table = GetTable(sql, values);
   struct CountRow {
     QDate Date;
@@ -120,6 +124,76 @@ std::vector<TCalendarCount> TDBVeltrano::CalendarCounts(const TPendingFilter& Fi
   return counts;
 }
 
+// The day list's and the progress list's rows, up to tens of thousands at a
+// time, read without a lookup per row: the arrangement's own columns come from its table, and the
+// names from the few rows of the tables they name, read once for the list.
+// A key without its row gives an empty name, as a lookup would.
+namespace {
+
+constexpr const char* PendingKeyColumns =
+    "a.ArrangeExperimentID,a.StatusID,a.ExperimentDate,a.Session,a.LabID,a.GradeID,a.ClassID,a.TypeID,"
+    "a.ExperimentID,a.SubjectTeacherID,a.AssistantID,a.ArrangeDate";
+enum PendingKeyColumn {
+  pkArrangeExperimentID,
+  pkStatusID,
+  pkExperimentDate,
+  pkSession,
+  pkLabID,
+  pkGradeID,
+  pkClassID,
+  pkTypeID,
+  pkExperimentID,
+  pkSubjectTeacherID,
+  pkAssistantID,
+  pkArrangeDate
+};
+
+struct TPendingNames {
+  QHash<qint64, QString> Labs, Classes, ClassTeachers, Experiments, Staff;
+
+  static QHash<qint64, QString> Read(TDBVeltrano& db, const QString& sql)
+  {
+    QHash<qint64, QString> names;
+    auto table = db.GetTable(sql);
+    for (bool row = table && table->MoveFirst(); row && !table->Eof(); table->Next())
+      names.insert(table->FieldAsInteger(0), table->FieldAsString(1));
+    return names;
+  }
+
+  explicit TPendingNames(TDBVeltrano& db)
+      : Labs(Read(db, QStringLiteral("select LabID,Name from Labs"))),
+        Classes(Read(db, QStringLiteral("select ClassID,Name from Classes"))),
+        ClassTeachers(Read(db, QStringLiteral("select c.ClassID,s.Name from Classes as c "
+                                              "join Staff as s on s.StaffID=c.ClassTeacherID"))),
+        Experiments(Read(db, QStringLiteral("select ExperimentID,Title from Experiment"))),
+        Staff(Read(db, QStringLiteral("select StaffID,Name from Staff")))
+  {
+  }
+
+  TArrangementListRow RowOf(const TSQLiteTable& t) const
+  {
+    TArrangementListRow row;
+    row.ArrangeExperimentID = int(t.FieldAsInteger(pkArrangeExperimentID));
+    row.StatusID = int(t.FieldAsInteger(pkStatusID));
+    row.ExperimentDate = JulianDayToQDate(t.FieldAsDouble(pkExperimentDate));
+    row.Session = int(t.FieldAsInteger(pkSession));
+    row.LabID = int(t.FieldAsInteger(pkLabID));
+    row.GradeID = int(t.FieldAsInteger(pkGradeID));
+    row.LabName = Labs.value(t.FieldAsInteger(pkLabID));
+    const qint64 classID = t.FieldAsInteger(pkClassID);
+    row.ClassName = Classes.value(classID);
+    row.TypeID = int(t.FieldAsInteger(pkTypeID));
+    row.Title = Experiments.value(t.FieldAsInteger(pkExperimentID));
+    row.SubjectTeacher = Staff.value(t.FieldAsInteger(pkSubjectTeacherID));
+    row.ClassTeacher = ClassTeachers.value(classID);
+    row.Assistant = Staff.value(t.FieldAsInteger(pkAssistantID));
+    row.ArrangeDate = JulianDayToQDate(t.FieldAsDouble(pkArrangeDate));
+    return row;
+  }
+};
+
+} // namespace
+
 std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date, int Session)
 {
   if (!Date.isValid())
@@ -127,7 +201,7 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   // Every row the cells count, also one whose laboratory, class or experiment
   // was deleted since (deleting them leaves arrangements as they are): a key
   // without its row gives an empty name.
-  QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+  QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
                 QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
                                "(select d.ArrangeExperimentID from ArrangeExperiment as d "
                                "where d.ExperimentDate>=? and d.ExperimentDate<?");
@@ -140,21 +214,29 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   // order of their keys (the file's), not one scattered read each.
   sql += QStringLiteral(" and d.StatusID>0) order by a.Session,a.TypeID,a.GradeID,a.ClassID");
   auto table = GetTable(sql, values);
-  return ReadRows(table.get(), ArrangementListRowOf);
+  if (!table)
+    return {};
+  const TPendingNames names(*this);
+  return ReadRows(table.get(), [&](const TSQLiteTable& row) { return names.RowOf(row); });
 }
 
 std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(const TPendingFilter& Filter)
 {
   std::array<std::vector<TArrangementListRow>, 5> lists;
-  QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+  QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
                 QStringLiteral(" from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
   QVariantList values;
   sql += ArrangementFilterText(Filter, values);
   sql += QStringLiteral(" order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
 
   auto table = GetTable(sql, values);
-  for (TArrangementListRow& row : ReadRows(table.get(), ArrangementListRowOf))
+  if (!table)
+    return lists;
+  const TPendingNames names(*this);
+  for (table->MoveFirst(); !table->Eof(); table->Next()) {
+    TArrangementListRow row = names.RowOf(*table);
     lists[size_t(row.StatusID)].push_back(std::move(row));
+  }
   return lists;
 }
 
@@ -182,7 +264,7 @@ std::vector<TArrangementListRow> TDBVeltrano::LoadPendingRows(const TPendingFilt
   // The keys come from the date index alone; the rows are then read in the
   // order of their keys, which is the order of the file, instead of one
   // scattered page read for every row in the order of their dates.
-  const QString sql = QStringLiteral("select ") + ArrangementListColumns() +
+  const QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
                       QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
                                      "(select a.ArrangeExperimentID from ArrangeExperiment as a where a.StatusID=?") +
                       ArrangementFilterText(Filter, values) +
@@ -191,8 +273,9 @@ std::vector<TArrangementListRow> TDBVeltrano::LoadPendingRows(const TPendingFilt
   std::vector<TArrangementListRow> rows;
   if (!table)
     return rows;
+  const TPendingNames names(*this);
   rows.reserve(size_t(table->RowCount()));
   for (table->MoveFirst(); !table->Eof(); table->Next())
-    rows.push_back(ArrangementListRowOf(*table));
+    rows.push_back(names.RowOf(*table));
   return rows;
 }

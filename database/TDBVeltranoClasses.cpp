@@ -10,6 +10,7 @@
 #include "RowFields.h"
 #include "SQLite3Utils.h"
 #include "TDBStandard.h"
+#include "TSQLite3DB.h"
 #include "VeltranoClass.h"
 
 namespace {
@@ -237,8 +238,55 @@ QString Prefixed(const char* prefix)
   return columns.join(QLatin1Char(','));
 }
 
+// The rows a batch of writes touched, noted by the batch's triggers for its
+// end to bring both indexes in step at once (see TSQLite3DB::BatchIndexUpkeep):
+// for a row the indexes hold (Indexed 1), the values they hold it with, which
+// their "delete" must be given; a row new to them only by its key. The first
+// note of a row in a batch is the one that counts, later ones are ignored.
+const QString ChangesTable = QStringLiteral("InstrumentInOut_SearchChanges");
+
+QString IndexUpkeepBatched() { return QString::fromLatin1(TSQLite3DB::IndexUpkeepFunction) + QStringLiteral("()"); }
+
+// A trigger made before batches were noted keeps its index on every row
+// whatever runs; it is made anew with the condition.
+bool TriggerPredatesBatches(TDBVeltrano& db, const QString& trigger)
+{
+  const QString sql =
+      db.GetString(QStringLiteral("select sql from sqlite_master where type='trigger' and name=?"), false, {trigger});
+  return !sql.isEmpty() && !sql.contains(QLatin1String(TSQLite3DB::IndexUpkeepFunction));
+}
+
+QStringList DropTriggers(TDBVeltrano& db, const QString& prefix)
+{
+  QStringList lines;
+  for (const char* kind : {"_Insert", "_Delete", "_Update"})
+    if (TriggerPredatesBatches(db, prefix + QLatin1String(kind)))
+      lines << QStringLiteral("drop trigger %1%2;").arg(prefix, QLatin1String(kind));
+  return lines;
+}
+
+// The three triggers named after prefix that keep something in step with the
+// stock under the condition (a "when" clause): on insert, on delete, and on
+// an update of the searched columns or of the key. Quantities change far more
+// often than texts; only a change of what the index holds (or of the key it
+// holds it under) touches it.
+QStringList StockTriggers(const QString& prefix, const QString& condition, const QString& onInsert,
+                          const QString& onDelete, const QString& onUpdate)
+{
+  return {
+      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut %2 begin %3 end;")
+          .arg(prefix, condition, onInsert),
+      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut %2 begin %3 end;")
+          .arg(prefix, condition, onDelete),
+      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
+                     "%3 begin %4 end;")
+          .arg(prefix, QString::fromLatin1(SearchedColumns), condition, onUpdate),
+  };
+}
+
 // The statements that make one search table with the options given and its
-// triggers, and (fill) fill it from the rows the file holds.
+// triggers, and (fill) fill it from the rows the file holds. Outside a batch
+// the triggers write the index row by row.
 QStringList SearchTableLines(const QString& table, const QString& options, bool fill)
 {
   const QString columns = QString::fromLatin1(SearchedColumns);
@@ -248,22 +296,48 @@ QStringList SearchTableLines(const QString& table, const QString& options, bool 
                              .arg(table, columns, Prefixed("old."));
   const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
                           .arg(table, columns, Prefixed("new."));
-  QStringList lines = {
-      QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
-                     "content_rowid='InstrumentInOutID',%3);")
-          .arg(table, columns, options),
-      QStringLiteral("create trigger if not exists %1_Insert after insert on InstrumentInOut begin %2 end;")
-          .arg(table, add),
-      QStringLiteral("create trigger if not exists %1_Delete after delete on InstrumentInOut begin %2 end;")
-          .arg(table, remove),
-      // Quantities change far more often than texts; only a change of what
-      // the index holds (or of the key it holds it under) touches it.
-      QStringLiteral("create trigger if not exists %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut "
-                     "begin %3 %4 end;")
-          .arg(table, columns, remove, add),
-  };
+  const QString unbatched = QStringLiteral("when not ") + IndexUpkeepBatched();
+  QStringList lines = {QStringLiteral("create virtual table if not exists %1 using fts5(%2,content='InstrumentInOut',"
+                                      "content_rowid='InstrumentInOutID',%3);")
+                           .arg(table, columns, options)};
+  lines << StockTriggers(table, unbatched, add, remove, remove + QLatin1Char(' ') + add);
   if (fill)
     lines << QStringLiteral("insert into %1(%1) values('rebuild');").arg(table);
+  return lines;
+}
+
+// The table of a batch's rows and the triggers that note them while a batch runs.
+QStringList ChangesLines()
+{
+  const QString columns = QString::fromLatin1(SearchedColumns);
+  const QString batched = QStringLiteral("when ") + IndexUpkeepBatched();
+  const QString noteOld = QStringLiteral("insert or ignore into %1(InstrumentInOutID,Indexed,%2) "
+                                         "values(old.InstrumentInOutID,1,%3);")
+                              .arg(ChangesTable, columns, Prefixed("old."));
+  const QString noteNew =
+      QStringLiteral("insert or ignore into %1(InstrumentInOutID,Indexed) values(new.InstrumentInOutID,0);")
+          .arg(ChangesTable);
+  return QStringList{QStringLiteral("create table if not exists %1 (InstrumentInOutID INTEGER NOT NULL PRIMARY KEY,"
+                                    "Indexed INTEGER NOT NULL,%2);")
+                         .arg(ChangesTable, columns)} +
+         StockTriggers(ChangesTable, batched, noteNew, noteOld, noteOld + QLatin1Char(' ') + noteNew);
+}
+
+// A batch's end: the noted rows leave both indexes with the values they were
+// held with, the rows that still exist enter them with the values they have
+// now; then the notes are cleared. One statement a table (its "delete" rows
+// first, then the plain inserts, which name no command), as the index writes
+// its terms out at every statement and each statement would make a segment.
+QStringList BatchEndLines(const QStringList& tables)
+{
+  const QString columns = QString::fromLatin1(SearchedColumns);
+  QStringList lines;
+  for (const QString& table : tables)
+    lines << QStringLiteral("insert into %1(%1,rowid,%2) select 'delete',InstrumentInOutID,%2 from %3 "
+                            "where Indexed=1 union all select null,InstrumentInOutID,%2 from InstrumentInOut "
+                            "where InstrumentInOutID in (select InstrumentInOutID from %3);")
+                 .arg(table, columns, ChangesTable);
+  lines << QStringLiteral("delete from %1;").arg(ChangesTable);
   return lines;
 }
 
@@ -281,16 +355,24 @@ bool TDBVeltrano::UpgradeStockSearch()
     return GetInt64(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), false,
                     {table}) == 0;
   };
+  QStringList lines = DropTriggers(*this, StockSearchTable) + DropTriggers(*this, StockShortSearchTable);
+  lines << ChangesLines();
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
   // narrow. Nothing ranks what the table of pairs finds, so it keeps no
   // column sizes (which only ranking reads).
-  QStringList lines = SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
-                                       missing(StockSearchTable));
+  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
+                            missing(StockSearchTable));
   lines << SearchTableLines(StockShortSearchTable,
                             QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
                             missing(StockShortSearchTable));
-  return ExecSQLList(lines);
+  const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
+  // Notes a batch left behind (none, as they commit with it) are taken in too.
+  lines << batchEnd;
+  if (!ExecSQLList(lines))
+    return false;
+  Connection()->SetBatchEndStatements(batchEnd);
+  return true;
 }
 
 QString TDBVeltrano::StockSearchIndexTable(const QString& text)

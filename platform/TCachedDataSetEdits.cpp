@@ -101,7 +101,7 @@ bool TCachedDataSet::DoInsert(bool append)
   const int previous = current_;
   const int row = append ? int(rows_.size()) : std::max(current_, 0);
   auto record = std::make_unique<TCachedRecord>();
-  record->Values.resize(fields_.size());
+  record->Values.Assign(TRecordValues(fields_.size()));
   record->Status = usInserted;
   InsertRow(row, std::move(record));
   current_ = row;
@@ -138,7 +138,7 @@ bool TCachedDataSet::Edit()
     return Append();
   if (!FireAbortable(BeforeEdit))
     return false;
-  buffer_ = rows_[size_t(current_)]->Values;
+  buffer_ = rows_[size_t(current_)]->Values.Unpack();
   modified_ = false;
   SetState(dsEdit);
   Fire(AfterEdit);
@@ -153,16 +153,16 @@ bool TCachedDataSet::Post()
     return false;
   TCachedRecord& record = *rows_[size_t(current_)];
   if (state_ == dsInsert) {
-    record.Values = buffer_;
+    record.Values.Assign(buffer_);
     record.Status = usInserted;
     log_.push_back(&record);
   } else if (modified_) {
     if (record.Status == usUnmodified) {
-      record.OldValues = std::make_unique<TRecordValues>(record.Values);
+      record.OldValues = std::make_unique<TRecordValues>(record.Values.Unpack());
       record.Status = usModified;
       log_.push_back(&record);
     }
-    record.Values = buffer_;
+    record.Values.Assign(buffer_);
   }
   buffer_.clear();
   modified_ = false;
@@ -177,14 +177,14 @@ int TCachedDataSet::OverSizeField() const
 {
   if ((state_ != dsEdit && state_ != dsInsert) || current_ < 0)
     return -1;
-  const TRecordValues& held = rows_[size_t(current_)]->Values;
+  const TPackedValues& held = rows_[size_t(current_)]->Values;
   for (size_t i = 0; i < fields_.size() && i < buffer_.size(); ++i) {
     const TField& f = fields_[i];
     if (f.DataType != ftString || f.Size <= 0 || IsNullValue(buffer_[i]))
       continue;
     const QString text = buffer_[i].toString();
     // GBK needs at most two bytes a UTF-16 unit: short texts fit without the codec.
-    if (text.size() * 2 <= f.Size || (i < held.size() && !IsNullValue(held[i]) && held[i].toString() == text))
+    if (text.size() * 2 <= f.Size || (i < held.size() && !held.IsNull(i) && held.At(i).toString() == text))
       continue;
     if (Gbk::Length(text) > f.Size)
       return int(i);
@@ -240,7 +240,7 @@ bool TCachedDataSet::Delete()
     RemoveFromLog(record.get());
   } else {
     if (record->Status == usUnmodified) {
-      record->OldValues = std::make_unique<TRecordValues>(record->Values);
+      record->OldValues = std::make_unique<TRecordValues>(record->Values.Unpack());
       log_.push_back(record.get());
     }
     record->Status = usDeleted;
@@ -274,8 +274,11 @@ QVariant TCachedDataSet::KeyValue(const TCachedRecord& record) const
     return {};
   const QStringList keys = provider_->KeyFields();
   const int k = keys.isEmpty() ? 0 : FieldIndex(keys.first());
-  const TRecordValues& values = record.OldValues ? *record.OldValues : record.Values;
-  return k >= 0 && k < int(values.size()) ? values[size_t(k)] : QVariant();
+  if (k < 0)
+    return {};
+  if (record.OldValues)
+    return k < int(record.OldValues->size()) ? (*record.OldValues)[size_t(k)] : QVariant();
+  return record.Values.At(size_t(k));
 }
 
 void TCachedDataSet::CancelUpdates()
@@ -290,7 +293,7 @@ void TCachedDataSet::CancelUpdates()
   // The log points into rows_: it is read before the inserted rows it names are freed.
   for (TCachedRecord* record : log_)
     if (record->Status == usModified) {
-      record->Values = *record->OldValues;
+      record->Values.Assign(*record->OldValues);
       record->OldValues.reset();
       record->Status = usUnmodified;
       record->Error.clear();
@@ -299,7 +302,7 @@ void TCachedDataSet::CancelUpdates()
   std::erase_if(rows_, [](const auto& r) { return r->Status == usInserted; });
   // Rows keep the order of their numbers, so the deleted ones go back in their places.
   for (auto& record : deleted_) {
-    record->Values = *record->OldValues;
+    record->Values.Assign(*record->OldValues);
     record->OldValues.reset();
     record->Status = usUnmodified;
     record->Error.clear();
@@ -326,9 +329,13 @@ int TCachedDataSet::ApplyUpdates()
   int rejected = 0;
   if (!log_.empty()) {
     std::vector<TDataSetProvider::TChange> changes(log_.size());
+    // The provider reads the changed rows' values unpacked; a deleted row's
+    // values are its old ones.
+    std::vector<TRecordValues> current(log_.size());
     for (size_t i = 0; i < log_.size(); ++i) {
+      current[i] = log_[i]->Values.Unpack();
       changes[i].Status = log_[i]->Status;
-      changes[i].Values = &log_[i]->Values;
+      changes[i].Values = &current[i];
       changes[i].OldValues = log_[i]->OldValues.get();
     }
     rejected = provider_->ApplyUpdates(fields_, changes);
@@ -365,14 +372,21 @@ int TCachedDataSet::ApplyUpdates()
         std::erase_if(deleted_, [&](const auto& d) { return d.get() == record; });
         continue;
       }
-      if (record->Status == usInserted && autoInc >= 0 && c.NewKey.isValid())
-        record->Values[size_t(autoInc)] = Convert(autoInc, c.NewKey);
+      TRecordValues& values = current[i];
+      bool repack = false;
+      if (record->Status == usInserted && autoInc >= 0 && c.NewKey.isValid()) {
+        values[size_t(autoInc)] = Convert(autoInc, c.NewKey);
+        repack = true;
+      }
       // A secret typed in is stored now; the cache forgets it again.
       for (size_t f = 0; f < fields_.size() && f < 64; ++f)
-        if (fields_[f].Secret && !IsNullValue(record->Values[f])) {
+        if (fields_[f].Secret && !IsNullValue(values[f])) {
           record->SecretSet |= quint64(1) << f;
-          record->Values[f] = QVariant();
+          values[f] = QVariant();
+          repack = true;
         }
+      if (repack)
+        record->Values.Assign(values);
       record->Status = usUnmodified;
       record->OldValues.reset();
       record->Error.clear();

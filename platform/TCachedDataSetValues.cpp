@@ -16,7 +16,7 @@ QVariant TCachedDataSet::Value(int field) const
     return {};
   if (state_ == dsEdit || state_ == dsInsert)
     return buffer_[size_t(field)];
-  return rows_[size_t(current_)]->Values[size_t(field)];
+  return rows_[size_t(current_)]->Values.At(size_t(field));
 }
 
 QVariant TCachedDataSet::RowValue(int row, int field) const
@@ -25,7 +25,7 @@ QVariant TCachedDataSet::RowValue(int row, int field) const
     return {};
   if (row == current_ && (state_ == dsEdit || state_ == dsInsert))
     return buffer_[size_t(field)];
-  return rows_[size_t(row)]->Values[size_t(field)];
+  return rows_[size_t(row)]->Values.At(size_t(field));
 }
 
 QString TCachedDataSet::DisplayText(int field, const QVariant& value) const

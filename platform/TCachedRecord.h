@@ -1,5 +1,7 @@
 #pragma once
 // One row of a cached dataset with its place in the change log.
+#include "TPackedValues.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -8,17 +10,14 @@
 // A row's state against the database.
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
-// An invalid QVariant is NULL. Date fields hold Julian day numbers (double),
-// 32-bit integer fields int, 64-bit qint64, floats double, texts QString,
-// blobs QByteArray, booleans bool.
-using TRecordValues = std::vector<QVariant>;
-
 // NULL as the cache holds it (an invalid QVariant) or as a caller may pass it
 // (a QVariant of std::nullptr_t).
 inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
 
 struct TCachedRecord {
-  TRecordValues Values;
+  // Packed: every row read holds its values in one block; only a changed row
+  // keeps its former values as well, unpacked, in OldValues.
+  TPackedValues Values;
   // Bit i: the stored row has a value in secret field i (the value itself is
   // never read into the cache).
   quint64 SecretSet = 0;

@@ -10,43 +10,46 @@ namespace {
 
 // Reads a query row into cached values: dates as Julian day numbers, blobs and
 // memos through the query's blob stream, secret fields only as "has a value".
-void ReadRow(const TSQLite3Query& query, const std::vector<TField>& fields, TCachedRecord& record)
+// The values go through scratch, which every row of a fetch reuses, into the
+// row's packed block.
+void ReadRow(const TSQLite3Query& query, const std::vector<TField>& fields, TRecordValues& scratch,
+             TCachedRecord& record)
 {
-  record.Values.resize(fields.size());
+  scratch.resize(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     const TField& f = fields[i];
     const int field = int(i);
-    if (f.Secret) {
-      if (!query.IsNull(field) && i < 64)
+    if (f.Secret || query.IsNull(field)) {
+      if (f.Secret && !query.IsNull(field) && i < 64)
         record.SecretSet |= quint64(1) << i;
+      scratch[i] = QVariant();
       continue;
     }
-    if (query.IsNull(field))
-      continue;
     switch (f.DataType) {
     case ftDate:
-      record.Values[i] = DateToJulianDay(query.FieldValue(field).toDouble());
+      scratch[i] = DateToJulianDay(query.FieldValue(field).toDouble());
       break;
     case ftTime:
-      record.Values[i] = TimeToJulianDay(query.FieldValue(field).toDouble());
+      scratch[i] = TimeToJulianDay(query.FieldValue(field).toDouble());
       break;
     case ftDateTime:
     case ftTimeStamp:
-      record.Values[i] = DateTimeToJulianDay(query.FieldValue(field).toDouble());
+      scratch[i] = DateTimeToJulianDay(query.FieldValue(field).toDouble());
       break;
     case ftBlob:
     case ftGraphic:
-      record.Values[i] = query.CreateBlobStream(field)->Bytes();
+      scratch[i] = query.CreateBlobStream(field)->Bytes();
       break;
     case ftMemo:
     case ftFmtMemo:
-      record.Values[i] = QString::fromUtf8(query.CreateBlobStream(field)->Bytes());
+      scratch[i] = QString::fromUtf8(query.CreateBlobStream(field)->Bytes());
       break;
     default:
-      record.Values[i] = query.FieldValue(field);
+      scratch[i] = query.FieldValue(field);
       break;
     }
   }
+  record.Values.Assign(scratch);
 }
 
 TDelta MakeDelta(const std::vector<TField>& fields, const TDataSetProvider::TChange& c)
@@ -130,7 +133,7 @@ int TDataSetProvider::GetRecords(int count, std::vector<std::unique_ptr<TCachedR
       break;
     }
     auto record = std::make_unique<TCachedRecord>();
-    ReadRow(*dataSet_, fields_, *record);
+    ReadRow(*dataSet_, fields_, scratch_, *record);
     rows.push_back(std::move(record));
     ++n;
   }

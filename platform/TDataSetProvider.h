@@ -61,6 +61,7 @@ private:
   TSQLite3Query* dataSet_ = nullptr;
   std::vector<TField> fields_;
   std::vector<int> secretIndexes_;
+  TRecordValues scratch_;
   bool eof_ = true;
   qint64 read_ = 0;
 };

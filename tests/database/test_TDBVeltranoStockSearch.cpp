@@ -109,6 +109,110 @@ TEST_P(StockSearchStepTest, TheIndexFollowsTheChange)
 INSTANTIATE_TEST_SUITE_P(Steps, StockSearchStepTest, ::testing::Range(size_t(0), std::size(Steps)),
                          [](const auto& info) { return std::string(Steps[info.param].name); });
 
+// A batch of writes (a page's apply) leaves the index to its commit, which
+// brings it in step at once: whatever the batch did to a row, and in whatever
+// order, the index ends as the row-by-row triggers would have left it.
+namespace {
+
+struct BatchCase {
+  const char* name;
+  std::vector<const char*> sqls;
+  bool commit = true;
+};
+
+const BatchCase Batches[] = {
+    {"EveryKindOfChange", {Steps[0].sql, Steps[1].sql, Steps[2].sql, Steps[3].sql, Steps[4].sql, Steps[5].sql}},
+    {"ARowInsertedChangedAndDeleted",
+     {"insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('abcq',2,'0030','量筒',1)",
+      "update InstrumentInOut set Name='烧杯甲' where NO='0030'", "delete from InstrumentInOut where NO='0030'"}},
+    {"ARowChangedTwice",
+     {"update InstrumentInOut set Name='XYZ1' where NO='001'",
+      "update InstrumentInOut set Spec='bcd1' where NO='001'"}},
+    {"AKeyMovedOntoADeletedOne",
+     {"delete from InstrumentInOut where NO='001'",
+      "update InstrumentInOut set InstrumentInOutID=1,Remark='abc' where NO='002'"}},
+    {"ADeletedKeyInsertedAgain",
+     {"delete from InstrumentInOut where NO='001'",
+      "insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
+      "values(1,'zzz',2,'001','试管',1)"}},
+    {"QuantitiesOnly", {"update InstrumentInOut set Quantity=Quantity+1"}},
+    {"RolledBack", {Steps[0].sql, Steps[1].sql, Steps[5].sql}, false},
+};
+
+} // namespace
+
+class StockSearchBatchTest : public StockSearchTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(StockSearchBatchTest, TheCommitBringsTheIndexInStep)
+{
+  TSQLite3DB& c = *db->Connection();
+  const QList<qint64> before = Liked("abc");
+  c.BeginTransaction();
+  c.BatchIndexUpkeep();
+  ASSERT_TRUE(c.IndexUpkeepBatched());
+  for (const char* sql : GetParam().sqls)
+    c.ExecSQL(QString::fromUtf8(sql));
+  if (GetParam().commit)
+    c.Commit();
+  else
+    c.Rollback();
+  EXPECT_FALSE(c.IndexUpkeepBatched()) << "the batch ends with its transaction";
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_EQ(db->GetInt64("select count(*) from InstrumentInOut_SearchChanges"), 0) << "no note is left behind";
+  if (!GetParam().commit) {
+    EXPECT_EQ(Liked("abc"), before);
+  }
+  // Writes after the batch keep the index row by row again.
+  Exec("update InstrumentInOut set Remark='xyzabc'");
+  ExpectTheIndexFindsWhatLikeFinds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchBatchTest, ::testing::ValuesIn(Batches), CaseName());
+
+// A file whose triggers were made before batches keeps its index row by row
+// until the upgrade step makes them anew; both ways the index stays in step.
+TEST_F(StockSearchTest, TriggersMadeBeforeBatchesAreMadeAnew)
+{
+  const QString columns = "KeyWord,NO,Name,Spec,Remark,ExecutionStandardCode,ClassificationCode,Location";
+  QStringList old = columns.split(','), added = columns.split(',');
+  for (QString& c : old)
+    c.prepend("old.");
+  for (QString& c : added)
+    c.prepend("new.");
+  for (const QString& table : {TDBVeltrano::StockSearchTable, TDBVeltrano::StockShortSearchTable}) {
+    for (const char* kind : {"_Insert", "_Delete", "_Update"})
+      Exec(QStringLiteral("drop trigger %1%2").arg(table, kind));
+    const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
+                               .arg(table, columns, old.join(','));
+    const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
+                            .arg(table, columns, added.join(','));
+    Exec(QStringLiteral("create trigger %1_Insert after insert on InstrumentInOut begin %2 end").arg(table, add));
+    Exec(QStringLiteral("create trigger %1_Delete after delete on InstrumentInOut begin %2 end").arg(table, remove));
+    Exec(QStringLiteral(
+             "create trigger %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut begin %3 %4 end")
+             .arg(table, columns, remove, add));
+  }
+  for (const char* kind : {"_Insert", "_Delete", "_Update"})
+    Exec(QStringLiteral("drop trigger InstrumentInOut_SearchChanges%1").arg(kind));
+  Exec("drop table InstrumentInOut_SearchChanges");
+  TSQLite3DB& c = *db->Connection();
+  const auto batch = [&](const char* sql) {
+    c.BeginTransaction();
+    c.BatchIndexUpkeep();
+    c.ExecSQL(QString::fromUtf8(sql));
+    c.Commit();
+  };
+  batch("update InstrumentInOut set Name='bcdXYZ' where NO='001'");
+  ExpectTheIndexFindsWhatLikeFinds();
+  ASSERT_TRUE(db->Upgrade()) << LogLines().join('\n').toStdString();
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='trigger' and sql like ?",
+                         {QStringLiteral("%") + TSQLite3DB::IndexUpkeepFunction + "%"}),
+            9);
+  batch("update InstrumentInOut set Name='烧杯甲' where NO='002'");
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_EQ(Indexed("烧杯甲"), QList<qint64>{2}) << "the old name left, the new one came";
+}
+
 TEST_F(StockSearchTest, AFreshFileHasTheIndexAndItFindsTheRows)
 {
   EXPECT_EQ(

@@ -218,6 +218,8 @@ TEST_F(MainDbSchemaTest, AFreshFileHoldsTheTwelveTablesAsDeclared)
     expectedNames << TDBVeltrano::StockSearchTable + QLatin1String(part);
   for (const char* part : {"", "_config", "_data", "_idx"})
     expectedNames << TDBVeltrano::StockShortSearchTable + QLatin1String(part);
+  // The rows a batch of writes touched, for its commit to bring both in step.
+  expectedNames << QStringLiteral("InstrumentInOut_SearchChanges");
   expectedNames.sort();
   EXPECT_EQ(Tables(), expectedNames);
   for (const TableColumns& t : ExpectedTables) {

@@ -5,6 +5,7 @@
 #include "EAbort.h"
 #include "EDatabaseError.h"
 #include "RecordLayerFixture.h"
+#include "TDBVeltrano.h"
 #include "ThrownMessage.h"
 
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <functional>
 
 TEST_F(RecordLayerTest, FetchesInPacketsOf200AndLastFetchesAll)
 {
@@ -646,3 +648,203 @@ INSTANTIATE_TEST_SUITE_P(Changes, FullDiskApply,
                                            FullDiskCase{"ManyNewRowsInWal", 300, 40 * 1024, true},
                                            FullDiskCase{"OneEditedRowInWal", 0, 0, true}),
                          CaseName());
+// The stock page's apply over the stock table and its search indexes: the
+// batch leaves the indexes to its commit, and after every kind of change, and
+// after one the database refuses beside the others, they find what a plain
+// substring test over the rows finds, and the rows are what the cache holds.
+namespace {
+
+struct StockApplyCase {
+  const char* name;
+  std::function<void(TCachedDataSet&)> change;
+  int rejected;
+};
+
+const char* const StockWords[] = {"yq1", "盘点", "仪器", "J0001", "abc", "名称12", "柜", "q"};
+
+void EditStockRow(TCachedDataSet& d, int row, const QVariant& remark)
+{
+  ASSERT_TRUE(d.SetRecNo(row));
+  ASSERT_TRUE(d.Edit());
+  d.SetValue("Quantity", double(1000 + row));
+  d.SetValue("Remark", remark);
+  ASSERT_TRUE(d.Post());
+}
+
+void AppendStockRow(TCachedDataSet& d, int n)
+{
+  ASSERT_TRUE(d.Append());
+  d.SetValue("GradeID", 2);
+  d.SetValue("NO", QStringLiteral("N%1").arg(n));
+  d.SetValue("Name", QStringLiteral("新仪器abc%1").arg(n));
+  d.SetValue("CategoryID", 1);
+  d.SetValue("KeyWord", QStringLiteral("xyq%1").arg(n));
+  ASSERT_TRUE(d.Post());
+}
+
+using CasePrinter::PrintTo;
+
+const StockApplyCase StockApplies[] = {
+    {"Modified",
+     [](TCachedDataSet& d) {
+       for (int r = 0; r < 40; r += 3)
+         EditStockRow(d, r, QStringLiteral("盘点%1").arg(r));
+     },
+     0},
+    {"ATextSetToNull", [](TCachedDataSet& d) { EditStockRow(d, 4, QVariant()); }, 0},
+    {"Inserted",
+     [](TCachedDataSet& d) {
+       for (int n = 0; n < 5; ++n)
+         AppendStockRow(d, n);
+     },
+     0},
+    {"Deleted",
+     [](TCachedDataSet& d) {
+       for (int n = 0; n < 5; ++n) {
+         ASSERT_TRUE(d.SetRecNo(n * 2));
+         ASSERT_TRUE(d.Delete());
+       }
+     },
+     0},
+    {"EveryKind",
+     [](TCachedDataSet& d) {
+       EditStockRow(d, 1, QStringLiteral("盘点abc"));
+       AppendStockRow(d, 9);
+       ASSERT_TRUE(d.SetRecNo(3));
+       ASSERT_TRUE(d.Delete());
+       EditStockRow(d, 5, QStringLiteral("柜q"));
+     },
+     0},
+    {"OneRefusedBesideOthers",
+     [](TCachedDataSet& d) {
+       EditStockRow(d, 1, QStringLiteral("盘点1"));
+       ASSERT_TRUE(d.SetRecNo(2));
+       ASSERT_TRUE(d.Edit());
+       d.SetValue("Name", QVariant()); // NOT NULL: the database refuses it
+       ASSERT_TRUE(d.Post());
+       EditStockRow(d, 3, QStringLiteral("盘点3"));
+     },
+     1},
+};
+
+} // namespace
+
+class StockApplyTest : public ::testing::TestWithParam<StockApplyCase> {
+protected:
+  void SetUp() override
+  {
+    db.CreateTables();
+    TSQLite3DB& c = *db.Connection();
+    c.BeginTransaction();
+    for (int i = 1; i <= 60; ++i)
+      c.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec,Remark,Location) "
+                "values(?,?,?,?,?,?,?,?)",
+                {QString("yq%1").arg(i), 2 + i % 2, QString("J%1").arg(i, 4, 10, QChar('0')),
+                 QString("仪器名称%1").arg(i), 1, QString("规格%1").arg(i), QString("备注%1").arg(i),
+                 QString("柜%1").arg(i % 7)});
+    c.Commit();
+    query.SetDatabase(db.Connection());
+    query.OnInitFieldDef = [](const TSQLite3Column& column, TFieldDef& def) {
+      if (def.DataType == ftLargeint && column.Unique)
+        def.DataType = ftInteger;
+    };
+    query.SetSelectSQL("select * from InstrumentInOut order by GradeID,NO,KeyWord;");
+    provider.SetDataSet(&query);
+    cds.SetProvider(&provider);
+    cds.SetPacketRecords(-1);
+    cds.Open();
+  }
+  QList<qint64> Keys(const QString& sql, const QVariantList& values)
+  {
+    QList<qint64> keys;
+    auto t = db.GetTable(sql, values);
+    for (bool row = t && t->MoveFirst(); row && !t->Eof(); t->Next())
+      keys << t->FieldAsInteger(0);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+  void ExpectTheIndexInStep()
+  {
+    for (const QString& table : {TDBVeltrano::StockSearchTable, TDBVeltrano::StockShortSearchTable})
+      EXPECT_TRUE(db.ExecSQL(QStringLiteral("insert into %1(%1,rank) values('integrity-check',1)").arg(table)));
+    for (const char* word : StockWords) {
+      const QString text = QString::fromUtf8(word);
+      QStringList any;
+      for (const char* column :
+           {"KeyWord", "NO", "Name", "Spec", "Remark", "ExecutionStandardCode", "ClassificationCode", "Location"})
+        any << QStringLiteral("instr(lower(%1),lower(?1))>0").arg(QLatin1String(column));
+      const QList<qint64> liked =
+          Keys(QStringLiteral("select InstrumentInOutID from InstrumentInOut where ") + any.join(" or "), {text});
+      const QList<qint64> indexed =
+          Keys(QStringLiteral("select rowid from %1 where %1 match ?").arg(TDBVeltrano::StockSearchIndexTable(text)),
+               {QStringLiteral("\"%1\"").arg(text)});
+      EXPECT_EQ(indexed, liked) << word;
+    }
+    EXPECT_EQ(db.GetInt64("select count(*) from InstrumentInOut_SearchChanges"), 0);
+  }
+  // What the cache holds, row by row, against what the database holds now:
+  // the key and every column the changes wrote (a new row's defaults are the
+  // database's, which the cache never reads back).
+  std::vector<QStringList> Rows(TCachedDataSet& d)
+  {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < d.RecordCount(); ++r) {
+      QStringList row;
+      for (const char* name :
+           {"InstrumentInOutID", "GradeID", "NO", "Name", "CategoryID", "KeyWord", "Spec", "Remark", "Location"}) {
+        const QVariant v = d.RowValue(r, d.FieldNo(QString::fromLatin1(name)));
+        row << (v.isValid() ? QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), v.toString())
+                            : QStringLiteral("NULL"));
+      }
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+    return rows;
+  }
+  void ExpectTheCacheIsTheTable()
+  {
+    TSQLite3Query fresh;
+    fresh.SetDatabase(db.Connection());
+    fresh.OnInitFieldDef = query.OnInitFieldDef;
+    fresh.SetSelectSQL("select * from InstrumentInOut order by GradeID,NO,KeyWord;");
+    TDataSetProvider freshProvider(&fresh);
+    TCachedDataSet stored;
+    stored.SetProvider(&freshProvider);
+    stored.SetPacketRecords(-1);
+    stored.Open();
+    const std::vector<QStringList> held = Rows(cds), read = Rows(stored);
+    ASSERT_EQ(held.size(), read.size());
+    for (size_t i = 0; i < held.size(); ++i)
+      EXPECT_EQ(held[i].join('|').toStdString(), read[i].join('|').toStdString());
+  }
+
+  TempProgramFolder folder;
+  TestLog log{folder};
+  TDBVeltrano db{folder.File("Database/Veltrano.db"), folder.Key()};
+  TSQLite3Query query;
+  TDataSetProvider provider;
+  TCachedDataSet cds;
+};
+
+TEST_P(StockApplyTest, TheIndexesFollowTheAppliedChanges)
+{
+  ASSERT_NO_FATAL_FAILURE(GetParam().change(cds));
+  const int rejected = cds.ApplyUpdates();
+  EXPECT_EQ(rejected, GetParam().rejected);
+  EXPECT_FALSE(db.Connection()->IndexUpkeepBatched());
+  ExpectTheIndexInStep();
+  if (rejected > 0)
+    cds.CancelUpdates(); // the refused row goes back to what the file holds
+  ExpectTheCacheIsTheTable();
+}
+
+TEST_P(StockApplyTest, CancelledChangesLeaveTheIndexAsItWas)
+{
+  ASSERT_NO_FATAL_FAILURE(GetParam().change(cds));
+  cds.CancelUpdates();
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  ExpectTheIndexInStep();
+  ExpectTheCacheIsTheTable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockApplyTest, ::testing::ValuesIn(StockApplies), CaseName());
