@@ -1,7 +1,9 @@
 #pragma once
 // Process-wide state of the data module: the program folder, the log and a few
 // switches. Start-up and the first-run set-up write it on the user-interface
-// thread before the web server can start; everything else only reads it. Empty
+// thread before the web server can start; everything else only reads it. The
+// subject and the school type change again with a restore or a clear while the
+// web server's threads may read them for a page, so those two are atomic. Empty
 // or zero until start-up fills it. The layers above declare their own shared
 // objects in the same namespace (the databases in DatabaseSharedState.h, the
 // web objects in WebSharedState.h).
@@ -21,8 +23,8 @@ inline QString MainDBFile;
 
 inline TLogFile* LogFile = nullptr;
 
-inline int SubjectID = 0;    // 0 not set up; 1 physics, 2 chemistry, 3 biology
-inline int SchoolTypeID = 0; // 1..5 or 100; 0 not set up
+inline std::atomic<int> SubjectID{0};    // 0 not set up; 1 physics, 2 chemistry, 3 biology
+inline std::atomic<int> SchoolTypeID{0}; // 1..5 or 100; 0 not set up
 inline int AdminStaffID = 0;
 inline std::atomic<int> ConnectionCount{0}; // kept by the web server's connection handlers
 inline bool AutoFinishPast = false;

@@ -392,7 +392,8 @@ int TDBVeltrano::GradeOfTerm(int TermID)
 {
   if (TermID > 0)
     return TermToSchoolType(TermID);
-  return DataModule::SchoolTypeID == CombinedSchoolTypeID ? 0 : DataModule::SchoolTypeID;
+  const int schoolType = DataModule::SchoolTypeID;
+  return schoolType == CombinedSchoolTypeID ? 0 : schoolType;
 }
 
 void TDBVeltrano::LoadArrangementEdit(int ArrangeExperimentID, TArrangementEditData& Data)

@@ -27,7 +27,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
   d.NewRecord = [](TfrmDBAdmin& page) {
     page.DataSet().SetValue(QStringLiteral("Protected"), 0);
     page.DataSet().SetValue(QStringLiteral("Abandon"), 0);
-    page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID);
+    page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID.load());
   };
   d.Rules = {
       NotEmpty(QStringLiteral("GradeID"), QStringLiteral("年级不能为空。")),
@@ -37,7 +37,7 @@ TPageDescriptor TfrmAdminBookEx::MakeDescriptor()
       // edited one of another subject alike.
       [](TfrmDBAdmin& page) {
         if (page.DataSet().AsInteger(QStringLiteral("SubjectID")) != DataModule::SubjectID)
-          page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID);
+          page.DataSet().SetValue(QStringLiteral("SubjectID"), DataModule::SubjectID.load());
         return QString();
       },
   };

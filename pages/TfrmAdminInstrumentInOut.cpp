@@ -9,7 +9,8 @@ QList<std::pair<QString, QVariant>> TfrmAdminInstrumentInOut::Grades()
 {
   if (DataModule::SchoolTypeID == CombinedSchoolTypeID)
     return {{SchoolTypeName(2), 2}, {SchoolTypeName(3), 3}};
-  return {{SchoolTypeName(DataModule::SchoolTypeID), DataModule::SchoolTypeID}};
+  const int schoolType = DataModule::SchoolTypeID;
+  return {{SchoolTypeName(schoolType), schoolType}};
 }
 
 TPageFilter TfrmAdminInstrumentInOut::GradeFilter()

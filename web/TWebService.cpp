@@ -451,8 +451,9 @@ QString TWebService::BuildInstrumentList(int Grade, const QString& Keyword) cons
   if (!IsSafeSqlText(Keyword))
     return QStringLiteral("204");
   using namespace DataModule;
-  const bool combined = SchoolTypeID == CombinedSchoolTypeID;
-  const int g = combined ? (Grade == 0 ? 3 : Grade) : SchoolTypeID;
+  const int schoolType = SchoolTypeID;
+  const bool combined = schoolType == CombinedSchoolTypeID;
+  const int g = combined ? (Grade == 0 ? 3 : Grade) : schoolType;
   // A grade outside the school types has no stage word in the caption.
   const QString stage = g >= 1 ? SchoolTypeName(g) : QString();
 
@@ -632,10 +633,11 @@ std::shared_ptr<const TKeptPage> TWebService::KeptPreparedPage(TPreparedPage Pag
 
 QByteArray TWebService::KeptInstrumentList(int Grade)
 {
-  const bool combined = DataModule::SchoolTypeID == CombinedSchoolTypeID;
+  const int schoolType = DataModule::SchoolTypeID;
+  const bool combined = schoolType == CombinedSchoolTypeID;
   // Only the school's own stage counts outside a combined school, so all
   // grades share one page there.
-  const int g = combined ? (Grade == 0 ? 3 : Grade) : DataModule::SchoolTypeID;
+  const int g = combined ? (Grade == 0 ? 3 : Grade) : schoolType;
   if (!DataModule::MainDB || g < 0 || g >= KeptGrades)
     return Gbk::Encode(BuildInstrumentList(Grade, QString()));
   const TPageKey key = KeyOfNow(true);

@@ -79,6 +79,61 @@ TEST_F(RecordLayerTest, EditPostAndCancelFireTheirEventsInOrder)
   EXPECT_EQ(cds.ChangeCount(), 1); // the posted change stays
 }
 
+// A cancelled new row leaves no trace: the rows, the cursor and the change
+// log are as before the insert, and an apply writes nothing.
+struct CancelInsertCase {
+  const char* name;
+  int at;      // the row the cursor is on before the insert
+  bool append; // Append instead of Insert
+  bool posted; // a change posted before the insert stays
+};
+
+using CasePrinter::PrintTo;
+
+class CancelInsertTest : public RecordLayerTest, public ::testing::WithParamInterface<CancelInsertCase> {};
+
+TEST_P(CancelInsertTest, LeavesTheRowsAndTheLogAsBefore)
+{
+  const CancelInsertCase& c = GetParam();
+  UseTemporaryKeys();
+  cds.Open();
+  if (c.posted) {
+    ASSERT_TRUE(cds.Edit());
+    cds.SetValue("Name", "changed");
+    ASSERT_TRUE(cds.Post());
+  }
+  ASSERT_TRUE(cds.SetRecNo(c.at));
+  const int count = cds.RecordCount();
+  const int key = cds.AsInteger("ItemID");
+  ASSERT_TRUE(c.append ? cds.Append() : cds.Insert());
+  cds.SetValue("Name", "never stored");
+  cds.Cancel();
+  EXPECT_EQ(cds.State(), dsBrowse);
+  // Appending fetched every row first; the cancelled one is gone again.
+  EXPECT_EQ(cds.RecordCount(), c.append ? Rows : count);
+  if (!c.append) {
+    EXPECT_EQ(cds.RecNo(), c.at);
+    EXPECT_EQ(cds.AsInteger("ItemID"), key);
+  } else {
+    EXPECT_EQ(cds.RecNo(), Rows - 1);
+  }
+  EXPECT_EQ(cds.ChangeCount(), c.posted ? 1 : 0);
+  EXPECT_EQ(cds.ApplyUpdates(), 0);
+  EXPECT_EQ(db->GetTableString("select count(*) from Item", {}), QString::number(Rows));
+  EXPECT_EQ(db->GetTableString("select count(*) from Item where Name=?", {"never stored"}), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelInsertTest,
+                         ::testing::ValuesIn(std::vector<CancelInsertCase>{
+                             {"InsertAtTheFirstRow", 0, false, false},
+                             {"InsertInTheMiddle", 100, false, false},
+                             {"InsertAtTheLastFetchedRow", 199, false, false},
+                             {"InsertAfterAPostedEdit", 5, false, true},
+                             {"Append", 3, true, false},
+                             {"AppendAfterAPostedEdit", 3, true, true},
+                         }),
+                         CaseName());
+
 TEST_F(RecordLayerTest, MovingPostsTheEditedRow)
 {
   cds.Open();
