@@ -269,7 +269,8 @@ TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
   dialog->setObjectName(QString::fromLatin1(GetParam().name));
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-  QApplication::processEvents();
+  // Laid out once the event loop has run; a row placed by hand never is.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return NotWhole(dialog->btnCancel, dialog.get()).empty(); }, 3000));
   EXPECT_EQ(dialog->size(), GetParam().designed);
   const QImage shot = GrabShot(dialog.get(), GetParam().name);
   GrabScreen(GetParam().name);
