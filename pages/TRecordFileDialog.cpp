@@ -20,6 +20,8 @@ QPushButton* PanelButtonOf(QWidget* panel, const char* name, const QString& capt
   auto* button = new QPushButton(caption, panel);
   button->setObjectName(QLatin1String(name));
   button->setMinimumWidth(75);
+  // Never narrower than its caption needs, also at the dialog's least size.
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   button->setAutoDefault(false);
   panel->layout()->addWidget(button);
   return button;

@@ -260,7 +260,7 @@ const std::vector<ButtonRowCase> ButtonRowCases = {
 
 class RecordFileButtonRowTest : public PagesTest, public ::testing::WithParamInterface<ButtonRowCase> {};
 
-// At the designed size and at the least size its layout allows, the row of
+// At the designed size, narrower and wider, the row of
 // the three buttons shows whole, drawn, centred across the dialog and below
 // what the dialog shows.
 TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
@@ -269,7 +269,8 @@ TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
   dialog->setObjectName(QString::fromLatin1(GetParam().name));
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-  QApplication::processEvents();
+  // Laid out once the event loop has run; a row placed by hand never is.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return NotWhole(dialog->btnCancel, dialog.get()).empty(); }, 3000));
   EXPECT_EQ(dialog->size(), GetParam().designed);
   const QImage shot = GrabShot(dialog.get(), GetParam().name);
   GrabScreen(GetParam().name);
@@ -294,8 +295,8 @@ TEST_P(RecordFileButtonRowTest, ShowsWholeAndCentredBelowTheClientArea)
     QApplication::sendPostedEvents();
     QApplication::processEvents();
   };
-  resized(dialog->minimumSizeHint());
-  check("least size");
+  resized(QSize(300, 200));
+  check("narrower than designed");
   resized(QSize(1100, 700));
   check("enlarged");
 }

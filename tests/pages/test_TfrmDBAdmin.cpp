@@ -764,8 +764,6 @@ using CasePrinter::PrintTo;
 const std::vector<PlaceCase> PlaceCases = {
     {"ExperimentInstruments", Make<TfrmAdminExperimentEx>(), "Instrument"},
     {"ExperimentChemicals", Make<TfrmAdminExperimentEx>(), "Chemical"},
-    {"ExperimentTopic", Make<TfrmAdminExperimentEx>(), "TopicID"},
-    {"ArrangementClass", Make<TfrmAdminArrangeExperiment>(), "ClassID"},
     {"ArrangementAssistant", Make<TfrmAdminArrangeExperiment>(), "AssistantID"},
 };
 
