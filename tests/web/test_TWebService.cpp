@@ -258,6 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The search's answers are kept while the folders they rest on are unchanged:
 // after each change the answer is the one a first search gives. The folders
 // are made to look long settled first, so the first answer is kept.
+// An empty file made in the program folder.
+void MakeEmptyFile(const TempProgramFolder& f, const QString& relative)
+{
+  QFile file(f.File(relative));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
+}
+
 struct FoundAfterChangeCase {
   std::string name;
   QString document;
@@ -312,10 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "style.css",
                              {"style.css"},
                              "Web/style.css",
-                             [](const TempProgramFolder& f) {
-                               QFile file(f.File("Web/Template/Default/style.css"));
-                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                             },
+                             [](const TempProgramFolder& f) { MakeEmptyFile(f, "Web/Template/Default/style.css"); },
                              "Web/Template/Default/style.css"},
         FoundAfterChangeCase{
             "TemplateFileRemoved",
@@ -334,10 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "nothing.htm",
                              {"a.txt"},
                              "",
-                             [](const TempProgramFolder& f) {
-                               QFile file(f.File("Web/Nothing.htm"));
-                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                             },
+                             [](const TempProgramFolder& f) { MakeEmptyFile(f, "Web/Nothing.htm"); },
                              "Web/Nothing.htm"},
         FoundAfterChangeCase{"MissingFolderAppears",
                              "sub/deep/x.txt",
@@ -345,8 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "",
                              [](const TempProgramFolder& f) {
                                ASSERT_TRUE(QDir().mkpath(f.File("Web/Sub/Deep")));
-                               QFile file(f.File("Web/Sub/Deep/X.txt"));
-                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                               MakeEmptyFile(f, "Web/Sub/Deep/X.txt");
                              },
                              "Web/Sub/Deep/X.txt"},
         FoundAfterChangeCase{"DeepFileRenamed",
