@@ -33,7 +33,9 @@
 #define VELTRANO_TEST_ASAN 0
 #endif
 #if VELTRANO_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count of live bytes (its header is not
+// installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
