@@ -568,12 +568,12 @@ struct FormBodyCase {
 };
 std::ostream& operator<<(std::ostream& os, const FormBodyCase& c) { return os << c.name; }
 
-class FormBodyTest : public ServerBaseTest, public ::testing::WithParamInterface<FormBodyCase> {};
+class FormBodyLimitTest : public ServerBaseTest, public ::testing::WithParamInterface<FormBodyCase> {};
 
 // A form holds 64 KiB at most: the site's own pages and endpoints refuse a
 // bigger body, by its length before reading it, or while it comes in chunks;
 // an upload may still bring its 20 MiB.
-TEST_P(FormBodyTest, IsRefusedOverWhatAFormHolds)
+TEST_P(FormBodyLimitTest, IsRefusedOverWhatAFormHolds)
 {
   const FormBodyCase& param = GetParam();
   StartLabs();
@@ -600,7 +600,7 @@ TEST_P(FormBodyTest, IsRefusedOverWhatAFormHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bodies, FormBodyTest,
+    Bodies, FormBodyLimitTest,
     ::testing::Values(FormBodyCase{"LoginOverAFormByLength", "/AuthorizeUser", 64 * 1024 + 1, false, 413},
                       FormBodyCase{"LoginOverAFormInChunks", "/AuthorizeUser", 64 * 1024 + 1, true, 413},
                       FormBodyCase{"PageOverAFormByLength", "/About.htm?x=1", 128 * 1024, false, 413},
