@@ -368,7 +368,11 @@ bool TDBVeltrano::UpgradeStockSearch()
                             missing(StockShortSearchTable));
   const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
   // Notes a batch left behind (none, as they commit with it) are taken in too.
-  lines << batchEnd;
+  // Only then: an index statement over no rows still writes the index's
+  // pages, and a file that needs no upgrade stays as it was, byte for byte.
+  if (!missing(ChangesTable) &&
+      GetInt64(QStringLiteral("select count(*) from (select 1 from %1 limit 1)").arg(ChangesTable)) > 0)
+    lines << batchEnd;
   if (!ExecSQLList(lines))
     return false;
   Connection()->SetBatchEndStatements(batchEnd);

@@ -499,19 +499,23 @@ INSTANTIATE_TEST_SUITE_P(Documents, FormBodyTest,
                                            FormCase{"LoginEndpoint", "/AuthorizeUser", 2}),
                          CaseName());
 
-// 128 KiB of characters GBK cannot hold (each raw byte above 0x7F reads as
-// U+0080 to U+00FF; U+0080 has no GBK form): answered on a page that takes
-// no form and on one that does, and the site goes on answering.
+// Characters GBK cannot hold (each raw byte above 0x7F reads as U+0080 to
+// U+00FF; U+0080 has no GBK form), as much as a form can hold: answered on a
+// page that takes no form and on one that does. Twice that is refused by its
+// length before a byte of it is decoded, and the site goes on answering.
 TEST_F(ServerTest, APostOfTextOutsideGbkIsAnsweredWhereverItGoes)
 {
   StartServer();
-  const QByteArray body = "Grade=0&Keyword=" + QByteArray(128 * 1024, '\x80');
-  const THttpAnswer about = probe.Post("/About.htm", body);
+  const QByteArray form = "Grade=0&Keyword=" + QByteArray(60 * 1024, '\x80');
+  const THttpAnswer about = probe.Post("/About.htm", form);
   EXPECT_EQ(about.Status, 200);
   EXPECT_TRUE(Text(about.Body).contains(QStringLiteral("澜栖软件")));
-  const THttpAnswer search = probe.Post("/Get_InstrumentInOut", body);
+  const THttpAnswer search = probe.Post("/Get_InstrumentInOut", form);
   EXPECT_EQ(search.Status, 200);
   EXPECT_EQ(search.Body, "204");
+  const QByteArray twice = "Grade=0&Keyword=" + QByteArray(128 * 1024, '\x80');
+  EXPECT_EQ(probe.Post("/About.htm", twice).Status, 413);
+  EXPECT_EQ(probe.Post("/Get_InstrumentInOut", twice).Status, 413);
   EXPECT_EQ(probe.Get("/").Status, 200);
 }
 
@@ -522,7 +526,8 @@ TEST_F(ServerTest, AKeywordLongerThanItsFieldIsAnswered204WithoutAQuery)
   web_seed::Catalogue(*standard, *main);
   StartServer();
   const qsizetype logged = folder.LogLines().size();
-  for (const qsizetype length : {qsizetype(1) << 20, qsizetype(51)}) {
+  // The longest keyword a form can carry, and one beyond the field.
+  for (const qsizetype length : {qsizetype(60 * 1024), qsizetype(51)}) {
     SCOPED_TRACE(length);
     const THttpAnswer a = probe.Post("/Get_InstrumentInOut", "seed=0.1&Grade=0&Keyword=" + QByteArray(length, 'a'));
     EXPECT_EQ(a.Status, 200);

@@ -186,8 +186,8 @@ const TAnswerCase AnswerCases[] = {
     {"ScriptFile", "GET /Template/Default/inc HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
-     "\"45c2-1a05fd83500\"\nContent-Type: application/javascript; charset=GB2312\nContent-Length: 17858\n\n",
-     "725c07b29d1a9b98a8bb5e1fdae775458be85c39a207a034242ed6c89a62d799", 17858},
+     "\"47c6-1a05fd83500\"\nContent-Type: application/javascript; charset=GB2312\nContent-Length: 18374\n\n",
+     "3c3c2c83fc15b0a6af350775489ecda3ff8fd7b3e630378a6f8135b4ab984557", 18374},
     {"NotFound", "GET /nothing.htm?x=1 HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nCache-Control: no-cache\nConnection: close\nContent-Type: "
      "text/html;charset=GB2312\nContent-Length: 1283\n\n",
