@@ -20,6 +20,7 @@
 // (prints its port and a logged-in cookie):
 //   bench_web --serve
 #include "BenchTimes.h"
+#include "BenchWebSite.h"
 #include "Clock.h"
 #include "HttpProbe.h"
 #include "SQLite3Utils.h"
@@ -254,25 +255,13 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "%s is missing (the build lays it out)\n", qPrintable(site + name));
       return 1;
     }
-  TDBMisc misc(folder.File("Database/Misc.db"), folder.Key(), "MutexMisc", 1000);
-  misc.CreateTables();
-  TDBVeltrano main(folder.File("Database/Veltrano.db"), folder.Key());
-  main.CreateTables();
-  DataModule::MiscDB = &misc;
-  DataModule::MainDB = &main;
-  DataModule::SubjectID = 1;
-  DataModule::SchoolTypeID = 2;
-  Seed(main);
-  TWebService pages("Default");
-  DataModule::PageGenerator = &pages;
-  THttpServerLabs server(true);
-  server.SetBinding("127.0.0.1", 0, 3600000);
-  if (!server.Start()) {
-    std::fprintf(stderr, "the server did not start\n");
-    return 1;
-  }
+  TBenchWebSite website(folder, Seed);
+  TDBVeltrano& main = website.Main();
+  THttpServerLabs& server = website.Server();
   THttpProbe probe;
-  probe.Port = server.ActiveBindings().value(0).section(':', -1).toInt();
+  probe.Port = website.Start();
+  if (probe.Port == 0)
+    return 1;
   auto session = server.Sessions().Create();
   session->Locked([](QMap<QString, QString>& values) {
     values.insert("Status", "Online");
