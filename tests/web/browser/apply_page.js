@@ -10,7 +10,8 @@
 //   node apply_page.js <site url> <json: username, password, experiment, class, date, session>
 const { reportWalk } = require('./chromium');
 
-const StepMs = 10000;
+// A step waits long enough for a login's slow hash while the other tests load every core.
+const StepMs = 30000;
 
 async function walk(page, site, input, seen) {
   const step = name => seen.steps.push(name);
