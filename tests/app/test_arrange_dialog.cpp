@@ -8,6 +8,7 @@
 #include "HomeGridModel.h"
 #include "ShowModal.h"
 #include "TDateEdit.h"
+#include "TextChecks.h"
 #include "TfrmArrangeExperiment.h"
 #include "VeltranoClass.h"
 #include "test_home_fixture.h"
@@ -28,7 +29,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::string Str(const QString& s) { return s.toStdString(); }
 
 class ArrangeDialogTest : public HomeDbTest {
 protected:

@@ -7,6 +7,7 @@
 #include "TAnnualGrid.h"
 #include "TImageList.h"
 #include "TWeekTabBar.h"
+#include "TextChecks.h"
 #include "TfrmHome.h"
 #include "VeltranoClass.h"
 #include "test_home_fixture.h"
@@ -36,7 +37,6 @@ using CasePrinter::PrintTo; // gtest prints a case as its name
 
 using CellMap = std::map<std::pair<int, int>, QString>; // (column, row) -> Stored() text
 
-std::string Str(const QString& s) { return s.toStdString(); }
 
 // ---- Texts computed without the page ----------------------------------------
 

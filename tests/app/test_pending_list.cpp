@@ -6,6 +6,7 @@
 #include "CaseName.h"
 #include "RecordCellDelegate.h"
 #include "TPendingGrid.h"
+#include "TextChecks.h"
 #include "TfrmPending.h"
 #include "test_home_fixture.h"
 
@@ -27,7 +28,6 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-std::string Str(const QString& s) { return s.toStdString(); }
 
 class PendingPageTest : public HomeDbTest {
 protected:
@@ -193,20 +193,20 @@ TEST_F(PendingPageTest, WeekFilterListsSundayToSaturdayOfThatWeek)
   EXPECT_THAT(Listed(1), ElementsAre(A7, A4, A1));
 }
 
-struct FilterCase {
+struct PendingFilterCase {
   const char* name;
   int schoolType;
   const char* combo;
   int index;
   std::vector<int> counts; // per status
 };
-inline void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const PendingFilterCase& c, std::ostream* os) { *os << c.name; }
 
-class PendingFilterTest : public PendingPageTest, public ::testing::WithParamInterface<FilterCase> {};
+class PendingFilterTest : public PendingPageTest, public ::testing::WithParamInterface<PendingFilterCase> {};
 
 TEST_P(PendingFilterTest, CountsUnderTheFilter)
 {
-  const FilterCase& c = GetParam();
+  const PendingFilterCase& c = GetParam();
   DataModule::SchoolTypeID = c.schoolType;
   Open();
   Choose(c.combo, c.index);
@@ -217,13 +217,13 @@ TEST_P(PendingFilterTest, CountsUnderTheFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, PendingFilterTest,
-                         ::testing::Values(FilterCase{"GroupExperiments", 2, "selType", 2, {1, 2, 0, 1, 0}},
-                                           FilterCase{"Demonstrations", 2, "selType", 1, {1, 1, 1, 0, 1}},
-                                           FilterCase{"Classroom", 2, "selLabs", 1, {1, 1, 0, 0, 1}},
-                                           FilterCase{"FirstLab", 2, "selLabs", 2, {0, 1, 1, 1, 0}},
-                                           FilterCase{"SeniorAtACombinedSchool", 100, "selGrade", 2, {0, 0, 0, 0, 1}},
-                                           FilterCase{"JuniorAtACombinedSchool", 100, "selGrade", 1, {2, 3, 1, 1, 0}},
-                                           FilterCase{
+                         ::testing::Values(PendingFilterCase{"GroupExperiments", 2, "selType", 2, {1, 2, 0, 1, 0}},
+                                           PendingFilterCase{"Demonstrations", 2, "selType", 1, {1, 1, 1, 0, 1}},
+                                           PendingFilterCase{"Classroom", 2, "selLabs", 1, {1, 1, 0, 0, 1}},
+                                           PendingFilterCase{"FirstLab", 2, "selLabs", 2, {0, 1, 1, 1, 0}},
+                                           PendingFilterCase{"SeniorAtACombinedSchool", 100, "selGrade", 2, {0, 0, 0, 0, 1}},
+                                           PendingFilterCase{"JuniorAtACombinedSchool", 100, "selGrade", 1, {2, 3, 1, 1, 0}},
+                                           PendingFilterCase{
                                                "AnyGradeAtACombinedSchool", 100, "selGrade", 0, {2, 3, 1, 1, 1}}),
                          CaseName());
 

@@ -3,6 +3,7 @@
 // Enter closing without a change, and a refused update.
 #include "CaseName.h"
 #include "TNumericEdit.h"
+#include "TextChecks.h"
 #include "TfrmSetStatus.h"
 #include "test_home_fixture.h"
 
@@ -14,7 +15,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::string Str(const QString& s) { return s.toStdString(); }
 
 class SetStatusTest : public HomeDbTest {
 protected:

@@ -13,7 +13,7 @@ using namespace catalogue;
 
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
+[[maybe_unused]] auto* const setupCatalogue = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
 
 struct TTableResult {
   qint64 Rows;

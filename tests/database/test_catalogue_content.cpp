@@ -10,7 +10,7 @@ using namespace catalogue;
 
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
+[[maybe_unused]] auto* const contentCatalogue = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
 
 // ---- Counts and key ranges --------------------------------------------------
 

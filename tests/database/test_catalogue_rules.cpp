@@ -15,7 +15,7 @@ using namespace catalogue;
 
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
+[[maybe_unused]] auto* const rulesCatalogue = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
 
 // Collects the faults of many rows, so one failure names all of them.
 class Faults {

@@ -81,7 +81,7 @@ struct TAdmitCase {
   std::vector<TAdmission> expected;
   int held; // places held afterwards
 };
-using CasePrinter::PrintTo;
+void PrintTo(const TAdmitCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
 
 const TAdmission S = TAdmission::Served;
 const TAdmission P = TAdmission::Parked;

@@ -11,15 +11,15 @@
 
 namespace {
 
-struct DecodeCase {
+struct MultipartCase {
   std::string name;
   QByteArray body;
   bool complete;
   std::vector<std::pair<QByteArray, QByteArray>> parts; // file name ("-" for none) and body
 };
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const MultipartCase& c) { return os << c.name; }
 
-class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeTest : public ::testing::TestWithParam<MultipartCase> {};
 
 TEST_P(DecodeTest, FindsTheParts)
 {
@@ -41,42 +41,42 @@ const QByteArray FileHead = "Content-Disposition: form-data; name=\"f\"; filenam
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DecodeTest,
     ::testing::Values(
-        DecodeCase{"OneFile", "--AaB03x\r\n" + FileHead + "hello\r\n--AaB03x--\r\n", true, {{"a.txt", "hello"}}},
-        DecodeCase{"PreambleAndEpilogue",
+        MultipartCase{"OneFile", "--AaB03x\r\n" + FileHead + "hello\r\n--AaB03x--\r\n", true, {{"a.txt", "hello"}}},
+        MultipartCase{"PreambleAndEpilogue",
                    "ignore --AaB03x\r\n\r\n--AaB03x\r\n" + FileHead + "x\r\n--AaB03x--junk",
                    true,
                    {{"a.txt", "x"}}},
-        DecodeCase{"BoundaryInOtherCase", "--aab03X\r\n" + FileHead + "x\r\n--AAB03X--", true, {{"a.txt", "x"}}},
-        DecodeCase{"LineFeedsOnly",
+        MultipartCase{"BoundaryInOtherCase", "--aab03X\r\n" + FileHead + "x\r\n--AAB03X--", true, {{"a.txt", "x"}}},
+        MultipartCase{"LineFeedsOnly",
                    "--AaB03x\nContent-Disposition: form-data; name=\"f\"; filename=\"b\"\n\nx\n--AaB03x--",
                    true,
                    {{"b", "x"}}},
-        DecodeCase{"PaddingAfterDelimiter", "--AaB03x  \r\n" + FileHead + "x\r\n--AaB03x--", true, {{"a.txt", "x"}}},
-        DecodeCase{"BoundaryLikeContent",
+        MultipartCase{"PaddingAfterDelimiter", "--AaB03x  \r\n" + FileHead + "x\r\n--AaB03x--", true, {{"a.txt", "x"}}},
+        MultipartCase{"BoundaryLikeContent",
                    "--AaB03x\r\n" + FileHead + "a\r\n--AaB03xy\r\nb--AaB03x\r\n\r\n--AaB03x--",
                    true,
                    {{"a.txt", "a\r\n--AaB03xy\r\nb--AaB03x\r\n"}}},
-        DecodeCase{"EmptyContent", "--AaB03x\r\n" + FileHead + "\r\n--AaB03x--", true, {{"a.txt", ""}}},
-        DecodeCase{"NoHeaders", "--AaB03x\r\n\r\nbare\r\n--AaB03x--", true, {{"-", "bare"}}},
-        DecodeCase{"FieldAndFile",
+        MultipartCase{"EmptyContent", "--AaB03x\r\n" + FileHead + "\r\n--AaB03x--", true, {{"a.txt", ""}}},
+        MultipartCase{"NoHeaders", "--AaB03x\r\n\r\nbare\r\n--AaB03x--", true, {{"-", "bare"}}},
+        MultipartCase{"FieldAndFile",
                    "--AaB03x\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--AaB03x\r\n" + FileHead +
                        "x\r\n--AaB03x--",
                    true,
                    {{"-", "hi"}, {"a.txt", "x"}}},
-        DecodeCase{"EmptyFileName",
+        MultipartCase{"EmptyFileName",
                    "--AaB03x\r\nContent-Disposition: form-data; name=\"f\"; filename=\"\"\r\n\r\n\r\n--AaB03x--",
                    true,
                    {{"", ""}}},
-        DecodeCase{"WindowsPathKeepsBackslashes",
+        MultipartCase{"WindowsPathKeepsBackslashes",
                    "--AaB03x\r\ncontent-disposition: form-data; NAME=\"f\"; FILENAME=\"C:\\a\\b.txt\"\r\n\r\nx\r\n"
                    "--AaB03x--",
                    true,
                    {{"C:\\a\\b.txt", "x"}}},
-        DecodeCase{"NoParts", "--AaB03x--\r\n", true, {}},
-        DecodeCase{"NeverCloses", "--AaB03x\r\n" + FileHead + "x\r\n--AaB03x\r\n" + FileHead + "half", false, {}},
-        DecodeCase{
+        MultipartCase{"NoParts", "--AaB03x--\r\n", true, {}},
+        MultipartCase{"NeverCloses", "--AaB03x\r\n" + FileHead + "x\r\n--AaB03x\r\n" + FileHead + "half", false, {}},
+        MultipartCase{
             "CutInHeaders", "--AaB03x\r\nContent-Disposition: form-data; filename=\"a\"\r\n--AaB03x--", false, {}},
-        DecodeCase{"NoDelimiter", "just text", false, {}}),
+        MultipartCase{"NoDelimiter", "just text", false, {}}),
     CaseName());
 
 TEST(MultipartHeaders, ReadTheBoundaryAndParameters)

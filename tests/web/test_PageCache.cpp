@@ -3,7 +3,6 @@
 // midnight, for anonymous and logged-in browsers; and a kept page is not
 // built again while nothing changes.
 #include "CaseName.h"
-#include "DataModule.h"
 #include "TCachedDataSet.h"
 #include "TDataSetProvider.h"
 #include "TSQLite3Query.h"
@@ -75,7 +74,7 @@ struct WriteCase {
   bool homeChanges = true;
   bool catalogueChanges = false;
 };
-using CasePrinter::PrintTo;
+void PrintTo(const WriteCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
 
 // A record page's save: the cached dataset over the shared connection applies
 // its edit in a transaction of its own.
@@ -142,12 +141,7 @@ const std::vector<WriteCase> Writes = {
      [](KeptPagesTest&, TDBVeltrano& db) {
        ASSERT_EQ(db.SetArrangementStatus(10, 3, web_seed::Today), TArrangementWrite::awDone);
      }},
-    {"DailyFinishing",
-     [](KeptPagesTest&, TDBVeltrano&) {
-       DataModule::AutoFinishPast = true;
-       UpdateArrangeStatus();
-       DataModule::AutoFinishPast = false;
-     }},
+    {"DailyFinishing", [](KeptPagesTest&, TDBVeltrano& db) { db.FinishPastArrangements(Clock::Today()); }},
     {"StockEdit",
      [](KeptPagesTest&, TDBVeltrano& db) {
        ASSERT_TRUE(db.ExecSQL("update InstrumentInOut set Name='钢直尺' where InstrumentInOutID=1"));

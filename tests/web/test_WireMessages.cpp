@@ -26,7 +26,7 @@ struct TAnswerCase {
   QByteArray bodySha; // SHA-256 of the bodies, in hexadecimal
   qsizetype bodySize; // their length together
 };
-using CasePrinter::PrintTo;
+void PrintTo(const TAnswerCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
 
 // The answers' bytes split into heads and bodies, with what differs from run
 // to run (a new session's id) made constant and the guard headers taken out.
