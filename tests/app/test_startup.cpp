@@ -660,14 +660,14 @@ QStringList SharedObjectsLeft()
   return left;
 }
 
+} // namespace
+
 struct ShutdownCase {
   const char* name;
   bool portBusy;          // the port dialog is cancelled: a fatal end before the server is made
   bool orderly;           // the window closes; otherwise it goes unclosed and the data module ends the run
   QStringList freedOrder; // each object as it is freed, and what is left of the others then
 };
-
-} // namespace
 
 class ShutdownOrderTest : public StartupTest, public ::testing::WithParamInterface<ShutdownCase> {};
 
@@ -694,8 +694,8 @@ TEST_P(ShutdownOrderTest, FreesTheServerBeforeTheDatabasesAndTheLogLast)
     CloseWindow();
   window.reset();
   dm.reset();
-  EXPECT_EQ(freed, c.freedOrder);
-  EXPECT_EQ(SharedObjectsLeft(), QStringList());
+  EXPECT_EQ(freed.join('\n').toStdString(), c.freedOrder.join('\n').toStdString());
+  EXPECT_EQ(SharedObjectsLeft().join(' ').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
