@@ -256,7 +256,6 @@ bool TdmMain::Startup(QWidget* frmMain)
   started_ = true;
   finished_ = false;
   exitCode_ = 0;
-  createdFiles_.clear();
 
   SettleAppPath();
   if (!LockProgramFolder())
@@ -276,8 +275,7 @@ bool TdmMain::Startup(QWidget* frmMain)
 
   ReadSettings();
 
-  LogFile = new TLogFile();
-  LogFile->DeleteOldLogs();
+  logFile_.Set(std::make_unique<TLogFile>())->DeleteOldLogs();
 
   const std::array<QString, 3> files = DatabaseFilesOf(AppPath);
   MiscDBFile = files[0];
@@ -327,11 +325,11 @@ bool TdmMain::Startup(QWidget* frmMain)
 
   AdminStaffID = MainDB->ReadAdminStaffID();
 
-  PageGenerator = new TWebService(Config().Template);
+  pageGenerator_.Set(std::make_unique<TWebService>(Config().Template));
 
   if (!CheckPort())
     return false;
-  HttpServer = new THttpServerLabs(true);
+  httpServer_.Set(std::make_unique<THttpServerLabs>(true));
   HttpServer->SetBinding(QString(), Config().Port, Config().SessionTimeout * 60000);
   emit ServerMade(HttpServer);
   const bool running = Config().ActiveServer == 1;
@@ -551,7 +549,6 @@ void TdmMain::CreateMissingDatabases()
     const QString partName = fileName + QStringLiteral(".part");
     QFile::remove(partName);
     QFile::remove(partName + QStringLiteral("-journal"));
-    createdFiles_ << fileName;
     // A failure to make it here is left to SQLite, which names the cause.
     MakePrivateFile(partName);
     building_.push_back(
@@ -642,15 +639,15 @@ bool TdmMain::OpenDatabases()
   const TDatabaseFileChecks::TFiles files = {MiscDBFile, StandardDBFile, MainDBFile};
   // Open already, or opened once its thread has written it.
   const TDatabaseFileChecks::TWanted wanted = {
-      !MiscDB && !Building(MiscDBFile), !StandardDB && !Building(StandardDBFile), !MainDB && !Building(MainDBFile)};
+      !miscDB_ && !Building(MiscDBFile), !standardDB_ && !Building(StandardDBFile), !mainDB_ && !Building(MainDBFile)};
   // Checks started before the window was made serve when they cover these
   // files; this thread takes each file once it is checked and opened.
   std::unique_ptr<TDatabaseFileChecks> checks = std::move(checksAhead_);
   if (!checks || !checks->Cover(files, wanted, DBKey))
     checks = CheckFiles(files, wanted, DBKey);
 
-  auto open = [&](auto*& db, size_t i, const QString& lockName, const QString& versionName, bool forWriting) {
-    using TDB = std::remove_pointer_t<std::remove_reference_t<decltype(db)>>;
+  auto open = [&](auto& owner, size_t i, const QString& lockName, const QString& versionName, bool forWriting) {
+    using TDB = typename std::remove_reference_t<decltype(owner)>::TObject;
     if (!wanted[i])
       return true;
     const QString& fileName = files[i];
@@ -704,12 +701,12 @@ bool TdmMain::OpenDatabases()
     // Read-only, the run would lose every change, and the settings with them.
     if (forWriting && !opened->Writable())
       return fatal(QStringLiteral("数据库 \"%1\" 无法写入").arg(fileName));
-    db = opened.release();
+    owner.Set(std::move(opened));
     return true;
   };
-  return open(MiscDB, 0, LockNames[0], QStringLiteral("Misc"), false) &&
-         open(StandardDB, 1, LockNames[1], QStringLiteral("Standard"), false) &&
-         open(MainDB, 2, LockNames[2], QStringLiteral("Veltrano"), true);
+  return open(miscDB_, 0, LockNames[0], QStringLiteral("Misc"), false) &&
+         open(standardDB_, 1, LockNames[1], QStringLiteral("Standard"), false) &&
+         open(mainDB_, 2, LockNames[2], QStringLiteral("Veltrano"), true);
 }
 
 bool TdmMain::PortBindable(int port) { return THttpSeverBase::PortAvailable(QString(), port); }
@@ -812,18 +809,8 @@ void TdmMain::Shutdown(bool save)
     QFile::remove(build.FileName + QStringLiteral(".part"));
   }
   building_.clear();
-  // The server's threads read the pages and the databases: it goes first.
-  delete HttpServer;
-  HttpServer = nullptr;
-  delete PageGenerator;
-  PageGenerator = nullptr;
-  const bool allOpen = MainDB && StandardDB && MiscDB;
-  delete MainDB;
-  MainDB = nullptr;
-  delete StandardDB;
-  StandardDB = nullptr;
-  delete MiscDB;
-  MiscDB = nullptr;
+  const bool allOpen = mainDB_ && standardDB_ && miscDB_;
+  FreeServerAndDatabases();
   // An orderly end vouches for the files as it leaves them, so the next start
   // need not check them again while their bytes stay the same; an end that
   // refuses or breaks off changes no file.
@@ -835,10 +822,26 @@ void TdmMain::Shutdown(bool save)
   folderLock_.Release();
   programLock_.Release();
   Intl.reset();
-  delete LogFile;
-  LogFile = nullptr;
+  // Everything above may log.
+  if (logFile_.Free())
+    Step(QStringLiteral("Freed:LogFile"));
   if (gui)
     QApplication::restoreOverrideCursor();
+}
+
+void TdmMain::FreeServerAndDatabases()
+{
+  // The server's threads read the pages and the databases: it goes first.
+  if (httpServer_.Free())
+    Step(QStringLiteral("Freed:HttpServer"));
+  if (pageGenerator_.Free())
+    Step(QStringLiteral("Freed:PageGenerator"));
+  if (mainDB_.Free())
+    Step(QStringLiteral("Freed:MainDB"));
+  if (standardDB_.Free())
+    Step(QStringLiteral("Freed:StandardDB"));
+  if (miscDB_.Free())
+    Step(QStringLiteral("Freed:MiscDB"));
 }
 
 void UpdateArrangeStatus()

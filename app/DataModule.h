@@ -6,6 +6,8 @@
 #include "TImageList.h"
 #include "TProgramLock.h"
 #include "TProgramSettings.h"
+#include "TSharedOwner.h"
+#include "WebSharedState.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +19,6 @@
 
 class QTranslator;
 class QWidget;
-class THttpServerLabs;
 class TDatabaseFileChecks;
 
 class TdmMain : public QObject {
@@ -33,7 +34,9 @@ public:
   std::function<bool(int port)> PortCheck;
   // Called at the named points between the steps that make files ("KeyWritten",
   // "Created:<file>", "Placed:<file>", "SetupChosen", "SetupWritten"), so a test
-  // can end the process there and check what the next start makes of it.
+  // can end the process there and check what the next start makes of it; and
+  // after the shutdown has freed each object of the shared state
+  // ("Freed:<shared name>").
   std::function<void(const QString& step)> StepHook;
   // How long a start waits for another start that is making or setting up the
   // same program folder's databases before it refuses.
@@ -64,8 +67,6 @@ public:
   // Connected to by the window that shows and edits them.
   TProgramSettings& Settings() { return settings_; }
   QString ConfigFileName() const;
-  // The database files this start created, in the order it made them.
-  const QStringList& CreatedFiles() const { return createdFiles_; }
 
   // Starts the quick check of the database files of the program folder
   // appPath (ending in '/') that are there, on a thread of their own, so it
@@ -125,11 +126,14 @@ private:
   bool DatabasesReady();
   bool OpenDatabases();
   bool CheckPort();
+  // Frees the objects of the shared state that exist, in order: the server
+  // and the page generator, whose threads read the databases, then the
+  // databases; the log is freed last, by the shutdown's end.
+  void FreeServerAndDatabases();
 
   QString appPath_;
   QWidget* frmMain_ = nullptr;
   TProgramSettings settings_;
-  QStringList createdFiles_;
   // A database file being written on its own thread: the message of its
   // failure, or an empty text.
   struct TBuild {
@@ -143,6 +147,15 @@ private:
   TFolderLock folderLock_;
   // Held from the start until the shutdown: one copy per program folder.
   TProgramLock programLock_;
+  // The objects of the shared state, published under their shared names.
+  // Declared in the order they are made, so that even without a shutdown
+  // they go in the shutdown's order: the server first, the log last.
+  TSharedOwner<TLogFile> logFile_{DataModule::LogFile};
+  TSharedOwner<TDBMisc> miscDB_{DataModule::MiscDB};
+  TSharedOwner<TDBStandard> standardDB_{DataModule::StandardDB};
+  TSharedOwner<TDBVeltrano> mainDB_{DataModule::MainDB};
+  TSharedOwner<TWebService> pageGenerator_{DataModule::PageGenerator};
+  TSharedOwner<THttpServerLabs> httpServer_{DataModule::HttpServer};
   bool started_ = false;
   bool finished_ = false;
   int exitCode_ = 0;

@@ -40,7 +40,6 @@ public:
   void SetRowCount(int rows);
   // The number of morning sessions: rows beyond it are the afternoon's.
   void SetAMCount(int count);
-  int AMCount() const { return amCount_; }
 
   HomeGridCell Cell(int column, int row) const;
   // Changing many cells: pass notify false and call CellsChanged once at the end.

@@ -42,7 +42,6 @@ public:
   int LabID() const { return FLabID; }
   int WeekCount() const { return FWeekCount; }
   int CurrentWeek() const { return FCurrentWeek; }
-  int AMCount() const { return FAMCount; }
   int SessionCount() const { return FSessionCount; }
   // The today of the last load.
   QDate Today() const { return FToday; }
@@ -53,8 +52,6 @@ public:
   QStringList PMLessons(int term) const { return term == 1 || term == 2 ? FPMLessons[term] : QStringList(); }
   // The Sunday that opens a week of the loaded term; invalid without a year.
   QDate WeekStart(int Week) const;
-  // The week whose cells the grid shows; 0 for none.
-  int ShownWeek() const { return FShownWeek; }
 
 private:
   using CellKey = std::pair<qint64, int>; // Julian day number of the date, session

@@ -101,5 +101,3 @@ void TPendingGrid::WriteCaptions()
   for (int s = 0; s < 5 && s < FTabs->count(); ++s)
     FTabs->setTabText(s, counted ? StatusName(s) + QStringLiteral("[%1]").arg(FCounts[size_t(s)]) : StatusName(s));
 }
-
-int TPendingGrid::WeekOf(const QDate& Date) const { return WeekOfTerm(Date, TermStart(FTerm)); }

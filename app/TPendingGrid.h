@@ -46,9 +46,6 @@ public:
   QDate TermEnd(int term) const { return FYear.TermEnd[size_t(term == 2 ? 2 : 1)]; }
   qint64 Count(int status) const { return status >= 0 && status < 5 ? FCounts[size_t(status)] : 0; }
 
-  // The week of the loaded term a date lies in, as the calendar counts it.
-  int WeekOf(const QDate& Date) const;
-
 private:
   // The filter of the loaded year, term and week; no dates without a year.
   TPendingFilter Filter() const;

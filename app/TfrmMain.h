@@ -92,7 +92,6 @@ public:
   bool RecordPagesFinished() override;
   // Attaches a record page: its action becomes usable and shows it.
   void SetRecordPage(TRecordPageKind kind, const TRecordPage& page);
-  QAction* RecordPageAction(TRecordPageKind kind) const { return recordActions_[size_t(kind)]; }
 
   // A second start asked for the window: back from the task bar when minimised,
   // then in front. The running copy never ends on such a request.

@@ -1,10 +1,13 @@
 #pragma once
 // Process-wide state of the data module: the program folder, the log and a few
 // switches. Start-up and the first-run set-up write it on the user-interface
-// thread before the web server can start; everything else only reads it. The
-// subject and the school type change again with a restore or a clear while the
-// web server's threads may read them for a page, so those two are atomic. Empty
-// or zero until start-up fills it. The layers above declare their own shared
+// thread before the web server can start; everything else only reads it, but
+// for the administrator, which the arrangement dialog and page look up again
+// on the same thread while it is 0. The subject and the school type change
+// again with a restore or a clear while the web server's threads may read them
+// for a page, so those two are atomic. Empty or zero until start-up fills it.
+// The log is the data module's: LogFile only points at it, from the start-up
+// until the shutdown frees it last. The layers above declare their own shared
 // objects in the same namespace (the databases in DatabaseSharedState.h, the
 // web objects in WebSharedState.h).
 #include <QString>

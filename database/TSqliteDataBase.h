@@ -25,7 +25,6 @@ public:
 
   TSQLite3DB* Connection() const { return connection_.get(); }
   QString FileName() const { return fileName_; }
-  QString LockName() const { return connection_->LockName(); }
 
   // Values are bound in order to the statement's positional parameters ("?").
   // A connection with a lock is held for the whole operation, transaction

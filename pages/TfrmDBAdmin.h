@@ -66,7 +66,6 @@ public:
   // What every page shares with the main window: its record-page popup menu
   // (items found by name) and the navigator pictures. Set before pages are made.
   static void SetShared(QMenu* mnuDBAdmin, const TImageList* ilNav);
-  static QMenu* SharedMenu();
   static const TImageList* SharedImages();
 
   // Virtual operations.

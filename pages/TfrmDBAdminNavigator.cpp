@@ -62,8 +62,6 @@ void TfrmDBAdmin::SetShared(QMenu* mnuDBAdmin, const TImageList* ilNav)
   sharedImages = ilNav;
 }
 
-QMenu* TfrmDBAdmin::SharedMenu() { return sharedMenu; }
-
 const TImageList* TfrmDBAdmin::SharedImages() { return sharedImages; }
 
 void TfrmDBAdmin::CreateActions()

@@ -72,13 +72,6 @@ QLabel* FilterLabel(QWidget* parent, const char* name)
 
 } // namespace
 
-QStringList TfrmSelect::Kinds()
-{
-  return {QStringLiteral("Experiment"), QStringLiteral("Experiments"),  QStringLiteral("Class"),
-          QStringLiteral("Lab"),        QStringLiteral("ClassTeacher"), QStringLiteral("SubjectTeacher"),
-          QStringLiteral("Assistant"),  QStringLiteral("Proposer"),     QStringLiteral("Topic")};
-}
-
 TfrmSelect::TfrmSelect(QWidget* parent) : TfrmDBAdmin(SelectDescriptor(), parent, true)
 {
   resize(944, 602);

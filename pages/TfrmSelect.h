@@ -18,7 +18,6 @@ public:
   // textbook key before Setup). DBName: empty for the main database,
   // "Standard" for the standard one.
   void Setup(const QString& Kind, int CurrentID, const QString& DBName);
-  static QStringList Kinds();
 
   void DBGridDblClick() override;
   void DBGridMouseDown(const QModelIndex& index) override;

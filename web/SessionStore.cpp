@@ -30,12 +30,6 @@ void TSession::SetValue(const QString& name, const QString& value)
   values_.insert(name, value);
 }
 
-void TSession::RemoveValue(const QString& name)
-{
-  std::lock_guard guard(lock_);
-  values_.remove(name);
-}
-
 bool TSession::LoggedIn() const { return Value(QStringLiteral("Status")) == QLatin1String("Online"); }
 
 bool SessionStore::Expired(const TSession& session, qint64 now) const

@@ -21,7 +21,6 @@ public:
 
   QString Value(const QString& name) const;
   void SetValue(const QString& name, const QString& value);
-  void RemoveValue(const QString& name);
   // Status is "Online".
   bool LoggedIn() const;
   // Runs f(values) with the lock held, for a change of several values at once.

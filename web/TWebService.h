@@ -56,16 +56,12 @@ public:
   static QByteArray Answer(const TKeptPage& Page, bool LoggedIn, const QString& StaffName);
 
   QString TemplateName() const { return FTemplateName; }
-  QString WebRoot() const { return FWebRoot; }
   QString TemplateDir() const { return FTemplateDir; }
-  QString VersionCaption() const { return FVersionCaption; }
   QString HomePage() const { return FHomePage; }
   QString LoginPage() const { return FLoginPage; }
   QString InstrumentPage() const { return FInstrumentPage; }
   QString ApplyPage() const { return FApplyPage; }
   QString AboutPage() const { return FAboutPage; }
-  QString ShortNavBar() const { return FShortNavBar; }
-  QString FullNavBar() const { return FFullNavBar; }
 
   // "澜栖" + the subject's caption + "实验室管理系统", the site's own name.
   static QString SiteName();

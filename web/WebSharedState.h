@@ -1,7 +1,9 @@
 #pragma once
 // The web objects of the data module's shared state: the page generator the
-// server answers with and the server the main window starts and stops. Made by
-// start-up, freed only by the shutdown; empty until then.
+// server answers with and the server the main window starts and stops. The
+// data module owns both: these only point at them, from the start-up that
+// makes them until the shutdown frees them (the server first, then the page
+// generator, both before the databases); empty outside that time.
 #include "DatabaseSharedState.h"
 
 class TWebService;

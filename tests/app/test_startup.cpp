@@ -34,7 +34,7 @@ TEST_F(StartupTest, FreshFolderMakesKeyFoldersAndThreeFilesInOrderThenAsksOnce)
   answer.subjectIndex = 1;    // 化学
 
   ASSERT_TRUE(Start());
-  EXPECT_EQ(dm->CreatedFiles(),
+  EXPECT_EQ(placedFiles,
             QStringList({Path("Database/Misc.db"), Path("Database/Standard.db"), Path("Database/Veltrano.db")}));
   EXPECT_TRUE(QFileInfo(Path("Log")).isDir());
   EXPECT_EQ(answer.shown, 1);
@@ -185,7 +185,7 @@ TEST_F(StartupTest, SecondStartGoesStraightToTheWindow)
 
   ASSERT_TRUE(Start());
   EXPECT_EQ(answer.shown, 1);
-  EXPECT_TRUE(dm->CreatedFiles().isEmpty());
+  EXPECT_TRUE(placedFiles.isEmpty());
   EXPECT_EQ(DataModule::SubjectID, 3);
   EXPECT_EQ(DataModule::SchoolTypeID, 3);
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
@@ -216,7 +216,7 @@ TEST_F(StartupTest, LeftoversOfAnInterruptedCreationAreMadeAnew)
   WriteFile(Path("Database/Misc.db.part"), QByteArray(4096, 'x'));
   WriteFile(Path("Database/Standard.db.part"), "half made");
   ASSERT_TRUE(Start());
-  EXPECT_EQ(dm->CreatedFiles().size(), 3);
+  EXPECT_EQ(placedFiles.size(), 3);
   EXPECT_FALSE(QFile::exists(Path("Database/Misc.db.part")));
   EXPECT_FALSE(QFile::exists(Path("Database/Standard.db.part")));
   EXPECT_GT(DataModule::StandardDB->GetInt64("select count(*) from Book"), 0);
@@ -636,6 +636,89 @@ TEST_F(PortDialogTest, CancelEndsTheProgramWithoutAMessageOrSettings)
   EXPECT_EQ(ReadFile(Path("Config.ini")), "[Global]\nPort=80\nActiveServer=1\n");
   EXPECT_EQ(DataModule::MainDB, nullptr);
 }
+
+// ---- The shutdown ----------------------------------------------------------------------
+
+namespace {
+
+// The objects of the shared state that are still there, by their shared names.
+QStringList SharedObjectsLeft()
+{
+  QStringList left;
+  if (DataModule::HttpServer)
+    left << "HttpServer";
+  if (DataModule::PageGenerator)
+    left << "PageGenerator";
+  if (DataModule::MainDB)
+    left << "MainDB";
+  if (DataModule::StandardDB)
+    left << "StandardDB";
+  if (DataModule::MiscDB)
+    left << "MiscDB";
+  if (DataModule::LogFile)
+    left << "LogFile";
+  return left;
+}
+
+} // namespace
+
+struct ShutdownCase {
+  const char* name;
+  bool portBusy;          // the port dialog is cancelled: a fatal end before the server is made
+  bool orderly;           // the window closes; otherwise it goes unclosed and the data module ends the run
+  QStringList freedOrder; // each object as it is freed, and what is left of the others then
+};
+
+class ShutdownOrderTest : public StartupTest, public ::testing::WithParamInterface<ShutdownCase> {};
+
+// The server's threads read the page generator and the databases, and all of
+// them log: each goes only while nothing made after it is left.
+TEST_P(ShutdownOrderTest, FreesTheServerBeforeTheDatabasesAndTheLogLast)
+{
+  const ShutdownCase& c = GetParam();
+  UseStandardTemplate();
+  answer.subjectIndex = 1;
+  if (c.portBusy) {
+    busyPorts = {80};
+    dialogs.inputs = {{false, QString()}};
+  }
+  QStringList freed;
+  afterChecksAhead = [&] {
+    dm->StepHook = [&](const QString& step) {
+      if (step.startsWith("Freed:"))
+        freed << (step.mid(6) + " < " + SharedObjectsLeft().join(' ')).trimmed();
+    };
+  };
+  EXPECT_EQ(Start(), !c.portBusy);
+  if (c.orderly && !c.portBusy)
+    CloseWindow();
+  window.reset();
+  dm.reset();
+  EXPECT_EQ(freed.join('\n').toStdString(), c.freedOrder.join('\n').toStdString());
+  EXPECT_EQ(SharedObjectsLeft().join(' ').toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ShutdownOrderTest,
+    ::testing::Values(
+        ShutdownCase{"OrderlyClose",
+                     false,
+                     true,
+                     {"HttpServer < PageGenerator MainDB StandardDB MiscDB LogFile",
+                      "PageGenerator < MainDB StandardDB MiscDB LogFile", "MainDB < StandardDB MiscDB LogFile",
+                      "StandardDB < MiscDB LogFile", "MiscDB < LogFile", "LogFile <"}},
+        ShutdownCase{"WindowGoesUnclosed",
+                     false,
+                     false,
+                     {"HttpServer < PageGenerator MainDB StandardDB MiscDB LogFile",
+                      "PageGenerator < MainDB StandardDB MiscDB LogFile", "MainDB < StandardDB MiscDB LogFile",
+                      "StandardDB < MiscDB LogFile", "MiscDB < LogFile", "LogFile <"}},
+        ShutdownCase{"PortDialogCancelled",
+                     true,
+                     false,
+                     {"PageGenerator < MainDB StandardDB MiscDB LogFile", "MainDB < StandardDB MiscDB LogFile",
+                      "StandardDB < MiscDB LogFile", "MiscDB < LogFile", "LogFile <"}}),
+    CaseName());
 
 // ---- Fatal paths ---------------------------------------------------------------------
 

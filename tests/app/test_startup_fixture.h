@@ -171,6 +171,11 @@ protected:
       checkedPorts << port;
       return !busyPorts.contains(port);
     };
+    placedFiles.clear();
+    dm->StepHook = [this](const QString& step) {
+      if (step.startsWith(QStringLiteral("Placed:")))
+        placedFiles << Path(QStringLiteral("Database/") + step.mid(7));
+    };
     if (checkAhead)
       dm->CheckFilesAhead();
     if (afterChecksAhead)
@@ -207,6 +212,8 @@ protected:
   TInitAnswer answer;
   QSet<int> busyPorts;
   QList<int> checkedPorts;
+  // The database files the last start made and put in place, in that order.
+  QStringList placedFiles;
   std::unique_ptr<TdmMain> dm;
   std::unique_ptr<TfrmMain> window;
 };

@@ -130,8 +130,6 @@ TEST_F(SessionStoreTest, ValuesAndUnknownIds)
   session->SetValue("Status", "Offline");
   session->Locked([](QMap<QString, QString>& values) { values.insert("URL", "ApplyExperiment.htm"); });
   EXPECT_EQ(store.Find(session->ID())->Value("URL"), "ApplyExperiment.htm");
-  session->RemoveValue("URL");
-  EXPECT_EQ(session->Value("URL"), QString());
   EXPECT_EQ(store.Find(""), nullptr);
   EXPECT_EQ(store.Find("0123"), nullptr);
   store.Remove(session->ID());

@@ -55,26 +55,27 @@ TEST_F(PagesTest, TitlesBarsAndVersionFollowTheSubjectOfTheStart)
   EXPECT_FALSE(pages->AboutPage().contains(QStringLiteral("#版本#")));
   EXPECT_EQ(pages->TemplateDir(), folder.File("Web/Template/Default/"));
 
-  EXPECT_EQ(pages->FullNavBar(), "<a href=\"/\"><img src=\"Home.gif\" border=\"0\"></a>"
-                                 "<a href=\"InstrumentInOut.htm\"><img src=\"InstrumentInOut.gif\" border=\"0\"></a>"
-                                 "<a href=\"ApplyExperiment.htm\"><img src=\"ApplyExperiment.gif\" border=\"0\"></a>"
-                                 "<a href=\"Login.htm\"><img src=\"Login.gif\" border=\"0\"></a>"
-                                 "<a href=\"About.htm\"><img src=\"About.gif\" border=\"0\"></a>");
-  EXPECT_EQ(pages->ShortNavBar(), "<a href=\"/\"><img src=\"Home.gif\" border=\"0\"></a>"
-                                  "<a href=\"About.htm\"><img src=\"About-Share.gif\" border=\"0\"></a>");
-
   DataModule::SubjectID = 2;
   LoadPages();
   EXPECT_TRUE(pages->HomePage().contains(QStringLiteral("<title>澜栖化学实验室管理系统 - 首页</title>")));
 }
 
+// An anonymous browser gets every page in its bar, a logged-in one only the
+// home and about pages.
 TEST_F(PagesTest, UserBlockForLoggedInAndAnonymousBrowsers)
 {
+  const QString fullNavBar = "<a href=\"/\"><img src=\"Home.gif\" border=\"0\"></a>"
+                             "<a href=\"InstrumentInOut.htm\"><img src=\"InstrumentInOut.gif\" border=\"0\"></a>"
+                             "<a href=\"ApplyExperiment.htm\"><img src=\"ApplyExperiment.gif\" border=\"0\"></a>"
+                             "<a href=\"Login.htm\"><img src=\"Login.gif\" border=\"0\"></a>"
+                             "<a href=\"About.htm\"><img src=\"About.gif\" border=\"0\"></a>";
+  const QString shortNavBar = "<a href=\"/\"><img src=\"Home.gif\" border=\"0\"></a>"
+                              "<a href=\"About.htm\"><img src=\"About-Share.gif\" border=\"0\"></a>";
   const QString html = QStringLiteral("[#顶部导航#][#用户信息#]");
   EXPECT_EQ(pages->FillUserInfo(html, false, QString()),
-            "[" + pages->FullNavBar() + "][<img src=\"offline.gif\" align=\"absmiddle\" border=\"0\"> 2026年9月2日]");
+            "[" + fullNavBar + "][<img src=\"offline.gif\" align=\"absmiddle\" border=\"0\"> 2026年9月2日]");
   EXPECT_EQ(pages->FillUserInfo(html, true, QStringLiteral("王<老师>")),
-            "[" + pages->ShortNavBar() +
+            "[" + shortNavBar +
                 "][<img src=\"online.gif\" align=\"absmiddle\" border=\"0\"> 王&lt;老师&gt; 2026年9月2日]");
 }
 
