@@ -364,6 +364,15 @@ public:
   // A topic that is there, not abandoned and has experiments.
   bool WebApplicableTopic(int TopicID);
 
+  // An application from the site, checked and stored in one write
+  // transaction: the lesson against the timetable and the clock, the class
+  // and laboratory, the experiment (or the topic's experiments, stored as
+  // one group, all or none) and the conflict test, so nothing another
+  // connection writes between the checks and the insert can slip through.
+  // The row is a new application (status 0) with the class's subject
+  // teacher. The checks run in that order and the first that fails answers.
+  TWebApplyOutcome WebApply(const TWebApplication& Application);
+
 private:
   std::atomic<quint64> openings_{0};
   // Generations asked for while the file's version could not be read.
