@@ -130,12 +130,6 @@ public:
   TArrangementCheck CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
                                      double ExperimentDate);
 
-  // False when the arrangement may not be saved: an identical one exists
-  // ("实验已经安排。") or the test itself failed. Unless Silent, the reason is
-  // shown. A failed test never counts as free.
-  bool CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID, double ExperimentDate,
-                            bool Silent);
-
   // The readable text of an item list: "[count] item、item..." or "[0]".
   // SubjectTable is a subject suffix ("Physics", "Chemistry", "Biology") for a
   // catalogue list in the standard database, empty for a stock list.
@@ -180,7 +174,8 @@ public:
   TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
 
   // Moves one arrangement to StatusID with Today as its status date, unless
-  // an identical arrangement exists (the conflict test shows its message).
+  // an identical arrangement exists (awTaken) or the conflict test could not
+  // be read (awUnchecked); the caller tells the user.
   TArrangementWrite SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
   bool DeleteArrangement(int ArrangeExperimentID);
 

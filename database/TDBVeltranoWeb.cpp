@@ -313,6 +313,7 @@ TWebApplyOutcome TDBVeltrano::WebApply(const TWebApplication& Application)
     case TArrangementWrite::awMissing:
       outcome = TWebApplyOutcome::waUnknown;
       return false;
+    case TArrangementWrite::awUnchecked:
     case TArrangementWrite::awFailed:
       return false;
     }
