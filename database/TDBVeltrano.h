@@ -423,4 +423,8 @@ private:
   // The stored arrangement at a loader's current row, from its first kcCount
   // columns; Listed is that row's listed arrangement.
   static TArrangementRow ArrangementRowOf(const TSQLiteTable& Table, const TArrangementListRow& Listed);
+  // The names a list of arrangements shows, read once for the list.
+  struct TPendingNames;
+  // The arrangements of one status under the filter, in the progress list's order.
+  std::vector<TArrangementListRow> PendingRows(const TPendingFilter& Filter, int StatusID, const TPendingNames& Names);
 };

@@ -79,7 +79,8 @@ protected:
     Exec("insert into ArrangeExperiment(ArrangeExperimentID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,"
          "Session,LabID,ArrangeDate) values(3,2,2,3,2,julianday('2015-10-08'),4,1,julianday('2015-10-01'))");
     if (GetParam().breakage)
-      Exec(GetParam().breakage);
+      for (const QString& statement : QString::fromUtf8(GetParam().breakage).split(';'))
+        Exec(statement);
   }
 };
 
@@ -160,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
                                    "alter table ArrangeExperiment rename to Gone"},
                       ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
+                                   // An indexed column goes with its index.
+                                   "drop index IX_ArrangeExperiment_StatusList;"
                                    "alter table ArrangeExperiment drop column ClassID"}),
     CaseName());
 
