@@ -1,5 +1,6 @@
 #include "TfrmArrangeExperiment.h"
 
+#include "ArrangementActions.h"
 #include "Clock.h"
 #include "DatabaseSharedState.h"
 #include "DateTime.h"
@@ -549,6 +550,7 @@ void TfrmArrangeExperiment::btnOKClick()
       MsgDialog(QStringLiteral("实验已经安排。"), TMsgDlgType::mtWarning);
       return;
     case TArrangementWrite::awMissing:
+    case TArrangementWrite::awUnchecked:
     case TArrangementWrite::awFailed:
       MsgDialog(QStringLiteral("创建实验计划失败。"), TMsgDlgType::mtWarning);
       break;
@@ -558,8 +560,8 @@ void TfrmArrangeExperiment::btnOKClick()
   }
 
   // The edited row is left out of the test, so saving it unchanged passes.
-  if (!db->CheckArrangementFree(row.ArrangeExperimentID, FRow.ClassID, FRow.ExperimentID, FRow.Session, FRow.LabID,
-                                QDateToJulianDay(FRow.ExperimentDate), false))
+  if (!ArrangementActions::CheckFree(row.ArrangeExperimentID, FRow.ClassID, FRow.ExperimentID, FRow.Session, FRow.LabID,
+                                     QDateToJulianDay(FRow.ExperimentDate)))
     return;
   if (FIsEdit ? db->UpdateArrangement(row) : db->InsertArrangement(row))
     FSaved = true;

@@ -451,7 +451,7 @@ void TfrmHome::SetStatus(int StatusID)
   TDBVeltrano* db = DataModule::MainDB;
   if (row < 0 || id <= 0 || !db || StatusID < 1 || StatusID > 4)
     return;
-  // The conflict test shows its own message; a failed write shows none.
+  // SetStatus tells a conflict itself; a failed write shows nothing.
   const QDate today = Clock::Today();
   if (ArrangementActions::SetStatus(id, StatusID, today) != TArrangementWrite::awDone)
     return;

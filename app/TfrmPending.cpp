@@ -303,6 +303,7 @@ void TfrmPending::SetStatus(int StatusID)
     break;
   case TArrangementWrite::awMissing:
   case TArrangementWrite::awTaken:
+  case TArrangementWrite::awUnchecked:
     break;
   }
 }

@@ -1,9 +1,12 @@
 // Rebuilding the year calendar's grid for a term holding 5,000 and then
 // 100,000 arrangements: the load of the year with today's week, a switch of
 // the shown week, the search button's reload with a filter, and the page's
-// whole rebuild; with the plan of the week's count.
+// whole rebuild; with the plan of the week's count. Beside the rebuild its
+// floor: a bare table view of the page's size with the grid's cells, reset
+// and repainted.
 // Run: bench_home_grid [rounds]
 #include "ArrangementSeed.h"
+#include "BareTable.h"
 #include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "Clock.h"
@@ -103,6 +106,8 @@ void RunAll(TDBVeltrano& db, int rounds)
     page.Reload();
     QApplication::processEvents();
   });
+  TBareTable bare(0, 8, page.size());
+  ReportRounds("floor: bare view of the grid's cells", rounds, [&] { bare.Show(grid.SessionCount() + 1); });
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Refreshing the progress list of a term holding 1,000, 10,000 and 100,000
 // arrangements: the page's refresh (counts, the shown tab's rows and the
-// repaint), a switch of the status tab, and the database reads apart.
+// repaint), a switch of the status tab, and the database reads apart; beside
+// them the floor of the refresh, a bare table view of the page's size reset
+// to the shown tab's row count and repainted.
 // Run: bench_pending_list [rounds]
 #include "ArrangementSeed.h"
+#include "BareTable.h"
 #include "BenchDatabase.h"
 #include "BenchTimes.h"
 #include "TPendingGrid.h"
@@ -34,6 +37,14 @@ int main(int argc, char** argv)
       page.Refresh();
       QApplication::processEvents();
     });
+    TPendingFilter filter;
+    filter.From = QDate(2026, 9, 1);
+    filter.To = QDate(2027, 1, 22);
+    {
+      const int shown = int(db.CountPendingStatuses(filter)[size_t(tabs->currentIndex())]);
+      TBareTable bare(0, 14, page.size());
+      ReportRounds("floor: bare view of the tab's rows", rounds, [&] { bare.Show(shown); });
+    }
     int tab = 0;
     ReportRounds("page: switch of the status tab", rounds, [&] {
       tab = (tab + 1) % 5;
@@ -41,9 +52,6 @@ int main(int argc, char** argv)
       QApplication::processEvents();
     });
 
-    TPendingFilter filter;
-    filter.From = QDate(2026, 9, 1);
-    filter.To = QDate(2027, 1, 22);
     ReportRounds("database: counts of the five statuses", rounds, [&] { db.CountPendingStatuses(filter); });
     ReportRounds("database: rows of one status", rounds, [&] { db.LoadPendingRows(filter, 1); });
     ReportRounds("database: rows of every status, by name", rounds, [&] { db.LoadPendingLists(filter); });

@@ -95,8 +95,9 @@ struct TTopicExperiment {
 
 // What a write of arrangements came to.
 enum class TArrangementWrite {
-  awDone,    // stored
-  awMissing, // the row is gone; nothing changed
-  awTaken,   // an identical arrangement exists; nothing stored
-  awFailed,  // the database refused (logged); nothing stored
+  awDone,      // stored
+  awMissing,   // the row is gone; nothing changed
+  awTaken,     // an identical arrangement exists; nothing stored
+  awUnchecked, // the conflict test could not be read (logged); nothing stored
+  awFailed,    // the database refused (logged); nothing stored
 };

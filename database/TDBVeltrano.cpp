@@ -37,6 +37,14 @@ bool TDBVeltrano::Upgrade()
       // list finds its rows' keys there to read the rows in the file's order.
       QStringLiteral("create index if not exists IX_ArrangeExperiment_DateCounts on ArrangeExperiment "
                      "(ExperimentDate,StatusID,Session,TypeID,GradeID,LabID);"),
+      // The progress list shows one status at a time, latest first: led by
+      // the status and ordered as the list is, with every column the list
+      // and its filters read, its tab is one walk along the index from its
+      // first row to its last, with no sort and no read of the rows, and its
+      // count walks just the rows it counts.
+      QStringLiteral("create index if not exists IX_ArrangeExperiment_StatusList on ArrangeExperiment "
+                     "(StatusID,ExperimentDate desc,Session desc,TermID,TypeID,ArrangeExperimentID,GradeID,LabID,"
+                     "ClassID,ExperimentID,SubjectTeacherID,AssistantID,ArrangeDate);"),
       // The stock's search index leads with the stock page's order (GradeID,
       // NO, KeyWord), so a search walks the rows in the order it shows them and
       // stops at its first packet instead of sorting every match. The key comes

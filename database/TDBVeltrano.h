@@ -130,12 +130,6 @@ public:
   TArrangementCheck CheckArrangement(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
                                      double ExperimentDate);
 
-  // False when the arrangement may not be saved: an identical one exists
-  // ("实验已经安排。") or the test itself failed. Unless Silent, the reason is
-  // shown. A failed test never counts as free.
-  bool CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID, double ExperimentDate,
-                            bool Silent);
-
   // The readable text of an item list: "[count] item、item..." or "[0]".
   // SubjectTable is a subject suffix ("Physics", "Chemistry", "Biology") for a
   // catalogue list in the standard database, empty for a stock list.
@@ -180,7 +174,8 @@ public:
   TArrangementWrite InsertCheckedArrangement(const TArrangementRow& Row);
 
   // Moves one arrangement to StatusID with Today as its status date, unless
-  // an identical arrangement exists (the conflict test shows its message).
+  // an identical arrangement exists (awTaken) or the conflict test could not
+  // be read (awUnchecked); the caller tells the user.
   TArrangementWrite SetArrangementStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
   bool DeleteArrangement(int ArrangeExperimentID);
 
@@ -364,6 +359,15 @@ public:
   // A topic that is there, not abandoned and has experiments.
   bool WebApplicableTopic(int TopicID);
 
+  // An application from the site, checked and stored in one write
+  // transaction: the lesson against the timetable and the clock, the class
+  // and laboratory, the experiment (or the topic's experiments, stored as
+  // one group, all or none) and the conflict test, so nothing another
+  // connection writes between the checks and the insert can slip through.
+  // The row is a new application (status 0) with the class's subject
+  // teacher. The checks run in that order and the first that fails answers.
+  TWebApplyOutcome WebApply(const TWebApplication& Application);
+
 private:
   std::atomic<quint64> openings_{0};
   // Generations asked for while the file's version could not be read.
@@ -419,4 +423,8 @@ private:
   // The stored arrangement at a loader's current row, from its first kcCount
   // columns; Listed is that row's listed arrangement.
   static TArrangementRow ArrangementRowOf(const TSQLiteTable& Table, const TArrangementListRow& Listed);
+  // The names a list of arrangements shows, read once for the list.
+  struct TPendingNames;
+  // The arrangements of one status under the filter, in the progress list's order.
+  std::vector<TArrangementListRow> PendingRows(const TPendingFilter& Filter, int StatusID, const TPendingNames& Names);
 };

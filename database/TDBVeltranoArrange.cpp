@@ -5,7 +5,6 @@
 #include "TDBVeltrano.h"
 
 #include "DatabaseSharedState.h"
-#include "DialogService.h"
 #include "Global.h"
 #include "ItemList.h"
 #include "RowFields.h"
@@ -75,24 +74,6 @@ TDBVeltrano::TArrangementCheck TDBVeltrano::CheckArrangement(int ExcludeID, int 
   if (!table)
     return TArrangementCheck::acFailed;
   return table->FieldAsInteger(0) > 0 ? TArrangementCheck::acTaken : TArrangementCheck::acFree;
-}
-
-bool TDBVeltrano::CheckArrangementFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
-                                       double ExperimentDate, bool Silent)
-{
-  switch (CheckArrangement(ExcludeID, ClassID, ExperimentID, Session, LabID, ExperimentDate)) {
-  case TArrangementCheck::acFree:
-    return true;
-  case TArrangementCheck::acTaken:
-    if (!Silent)
-      MsgDialog(QStringLiteral("实验已经安排。"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbOK);
-    return false;
-  case TArrangementCheck::acFailed:
-    if (!Silent)
-      MsgDialog(QStringLiteral("无法检查实验安排是否冲突，未保存。"), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-    return false;
-  }
-  return false;
 }
 
 QString TDBVeltrano::FormatItemList(const QString& List, bool Detailed, const QString& SubjectTable)
@@ -363,9 +344,15 @@ TArrangementWrite TDBVeltrano::SetArrangementStatus(int ArrangeExperimentID, int
   if (!row)
     return TArrangementWrite::awMissing;
   const RowFields field(*row);
-  if (!CheckArrangementFree(ArrangeExperimentID, field.Int("ClassID"), field.Int("ExperimentID"), field.Int("Session"),
-                            field.Int("LabID"), field.Number("ExperimentDate"), false))
+  switch (CheckArrangement(ArrangeExperimentID, field.Int("ClassID"), field.Int("ExperimentID"), field.Int("Session"),
+                           field.Int("LabID"), field.Number("ExperimentDate"))) {
+  case TArrangementCheck::acFree:
+    break;
+  case TArrangementCheck::acTaken:
     return TArrangementWrite::awTaken;
+  case TArrangementCheck::acFailed:
+    return TArrangementWrite::awUnchecked;
+  }
   return ExecSQL(QStringLiteral("update ArrangeExperiment set StatusID=?,ArrangeDate=? where ArrangeExperimentID=?"),
                  {StatusID, QDateToJulianDay(Today), ArrangeExperimentID})
              ? TArrangementWrite::awDone

@@ -31,8 +31,10 @@ QString TDBVeltrano::ArrangementFilterText(const TPendingFilter& Filter, QVarian
     filter += QStringLiteral(" and a.GradeID=?");
     Values << Filter.GradeID;
   }
+  // Tested on each row ("+"), never taken as a constant of the order: the
+  // status index then still gives the list's order, type and key, whole.
   if (Filter.TypeID != 0) {
-    filter += QStringLiteral(" and a.TypeID=?");
+    filter += QStringLiteral(" and +a.TypeID=?");
     Values << Filter.TypeID;
   }
   if (Filter.LabID != -1) {
@@ -148,7 +150,9 @@ enum PendingKeyColumn {
   pkArrangeDate
 };
 
-struct TPendingNames {
+} // namespace
+
+struct TDBVeltrano::TPendingNames {
   QHash<qint64, QString> Labs, Classes, ClassTeachers, Experiments, Staff;
 
   static QHash<qint64, QString> Read(TDBVeltrano& db, const QString& sql)
@@ -192,8 +196,6 @@ struct TPendingNames {
   }
 };
 
-} // namespace
-
 std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date, int Session)
 {
   if (!Date.isValid())
@@ -220,23 +222,36 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   return ReadRows(table.get(), [&](const TSQLiteTable& row) { return names.RowOf(row); });
 }
 
+// The progress list's order, latest first; arrangements alike in all of it
+// by their keys. The status index holds the rows in this order.
+constexpr const char* PendingOrder =
+    " order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID,a.ArrangeExperimentID";
+
+std::vector<TArrangementListRow> TDBVeltrano::PendingRows(const TPendingFilter& Filter, int StatusID,
+                                                          const TPendingNames& Names)
+{
+  // One status, so the status index gives its rows in the list's order with
+  // every column they need: no sort and no read of the table.
+  QVariantList values{StatusID};
+  const QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
+                      QStringLiteral(" from ArrangeExperiment as a where a.StatusID=?") +
+                      ArrangementFilterText(Filter, values) + QLatin1String(PendingOrder);
+  auto table = GetTable(sql, values);
+  std::vector<TArrangementListRow> rows;
+  if (!table)
+    return rows;
+  rows.reserve(size_t(table->RowCount()));
+  for (table->MoveFirst(); !table->Eof(); table->Next())
+    rows.push_back(Names.RowOf(*table));
+  return rows;
+}
+
 std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(const TPendingFilter& Filter)
 {
   std::array<std::vector<TArrangementListRow>, 5> lists;
-  QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
-                QStringLiteral(" from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4");
-  QVariantList values;
-  sql += ArrangementFilterText(Filter, values);
-  sql += QStringLiteral(" order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
-
-  auto table = GetTable(sql, values);
-  if (!table)
-    return lists;
   const TPendingNames names(*this);
-  for (table->MoveFirst(); !table->Eof(); table->Next()) {
-    TArrangementListRow row = names.RowOf(*table);
-    lists[size_t(row.StatusID)].push_back(std::move(row));
-  }
+  for (int status = 0; status < 5; ++status)
+    lists[size_t(status)] = PendingRows(Filter, status, names);
   return lists;
 }
 
@@ -247,8 +262,10 @@ std::array<qint64, 5> TDBVeltrano::CountPendingStatuses(const TPendingFilter& Fi
 {
   std::array<qint64, 5> counts{};
   QVariantList values;
+  // Each status a range of the status index, counted in its order: no
+  // grouping of rows apart, and no row of another status read.
   const QString sql =
-      QStringLiteral("select a.StatusID,count(*) from ArrangeExperiment as a where a.StatusID>=0 and a.StatusID<=4") +
+      QStringLiteral("select a.StatusID,count(*) from ArrangeExperiment as a where a.StatusID in (0,1,2,3,4)") +
       ArrangementFilterText(Filter, values) + QStringLiteral(" group by a.StatusID");
   auto table = GetTable(sql, values);
   if (!table)
@@ -260,22 +277,5 @@ std::array<qint64, 5> TDBVeltrano::CountPendingStatuses(const TPendingFilter& Fi
 
 std::vector<TArrangementListRow> TDBVeltrano::LoadPendingRows(const TPendingFilter& Filter, int StatusID)
 {
-  QVariantList values{StatusID};
-  // The keys come from the date index alone; the rows are then read in the
-  // order of their keys, which is the order of the file, instead of one
-  // scattered page read for every row in the order of their dates.
-  const QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
-                      QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
-                                     "(select a.ArrangeExperimentID from ArrangeExperiment as a where a.StatusID=?") +
-                      ArrangementFilterText(Filter, values) +
-                      QStringLiteral(") order by a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID");
-  auto table = GetTable(sql, values);
-  std::vector<TArrangementListRow> rows;
-  if (!table)
-    return rows;
-  const TPendingNames names(*this);
-  rows.reserve(size_t(table->RowCount()));
-  for (table->MoveFirst(); !table->Eof(); table->Next())
-    rows.push_back(names.RowOf(*table));
-  return rows;
+  return PendingRows(Filter, StatusID, TPendingNames(*this));
 }

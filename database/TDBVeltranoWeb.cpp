@@ -255,3 +255,72 @@ bool TDBVeltrano::WebApplicableTopic(int TopicID)
                                  "(select count(*) from Experiment where Experiment.TopicID=Topic.TopicID)>0"),
                   true, {TopicID}) > 0;
 }
+
+TWebApplyOutcome TDBVeltrano::WebApply(const TWebApplication& Application)
+{
+  TWebApplyOutcome outcome = TWebApplyOutcome::waFailed;
+  const bool committed = RunTransaction([&] {
+    const double day = QDateToJulianDay(Application.ExperimentDate);
+    const QString slot = LessonSlotProblem(day, Application.Session);
+    if (slot == DateOutsideTermsText)
+      outcome = TWebApplyOutcome::waOutsideTerms;
+    else if (!slot.isEmpty())
+      outcome = TWebApplyOutcome::waBeyondDay;
+    else if (LessonOver(day, Application.Session, Application.Now))
+      outcome = TWebApplyOutcome::waLessonOver;
+    if (outcome != TWebApplyOutcome::waFailed)
+      return false;
+
+    // The class with its subject teacher, and whether the laboratory is there.
+    auto place = GetRow(QStringLiteral("select SubjectTeacherID,(?<=0 or exists (select 1 from Labs where LabID=?)) "
+                                       "from Classes where ClassID=?"),
+                        {Application.LabID, Application.LabID, Application.ClassID});
+    if (!place || place->FieldAsInteger(1) == 0) {
+      outcome = TWebApplyOutcome::waUnknown;
+      return false;
+    }
+    TArrangementRow row;
+    row.ClassID = Application.ClassID;
+    row.ExperimentDate = Application.ExperimentDate;
+    row.Session = Application.Session;
+    row.LabID = Application.LabID;
+    row.SubjectTeacherID = int(place->FieldAsInteger(0));
+    row.ProposerID = Application.ProposerID;
+    row.StatusID = 0;
+    row.ArrangeDate = Application.Now.date();
+
+    TArrangementWrite write = TArrangementWrite::awMissing;
+    if (Application.ExperimentID > 0) {
+      const TTopicExperiment experiment = WebApplicableExperiment(Application.ExperimentID);
+      if (experiment.ExperimentID > 0) {
+        row.ExperimentID = experiment.ExperimentID;
+        row.TypeID = experiment.TypeID;
+        row.TermID = experiment.TermID;
+        row.GradeID = GradeOfTerm(experiment.TermID);
+        write = InsertCheckedArrangement(row);
+      }
+    } else if (WebApplicableTopic(Application.TopicID)) {
+      // The whole topic: one row per experiment under one group number.
+      write = InsertTopicArrangements(row, TopicExperiments(Application.TopicID));
+    }
+    switch (write) {
+    case TArrangementWrite::awDone:
+      outcome = TWebApplyOutcome::waStored;
+      return true;
+    case TArrangementWrite::awTaken:
+      outcome = TWebApplyOutcome::waTaken;
+      return false;
+    case TArrangementWrite::awMissing:
+      outcome = TWebApplyOutcome::waUnknown;
+      return false;
+    case TArrangementWrite::awUnchecked:
+    case TArrangementWrite::awFailed:
+      return false;
+    }
+    return false;
+  });
+  // A commit that failed stored nothing, whatever the checks found.
+  if (outcome == TWebApplyOutcome::waStored && !committed)
+    return TWebApplyOutcome::waFailed;
+  return outcome;
+}

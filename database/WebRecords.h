@@ -1,6 +1,8 @@
 #pragma once
 // What the web site's pages list: the arrangements of a day range, the
 // school's stock items and the catalogue's instrument categories.
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 struct TWebArrangementRow {
@@ -66,4 +68,27 @@ struct TWebChoiceRow {
   int SubjectTeacherID = 0; // classes
   QString Text;             // title or name
   QString Extra;            // textbook of a topic, address of a laboratory, teacher of a class
+};
+
+// An application as the site's form sends it, with whoever is logged in.
+struct TWebApplication {
+  int ProposerID = 0;
+  int ClassID = 0;
+  int LabID = 0;        // 0: the class's own room
+  int ExperimentID = 0; // above 0: this experiment; else every experiment of TopicID
+  int TopicID = 0;
+  QDate ExperimentDate;
+  int Session = 0;
+  QDateTime Now; // a lesson of today that has ended by Now is gone; Now's day is the status date
+};
+
+// What an application came to; only waStored stores anything.
+enum class TWebApplyOutcome {
+  waStored,
+  waTaken,        // an identical arrangement exists
+  waOutsideTerms, // the date lies in no term
+  waBeyondDay,    // that day has fewer lessons
+  waLessonOver,   // that lesson of today has ended
+  waUnknown,      // no such class or laboratory, or no experiment or topic one may apply for
+  waFailed,       // the database refused (logged)
 };

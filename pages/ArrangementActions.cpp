@@ -1,7 +1,7 @@
 #include "ArrangementActions.h"
 
-#include "DialogService.h"
 #include "DatabaseSharedState.h"
+#include "DialogService.h"
 #include "TDBVeltrano.h"
 #include "VeltranoClass.h"
 
@@ -66,12 +66,47 @@ void ArrangementActions::SetIcons(const std::function<QIcon(int)>& Icon)
     actions[i]->setIcon(Icon(i + 1));
 }
 
+namespace {
+
+void TellTaken() { MsgDialog(QStringLiteral("实验已经安排。"), TMsgDlgType::mtWarning, TMsgDlgButtons::mbOK); }
+
+void TellUnchecked()
+{
+  MsgDialog(QStringLiteral("无法检查实验安排是否冲突，未保存。"), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+}
+
+} // namespace
+
+bool ArrangementActions::CheckFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID,
+                                   double ExperimentDate)
+{
+  TDBVeltrano* db = DataModule::MainDB;
+  if (!db)
+    return false;
+  switch (db->CheckArrangement(ExcludeID, ClassID, ExperimentID, Session, LabID, ExperimentDate)) {
+  case TDBVeltrano::TArrangementCheck::acFree:
+    return true;
+  case TDBVeltrano::TArrangementCheck::acTaken:
+    TellTaken();
+    return false;
+  case TDBVeltrano::TArrangementCheck::acFailed:
+    TellUnchecked();
+    return false;
+  }
+  return false;
+}
+
 TArrangementWrite ArrangementActions::SetStatus(int ArrangeExperimentID, int StatusID, const QDate& Today)
 {
   TDBVeltrano* db = DataModule::MainDB;
   if (!db || ArrangeExperimentID <= 0)
     return TArrangementWrite::awMissing;
-  return db->SetArrangementStatus(ArrangeExperimentID, StatusID, Today);
+  const TArrangementWrite outcome = db->SetArrangementStatus(ArrangeExperimentID, StatusID, Today);
+  if (outcome == TArrangementWrite::awTaken)
+    TellTaken();
+  else if (outcome == TArrangementWrite::awUnchecked)
+    TellUnchecked();
+  return outcome;
 }
 
 bool ArrangementActions::ConfirmDelete(const QString& ClassName, const QString& Date, const QString& Title)

@@ -36,8 +36,13 @@ public:
   // 1..4 statuses, 5 new, 6 edit, 7 delete).
   void SetIcons(const std::function<QIcon(int)>& Icon);
 
+  // The conflict test of an arrangement about to be stored (ExcludeID > 0
+  // leaves the edited one out): true when it may be stored. Else the user is
+  // told why: an identical arrangement exists, or the test could not be read
+  // (which never counts as free).
+  static bool CheckFree(int ExcludeID, int ClassID, int ExperimentID, int Session, int LabID, double ExperimentDate);
   // One arrangement to StatusID with Today as its status date, after the
-  // conflict test (which shows its own message).
+  // conflict test; a conflict is told to the user as CheckFree tells it.
   static TArrangementWrite SetStatus(int ArrangeExperimentID, int StatusID, const QDate& Today);
   // Asks whether to delete the arrangement of ClassName on Date (as the list
   // shows it) titled Title; true when the user answered yes.

@@ -1,5 +1,6 @@
 #include "TfrmAdminArrangeExperiment.h"
 
+#include "ArrangementActions.h"
 #include "Clock.h"
 #include "DatabaseSharedState.h"
 #include "DateTime.h"
@@ -221,13 +222,12 @@ TPageDescriptor TfrmAdminArrangeExperiment::MakeDescriptor()
                    ? QStringLiteral("实验地点不存在。教室请输入【0】，选择实验室请双击。")
                    : QString();
       },
-      // The conflict test shows its own message ("实验已经安排。"); the post stops without another.
+      // The conflict test tells its own message ("实验已经安排。"); the post stops without another.
       [](TfrmDBAdmin& page) {
         const TCachedDataSet& data = page.DataSet();
-        TDBVeltrano* db = DataModule::MainDB;
         const int key = IntOf(data, "ArrangeExperimentID");
-        if (!db || !db->CheckArrangementFree(key > 0 ? key : 0, IntOf(data, "ClassID"), IntOf(data, "ExperimentID"),
-                                             IntOf(data, "Session"), IntOf(data, "LabID"), ExperimentDay(data), false))
+        if (!ArrangementActions::CheckFree(key > 0 ? key : 0, IntOf(data, "ClassID"), IntOf(data, "ExperimentID"),
+                                           IntOf(data, "Session"), IntOf(data, "LabID"), ExperimentDay(data)))
           Abort();
         return QString();
       },

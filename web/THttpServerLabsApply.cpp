@@ -193,56 +193,37 @@ QString THttpServerLabs::Apply(const THttpRequest& request)
   TDBVeltrano* db = MainDB();
   if (proposer <= 0 || !db || !ApplyPages::ReadApplyForm(request.Params, form))
     return QStringLiteral("fail");
-  // The timetable must have the lesson: not a day gone by, a day of a term,
-  // a lesson that day has (the same check as the desktop's arrangements).
-  if (form.ExperimentDate < Clock::Today())
+  // Not a day gone by; the rest (the timetable's lesson, today's lessons
+  // that have ended, the records the form names, the conflict test) the
+  // database checks in the transaction that stores the application.
+  const QDateTime now = Clock::Now();
+  if (form.ExperimentDate < now.date())
     return QStringLiteral("207");
-  const QString slot = db->LessonSlotProblem(QDateToJulianDay(form.ExperimentDate), form.Session);
-  if (slot == TDBVeltrano::DateOutsideTermsText)
-    return QStringLiteral("208");
-  if (!slot.isEmpty())
-    return QStringLiteral("209");
-  // Today's lessons that have ended are as gone as yesterday's.
-  if (db->LessonOver(QDateToJulianDay(form.ExperimentDate), form.Session, Clock::Now()))
-    return QStringLiteral("210");
-  if (!db->ClassExists(form.ClassID) || (form.LabID > 0 && !db->LabExists(form.LabID)))
-    return QStringLiteral("fail");
-
-  TArrangementRow row;
-  row.ClassID = form.ClassID;
-  row.ExperimentDate = form.ExperimentDate;
-  row.Session = form.Session;
-  row.LabID = form.LabID;
-  // The class's own subject teacher, as the form's class choice names it.
-  row.SubjectTeacherID = db->ClassSubjectTeacherID(form.ClassID);
-  row.ProposerID = proposer;
-  row.StatusID = 0;
-  row.ArrangeDate = Clock::Today();
-
-  TArrangementWrite outcome = TArrangementWrite::awFailed;
-  if (form.ExperimentID > 0) {
-    const TTopicExperiment experiment = db->WebApplicableExperiment(form.ExperimentID);
-    if (experiment.ExperimentID <= 0)
-      return QStringLiteral("fail");
-    row.ExperimentID = experiment.ExperimentID;
-    row.TypeID = experiment.TypeID;
-    row.TermID = experiment.TermID;
-    row.GradeID = TDBVeltrano::GradeOfTerm(experiment.TermID);
-    outcome = db->InsertCheckedArrangement(row);
-  } else {
-    // The whole topic: one row per experiment under one group number.
-    if (!db->WebApplicableTopic(form.TopicID))
-      return QStringLiteral("fail");
-    outcome = db->InsertTopicArrangements(row, db->TopicExperiments(form.TopicID));
-  }
-  switch (outcome) {
-  case TArrangementWrite::awDone:
+  TWebApplication application;
+  application.ProposerID = proposer;
+  application.ClassID = form.ClassID;
+  application.LabID = form.LabID;
+  application.ExperimentID = form.ExperimentID;
+  application.TopicID = form.TopicID;
+  application.ExperimentDate = form.ExperimentDate;
+  application.Session = form.Session;
+  application.Now = now;
+  switch (db->WebApply(application)) {
+  case TWebApplyOutcome::waStored:
     return QStringLiteral("success");
-  case TArrangementWrite::awTaken:
+  case TWebApplyOutcome::waTaken:
     return QStringLiteral("205");
-  default:
-    return QStringLiteral("fail");
+  case TWebApplyOutcome::waOutsideTerms:
+    return QStringLiteral("208");
+  case TWebApplyOutcome::waBeyondDay:
+    return QStringLiteral("209");
+  case TWebApplyOutcome::waLessonOver:
+    return QStringLiteral("210");
+  case TWebApplyOutcome::waUnknown:
+  case TWebApplyOutcome::waFailed:
+    break;
   }
+  return QStringLiteral("fail");
 }
 
 void THttpServerLabs::SetApplyExperiment(THttpRequest& request, THttpResponse& response)

@@ -5,6 +5,8 @@
 #include "ItemList.h"
 #include "MainDbFixture.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 void SeedRecords(TDBVeltrano& db)
@@ -77,7 +79,8 @@ protected:
     Exec("insert into ArrangeExperiment(ArrangeExperimentID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,"
          "Session,LabID,ArrangeDate) values(3,2,2,3,2,julianday('2015-10-08'),4,1,julianday('2015-10-01'))");
     if (GetParam().breakage)
-      Exec(GetParam().breakage);
+      for (const QString& statement : QString::fromUtf8(GetParam().breakage).split(';'))
+        Exec(statement);
   }
 };
 
@@ -87,31 +90,60 @@ TEST_P(ConflictTest, OnlyAnIdenticalOtherArrangementConflictsAndAFailedCountIsNe
   InZones([&] {
     dialogs.messages.clear();
     EXPECT_EQ(db->CheckArrangement(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date), c.outcome);
-    const bool free = c.outcome == Outcome::acFree;
-    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, true), free);
-    EXPECT_TRUE(dialogs.messages.isEmpty()); // silent
-    EXPECT_EQ(db->CheckArrangementFree(c.excludeID, c.classID, c.experimentID, c.session, c.labID, c.date, false),
-              free);
-    switch (c.outcome) {
-    case Outcome::acFree:
-      EXPECT_TRUE(dialogs.messages.isEmpty());
-      break;
-    case Outcome::acTaken:
-      ASSERT_EQ(dialogs.messages.size(), 1);
-      EXPECT_EQ(dialogs.messages[0].text, "实验已经安排。");
-      EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtWarning);
-      EXPECT_EQ(dialogs.messages[0].buttons, TMsgDlgButtons::mbOK);
-      break;
-    case Outcome::acFailed:
-      // The caller must show a failure, never go on to save.
-      ASSERT_EQ(dialogs.messages.size(), 1);
-      EXPECT_EQ(dialogs.messages[0].kind, TMsgDlgType::mtError);
-      EXPECT_NE(dialogs.messages[0].text, "实验已经安排。");
+    // The outcome is the caller's to tell.
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    if (c.outcome == Outcome::acFailed) {
       EXPECT_FALSE(LogLines().isEmpty());
-      break;
     }
   });
 }
+
+// A status change runs the conflict test with the arrangement itself left
+// out, and answers what stopped it; it shows nothing.
+struct StatusCase {
+  const char* name;
+  int id;
+  const char* before; // run first
+  TArrangementWrite outcome;
+  bool countRefused = false; // the conflict test's count cannot be read; the row itself can
+};
+inline void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+static int RefuseCount(void*, int action, const char*, const char* function, const char*, const char*)
+{
+  return action == SQLITE_FUNCTION && function && QByteArray(function) == "count" ? SQLITE_DENY : SQLITE_OK;
+}
+
+class StatusChangeTest : public ArrangeRecordsTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusChangeTest, AnswersWhatStoppedItAndShowsNothing)
+{
+  const StatusCase& c = GetParam();
+  if (c.before)
+    Exec(c.before);
+  sqlite3* handle = db->Connection()->Handle();
+  if (c.countRefused)
+    sqlite3_set_authorizer(handle, RefuseCount, nullptr);
+  EXPECT_EQ(db->SetArrangementStatus(c.id, 3, QDate(2015, 9, 5)), c.outcome);
+  sqlite3_set_authorizer(handle, nullptr, nullptr);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const bool stored = c.outcome == TArrangementWrite::awDone;
+  EXPECT_EQ(db->GetInt64("select count(*) from ArrangeExperiment where ArrangeExperimentID=1 and StatusID=3 and "
+                         "ArrangeDate=julianday('2015-09-05')"),
+            stored ? 1 : 0);
+}
+
+// Arrangement 1: class 1, experiment 1, 2015-09-06, lesson 1, laboratory 1.
+const char* const SameAsArrangementOne =
+    "insert into ArrangeExperiment(ArrangeExperimentID,ExperimentID,GradeID,TermID,ClassID,ExperimentDate,Session,"
+    "LabID,ArrangeDate) values(5,1,2,3,1,julianday('2015-09-06'),1,1,julianday('2015-09-01'))";
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusChangeTest,
+                         ::testing::Values(StatusCase{"Done", 1, nullptr, TArrangementWrite::awDone},
+                                           StatusCase{"Taken", 1, SameAsArrangementOne, TArrangementWrite::awTaken},
+                                           StatusCase{"Missing", 99, nullptr, TArrangementWrite::awMissing},
+                                           StatusCase{"Unchecked", 1, nullptr, TArrangementWrite::awUnchecked, true}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConflictTest,
@@ -129,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConflictCase{"TableGone", 0, 9, 9, 9, 9, J(2015, 9, 6), Outcome::acFailed,
                                    "alter table ArrangeExperiment rename to Gone"},
                       ConflictCase{"ColumnGone", 0, 1, 1, 1, 1, J(2015, 9, 6), Outcome::acFailed,
+                                   // An indexed column goes with its index.
+                                   "drop index IX_ArrangeExperiment_StatusList;"
                                    "alter table ArrangeExperiment drop column ClassID"}),
     CaseName());
 

@@ -300,7 +300,7 @@ TEST_F(MainDbSchemaTest, AFailedClearWritesNoVersionRow)
 namespace {
 
 const char* const UpgradeIndexes[] = {"IX_ArrangeExperiment_ExperimentDate", "IX_ArrangeExperiment_DateCounts",
-                                      "IX_InstrumentInOut_Search"};
+                                      "IX_ArrangeExperiment_StatusList", "IX_InstrumentInOut_Search"};
 
 QString Plan(TDBVeltrano& db, const QString& sql, const QVariantList& values)
 {
@@ -332,6 +332,24 @@ TEST_F(MainDbSchemaTest, AFreshFileHasTheIndexesItsReadsGoThrough)
                               "a.ExperimentDate>=? and a.ExperimentDate<? group by a.ExperimentDate,a.Session,a.TypeID",
                               {2, 1, 0, J(2026, 8, 30), J(2026, 9, 6)});
   EXPECT_TRUE(counts.contains("USING COVERING INDEX IX_ArrangeExperiment_DateCounts")) << counts.toStdString();
+  // The progress list's tab walks its status in the list's order, from the
+  // index alone and without a sort; so does its count of each status.
+  const QString tab = Plan(*db,
+                           "select a.ArrangeExperimentID,a.ClassID,a.ExperimentID,a.SubjectTeacherID,a.AssistantID,"
+                           "a.ArrangeDate from ArrangeExperiment as a where a.StatusID=? and a.GradeID=? and "
+                           "+a.TypeID=? and a.LabID=? and a.ExperimentDate>=? and a.ExperimentDate<? order by "
+                           "a.ExperimentDate desc,a.Session desc,a.TermID,a.TypeID,a.ArrangeExperimentID",
+                           {1, 2, 1, 0, J(2026, 9, 1), J(2027, 1, 23)});
+  EXPECT_TRUE(tab.contains("USING COVERING INDEX IX_ArrangeExperiment_StatusList (StatusID=? AND ExperimentDate>") &&
+              !tab.contains("TEMP B-TREE"))
+      << tab.toStdString();
+  const QString statuses = Plan(*db,
+                                "select a.StatusID,count(*) from ArrangeExperiment as a where a.StatusID in "
+                                "(0,1,2,3,4) and a.ExperimentDate>=? and a.ExperimentDate<? group by a.StatusID",
+                                {J(2026, 9, 1), J(2027, 1, 23)});
+  EXPECT_TRUE(statuses.contains("USING COVERING INDEX IX_ArrangeExperiment_StatusList") &&
+              !statuses.contains("TEMP B-TREE"))
+      << statuses.toStdString();
   EXPECT_TRUE(LogLines().isEmpty());
 }
 
