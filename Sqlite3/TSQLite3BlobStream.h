@@ -19,11 +19,6 @@ public:
   TSQLite3BlobStream(const char* buffer, qsizetype size) : bytes_(buffer, size) {}
 
   qsizetype Size() const { return bytes_.size(); }
-  qsizetype Position() const { return position_; }
-  // Moves within 0..Size(); answers the new position.
-  qsizetype Seek(qsizetype position);
-  // Copies up to count bytes from the position on; answers how many.
-  qsizetype Read(char* buffer, qsizetype count);
   // Raises EStreamError "Cannot write to a read-only stream".
   [[noreturn]] qsizetype Write(const char* buffer, qsizetype count);
   // The whole content.
@@ -31,5 +26,4 @@ public:
 
 private:
   QByteArray bytes_;
-  qsizetype position_ = 0;
 };

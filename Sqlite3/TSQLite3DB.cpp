@@ -133,8 +133,6 @@ void TSQLite3DB::SetBusyTimeout(int ms)
   busyTimeout_ = ms;
 }
 
-QString TSQLite3DB::SQLiteVersion() { return QString::fromUtf8(sqlite3_libversion()); }
-
 void TSQLite3DB::WarmUpCipher()
 {
   // A database of the memory file system goes through the cipher like a file:
@@ -407,21 +405,9 @@ void TSQLite3DB::ExecSQL(const QString& sql, const QVariantList& values)
     throw ESQLite3(rc, QString::fromUtf8(sqlite3_errmsg(handle_)));
 }
 
-void TSQLite3DB::ExecSQLLocked(const QString& sql, const QVariantList& values)
-{
-  TSQLite3LockGuard guard(*this);
-  ExecSQL(sql, values);
-}
-
 std::unique_ptr<TSQLiteTable> TSQLite3DB::GetTable(const QString& sql, const QVariantList& values)
 {
   return std::make_unique<TSQLiteTable>(*this, sql, values);
-}
-
-std::unique_ptr<TSQLiteTable> TSQLite3DB::GetTableLocked(const QString& sql, const QVariantList& values)
-{
-  TSQLite3LockGuard guard(*this);
-  return GetTable(sql, values);
 }
 
 qint64 TSQLite3DB::GetTableValue(const QString& sql, const QVariantList& values)
@@ -440,24 +426,6 @@ QString TSQLite3DB::GetTableString(const QString& sql, const QVariantList& value
 {
   auto t = GetTable(sql, values);
   return t->RowCount() > 0 ? t->FieldAsString(0) : QString();
-}
-
-qint64 TSQLite3DB::GetTableValueLocked(const QString& sql, const QVariantList& values)
-{
-  TSQLite3LockGuard guard(*this);
-  return GetTableValue(sql, values);
-}
-
-double TSQLite3DB::GetTableDoubleLocked(const QString& sql, const QVariantList& values)
-{
-  TSQLite3LockGuard guard(*this);
-  return GetTableDouble(sql, values);
-}
-
-QString TSQLite3DB::GetTableStringLocked(const QString& sql, const QVariantList& values)
-{
-  TSQLite3LockGuard guard(*this);
-  return GetTableString(sql, values);
 }
 
 int TSQLite3DB::Changes() const { return handle_ ? sqlite3_changes(handle_) : 0; }

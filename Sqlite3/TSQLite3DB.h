@@ -57,7 +57,6 @@ public:
   int OpenFlags() const { return flags_; }
   int BusyTimeout() const { return busyTimeout_; }
   void SetBusyTimeout(int ms);
-  static QString SQLiteVersion();
   // Loads and sets up the cipher's crypto library through a keyed database in
   // memory. The first keyed open pays for that (several milliseconds), so a
   // start can do it on a spare thread while it builds its window. Safe on any
@@ -82,15 +81,10 @@ public:
 
   // Statements: only the first statement of a text runs.
   void ExecSQL(const QString& sql, const QVariantList& values = {});
-  void ExecSQLLocked(const QString& sql, const QVariantList& values = {});
   std::unique_ptr<TSQLiteTable> GetTable(const QString& sql, const QVariantList& values = {});
-  std::unique_ptr<TSQLiteTable> GetTableLocked(const QString& sql, const QVariantList& values = {});
   qint64 GetTableValue(const QString& sql, const QVariantList& values = {});
   double GetTableDouble(const QString& sql, const QVariantList& values = {});
   QString GetTableString(const QString& sql, const QVariantList& values = {});
-  qint64 GetTableValueLocked(const QString& sql, const QVariantList& values = {});
-  double GetTableDoubleLocked(const QString& sql, const QVariantList& values = {});
-  QString GetTableStringLocked(const QString& sql, const QVariantList& values = {});
   int Changes() const;
   // Every row this connection's statements changed since it was opened; -1
   // while disconnected.

@@ -312,8 +312,6 @@ void TSQLite3Query::SetActive(bool value)
   }
 }
 
-bool TSQLite3Query::IsCursorOpen() const { return select_->Active(); }
-
 void TSQLite3Query::StatementClosed()
 {
   // The connection went away under an open query (a restore or a clear):
@@ -626,46 +624,6 @@ std::unique_ptr<TSQLite3BlobStream> TSQLite3Query::CreateBlobStream(int field) c
   return std::make_unique<TSQLite3BlobStream>();
 }
 
-void TSQLite3Query::PSStartTransaction()
-{
-  // A provider's apply is a batch of writes: indexes that can bring
-  // themselves in step at its commit do so once, not once a row.
-  Database()->BeginTransaction(TSQLite3DB::tmDeferred);
-  Database()->BatchIndexUpkeep();
-}
-
-void TSQLite3Query::PSEndTransaction(bool Commit)
-{
-  if (Commit)
-    Database()->Commit();
-  else
-    Database()->Rollback();
-}
-
-bool TSQLite3Query::PSInTransaction() const { return Database() && Database()->InTransaction(); }
-
-int TSQLite3Query::PSExecuteStatement(const QString& ASQL, const TParams& AParams)
-{
-  auto statement = TemporaryStatement(Database(), ASQL);
-  BindParams(*statement, AParams, true);
-  statement->Step();
-  return Database()->Changes();
-}
-
-std::unique_ptr<TSQLite3Query> TSQLite3Query::PSExecuteQuery(const QString& ASQL, const TParams& AParams)
-{
-  auto query = std::make_unique<TSQLite3Query>();
-  query->SetDatabase(Database());
-  query->OnInitFieldDef = OnInitFieldDef;
-  query->SetSelectSQL(ASQL);
-  if (query->ParamCheck())
-    query->SetParams(AParams);
-  else
-    query->Params() = AParams;
-  query->Open();
-  return query;
-}
-
 QString TSQLite3Query::PSGetKeyFields() const
 {
   QStringList keys;
@@ -698,19 +656,6 @@ QString TSQLite3Query::PSGetTableName()
   select_->Close();
   closing_ = false;
   return name;
-}
-
-void TSQLite3Query::PSReset()
-{
-  if (active_)
-    select_->Reset();
-}
-
-void TSQLite3Query::PSSetParams(const TParams& AParams)
-{
-  if (!AParams.IsEmpty())
-    params_ = AParams;
-  Close();
 }
 
 bool TSQLite3Query::PSUpdateRecord(TUpdateKind UpdateKind, const TDelta& Delta)

@@ -1,9 +1,9 @@
 #pragma once
 // A forward-only, read-only dataset over one SQLite query. It reads each row
 // once, in order, and keeps only the current row; edits reach the database
-// only through the provider support operations (PS...), which a provider uses
-// to write a cached dataset's changes back: table name, key fields, quote
-// character, statement execution with bound parameters, nested transactions.
+// through a provider, which asks the query for the table and key fields its
+// rows come from (the provider support operations, PS...) and writes to the
+// connection itself; the query's own update texts, when set, go first.
 #include "SQLite3Utils.h"
 #include "TDelta.h"
 #include "TField.h"
@@ -69,9 +69,6 @@ public:
   void SetActive(bool value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
-  bool IsCursorOpen() const;
-  bool IsSequenced() const { return false; }
-  bool CanModify() const { return false; }
 
   // Reads the next row; false at the end of the data (then Eof()).
   bool Next();
@@ -108,27 +105,11 @@ public:
   std::unique_ptr<TSQLite3BlobStream> CreateBlobStream(int field) const;
 
   // Provider support.
-  void PSStartTransaction();
-  void PSEndTransaction(bool Commit);
-  bool PSInTransaction() const;
-  // Runs one statement with the parameters bound by name or position; answers
-  // the rows it changed. Errors raise ESQLite3 with SQLite's message.
-  int PSExecuteStatement(const QString& ASQL, const TParams& AParams);
-  // The form with a result set: a new open query on the same connection (same
-  // OnInitFieldDef) over ASQL, handed to the caller.
-  std::unique_ptr<TSQLite3Query> PSExecuteQuery(const QString& ASQL, const TParams& AParams);
   // The fields flagged InKey, else the columns marked unique, joined by ";".
   QString PSGetKeyFields() const;
-  TParams& PSGetParams() { return params_; }
-  QString PSGetQuoteChar() const { return QStringLiteral("\""); }
   // The double-quoted table when every column comes from one table (its schema
   // in front when not main), else empty: a join cannot be applied to.
   QString PSGetTableName();
-  bool PSIsSQLBased() const { return true; }
-  bool PSIsSQLSupported() const { return true; }
-  void PSReset();
-  // Replaces Params by a copy when AParams has members; closes the query.
-  void PSSetParams(const TParams& AParams);
   // Runs the update text of the kind with the delta bound (":X" new value or old
   // when unchanged, ":OLD_X" old value); true only when it changed exactly one
   // row. False without a text of that kind or on any failure.

@@ -265,6 +265,16 @@ QStringList DropTriggers(TDBVeltrano& db, const QString& prefix)
   return lines;
 }
 
+// A table of an earlier form goes with its three triggers.
+QStringList DropTableAndTriggers(const QString& table)
+{
+  QStringList lines;
+  for (const char* kind : {"_Insert", "_Delete", "_Update"})
+    lines << QStringLiteral("drop trigger if exists %1%2;").arg(table, QLatin1String(kind));
+  lines << QStringLiteral("drop table %1;").arg(table);
+  return lines;
+}
+
 // The three triggers named after prefix that keep something in step with the
 // stock under the condition (a "when" clause): on insert, on delete, and on
 // an update of the searched columns or of the key. Quantities change far more
@@ -351,28 +361,47 @@ bool TDBVeltrano::UpgradeStockSearch()
   // An external-content index answers for rows it was told about: one made
   // over a file that already holds stock must first be filled from it. Each
   // table is looked at apart, as a file may have the one and not the other.
-  const auto missing = [this](const QString& table) {
-    return GetInt64(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), false,
-                    {table}) == 0;
+  // Nothing ranks what either table finds, so neither keeps column sizes
+  // (which only ranking reads): they are a row of their own for every stock
+  // row, written again whenever a row's texts change, and an apply of many
+  // rows wrote their pages beside the index's own. A trigram table made
+  // with them goes, with its triggers, and is made and filled anew.
+  const auto schema = [this](const QString& name) {
+    return GetString(QStringLiteral("select sql from sqlite_master where name=?"), false, {name});
   };
-  QStringList lines = DropTriggers(*this, StockSearchTable) + DropTriggers(*this, StockShortSearchTable);
+  const auto sized = [&](const QString& table) {
+    const QString sql = schema(table);
+    return !sql.isEmpty() && !sql.contains(QLatin1String("columnsize=0"));
+  };
+  QStringList lines;
+  for (const QString& table : {StockSearchTable, StockShortSearchTable})
+    if (sized(table))
+      lines << DropTableAndTriggers(table);
+    else
+      lines << DropTriggers(*this, table);
+  const auto missing = [&](const QString& table) { return schema(table).isEmpty() || sized(table); };
   lines << ChangesLines();
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
-  // narrow. Nothing ranks what the table of pairs finds, so it keeps no
-  // column sizes (which only ranking reads).
-  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0'"),
+  // narrow.
+  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0',columnsize=0"),
                             missing(StockSearchTable));
   lines << SearchTableLines(StockShortSearchTable,
                             QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
                             missing(StockShortSearchTable));
   const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
-  // Notes a batch left behind (none, as they commit with it) are taken in too.
+  // Notes a batch left behind (none, as they commit with it) are taken in too,
+  // by the tables that are kept: one filled anew holds the rows as they are.
   // Only then: an index statement over no rows still writes the index's
   // pages, and a file that needs no upgrade stays as it was, byte for byte.
-  if (!missing(ChangesTable) &&
-      GetInt64(QStringLiteral("select count(*) from (select 1 from %1 limit 1)").arg(ChangesTable)) > 0)
-    lines << batchEnd;
+  if (!schema(ChangesTable).isEmpty() &&
+      GetInt64(QStringLiteral("select count(*) from (select 1 from %1 limit 1)").arg(ChangesTable)) > 0) {
+    QStringList kept;
+    for (const QString& table : {StockSearchTable, StockShortSearchTable})
+      if (!missing(table))
+        kept << table;
+    lines << BatchEndLines(kept);
+  }
   if (!ExecSQLList(lines))
     return false;
   Connection()->SetBatchEndStatements(batchEnd);

@@ -5,6 +5,10 @@
 #include "TDelta.h"
 #include "TSQLite3DB.h"
 #include "TSQLite3Query.h"
+#include "TSQLite3Statement.h"
+
+#include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
@@ -68,8 +72,6 @@ TDelta MakeDelta(const std::vector<TField>& fields, const TDataSetProvider::TCha
   }
   return delta;
 }
-
-QVariant Bindable(const QVariant& v) { return IsNullValue(v) ? SqlNull() : v; }
 
 } // namespace
 
@@ -164,10 +166,11 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     return ApplyChanges(fields, changes);
   } catch (const std::exception& e) {
     if (dataSet_ && dataSet_->Database()) {
-      TSQLite3LockGuard guard(*dataSet_->Database());
+      TSQLite3DB& db = *dataSet_->Database();
+      TSQLite3LockGuard guard(db);
       try {
-        if (dataSet_->PSInTransaction())
-          dataSet_->PSEndTransaction(false);
+        if (db.InTransaction())
+          db.Rollback();
       } catch (const std::exception&) {
       }
     }
@@ -177,6 +180,138 @@ int TDataSetProvider::ApplyUpdates(const std::vector<TField>& fields, std::vecto
     }
     return int(changes.size());
   }
+}
+
+namespace {
+
+QString ErrorText(const ESQLite3& e) { return e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage(); }
+
+} // namespace
+
+// The statements of one apply, prepared once each: the rows of a page's
+// apply share a handful of texts, and preparing an update of the stock
+// (its triggers compiled with it) costs more than running it.
+class TDataSetProvider::TApplyStatements {
+public:
+  explicit TApplyStatements(TSQLite3DB& db) : db_(db) {}
+
+  // Runs the text with the values bound in order; answers the rows it changed.
+  int Execute(const QString& sql, const QVariantList& values = {})
+  {
+    std::unique_ptr<TSQLite3Statement>& statement = statements_[sql];
+    if (!statement) {
+      statement = std::make_unique<TSQLite3Statement>();
+      statement->SetDatabase(&db_);
+      statement->SetSQL(sql);
+    }
+    statement->Open();
+    sqlite3_clear_bindings(statement->Handle());
+    statement->BindValues(values);
+    statement->Execute();
+    return db_.Changes();
+  }
+
+private:
+  TSQLite3DB& db_;
+  std::unordered_map<QString, std::unique_ptr<TSQLite3Statement>> statements_;
+};
+
+TDataSetProvider::TRowStatement TDataSetProvider::RowStatement(const TApplyTarget& target,
+                                                               const std::vector<TField>& fields, TChange& c) const
+{
+  TRowStatement s;
+  const auto bindable = [](const QVariant& v) { return IsNullValue(v) ? SqlNull() : v; };
+  const auto where = [&](const TRecordValues& old) {
+    QStringList parts;
+    for (int k : target.Keys) {
+      const QString name = QuoteIdentifier(fields[size_t(k)].FieldName, QuoteChar);
+      if (IsNullValue(old[size_t(k)]))
+        parts << name + QStringLiteral(" is null");
+      else {
+        parts << name + QStringLiteral("=?");
+        s.Values << old[size_t(k)];
+      }
+    }
+    return QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+  };
+  if (c.Status == usInserted) {
+    QStringList names, marks;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].ProviderFlags.InUpdate && !IsNullValue((*c.Values)[i])) {
+        names << QuoteIdentifier(fields[i].FieldName, QuoteChar);
+        marks << QStringLiteral("?");
+        s.Values << bindable((*c.Values)[i]);
+      }
+    s.SQL = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(target.Table)
+                            : QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(target.Table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    return s;
+  }
+  if (c.Status != usModified && c.Status != usDeleted) {
+    c.Applied = true;
+    return s;
+  }
+  if (target.Keys.empty()) {
+    c.Error = QStringLiteral("Unable to find record. No key specified");
+    return s;
+  }
+  if (c.Status == usDeleted) {
+    s.SQL = QStringLiteral("delete from %1").arg(target.Table) + where(*c.OldValues);
+    return s;
+  }
+  QStringList sets;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].ProviderFlags.InUpdate && (*c.Values)[i] != (*c.OldValues)[i]) {
+      sets << QuoteIdentifier(fields[i].FieldName, QuoteChar) + QStringLiteral("=?");
+      s.Values << bindable((*c.Values)[i]);
+    }
+  if (sets.isEmpty()) {
+    c.Applied = true; // nothing the database holds has changed
+    return s;
+  }
+  s.SQL = QStringLiteral("update %1 set %2").arg(target.Table, sets.join(QLatin1Char(','))) + where(*c.OldValues);
+  return s;
+}
+
+bool TDataSetProvider::ApplyRow(TApplyStatements& statements, const std::vector<TField>& fields, TChange& c,
+                                const TRowStatement& s)
+{
+  TSQLite3DB& db = *dataSet_->Database();
+  int rows = -1;
+  try {
+    statements.Execute(QStringLiteral("savepoint apply_change"));
+    // The query's own update text, when it has one for this kind, goes first.
+    const TUpdateKind kind = c.Status == usInserted ? ukInsert : c.Status == usDeleted ? ukDelete : ukModify;
+    if (!dataSet_->UpdateSQL(kind).isEmpty() && dataSet_->PSUpdateRecord(kind, MakeDelta(fields, c)))
+      rows = 1;
+    else
+      rows = statements.Execute(s.SQL, s.Values);
+  } catch (const ESQLite3& e) {
+    c.Error = ErrorText(e);
+  }
+  if (db.AutoCommit()) {
+    // SQLite ended the whole transaction (a full disk, an I/O error): nothing
+    // of this apply is in the database.
+    if (c.Error.isEmpty())
+      c.Error = QStringLiteral("The transaction was rolled back");
+    return false;
+  }
+  if (rows == 1) {
+    statements.Execute(QStringLiteral("release apply_change"));
+    c.Applied = true;
+    if (c.Status == usInserted)
+      c.NewKey = db.LastInsertRowID();
+    return true;
+  }
+  if (c.Error.isEmpty())
+    c.Error = rows == 0 ? QStringLiteral("Record not found or changed by another user")
+                        : QStringLiteral("%1 rows changed instead of one").arg(rows);
+  try {
+    statements.Execute(QStringLiteral("rollback to apply_change"));
+    statements.Execute(QStringLiteral("release apply_change"));
+  } catch (const ESQLite3&) {
+  }
+  return true;
 }
 
 int TDataSetProvider::ApplyChanges(const std::vector<TField>& fields, std::vector<TChange>& changes)
@@ -192,131 +327,56 @@ int TDataSetProvider::ApplyChanges(const std::vector<TField>& fields, std::vecto
     return 0;
   if (!dataSet_ || !dataSet_->Database())
     return rejectAll(QStringLiteral("Missing data provider or data packet"));
-  const QString table = TableName();
-  if (table.isEmpty())
+  TApplyTarget target;
+  target.Table = TableName();
+  if (target.Table.isEmpty())
     return rejectAll(QStringLiteral("Unable to resolve changes: the rows come from more than one table"));
-  const QChar quote = dataSet_->PSGetQuoteChar().at(0);
-  std::vector<int> keys;
   for (const QString& k : KeyFields())
     for (size_t i = 0; i < fields.size(); ++i)
       if (fields[i].FieldName.compare(k, Qt::CaseInsensitive) == 0)
-        keys.push_back(int(i));
+        target.Keys.push_back(int(i));
 
   TSQLite3DB& db = *dataSet_->Database();
   // The web server's threads share the connection: hold its lock so that none
   // of their statements falls into this transaction.
   TSQLite3LockGuard guard(db);
   try {
-    dataSet_->PSStartTransaction();
+    db.BeginTransaction(TSQLite3DB::tmDeferred);
   } catch (const ESQLite3& e) {
-    return rejectAll(e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage());
+    return rejectAll(ErrorText(e));
   }
-
-  auto where = [&](const TRecordValues& old, TParams& params) {
-    QStringList parts;
-    for (int k : keys) {
-      const QString name = QuoteIdentifier(fields[size_t(k)].FieldName, quote);
-      if (IsNullValue(old[size_t(k)]))
-        parts << name + QStringLiteral(" is null");
-      else {
-        parts << name + QStringLiteral("=?");
-        params.Add(QString()).SetValue(old[size_t(k)]);
-      }
-    }
-    return QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-  };
+  // An apply is a batch of writes: indexes that can bring themselves in step
+  // at its commit do so once, not once a row.
+  db.BatchIndexUpkeep();
 
   bool transactionLost = false;
-  for (TChange& c : changes) {
-    c.Applied = false;
-    c.Error.clear();
-    TParams params;
-    QString sql;
-    if (c.Status == usInserted) {
-      QStringList names, marks;
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].ProviderFlags.InUpdate && !IsNullValue((*c.Values)[i])) {
-          names << QuoteIdentifier(fields[i].FieldName, quote);
-          marks << QStringLiteral("?");
-          params.Add(QString()).SetValue(Bindable((*c.Values)[i]));
-        }
-      sql = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                            : QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    } else {
-      if (keys.empty()) {
-        c.Error = QStringLiteral("Unable to find record. No key specified");
+  {
+    TApplyStatements statements(db);
+    for (TChange& c : changes) {
+      c.Applied = false;
+      c.Error.clear();
+      const TRowStatement s = RowStatement(target, fields, c);
+      if (s.SQL.isEmpty())
         continue;
+      if (!ApplyRow(statements, fields, c, s)) {
+        transactionLost = true;
+        break;
       }
-      if (c.Status == usModified) {
-        QStringList sets;
-        for (size_t i = 0; i < fields.size(); ++i)
-          if (fields[i].ProviderFlags.InUpdate && (*c.Values)[i] != (*c.OldValues)[i]) {
-            sets << QuoteIdentifier(fields[i].FieldName, quote) + QStringLiteral("=?");
-            params.Add(QString()).SetValue(Bindable((*c.Values)[i]));
-          }
-        if (sets.isEmpty()) {
-          c.Applied = true; // nothing the database holds has changed
-          continue;
-        }
-        sql = QStringLiteral("update %1 set %2").arg(table, sets.join(QLatin1Char(','))) + where(*c.OldValues, params);
-      } else if (c.Status == usDeleted) {
-        sql = QStringLiteral("delete from %1").arg(table) + where(*c.OldValues, params);
-      } else {
-        c.Applied = true;
-        continue;
-      }
-    }
-
-    int rows = -1;
-    try {
-      db.ExecSQL(QStringLiteral("savepoint apply_change"));
-      // The query's own update text, when it has one for this kind, goes first.
-      const TUpdateKind kind = c.Status == usInserted ? ukInsert : c.Status == usDeleted ? ukDelete : ukModify;
-      if (!dataSet_->UpdateSQL(kind).isEmpty() && dataSet_->PSUpdateRecord(kind, MakeDelta(fields, c)))
-        rows = 1;
-      else
-        rows = dataSet_->PSExecuteStatement(sql, params);
-    } catch (const ESQLite3& e) {
-      c.Error = e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage();
-    }
-    if (db.AutoCommit()) {
-      // SQLite ended the whole transaction (a full disk, an I/O error): nothing
-      // of this apply is in the database.
-      transactionLost = true;
-      if (c.Error.isEmpty())
-        c.Error = QStringLiteral("The transaction was rolled back");
-      break;
-    }
-    if (rows == 1) {
-      db.ExecSQL(QStringLiteral("release apply_change"));
-      c.Applied = true;
-      if (c.Status == usInserted)
-        c.NewKey = db.LastInsertRowID();
-      continue;
-    }
-    if (c.Error.isEmpty())
-      c.Error = rows == 0 ? QStringLiteral("Record not found or changed by another user")
-                          : QStringLiteral("%1 rows changed instead of one").arg(rows);
-    try {
-      db.ExecSQL(QStringLiteral("rollback to apply_change"));
-      db.ExecSQL(QStringLiteral("release apply_change"));
-    } catch (const ESQLite3&) {
     }
   }
 
   QString lost;
   if (!transactionLost) {
     try {
-      dataSet_->PSEndTransaction(true);
+      db.Commit();
     } catch (const ESQLite3& e) {
-      lost = e.ErrorMessage().isEmpty() ? e.Message() : e.ErrorMessage();
+      lost = ErrorText(e);
       transactionLost = true;
     }
   }
   if (transactionLost) {
     try {
-      dataSet_->PSEndTransaction(false);
+      db.Rollback();
     } catch (const ESQLite3&) {
     }
     for (TChange& c : changes)

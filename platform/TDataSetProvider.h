@@ -1,12 +1,13 @@
 #pragma once
 // Reads a query into a cached dataset packet by packet and writes the cached
-// dataset's changes back through the query. Rows are located by their key
+// dataset's changes back to the query's connection. Rows are located by their key
 // columns alone; every value is bound.
 #include "TCachedRecord.h"
 #include "TField.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <vector>
 
@@ -56,7 +57,28 @@ public:
   int ApplyUpdates(const std::vector<TField>& fields, std::vector<TChange>& changes);
 
 private:
+  // Identifiers in the statements a provider writes are double-quoted.
+  static constexpr QChar QuoteChar = u'"';
+  // Where an apply writes: the table and the indexes of its key fields.
+  struct TApplyTarget {
+    QString Table;
+    std::vector<int> Keys;
+  };
+  // One change's own statement: its text and the values bound to it in
+  // order. No text when there is nothing to write (the change is then
+  // Applied) or it cannot be written (its Error says why).
+  struct TRowStatement {
+    QString SQL;
+    QVariantList Values;
+  };
+  class TApplyStatements;
+
   int ApplyChanges(const std::vector<TField>& fields, std::vector<TChange>& changes);
+  TRowStatement RowStatement(const TApplyTarget& target, const std::vector<TField>& fields, TChange& c) const;
+  // Applies one change inside the apply's transaction under a savepoint of
+  // its own, undone when it fails or touches other than one row; false when
+  // SQLite ended the whole transaction.
+  bool ApplyRow(TApplyStatements& statements, const std::vector<TField>& fields, TChange& c, const TRowStatement& s);
 
   TSQLite3Query* dataSet_ = nullptr;
   std::vector<TField> fields_;

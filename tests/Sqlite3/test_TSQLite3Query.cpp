@@ -213,15 +213,6 @@ TEST_F(QueryTest, ParametersBindByNameNullAndBoolean)
   EXPECT_EQ(query.FieldValue(2).toString(), "它");
 }
 
-TEST_F(QueryTest, ExecuteStatementAnswersTheRowsChanged)
-{
-  TParams params;
-  params.Add("").SetValue(7);
-  EXPECT_EQ(query.PSExecuteStatement("update Plain set b='z' where a=1 or a=?", params), 2);
-  EXPECT_EQ(ThrownMessage([&] { query.PSExecuteStatement("insert into Nowhere values(1)", params); }),
-            "SQLite3 Error 1 - no such table: Nowhere");
-}
-
 TEST_F(QueryTest, UpdateRecordBindsNewAndOldValues)
 {
   query.SetSelectSQL("select * from Item");

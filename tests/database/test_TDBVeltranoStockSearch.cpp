@@ -135,6 +135,9 @@ const BatchCase Batches[] = {
      {"delete from InstrumentInOut where NO='001'",
       "insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
       "values(1,'zzz',2,'001','试管',1)"}},
+    {"ARowChangedThenDeleted",
+     {"update InstrumentInOut set Name='bcdXYZ',Remark='烧杯' where NO='001'",
+      "delete from InstrumentInOut where NO='001'"}},
     {"QuantitiesOnly", {"update InstrumentInOut set Quantity=Quantity+1"}},
     {"RolledBack", {Steps[0].sql, Steps[1].sql, Steps[5].sql}, false},
 };
@@ -211,6 +214,57 @@ TEST_F(StockSearchTest, TriggersMadeBeforeBatchesAreMadeAnew)
   batch("update InstrumentInOut set Name='烧杯甲' where NO='002'");
   ExpectTheIndexFindsWhatLikeFinds();
   EXPECT_EQ(Indexed("烧杯甲"), QList<qint64>{2}) << "the old name left, the new one came";
+}
+
+// A file whose trigram table keeps column sizes (as the first ones did) gets
+// it made anew without them and filled from its stock; it finds the rows it
+// found before, and a batch keeps it in step.
+TEST_F(StockSearchTest, ATrigramTableWithColumnSizesIsMadeAnew)
+{
+  const QString columns = "KeyWord,NO,Name,Spec,Remark,ExecutionStandardCode,ClassificationCode,Location";
+  QStringList old = columns.split(','), added = columns.split(',');
+  for (QString& c : old)
+    c.prepend("old.");
+  for (QString& c : added)
+    c.prepend("new.");
+  const QString table = TDBVeltrano::StockSearchTable;
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdabc',2,'003','量筒',1)");
+  DropTheIndex(table);
+  Exec(QStringLiteral("create virtual table %1 using fts5(%2,content='InstrumentInOut',"
+                      "content_rowid='InstrumentInOutID',tokenize='trigram case_sensitive 0')")
+           .arg(table, columns));
+  Exec(QStringLiteral("insert into %1(%1) values('rebuild')").arg(table));
+  const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
+                             .arg(table, columns, old.join(','));
+  const QString add =
+      QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);").arg(table, columns, added.join(','));
+  Exec(QStringLiteral("create trigger %1_Insert after insert on InstrumentInOut begin %2 end").arg(table, add));
+  Exec(QStringLiteral("create trigger %1_Delete after delete on InstrumentInOut begin %2 end").arg(table, remove));
+  Exec(
+      QStringLiteral("create trigger %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut begin %3 %4 end")
+          .arg(table, columns, remove, add));
+  Exec("update InstrumentInOut set Remark='xyzq' where NO='002'");
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  ASSERT_TRUE(db->Upgrade()) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(db->GetString("select sql from sqlite_master where name=?", false, {table}).contains("columnsize=0"));
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='trigger' and sql like ?",
+                         {QStringLiteral("%") + TSQLite3DB::IndexUpkeepFunction + "%"}),
+            9);
+  EXPECT_EQ(Indexed("abc"), (QList<qint64>{1, 3}));
+  EXPECT_EQ(Indexed("xyzq"), QList<qint64>{2});
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  TSQLite3DB& c = *db->Connection();
+  c.BeginTransaction();
+  c.BatchIndexUpkeep();
+  c.ExecSQL("update InstrumentInOut set Name='bcdXYZ' where NO='001'");
+  c.ExecSQL("delete from InstrumentInOut where NO='001'");
+  c.ExecSQL("update InstrumentInOut set Spec='烧杯甲' where NO='003'");
+  c.Commit();
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_EQ(Indexed("烧杯甲"), QList<qint64>{3});
+  EXPECT_TRUE(Indexed("bcdXYZ").isEmpty());
 }
 
 TEST_F(StockSearchTest, AFreshFileHasTheIndexAndItFindsTheRows)

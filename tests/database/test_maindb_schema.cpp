@@ -213,11 +213,11 @@ TEST_F(MainDbSchemaTest, AFreshFileHoldsTheTwelveTablesAsDeclared)
   QStringList expectedNames{"sqlite_sequence"};
   for (const TableColumns& t : ExpectedTables)
     expectedNames << t.table;
-  // The stock's full-text search table and the tables it keeps its index in.
-  for (const char* part : {"", "_config", "_data", "_docsize", "_idx"})
-    expectedNames << TDBVeltrano::StockSearchTable + QLatin1String(part);
-  for (const char* part : {"", "_config", "_data", "_idx"})
-    expectedNames << TDBVeltrano::StockShortSearchTable + QLatin1String(part);
+  // The stock's full-text search tables and the tables they keep their
+  // indexes in (no column sizes: nothing ranks what they find).
+  for (const QString& table : {TDBVeltrano::StockSearchTable, TDBVeltrano::StockShortSearchTable})
+    for (const char* part : {"", "_config", "_data", "_idx"})
+      expectedNames << table + QLatin1String(part);
   // The rows a batch of writes touched, for its commit to bring both in step.
   expectedNames << QStringLiteral("InstrumentInOut_SearchChanges");
   expectedNames.sort();

@@ -229,6 +229,34 @@ TEST_F(RecordLayerTest, RejectedChangesStayInTheLogWhileTheOthersCommit)
   EXPECT_TRUE(cds.Refresh());
 }
 
+// A change is written on its key alone; where the key names more than one
+// row the change is undone and refused, and the rows stay as they were.
+TEST_F(RecordLayerTest, AChangeThatTouchesMoreThanOneRowIsUndoneAndRefused)
+{
+  db->ExecSQL("create table Plain(a INTEGER, b TEXT)");
+  db->ExecSQL("insert into Plain values(1,'x'),(1,'y'),(2,'w')");
+  TSQLite3Query plain;
+  plain.SetDatabase(db.get());
+  plain.SetSelectSQL("select * from Plain order by b");
+  TDataSetProvider plainProvider(&plain);
+  TCachedDataSet d;
+  d.SetProvider(&plainProvider);
+  d.Open();
+  plain.Fields()[0].ProviderFlags.InKey = true; // a, which two rows share
+  ASSERT_TRUE(d.SetRecNo(0));                   // w, the one row with a=2
+  ASSERT_TRUE(d.Edit());
+  d.SetValue("b", "z");
+  ASSERT_TRUE(d.SetRecNo(2)); // y, beside x with a=1
+  ASSERT_TRUE(d.Edit());
+  d.SetValue("b", "v");
+  ASSERT_TRUE(d.Post());
+
+  EXPECT_EQ(d.ApplyUpdates(), 1);
+  ASSERT_EQ(d.UpdateErrors().size(), 1);
+  EXPECT_EQ(d.UpdateErrors()[0].Message, "2 rows changed instead of one");
+  EXPECT_EQ(db->GetTableString("select group_concat(b,',') from (select b from Plain order by rowid)"), "x,y,z");
+}
+
 TEST_F(RecordLayerTest, AnEditInProgressIsPendingToo)
 {
   cds.Open();
