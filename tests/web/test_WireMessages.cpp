@@ -12,8 +12,16 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <QThread>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +191,19 @@ const TAnswerCase AnswerCases[] = {
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
      "\"493e0-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 300000\n\n",
      "4bd69805a3b5a521c77aa44b279ef1a1cdbb896a6820ed46e0400f7c79462762", 300000},
+    {"MiddleFileFromMemory", "GET /mid.bin HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
+     "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
+     "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
+     "\"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 200000\n\n",
+     "215fd793b3307b85788c29cd609b538beebaf5fb352bdf7c549fb6951ce0314d", 200000},
+    {"MiddleFileKeptAliveTwice",
+     "GET /mid.bin HTTP/1.1\r\n" + Host + "\r\nGET /mid.bin HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
+     "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
+     "no-cache\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: "
+     "application/octet-stream\nContent-Length: 200000\n\nHTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\n"
+     "Content-Disposition: inline\nCache-Control: no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 "
+     "02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 200000\n\n",
+     "dddc980112af2beeb32686ae59a6ec3dd5e3fc97af5f3e8c75fee74ecefd763e", 400000},
     {"ScriptFile", "GET /Template/Default/inc HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
@@ -247,6 +268,8 @@ protected:
     for (int i = 0; i < 300000; ++i)
       big += char('a' + i % 26);
     place("Web/big.bin", big);
+    // Kept in memory, and more than a socket takes at once.
+    place("Web/mid.bin", big.left(200000));
     ASSERT_NO_FATAL_FAILURE(StartServer());
     // The script file the start wrote, and the folders as a site that has
     // been in place for a while: what the server may keep of them holds.
@@ -286,6 +309,64 @@ TEST_P(AnswerBytesTest, SameBytesAsBeforeAndTheGuardsOnEveryAnswer)
   EXPECT_EQ(sha, c.bodySha);
   EXPECT_EQ(answer.body.size(), c.bodySize);
   EXPECT_GT(answer.answers, 0);
+  EXPECT_EQ(answer.guarded, answer.answers);
+}
+
+// The request a few bytes at a time, each piece its own segment, and the
+// answer into a small receive window, read with pauses: the head is parsed
+// as it comes, and an answer is written in as many pieces as the client
+// takes.
+QByteArray InPiecesReadSlowly(int port, const QByteArray& request)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return "<no socket>";
+  const int window = 4096, on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(std::uint16_t(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray received;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    for (qsizetype at = 0; at < request.size(); at += 5) {
+      const QByteArray piece = request.mid(at, 5);
+      if (::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL) != piece.size())
+        break;
+      QThread::msleep(1);
+    }
+    char chunk[1024];
+    for (int reads = 0;; ++reads) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0)
+        break;
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0)
+        break;
+      received.append(chunk, qsizetype(n));
+      if (reads % 16 == 0)
+        QThread::msleep(2);
+    }
+  }
+  ::close(fd);
+  return received;
+}
+
+TEST_P(AnswerBytesTest, SameBytesWithTheRequestInPiecesAndTheAnswerReadSlowly)
+{
+  const TAnswerCase& c = GetParam();
+  QByteArray request = c.request;
+  request.replace("COOKIE", cookie);
+  if (request.contains("ETAG")) {
+    const THttpAnswer first = probe.Get("/style.css");
+    request.replace("ETAG", first.Header("ETag"));
+  }
+  const TSplit answer = Split(InPiecesReadSlowly(probe.Port, request), request.startsWith("HEAD"));
+  const QByteArray sha = QCryptographicHash::hash(answer.body, QCryptographicHash::Sha256).toHex();
+  EXPECT_EQ(answer.head, c.head);
+  EXPECT_EQ(sha, c.bodySha);
+  EXPECT_EQ(answer.body.size(), c.bodySize);
   EXPECT_EQ(answer.guarded, answer.answers);
 }
 
