@@ -92,6 +92,24 @@ TSplit Split(QByteArray raw, bool head)
 
 const QByteArray Host = "Host: 127.0.0.1\r\n";
 
+// The kept file asked for again and again on one connection, the last time
+// with the connection's end.
+QByteArray MiddleFileTimes(int times)
+{
+  QByteArray request;
+  for (int i = 1; i <= times; ++i)
+    request += "GET /mid.bin HTTP/1.1\r\n" + Host + (i == times ? "Connection: close\r\n\r\n" : "\r\n");
+  return request;
+}
+const QByteArray MiddleFileKeptHead =
+    "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: no-cache\nLast-Modified: "
+    "Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: "
+    "200000\n\n";
+const QByteArray MiddleFileLastHead =
+    "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: no-cache\nConnection: "
+    "close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: "
+    "application/octet-stream\nContent-Length: 200000\n\n";
+
 const TAnswerCase AnswerCases[] = {
     {"HomePage", "GET / HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nCache-Control: no-cache\nConnection: close\nContent-Type: "
@@ -196,14 +214,10 @@ const TAnswerCase AnswerCases[] = {
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
      "\"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 200000\n\n",
      "215fd793b3307b85788c29cd609b538beebaf5fb352bdf7c549fb6951ce0314d", 200000},
-    {"MiddleFileKeptAliveTwice",
-     "GET /mid.bin HTTP/1.1\r\n" + Host + "\r\nGET /mid.bin HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
-     "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
-     "no-cache\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: "
-     "application/octet-stream\nContent-Length: 200000\n\nHTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\n"
-     "Content-Disposition: inline\nCache-Control: no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 "
-     "02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 200000\n\n",
-     "dddc980112af2beeb32686ae59a6ec3dd5e3fc97af5f3e8c75fee74ecefd763e", 400000},
+    // More than the server's socket takes at once: the answers go out in
+    // pieces as the client reads.
+    {"MiddleFileThirtyTimesInOneGo", MiddleFileTimes(30), MiddleFileKeptHead.repeated(29) + MiddleFileLastHead,
+     "81d8d6081fa178fdf0e487c51d21c6c59962db5581134afb014e495605f7141b", 6000000},
     {"ScriptFile", "GET /Template/Default/inc HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
