@@ -303,18 +303,23 @@ protected:
     cookie = "IDHTTPSESSIONID=" + session->ID().toLatin1();
   }
 
+  // The case's request with this run's cookie and stylesheet tag in it.
+  QByteArray RequestOf(const TAnswerCase& c) const
+  {
+    QByteArray request = c.request;
+    request.replace("COOKIE", cookie);
+    if (request.contains("ETAG"))
+      request.replace("ETAG", probe.Get("/style.css").Header("ETag"));
+    return request;
+  }
+
   QByteArray cookie;
 };
 
 TEST_P(AnswerBytesTest, SameBytesAsBeforeAndTheGuardsOnEveryAnswer)
 {
   const TAnswerCase& c = GetParam();
-  QByteArray request = c.request;
-  request.replace("COOKIE", cookie);
-  if (request.contains("ETAG")) {
-    const THttpAnswer first = probe.Get("/style.css");
-    request.replace("ETAG", first.Header("ETag"));
-  }
+  const QByteArray request = RequestOf(c);
   const TSplit answer = Split(probe.Raw(request), request.startsWith("HEAD"));
   const QByteArray sha = QCryptographicHash::hash(answer.body, QCryptographicHash::Sha256).toHex();
   EXPECT_EQ(answer.head, c.head) << "got: {\"" << c.name << "\", ..., \""
@@ -370,12 +375,7 @@ QByteArray InPiecesReadSlowly(int port, const QByteArray& request)
 TEST_P(AnswerBytesTest, SameBytesWithTheRequestInPiecesAndTheAnswerReadSlowly)
 {
   const TAnswerCase& c = GetParam();
-  QByteArray request = c.request;
-  request.replace("COOKIE", cookie);
-  if (request.contains("ETAG")) {
-    const THttpAnswer first = probe.Get("/style.css");
-    request.replace("ETAG", first.Header("ETag"));
-  }
+  const QByteArray request = RequestOf(c);
   const TSplit answer = Split(InPiecesReadSlowly(probe.Port, request), request.startsWith("HEAD"));
   const QByteArray sha = QCryptographicHash::hash(answer.body, QCryptographicHash::Sha256).toHex();
   EXPECT_EQ(answer.head, c.head);
