@@ -115,6 +115,7 @@ private:
   // On the connection's worker.
   void WaitRequest(const TConnectionPtr& c, bool fresh);
   void ReadHeader(const TConnectionPtr& c);
+  void ParseHeader(const TConnectionPtr& c);
   void HeaderRead(const TConnectionPtr& c);
   void Continue(const TConnectionPtr& c);
   void ReadBody(const TConnectionPtr& c);
@@ -123,6 +124,7 @@ private:
   std::unique_ptr<TOutgoing> Respond(const TWireRequest& wire, const std::string& peer, qint64& delayMs);
   void Send(const TConnectionPtr& c, std::unique_ptr<TOutgoing> out);
   void WriteNext(const TConnectionPtr& c);
+  void Written(const TConnectionPtr& c, const beast::error_code& ec);
   void Linger(const TConnectionPtr& c);
   void DropInput(const TConnectionPtr& c, const std::shared_ptr<std::array<char, 8192>>& scratch);
   void Close(const TConnectionPtr& c);
@@ -330,16 +332,22 @@ void THttpSeverBase::Impl::Accepted(TWorker& worker, tcp::socket socket, const t
     c->socket.close(ignored);
     return;
   }
+  // Its own reads and writes are tried at once, and wait for the socket only
+  // when it has nothing to give or take; the asynchronous operations set the
+  // same mode, so this costs them no call of their own.
+  beast::error_code ignored;
+  c->socket.non_blocking(true, ignored);
   // The time for the request line and headers counts from the arrival, also
   // while the connection waits for a place: a parked one is closed once it
-  // is over, so a crowd that sends nothing frees the wait in one round.
-  // Posted before any serve, so it runs first on the connection's thread.
-  asio::post(c->worker.io, [this, c] {
-    if (!c->closed && !c->begun)
-      c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
-  });
+  // is over, so a crowd that sends nothing frees the wait in one round. One
+  // served at once sets it as it starts to read.
   if (admission == ConnectionPlaces::TAdmission::Served)
     Serve(c);
+  else
+    asio::post(c->worker.io, [this, c] {
+      if (!c->closed && !c->begun)
+        c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
+    });
   Carry(moves);
 }
 
@@ -398,8 +406,12 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
   }
   if (fresh || c->buffer.size() > 0) {
     if (c->buffer.size() > 0) {
-      // The next request is here already.
-      ReadHeader(c);
+      // The next request is here already. It is parsed from the queue, not
+      // here, so that requests sent in one piece do not nest on the stack.
+      asio::post(c->worker.io, [this, c] {
+        if (!c->closed)
+          ParseHeader(c);
+      });
       return;
     }
   } else {
@@ -432,20 +444,38 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
     c->buffer.commit(n);
     if (!fresh)
       c->worker.limits.Set(*c, Ms(owner_.RequestTimeoutMs));
-    ReadHeader(c);
+    ParseHeader(c);
   });
 }
 
+// The request line and headers are parsed from what has been read, here and
+// not in an operation of the parser's: that would hand even a head read
+// whole to the queue, a turn of the reactor more for every request.
+void THttpSeverBase::Impl::ParseHeader(const TConnectionPtr& c)
+{
+  beast::error_code ec;
+  c->buffer.consume(c->parser->put(c->buffer.data(), ec));
+  if (ec == http::error::need_more)
+    ReadHeader(c);
+  else if (ec)
+    ReadFailed(c, ec);
+  else
+    HeaderRead(c);
+}
+
+// The rest of a head that came in pieces.
 void THttpSeverBase::Impl::ReadHeader(const TConnectionPtr& c)
 {
-  http::async_read_header(c->socket, c->buffer, *c->parser, [this, c](const beast::error_code& ec, std::size_t) {
+  c->socket.async_read_some(c->buffer.prepare(8192), [this, c](const beast::error_code& ec, std::size_t n) {
     if (c->closed)
       return;
     if (ec) {
-      ReadFailed(c, ec);
+      // The client went away in the middle of its head (or before it).
+      Close(c);
       return;
     }
-    HeaderRead(c);
+    c->buffer.commit(n);
+    ParseHeader(c);
   });
 }
 
@@ -589,27 +619,38 @@ void THttpSeverBase::Impl::WriteNext(const TConnectionPtr& c)
   if (c->closed)
     return;
   c->worker.limits.Set(*c, Ms(owner_.WriteTimeoutMs));
+  // Mostly the socket takes a whole answer at once: it goes on here, with no
+  // turn through the queue.
+  beast::error_code ec;
+  if (c->out->WriteNow(c->socket, ec)) {
+    Written(c, ec);
+    return;
+  }
   c->out->WriteSome(c->socket, [this, c](const beast::error_code& ec) {
-    if (c->closed)
-      return;
-    if (ec) {
-      Close(c);
-      return;
-    }
-    if (!c->out->Done()) {
-      WriteNext(c);
-      return;
-    }
-    const bool keepAlive = c->out->KeepAlive;
-    const bool linger = c->out->Linger;
-    c->out.reset();
-    if (linger)
-      Linger(c);
-    else if (!keepAlive)
-      Close(c);
-    else
-      WaitRequest(c, false);
+    if (!c->closed)
+      Written(c, ec);
   });
+}
+
+void THttpSeverBase::Impl::Written(const TConnectionPtr& c, const beast::error_code& ec)
+{
+  if (ec) {
+    Close(c);
+    return;
+  }
+  if (!c->out->Done()) {
+    WriteNext(c);
+    return;
+  }
+  const bool keepAlive = c->out->KeepAlive;
+  const bool linger = c->out->Linger;
+  c->out.reset();
+  if (linger)
+    Linger(c);
+  else if (!keepAlive)
+    Close(c);
+  else
+    WaitRequest(c, false);
 }
 
 void THttpSeverBase::Impl::Linger(const TConnectionPtr& c)

@@ -123,7 +123,7 @@ TOutgoingBytes::TOutgoingBytes(TBytesResponse&& res)
   body_ = std::move(res.body());
 }
 
-void TOutgoingBytes::WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done)
+std::array<asio::const_buffer, 2> TOutgoingBytes::Rest() const
 {
   std::array<asio::const_buffer, 2> pieces;
   if (sent_ < head_.size()) {
@@ -133,10 +133,28 @@ void TOutgoingBytes::WriteSome(tcp::socket& socket, std::function<void(const bea
     const size_t from = sent_ - head_.size();
     pieces[0] = asio::buffer(body_.constData() + from, size_t(body_.size()) - from);
   }
-  socket.async_write_some(pieces, [this, done = std::move(done)](const beast::error_code& ec, std::size_t n) {
+  return pieces;
+}
+
+void TOutgoingBytes::WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done)
+{
+  socket.async_write_some(Rest(), [this, done = std::move(done)](const beast::error_code& ec, std::size_t n) {
     sent_ += n;
     done(ec);
   });
+}
+
+bool TOutgoingBytes::WriteNow(tcp::socket& socket, beast::error_code& ec)
+{
+  // A socket in blocking mode would hold the worker until the client reads.
+  if (!socket.non_blocking())
+    return false;
+  sent_ += socket.write_some(Rest(), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec = {};
+    return false;
+  }
+  return ec || Done();
 }
 
 std::unique_ptr<TOutgoing> Outgoing(TBytesResponse&& res) { return std::make_unique<TOutgoingBytes>(std::move(res)); }

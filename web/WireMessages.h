@@ -56,6 +56,10 @@ class TOutgoing {
 public:
   virtual ~TOutgoing() = default;
   virtual void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) = 0;
+  // Writes what a socket in non-blocking mode takes at once. True when the
+  // answer is out or the write failed (ec); false when the rest goes by
+  // WriteSome.
+  virtual bool WriteNow(tcp::socket& socket, beast::error_code& ec) { return false; }
   virtual bool Done() = 0;
   bool KeepAlive = false;
   // The connection ends after it and the rest of the request may be unread.
@@ -95,9 +99,13 @@ class TOutgoingBytes final : public TOutgoing {
 public:
   explicit TOutgoingBytes(TBytesResponse&& res);
   void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) override;
+  bool WriteNow(tcp::socket& socket, beast::error_code& ec) override;
   bool Done() override { return sent_ >= head_.size() + size_t(body_.size()); }
 
 private:
+  // What is still to go: the rest of the head and the body, or the rest of the body.
+  std::array<asio::const_buffer, 2> Rest() const;
+
   std::string head_;
   QByteArray body_;
   size_t sent_ = 0;

@@ -12,8 +12,16 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <QThread>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +91,24 @@ TSplit Split(QByteArray raw, bool head)
 }
 
 const QByteArray Host = "Host: 127.0.0.1\r\n";
+
+// The kept file asked for again and again on one connection, the last time
+// with the connection's end.
+QByteArray MiddleFileTimes(int times)
+{
+  QByteArray request;
+  for (int i = 1; i <= times; ++i)
+    request += "GET /mid.bin HTTP/1.1\r\n" + Host + (i == times ? "Connection: close\r\n\r\n" : "\r\n");
+  return request;
+}
+const QByteArray MiddleFileKeptHead =
+    "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: no-cache\nLast-Modified: "
+    "Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: "
+    "200000\n\n";
+const QByteArray MiddleFileLastHead =
+    "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: no-cache\nConnection: "
+    "close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: \"30d40-1a05fd83500\"\nContent-Type: "
+    "application/octet-stream\nContent-Length: 200000\n\n";
 
 const TAnswerCase AnswerCases[] = {
     {"HomePage", "GET / HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
@@ -183,6 +209,15 @@ const TAnswerCase AnswerCases[] = {
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
      "\"493e0-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 300000\n\n",
      "4bd69805a3b5a521c77aa44b279ef1a1cdbb896a6820ed46e0400f7c79462762", 300000},
+    {"MiddleFileFromMemory", "GET /mid.bin HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
+     "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
+     "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
+     "\"30d40-1a05fd83500\"\nContent-Type: application/octet-stream\nContent-Length: 200000\n\n",
+     "215fd793b3307b85788c29cd609b538beebaf5fb352bdf7c549fb6951ce0314d", 200000},
+    // More than the server's socket takes at once: the answers go out in
+    // pieces as the client reads.
+    {"MiddleFileThirtyTimesInOneGo", MiddleFileTimes(30), MiddleFileKeptHead.repeated(29) + MiddleFileLastHead,
+     "81d8d6081fa178fdf0e487c51d21c6c59962db5581134afb014e495605f7141b", 6000000},
     {"ScriptFile", "GET /Template/Default/inc HTTP/1.1\r\n" + Host + "Connection: close\r\n\r\n",
      "HTTP/1.1 200 OK\nServer: T.M.V Veltrano Server\nContent-Disposition: inline\nCache-Control: "
      "no-cache\nConnection: close\nLast-Modified: Wed, 02 Sep 2026 02:00:00 GMT\nETag: "
@@ -247,6 +282,8 @@ protected:
     for (int i = 0; i < 300000; ++i)
       big += char('a' + i % 26);
     place("Web/big.bin", big);
+    // Kept in memory, and more than a socket takes at once.
+    place("Web/mid.bin", big.left(200000));
     ASSERT_NO_FATAL_FAILURE(StartServer());
     // The script file the start wrote, and the folders as a site that has
     // been in place for a while: what the server may keep of them holds.
@@ -266,18 +303,23 @@ protected:
     cookie = "IDHTTPSESSIONID=" + session->ID().toLatin1();
   }
 
+  // The case's request with this run's cookie and stylesheet tag in it.
+  QByteArray RequestOf(const TAnswerCase& c) const
+  {
+    QByteArray request = c.request;
+    request.replace("COOKIE", cookie);
+    if (request.contains("ETAG"))
+      request.replace("ETAG", probe.Get("/style.css").Header("ETag"));
+    return request;
+  }
+
   QByteArray cookie;
 };
 
 TEST_P(AnswerBytesTest, SameBytesAsBeforeAndTheGuardsOnEveryAnswer)
 {
   const TAnswerCase& c = GetParam();
-  QByteArray request = c.request;
-  request.replace("COOKIE", cookie);
-  if (request.contains("ETAG")) {
-    const THttpAnswer first = probe.Get("/style.css");
-    request.replace("ETAG", first.Header("ETag"));
-  }
+  const QByteArray request = RequestOf(c);
   const TSplit answer = Split(probe.Raw(request), request.startsWith("HEAD"));
   const QByteArray sha = QCryptographicHash::hash(answer.body, QCryptographicHash::Sha256).toHex();
   EXPECT_EQ(answer.head, c.head) << "got: {\"" << c.name << "\", ..., \""
@@ -286,6 +328,59 @@ TEST_P(AnswerBytesTest, SameBytesAsBeforeAndTheGuardsOnEveryAnswer)
   EXPECT_EQ(sha, c.bodySha);
   EXPECT_EQ(answer.body.size(), c.bodySize);
   EXPECT_GT(answer.answers, 0);
+  EXPECT_EQ(answer.guarded, answer.answers);
+}
+
+// The request a few bytes at a time, each piece its own segment, and the
+// answer into a small receive window, read with pauses: the head is parsed
+// as it comes, and an answer is written in as many pieces as the client
+// takes.
+QByteArray InPiecesReadSlowly(int port, const QByteArray& request)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return "<no socket>";
+  const int window = 4096, on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(std::uint16_t(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray received;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    for (qsizetype at = 0; at < request.size(); at += 5) {
+      const QByteArray piece = request.mid(at, 5);
+      if (::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL) != piece.size())
+        break;
+      QThread::msleep(1);
+    }
+    char chunk[1024];
+    for (int reads = 0;; ++reads) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0)
+        break;
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0)
+        break;
+      received.append(chunk, qsizetype(n));
+      if (reads % 16 == 0)
+        QThread::msleep(2);
+    }
+  }
+  ::close(fd);
+  return received;
+}
+
+TEST_P(AnswerBytesTest, SameBytesWithTheRequestInPiecesAndTheAnswerReadSlowly)
+{
+  const TAnswerCase& c = GetParam();
+  const QByteArray request = RequestOf(c);
+  const TSplit answer = Split(InPiecesReadSlowly(probe.Port, request), request.startsWith("HEAD"));
+  const QByteArray sha = QCryptographicHash::hash(answer.body, QCryptographicHash::Sha256).toHex();
+  EXPECT_EQ(answer.head, c.head);
+  EXPECT_EQ(sha, c.bodySha);
+  EXPECT_EQ(answer.body.size(), c.bodySize);
   EXPECT_EQ(answer.guarded, answer.answers);
 }
 
