@@ -111,7 +111,8 @@ private:
     std::string Address;
     bool HasPlace = false;
     bool Evicted = false;
-    bool Released = false; // its place is given up, it has not left yet
+    // Its place is given up, and it has not left yet.
+    bool Released = false;
     bool Fresh = true;   // its first request's head is not in yet
     bool InHead = false; // holds a place and reads a request's head
     Clock::time_point HeadSince{};

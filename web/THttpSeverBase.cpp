@@ -72,8 +72,10 @@ public:
     bool noDelay = false;
     bool closed = false;
     bool begun = false; // it holds a place and its first request is read
-    bool waiting = false; // its read for a request is on, nothing of it is in
-    bool ending = false;  // ended in stages (see End)
+    // Its read for a request is on, and nothing of the request is in yet.
+    bool waiting = false;
+    // It is ended in stages (see End).
+    bool ending = false;
     qint64 bodyLimit = 0;
     // Set once before the connection is shared.
     std::string peer;

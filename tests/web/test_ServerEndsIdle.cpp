@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerEndsIdleTest,
                                 s.KeepAliveTimeoutMs = 60000;
                               },
                               true, true},
-                             {"SpareAtItsHeadTime", [](THttpServerLabs& s) { s.RequestTimeoutMs = 300; }, false,
-                              false},
+                             {"SpareAtItsHeadTime", [](THttpServerLabs& s) { s.RequestTimeoutMs = 300; }, false, false},
                          }),
                          CaseName());
 
