@@ -140,6 +140,18 @@ ConnectionPlaces::TMoves ConnectionPlaces::Check()
   return moves;
 }
 
+ConnectionPlaces::TMoves ConnectionPlaces::Release(const void* item)
+{
+  TMoves moves;
+  std::lock_guard guard(lock_);
+  const auto it = entries_.find(item);
+  if (it == entries_.end() || !it->second.HasPlace)
+    return moves;
+  ReleaseLocked(it->second);
+  RebalanceLocked(moves);
+  return moves;
+}
+
 ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
 {
   TMoves moves;
@@ -148,15 +160,9 @@ ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
   if (it == entries_.end())
     return moves;
   TEntry& entry = it->second;
-  if (entry.Evicted)
-    --evicting_;
-  StopIdleLocked(entry);
   if (entry.HasPlace) {
-    --places_;
-    NotFreshLocked(entry);
-    if (counted_)
-      counted_(places_, false);
-  } else {
+    ReleaseLocked(entry);
+  } else if (!entry.Released) {
     for (auto p = parked_.begin(); p != parked_.end(); ++p)
       if (*p == item) {
         parked_.erase(p);
@@ -166,6 +172,22 @@ ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
   entries_.erase(it);
   RebalanceLocked(moves);
   return moves;
+}
+
+void ConnectionPlaces::ReleaseLocked(TEntry& entry)
+{
+  if (entry.Evicted)
+    --evicting_;
+  // Chosen or not, it is never chosen again.
+  entry.Evicted = true;
+  entry.Released = true;
+  StopIdleLocked(entry);
+  entry.HasPlace = false;
+  entry.InHead = false;
+  --places_;
+  NotFreshLocked(entry);
+  if (counted_)
+    counted_(places_, false);
 }
 
 int ConnectionPlaces::Count() const

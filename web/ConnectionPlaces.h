@@ -94,6 +94,9 @@ public:
   bool Busy(const void* item);
   // The time of a slow head has come (see CheckAt).
   TMoves Check();
+  // The server ends the connection in stages: its place is free from now on,
+  // while it stays here (Live, Shut) until it leaves.
+  TMoves Release(const void* item);
   // The connection has ended.
   TMoves Leave(const void* item);
 
@@ -108,6 +111,8 @@ private:
     std::string Address;
     bool HasPlace = false;
     bool Evicted = false;
+    // Its place is given up, and it has not left yet.
+    bool Released = false;
     bool Fresh = true;   // its first request's head is not in yet
     bool InHead = false; // holds a place and reads a request's head
     Clock::time_point HeadSince{};
@@ -123,6 +128,7 @@ private:
   TEntry* SlowHeadLocked(const std::string* address, TMoves& moves);
   void NotFreshLocked(TEntry& entry);
   void RebalanceLocked(TMoves& moves);
+  void ReleaseLocked(TEntry& entry);
   void StopIdleLocked(TEntry& entry);
 
   mutable std::mutex lock_;

@@ -72,6 +72,10 @@ public:
     bool noDelay = false;
     bool closed = false;
     bool begun = false; // it holds a place and its first request is read
+    // Its read for a request is on, and nothing of the request is in yet.
+    bool waiting = false;
+    // It is ended in stages (see End).
+    bool ending = false;
     qint64 bodyLimit = 0;
     // Set once before the connection is shared.
     std::string peer;
@@ -83,7 +87,7 @@ public:
   // accepted onto, so it needs no strand.
   struct TWorker {
     explicit TWorker(Impl& impl)
-        : limits(io, [&impl](TimeLimits::TEntry& e) { impl.Close(static_cast<TConnection&>(e).shared_from_this()); })
+        : limits(io, [&impl](TimeLimits::TEntry& e) { impl.TimeUp(static_cast<TConnection&>(e).shared_from_this()); })
     {
     }
     asio::io_context io{1};
@@ -127,6 +131,8 @@ private:
   void Written(const TConnectionPtr& c, const beast::error_code& ec);
   void Linger(const TConnectionPtr& c);
   void DropInput(const TConnectionPtr& c, const std::shared_ptr<std::array<char, 8192>>& scratch);
+  void End(const TConnectionPtr& c);
+  void TimeUp(const TConnectionPtr& c);
   void Close(const TConnectionPtr& c);
 
   std::chrono::milliseconds Ms(int ms) const { return std::chrono::milliseconds(ms); }
@@ -357,7 +363,7 @@ void THttpSeverBase::Impl::Carry(const ConnectionPlaces::TMoves& moves)
     Serve(std::static_pointer_cast<TConnection>(item));
   if (moves.Evict) {
     const auto c = std::static_pointer_cast<TConnection>(moves.Evict);
-    asio::post(c->worker.io, [this, c] { Close(c); });
+    asio::post(c->worker.io, [this, c] { End(c); });
   }
   if (moves.CheckAt != Clock::time_point::max())
     asio::post(*acceptStrand_, [this, at = moves.CheckAt] { CheckAt(at); });
@@ -420,10 +426,11 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
     ConnectionPlaces::TMoves moves;
     const bool still = places_.Idle(c.get(), moves);
     Carry(moves);
-    if (!still)
-      return; // its close is on the way
-    c->worker.limits.Set(*c, Ms(owner_.KeepAliveTimeoutMs));
-    if (!c->noDelay) {
+    // Else it was chosen to make room already: its end is on the way, and
+    // meets the read below.
+    if (still)
+      c->worker.limits.Set(*c, Ms(owner_.KeepAliveTimeoutMs));
+    if (still && !c->noDelay) {
       // The answers that follow go out at once, as a small last piece would
       // otherwise wait for the client's acknowledgement.
       beast::error_code ignored;
@@ -431,12 +438,18 @@ void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
       c->noDelay = true;
     }
   }
+  c->waiting = true;
   c->socket.async_read_some(c->buffer.prepare(8192), [this, c, fresh](beast::error_code ec, std::size_t n) {
     if (c->closed)
       return;
-    // Closed to make room while idle: what came meanwhile is lost with it.
-    if (!ec && !fresh && !places_.Busy(c.get()))
-      ec = asio::error::operation_aborted;
+    // Chosen to make room while idle: what came meanwhile is dropped with it.
+    if (!ec && !fresh && !c->ending && !places_.Busy(c.get()))
+      End(c);
+    c->waiting = false;
+    if (c->ending && !ec) {
+      DropInput(c, std::make_shared<std::array<char, 8192>>());
+      return;
+    }
     if (ec) {
       Close(c);
       return;
@@ -671,6 +684,37 @@ void THttpSeverBase::Impl::DropInput(const TConnectionPtr& c, const std::shared_
     else
       DropInput(c, scratch);
   });
+}
+
+// A connection that waits for a request and is ended by the server (its idle
+// or head time is over, or it makes room) may meet a request already on its
+// way. Closed at once, it would answer that with a reset, which a browser can
+// meet before it has read the end and then fails the page or the form it
+// sent. It ends in stages instead, as after a refused request: the FIN goes
+// first, which a browser takes as "send it again", its place is free at once,
+// and what still comes is read and dropped until the client closes, for
+// LingerTime at most. One in the middle of a request is closed at once.
+void THttpSeverBase::Impl::End(const TConnectionPtr& c)
+{
+  if (c->closed || c->ending)
+    return;
+  if (!c->waiting) {
+    Close(c);
+    return;
+  }
+  c->ending = true;
+  beast::error_code ignored;
+  c->socket.shutdown(tcp::socket::shutdown_send, ignored);
+  c->worker.limits.Set(*c, LingerTime);
+  Carry(places_.Release(c.get()));
+}
+
+void THttpSeverBase::Impl::TimeUp(const TConnectionPtr& c)
+{
+  if (c->ending)
+    Close(c);
+  else
+    End(c);
 }
 
 void THttpSeverBase::Impl::Close(const TConnectionPtr& c)

@@ -162,6 +162,31 @@ TEST_F(ConnectionPlacesTest, AWaitInTheListenQueueClosesTheLongestIdleOneAtATime
   EXPECT_EQ(Evicted(left), -1) << "the freed place is the waiter's";
 }
 
+// One the server ends in stages: the waiter has its place at once, while the
+// ending one is still here for the stop until it has left, and is counted
+// once.
+TEST_F(ConnectionPlacesTest, AReleasedPlaceIsTheWaitersWhileTheEndingOneStaysForTheStop)
+{
+  Open(1, 6, 200);
+  Admit("a"); // 0
+  Idle(0);
+  TMoves moves;
+  ASSERT_EQ(Admit("b", &moves), TAdmission::Parked); // 1
+  ASSERT_EQ(Evicted(moves), 0);
+  EXPECT_EQ(Served(places_.Release(items[0].get())), std::vector<int>{1});
+  EXPECT_EQ(places_.Count(), 1);
+  EXPECT_EQ(places_.Live(), 2);
+  EXPECT_EQ(places_.Shut().size(), 2u) << "the stop closes the ending one too";
+  TMoves ignored;
+  EXPECT_FALSE(places_.Idle(items[0].get(), ignored));
+  EXPECT_FALSE(places_.Busy(items[0].get())) << "what still comes is not served";
+  EXPECT_TRUE(places_.Release(items[0].get()).Serve.empty()) << "released once";
+  Leave(0);
+  EXPECT_EQ(places_.Count(), 1);
+  EXPECT_EQ(places_.Live(), 1);
+  EXPECT_EQ(counts, (std::vector<std::string>{"+1", "-0", "+1"}));
+}
+
 TEST_F(ConnectionPlacesTest, OnlyAConnectionThatWaitsForItsNextRequestIsClosedToMakeRoom)
 {
   Open(2, 6, 0); // the wait is full: the listen queue holds the next
