@@ -37,6 +37,27 @@ protected:
     Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec,Remark,Location) values"
          "('abc',2,'001','烧杯甲',1,'qq_1','%%ab','柜子1'),('xyz',3,'002','试管',1,null,null,null)");
   }
+  // The row-by-row triggers of the first files over an index table: each
+  // change of a stock row deletes its old terms and adds its new ones at once.
+  void MakeRowByRowTriggers(const QString& table)
+  {
+    QStringList old = SearchedColumns.split(','), added = SearchedColumns.split(',');
+    for (QString& c : old)
+      c.prepend("old.");
+    for (QString& c : added)
+      c.prepend("new.");
+    const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
+                               .arg(table, SearchedColumns, old.join(','));
+    const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
+                            .arg(table, SearchedColumns, added.join(','));
+    Exec(QStringLiteral("create trigger %1_Insert after insert on InstrumentInOut begin %2 end").arg(table, add));
+    Exec(QStringLiteral("create trigger %1_Delete after delete on InstrumentInOut begin %2 end").arg(table, remove));
+    Exec(QStringLiteral(
+             "create trigger %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut begin %3 %4 end")
+             .arg(table, SearchedColumns, remove, add));
+  }
+  static inline const QString SearchedColumns =
+      QStringLiteral("KeyWord,NO,Name,Spec,Remark,ExecutionStandardCode,ClassificationCode,Location");
   // Rows holding "mmmn"; as many as the limit make "m" and "mmm" common texts.
   void AddCommonRows(int count = TDBVeltrano::StockSearchNarrowLimit)
   {
@@ -176,24 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockSearchBatchTest, ::testing::ValuesIn(Batche
 // until the upgrade step makes them anew; both ways the index stays in step.
 TEST_F(StockSearchTest, TriggersMadeBeforeBatchesAreMadeAnew)
 {
-  const QString columns = "KeyWord,NO,Name,Spec,Remark,ExecutionStandardCode,ClassificationCode,Location";
-  QStringList old = columns.split(','), added = columns.split(',');
-  for (QString& c : old)
-    c.prepend("old.");
-  for (QString& c : added)
-    c.prepend("new.");
   for (const QString& table : {TDBVeltrano::StockSearchTable, TDBVeltrano::StockShortSearchTable}) {
     for (const char* kind : {"_Insert", "_Delete", "_Update"})
       Exec(QStringLiteral("drop trigger %1%2").arg(table, kind));
-    const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
-                               .arg(table, columns, old.join(','));
-    const QString add = QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);")
-                            .arg(table, columns, added.join(','));
-    Exec(QStringLiteral("create trigger %1_Insert after insert on InstrumentInOut begin %2 end").arg(table, add));
-    Exec(QStringLiteral("create trigger %1_Delete after delete on InstrumentInOut begin %2 end").arg(table, remove));
-    Exec(QStringLiteral(
-             "create trigger %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut begin %3 %4 end")
-             .arg(table, columns, remove, add));
+    MakeRowByRowTriggers(table);
   }
   for (const char* kind : {"_Insert", "_Delete", "_Update"})
     Exec(QStringLiteral("drop trigger InstrumentInOut_SearchChanges%1").arg(kind));
@@ -221,28 +228,14 @@ TEST_F(StockSearchTest, TriggersMadeBeforeBatchesAreMadeAnew)
 // found before, and a batch keeps it in step.
 TEST_F(StockSearchTest, ATrigramTableWithColumnSizesIsMadeAnew)
 {
-  const QString columns = "KeyWord,NO,Name,Spec,Remark,ExecutionStandardCode,ClassificationCode,Location";
-  QStringList old = columns.split(','), added = columns.split(',');
-  for (QString& c : old)
-    c.prepend("old.");
-  for (QString& c : added)
-    c.prepend("new.");
   const QString table = TDBVeltrano::StockSearchTable;
   Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdabc',2,'003','量筒',1)");
   DropTheIndex(table);
   Exec(QStringLiteral("create virtual table %1 using fts5(%2,content='InstrumentInOut',"
                       "content_rowid='InstrumentInOutID',tokenize='trigram case_sensitive 0')")
-           .arg(table, columns));
+           .arg(table, SearchedColumns));
   Exec(QStringLiteral("insert into %1(%1) values('rebuild')").arg(table));
-  const QString remove = QStringLiteral("insert into %1(%1,rowid,%2) values('delete',old.InstrumentInOutID,%3);")
-                             .arg(table, columns, old.join(','));
-  const QString add =
-      QStringLiteral("insert into %1(rowid,%2) values(new.InstrumentInOutID,%3);").arg(table, columns, added.join(','));
-  Exec(QStringLiteral("create trigger %1_Insert after insert on InstrumentInOut begin %2 end").arg(table, add));
-  Exec(QStringLiteral("create trigger %1_Delete after delete on InstrumentInOut begin %2 end").arg(table, remove));
-  Exec(
-      QStringLiteral("create trigger %1_Update after update of InstrumentInOutID,%2 on InstrumentInOut begin %3 %4 end")
-          .arg(table, columns, remove, add));
+  MakeRowByRowTriggers(table);
   Exec("update InstrumentInOut set Remark='xyzq' where NO='002'");
   ExpectTheIndexFindsWhatLikeFinds();
 
