@@ -31,7 +31,7 @@ struct ListCase {
   int grade, type, lab; // the page's filters: 0, 0 and -1 filter nothing
   QDate from, to;
 };
-std::ostream& operator<<(std::ostream& os, const ListCase& c) { return os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class PendingListTest : public MainDbTest, public ::testing::WithParamInterface<ListCase> {
 protected:

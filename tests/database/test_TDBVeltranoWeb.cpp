@@ -17,8 +17,8 @@ namespace {
 
 // Wednesday 2026-09-02 at twelve past ten: its first lesson is over, its
 // third under way.
-const QDate Today{2026, 9, 2};
-const QDateTime Now{Today, QTime(10, 12)};
+const QDate ApplyDay{2026, 9, 2};
+const QDateTime ApplyTime{ApplyDay, QTime(10, 12)};
 
 class WebApplyTest : public MainDbTest {
 protected:
@@ -50,9 +50,9 @@ protected:
     a.ClassID = 1;
     a.LabID = 1;
     a.ExperimentID = 1;
-    a.ExperimentDate = Today.addDays(1);
+    a.ExperimentDate = ApplyDay.addDays(1);
     a.Session = 4;
-    a.Now = Now;
+    a.Now = ApplyTime;
     return a;
   }
 
@@ -69,7 +69,7 @@ struct ApplyCase {
   const char* before = nullptr;                 // run first on the file
   std::function<void(TDBVeltrano&)> check = {}; // the stored rows
 };
-std::ostream& operator<<(std::ostream& os, const ApplyCase& c) { return os << c.name; }
+void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
 
 class WebApplyOutcomeTest : public WebApplyTest, public ::testing::WithParamInterface<ApplyCase> {};
 
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ApplyCase{"Stored", {}, Outcome::waStored, 1, nullptr, StoredAsApplied},
         ApplyCase{"StoredInTheClassroom", [](TWebApplication& a) { a.LabID = 0; }, Outcome::waStored, 1},
-        ApplyCase{"StoredForALessonUnderWay", [](TWebApplication& a) { a.ExperimentDate = Today, a.Session = 3; },
+        ApplyCase{"StoredForALessonUnderWay", [](TWebApplication& a) { a.ExperimentDate = ApplyDay, a.Session = 3; },
                   Outcome::waStored, 1},
         ApplyCase{"TopicStoredAsOneGroup", [](TWebApplication& a) { a.ExperimentID = 0, a.TopicID = 1, a.LabID = 0; },
                   Outcome::waStored, 2, nullptr, StoredAsOneGroup},
@@ -130,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::waOutsideTerms},
         ApplyCase{"BeyondTheDaysLessons", [](TWebApplication& a) { a.Session = 8; }, Outcome::waBeyondDay},
         ApplyCase{"LastLessonOfTheDay", [](TWebApplication& a) { a.Session = 7; }, Outcome::waStored, 1},
-        ApplyCase{"LessonOver", [](TWebApplication& a) { a.ExperimentDate = Today, a.Session = 1; },
+        ApplyCase{"LessonOver", [](TWebApplication& a) { a.ExperimentDate = ApplyDay, a.Session = 1; },
                   Outcome::waLessonOver},
         // The lesson's checks come first: an unknown class at a lesson gone by is the lesson's answer.
         ApplyCase{"LessonOverBeforeAnUnknownClass",
-                  [](TWebApplication& a) { a.ExperimentDate = Today, a.Session = 1, a.ClassID = 99; },
+                  [](TWebApplication& a) { a.ExperimentDate = ApplyDay, a.Session = 1, a.ClassID = 99; },
                   Outcome::waLessonOver},
         ApplyCase{"NoSuchClass", [](TWebApplication& a) { a.ClassID = 99; }, Outcome::waUnknown},
         ApplyCase{"NoSuchLab", [](TWebApplication& a) { a.LabID = 99; }, Outcome::waUnknown},
@@ -188,7 +188,7 @@ struct InterloperCase {
   std::string name;
   std::function<void(TWebApplication&)> change;
 };
-std::ostream& operator<<(std::ostream& os, const InterloperCase& c) { return os << c.name; }
+void PrintTo(const InterloperCase& c, std::ostream* os) { *os << c.name; }
 
 class WebApplyTransactionTest : public WebApplyTest, public ::testing::WithParamInterface<InterloperCase> {};
 

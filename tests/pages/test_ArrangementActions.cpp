@@ -48,20 +48,20 @@ void ExpectTold(const ScriptedDialogService& dialogs, Told told)
   }
 }
 
-struct CheckCase {
+struct FreeCheckCase {
   std::string name;
   int excludeID, labID;
   bool countRefused;
   bool free;
   Told told;
 };
-std::ostream& operator<<(std::ostream& os, const CheckCase& c) { return os << c.name; }
+void PrintTo(const FreeCheckCase& c, std::ostream* os) { *os << c.name; }
 
-class CheckFreeTest : public PagesTest, public ::testing::WithParamInterface<CheckCase> {};
+class CheckFreeTest : public PagesTest, public ::testing::WithParamInterface<FreeCheckCase> {};
 
 TEST_P(CheckFreeTest, TellsWhyAnArrangementMayNotBeStored)
 {
-  const CheckCase& c = GetParam();
+  const FreeCheckCase& c = GetParam();
   SeedArrangements(*db);
   sqlite3* handle = db->Connection()->Handle();
   if (c.countRefused)
@@ -72,11 +72,11 @@ TEST_P(CheckFreeTest, TellsWhyAnArrangementMayNotBeStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckFreeTest,
-                         ::testing::Values(CheckCase{"Free", 0, 2, false, true, Told::Nothing},
-                                           CheckCase{"EditedRowLeftOut", 1, 1, false, true, Told::Nothing},
-                                           CheckCase{"Taken", 0, 1, false, false, Told::Taken},
-                                           CheckCase{"TakenByAnotherWhileEditing", 1, 0, false, false, Told::Taken},
-                                           CheckCase{"Unchecked", 0, 2, true, false, Told::Unchecked}),
+                         ::testing::Values(FreeCheckCase{"Free", 0, 2, false, true, Told::Nothing},
+                                           FreeCheckCase{"EditedRowLeftOut", 1, 1, false, true, Told::Nothing},
+                                           FreeCheckCase{"Taken", 0, 1, false, false, Told::Taken},
+                                           FreeCheckCase{"TakenByAnotherWhileEditing", 1, 0, false, false, Told::Taken},
+                                           FreeCheckCase{"Unchecked", 0, 2, true, false, Told::Unchecked}),
                          CaseName());
 
 TEST_F(PagesTest, WithoutADatabaseNothingIsFreeAndNothingIsTold)
@@ -94,7 +94,7 @@ struct StatusCase {
   TArrangementWrite outcome;
   Told told;
 };
-std::ostream& operator<<(std::ostream& os, const StatusCase& c) { return os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class SetStatusTest : public PagesTest, public ::testing::WithParamInterface<StatusCase> {};
 

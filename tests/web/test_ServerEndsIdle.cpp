@@ -110,7 +110,7 @@ struct EndCase {
   bool answeredBefore = false; // kept alive after an answer, or a spare that never asked
   bool waiter = false;         // another client comes and needs its place
 };
-using CasePrinter::PrintTo;
+void PrintTo(const EndCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
 
 class ServerEndsIdleTest : public WebTest, public ::testing::WithParamInterface<EndCase> {
 protected:
