@@ -234,7 +234,6 @@ public:
   // The class's name, size and class teacher: "初一(1)班  共40人  李老师".
   QString ClassText(int ClassID);
   int ClassSubjectTeacherID(int ClassID);
-  bool ClassExists(int ClassID);
   void LoadClass(int ID, TClassData& Data);
   static QStringList ClassInfoLines(const TClassData& Data);
 

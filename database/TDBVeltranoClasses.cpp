@@ -86,11 +86,6 @@ int TDBVeltrano::ClassSubjectTeacherID(int ClassID)
   return int(GetInt64(QStringLiteral("select SubjectTeacherID from Classes where ClassID=?"), {ClassID}));
 }
 
-bool TDBVeltrano::ClassExists(int ClassID)
-{
-  return GetInt64(QStringLiteral("select count(*) from Classes where ClassID=?"), true, {ClassID}) > 0;
-}
-
 void TDBVeltrano::LoadClass(int ID, TClassData& Data)
 {
   Data.ClassID = 0;
