@@ -28,6 +28,7 @@ auto ReadRows(TSQLiteTable* rows, Reader Read) -> std::vector<decltype(Read(*row
   std::vector<decltype(Read(*rows))> list;
   if (!rows)
     return list;
+  list.reserve(size_t(rows->RowCount()));
   for (rows->MoveFirst(); !rows->Eof(); rows->Next())
     list.push_back(Read(*rows));
   return list;

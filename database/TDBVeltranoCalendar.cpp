@@ -237,13 +237,7 @@ std::vector<TArrangementListRow> TDBVeltrano::PendingRows(const TPendingFilter& 
                       QStringLiteral(" from ArrangeExperiment as a where a.StatusID=?") +
                       ArrangementFilterText(Filter, values) + QLatin1String(PendingOrder);
   auto table = GetTable(sql, values);
-  std::vector<TArrangementListRow> rows;
-  if (!table)
-    return rows;
-  rows.reserve(size_t(table->RowCount()));
-  for (table->MoveFirst(); !table->Eof(); table->Next())
-    rows.push_back(Names.RowOf(*table));
-  return rows;
+  return ReadRows(table.get(), [&](const TSQLiteTable& row) { return Names.RowOf(row); });
 }
 
 std::array<std::vector<TArrangementListRow>, 5> TDBVeltrano::LoadPendingLists(const TPendingFilter& Filter)
