@@ -72,8 +72,8 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   FTermEnd.fill(QDate());
   FAMLessons.fill(QStringList());
   FPMLessons.fill(QStringList());
-  FToday = Today;
-  FShownWeek = 0;
+  today_ = Today;
+  shownWeek_ = 0;
 
   // The frame, standing alone when the year has no row.
   for (int c = 1; c <= DayColumns; ++c)
@@ -103,7 +103,7 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   if (Term == 1 || Term == 2)
     FTerm = Term;
   else
-    FTerm = Within(FToday, FTermStart[1], FTermEnd[1]) || (FTermStart[1].isValid() && FToday < FTermStart[1]) ? 1 : 2;
+    FTerm = Within(today_, FTermStart[1], FTermEnd[1]) || (FTermStart[1].isValid() && today_ < FTermStart[1]) ? 1 : 2;
 
   // Sessions: the morning's first.
   FAMCount = FAMLessons[FTerm].size();
@@ -118,7 +118,7 @@ void TAnnualGrid::Load(int SchoolYear, int Term, int GradeID, int TypeID, int La
   const QDate start = FTermStart[FTerm];
   const QDate end = FTermEnd[FTerm];
   if (FSchoolYear > 0 && start.isValid() && end.isValid()) {
-    FCurrentWeek = WeekOfTerm(FToday, start);
+    FCurrentWeek = WeekOfTerm(today_, start);
     FWeekCount = WeekOfTerm(end, start);
     QString header = QString::number(FSchoolYear) + QStringLiteral("学年\r\n") +
                      start.toString(QStringLiteral("yy.M.d")) + "-" + end.toString(QStringLiteral("yy.M.d")) + "\r\n" +
@@ -165,7 +165,7 @@ HomeGridCell TAnnualGrid::CountCell(const CountMap& counts, const QDate& Date, i
   if (it == counts.constEnd())
     return {};
   const QString text = CellCountText(FTypeID, it->Demonstrations, it->Groups);
-  return {text, !text.isEmpty() && Date == FToday};
+  return {text, !text.isEmpty() && Date == today_};
 }
 
 void TAnnualGrid::ShowWeek(int Week)
@@ -173,11 +173,11 @@ void TAnnualGrid::ShowWeek(int Week)
   const QDate weekStart = WeekStart(Week);
   if (!weekStart.isValid())
     return;
-  FShownWeek = Week;
+  shownWeek_ = Week;
   const CountMap counts = ReadCounts(weekStart, weekStart.addDays(DayColumns - 1), 0);
   for (int c = 1; c <= DayColumns; ++c) {
     const QDate date = weekStart.addDays(c - 1);
-    FGrid->SetCell(c, 0, {WeekdayName(c - 1) + "\r\n" + DateToStr(date), date == FToday}, false);
+    FGrid->SetCell(c, 0, {WeekdayName(c - 1) + "\r\n" + DateToStr(date), date == today_}, false);
     for (int r = 1; r <= FSessionCount; ++r)
       FGrid->SetCell(c, r, CountCell(counts, date, r), false);
   }
@@ -186,9 +186,9 @@ void TAnnualGrid::ShowWeek(int Week)
 
 void TAnnualGrid::RecountCell(const QDate& Date, int Session)
 {
-  if (FSchoolYear <= 0 || FShownWeek <= 0 || !Date.isValid() || Session <= 0 || Session > FSessionCount)
+  if (FSchoolYear <= 0 || shownWeek_ <= 0 || !Date.isValid() || Session <= 0 || Session > FSessionCount)
     return;
-  const int column = int(WeekStart(FShownWeek).daysTo(Date)) + 1;
+  const int column = int(WeekStart(shownWeek_).daysTo(Date)) + 1;
   if (column < 1 || column > DayColumns)
     return;
   FGrid->SetCell(column, Session, CountCell(ReadCounts(Date, Date, Session), Date, Session));

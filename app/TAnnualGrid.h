@@ -44,7 +44,7 @@ public:
   int CurrentWeek() const { return FCurrentWeek; }
   int SessionCount() const { return FSessionCount; }
   // The today of the last load.
-  QDate Today() const { return FToday; }
+  QDate Today() const { return today_; }
   // Of term 1 or 2; an invalid date before a load.
   QDate TermStart(int term) const { return term == 1 || term == 2 ? FTermStart[term] : QDate(); }
   QDate TermEnd(int term) const { return term == 1 || term == 2 ? FTermEnd[term] : QDate(); }
@@ -78,6 +78,6 @@ private:
   int FAMCount = 0;
   int FSessionCount = 0;
 
-  QDate FToday;
-  int FShownWeek = 0;
+  QDate today_;
+  int shownWeek_ = 0;
 };

@@ -9,12 +9,12 @@
 
 #include <QTabBar>
 
-TPendingGrid::TPendingGrid(QTabBar* Tabs, ArrangementList::Model* List) : FTabs(Tabs), FList(List) {}
+TPendingGrid::TPendingGrid(QTabBar* Tabs, ArrangementList::Model* List) : FTabs(Tabs), list_(List) {}
 
 TPendingGrid::~TPendingGrid()
 {
   FTabs = nullptr;
-  FList = nullptr;
+  list_ = nullptr;
 }
 
 void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int GradeID, int TypeID, int LabID)
@@ -27,23 +27,23 @@ void TPendingGrid::Load(int StatusIndex, int SchoolYear, int Term, int Week, int
   FLabID = LabID;
   FTerm = 1;
   FSessionCount = 10;
-  FYear = TSchoolYearData();
+  year_ = TSchoolYearData();
   FCounts = {};
   WriteCaptions();
-  if (FList)
-    FList->Clear();
+  if (list_)
+    list_->Clear();
 
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
     return;
-  db->LoadSchoolYear(SchoolYear, FYear);
-  if (FYear.SchoolYear > 0) {
+  db->LoadSchoolYear(SchoolYear, year_);
+  if (year_.SchoolYear > 0) {
     const QDate today = Clock::Today();
     if (Term == -1)
-      FTerm = FYear.Within(1, today) ? 1 : FYear.Within(2, today) ? 2 : 1;
+      FTerm = year_.Within(1, today) ? 1 : year_.Within(2, today) ? 2 : 1;
     else
       FTerm = Term == 2 ? 2 : 1;
-    FSessionCount = FYear.SessionCount(FTerm);
+    FSessionCount = year_.SessionCount(FTerm);
   }
   Recount();
   ShowStatus(StatusIndex);
@@ -81,15 +81,15 @@ void TPendingGrid::Recount()
 void TPendingGrid::ShowStatus(int StatusIndex)
 {
   FStatusIndex = StatusIndex;
-  if (!FList)
+  if (!list_)
     return;
   const TPendingFilter filter = Filter();
   TDBVeltrano* db = DataModule::MainDB;
   if (!db || StatusIndex < 0 || StatusIndex > 4 || !filter.From.isValid() || !filter.To.isValid()) {
-    FList->Clear();
+    list_->Clear();
     return;
   }
-  FList->SetRows(db->LoadPendingRows(filter, StatusIndex), TermStart(FTerm));
+  list_->SetRows(db->LoadPendingRows(filter, StatusIndex), TermStart(FTerm));
 }
 
 void TPendingGrid::WriteCaptions()

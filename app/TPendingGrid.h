@@ -42,8 +42,8 @@ public:
   int LabID() const { return FLabID; }
   // Lessons of a day in the loaded term; 10 until a year row is read.
   int SessionCount() const { return FSessionCount; }
-  QDate TermStart(int term) const { return FYear.TermStart[size_t(term == 2 ? 2 : 1)]; }
-  QDate TermEnd(int term) const { return FYear.TermEnd[size_t(term == 2 ? 2 : 1)]; }
+  QDate TermStart(int term) const { return year_.TermStart[size_t(term == 2 ? 2 : 1)]; }
+  QDate TermEnd(int term) const { return year_.TermEnd[size_t(term == 2 ? 2 : 1)]; }
   qint64 Count(int status) const { return status >= 0 && status < 5 ? FCounts[size_t(status)] : 0; }
 
 private:
@@ -52,8 +52,8 @@ private:
   void WriteCaptions();
 
   QTabBar* FTabs;
-  ArrangementList::Model* FList;
-  TSchoolYearData FYear;
+  ArrangementList::Model* list_;
+  TSchoolYearData year_;
   int FStatusIndex = 0;
   int FSchoolYear = 0;
   int FTerm = 1;

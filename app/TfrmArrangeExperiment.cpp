@@ -219,10 +219,10 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
   FOutputting = false;
   FSaved = false;
   FIsEdit = IsEdit;
-  FRow = TArrangementRow();
-  FRow.ArrangeExperimentID = ArrangeExperimentID;
-  FRow.Session = Session;
-  FRow.ExperimentDate = Date;
+  row_ = TArrangementRow();
+  row_.ArrangeExperimentID = ArrangeExperimentID;
+  row_.Session = Session;
+  row_.ExperimentDate = Date;
   TopicID = 0;
   FPreview = TArrangeExperimentData();
 
@@ -245,8 +245,8 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
     if (db)
       db->LoadArrangementEdit(ArrangeExperimentID, data);
     if (data.Row.ArrangeExperimentID > 0) {
-      FRow = data.Row;
-      const TArrangementRow& r = FRow;
+      row_ = data.Row;
+      const TArrangementRow& r = row_;
       txtExperiment->setText(data.Title);
       // A stored status 0 leaves "已申请" selected, and saving stores 1.
       const int status = selStatus->findData(r.StatusID);
@@ -281,7 +281,7 @@ void TfrmArrangeExperiment::Setup(bool IsEdit, int ArrangeExperimentID, int Sess
   UpdateTimeText();
   const int admin = DataModule::AdminStaffID;
   if (admin > 0) {
-    FRow.AssistantID = FRow.ProposerID = admin;
+    row_.AssistantID = row_.ProposerID = admin;
     FPreview.AssistantID = FPreview.ProposerID = admin;
     const QString name = db ? db->StaffName(admin) : QString();
     FPreview.Assistant = FPreview.Proposer = name;
@@ -309,27 +309,27 @@ TPickResult TfrmArrangeExperiment::Pick(const QString& Kind, int CurrentID)
 
 void TfrmArrangeExperiment::btnExperimentClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Experiment"), FRow.ExperimentID);
+  const TPickResult pick = Pick(QStringLiteral("Experiment"), row_.ExperimentID);
   if (pick.ID <= 0)
     return;
   TDBVeltrano* db = DataModule::MainDB;
   TopicID = 0;
-  FRow.ExperimentID = pick.ID;
-  FRow.TermID = pick.Values.value(0).toInt();
-  FRow.GradeID = TDBVeltrano::GradeOfTerm(FRow.TermID);
-  FRow.TypeID = pick.Values.value(1).toInt();
+  row_.ExperimentID = pick.ID;
+  row_.TermID = pick.Values.value(0).toInt();
+  row_.GradeID = TDBVeltrano::GradeOfTerm(row_.TermID);
+  row_.TypeID = pick.Values.value(1).toInt();
   txtExperiment->setText(pick.Text);
-  FPreview.ExperimentID = FRow.ExperimentID;
-  FPreview.TermID = FRow.TermID;
-  FPreview.TypeID = FRow.TypeID;
+  FPreview.ExperimentID = row_.ExperimentID;
+  FPreview.TermID = row_.TermID;
+  FPreview.TypeID = row_.TypeID;
   FPreview.BookName = pick.Values.value(2);
   FPreview.Title = pick.Text;
   FPreview.Content = pick.Values.value(4);
   FPreview.BookID = pick.Values.value(5).toInt();
   FPreview.Instrument = pick.Values.value(6);
   FPreview.Chemical = pick.Values.value(7);
-  FPreview.BookText = TermName(FRow.TermID) + TwoBlanks + FPreview.BookName + TwoBlanks + pick.Values.value(3);
-  FPreview.TypeText = ExperimentTypeName(FRow.TypeID);
+  FPreview.BookText = TermName(row_.TermID) + TwoBlanks + FPreview.BookName + TwoBlanks + pick.Values.value(3);
+  FPreview.TypeText = ExperimentTypeName(row_.TypeID);
   // The school's own stock, not the catalogue.
   FPreview.InstrumentDetail = db ? db->FormatItemList(FPreview.Instrument, true, QString()) : QString();
   FPreview.ChemicalDetail = db ? db->FormatItemList(FPreview.Chemical, true, QString()) : QString();
@@ -341,7 +341,7 @@ void TfrmArrangeExperiment::btnExperimentsClick()
   const TPickResult pick = Pick(QStringLiteral("Experiments"), TopicID);
   if (pick.ID <= 0)
     return;
-  FRow.ExperimentID = 0;
+  row_.ExperimentID = 0;
   TopicID = pick.ID;
   txtExperiment->setText(pick.Text);
   SetElidedTitle(gbBottom, pick.Text, btnOuput->width() + 12);
@@ -357,9 +357,9 @@ void TfrmArrangeExperiment::btnExperimentsClick()
 
 void TfrmArrangeExperiment::btnLabClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Lab"), FRow.LabID);
+  const TPickResult pick = Pick(QStringLiteral("Lab"), row_.LabID);
   if (pick.ID > 0) {
-    FRow.LabID = pick.ID;
+    row_.LabID = pick.ID;
     txtLab->setText(pick.Text);
   }
   UpdateLabText();
@@ -367,59 +367,59 @@ void TfrmArrangeExperiment::btnLabClick()
 
 void TfrmArrangeExperiment::btnDefaultLabClick()
 {
-  FRow.LabID = 0;
+  row_.LabID = 0;
   txtLab->setText(QStringLiteral("教室"));
   UpdateLabText();
 }
 
 void TfrmArrangeExperiment::btnClassClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Class"), FRow.ClassID);
+  const TPickResult pick = Pick(QStringLiteral("Class"), row_.ClassID);
   TDBVeltrano* db = DataModule::MainDB;
   if (pick.ID > 0) {
-    FRow.ClassID = pick.ID;
+    row_.ClassID = pick.ID;
     txtClass->setText(pick.Text);
     // The class brings its own subject teacher, replacing one chosen before.
-    FRow.SubjectTeacherID = db ? db->ClassSubjectTeacherID(FRow.ClassID) : 0;
-    FPreview.SubjectTeacherID = FRow.SubjectTeacherID;
+    row_.SubjectTeacherID = db ? db->ClassSubjectTeacherID(row_.ClassID) : 0;
+    FPreview.SubjectTeacherID = row_.SubjectTeacherID;
     FPreview.SubjectTeacher = pick.Values.value(0);
     txtSubjectTeacher->setText(pick.Values.value(0));
   }
-  FPreview.ClassID = FRow.ClassID;
+  FPreview.ClassID = row_.ClassID;
   FPreview.ClassName = txtClass->text();
-  if (FRow.ClassID > 0 && db)
-    FPreview.ClassText = db->ClassText(FRow.ClassID);
+  if (row_.ClassID > 0 && db)
+    FPreview.ClassText = db->ClassText(row_.ClassID);
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::btnSubjectTeacherClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("SubjectTeacher"), FRow.SubjectTeacherID);
+  const TPickResult pick = Pick(QStringLiteral("SubjectTeacher"), row_.SubjectTeacherID);
   if (pick.ID > 0) {
-    FRow.SubjectTeacherID = pick.ID;
+    row_.SubjectTeacherID = pick.ID;
     txtSubjectTeacher->setText(pick.Text);
   }
-  FPreview.SubjectTeacherID = FRow.SubjectTeacherID;
+  FPreview.SubjectTeacherID = row_.SubjectTeacherID;
   FPreview.SubjectTeacher = txtSubjectTeacher->text();
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::btnAssistantClick()
 {
-  const TPickResult pick = Pick(QStringLiteral("Assistant"), FRow.AssistantID);
+  const TPickResult pick = Pick(QStringLiteral("Assistant"), row_.AssistantID);
   if (pick.ID > 0) {
-    FRow.AssistantID = pick.ID;
+    row_.AssistantID = pick.ID;
     txtAssistant->setText(pick.Text);
   }
-  FPreview.AssistantID = FRow.AssistantID;
+  FPreview.AssistantID = row_.AssistantID;
   FPreview.Assistant = txtAssistant->text();
   UpdatePreview();
 }
 
 void TfrmArrangeExperiment::UpdateLabText()
 {
-  FPreview.LabID = FRow.LabID;
-  FPreview.PlaceText = DataModule::MainDB ? DataModule::MainDB->PlaceText(FRow.LabID) : QStringLiteral("教室");
+  FPreview.LabID = row_.LabID;
+  FPreview.PlaceText = DataModule::MainDB ? DataModule::MainDB->PlaceText(row_.LabID) : QStringLiteral("教室");
   UpdatePreview();
 }
 
@@ -473,7 +473,7 @@ void TfrmArrangeExperiment::FillSessions(int Keep)
 bool TfrmArrangeExperiment::CheckLessonSlot()
 {
   TDBVeltrano* db = DataModule::MainDB;
-  const QString problem = db ? db->LessonSlotProblem(QDateToJulianDay(FRow.ExperimentDate), FRow.Session) : QString();
+  const QString problem = db ? db->LessonSlotProblem(QDateToJulianDay(row_.ExperimentDate), row_.Session) : QString();
   if (problem.isEmpty())
     return true;
   // A row outside every term or beyond the day's lessons would show in no cell.
@@ -507,10 +507,10 @@ bool TfrmArrangeExperiment::Validate()
     QWidget* focus;
   };
   const Rule rules[] = {
-      {FRow.ExperimentID == 0 && TopicID == 0, "请选择实验。", btnExperiment},
-      {FRow.ClassID == 0, "请选择班级。", btnClass},
-      {FRow.SubjectTeacherID == 0, "请选科任教师。", btnSubjectTeacher},
-      {FRow.AssistantID == 0, "请选择实验员。", btnAssistant},
+      {row_.ExperimentID == 0 && TopicID == 0, "请选择实验。", btnExperiment},
+      {row_.ClassID == 0, "请选择班级。", btnClass},
+      {row_.SubjectTeacherID == 0, "请选科任教师。", btnSubjectTeacher},
+      {row_.AssistantID == 0, "请选择实验员。", btnAssistant},
   };
   for (const Rule& rule : rules) {
     if (!rule.missing)
@@ -529,14 +529,14 @@ void TfrmArrangeExperiment::btnOKClick()
   TDBVeltrano* db = DataModule::MainDB;
   if (!db)
     return;
-  FRow.ExperimentDate = selExperimentDate->date();
-  FRow.Session = selSession->currentIndex() + 1;
-  FRow.StatusID = selStatus->currentData().toInt();
-  FRow.ArrangeDate = Clock::Today();
+  row_.ExperimentDate = selExperimentDate->date();
+  row_.Session = selSession->currentIndex() + 1;
+  row_.StatusID = selStatus->currentData().toInt();
+  row_.ArrangeDate = Clock::Today();
   if (!CheckLessonSlot())
     return;
 
-  TArrangementRow row = FRow;
+  TArrangementRow row = row_;
   if (!FIsEdit)
     row.ArrangeExperimentID = 0;
 
@@ -560,8 +560,8 @@ void TfrmArrangeExperiment::btnOKClick()
   }
 
   // The edited row is left out of the test, so saving it unchanged passes.
-  if (!ArrangementActions::CheckFree(row.ArrangeExperimentID, FRow.ClassID, FRow.ExperimentID, FRow.Session, FRow.LabID,
-                                     QDateToJulianDay(FRow.ExperimentDate)))
+  if (!ArrangementActions::CheckFree(row.ArrangeExperimentID, row_.ClassID, row_.ExperimentID, row_.Session, row_.LabID,
+                                     QDateToJulianDay(row_.ExperimentDate)))
     return;
   if (FIsEdit ? db->UpdateArrangement(row) : db->InsertArrangement(row))
     FSaved = true;

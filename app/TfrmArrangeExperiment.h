@@ -72,7 +72,7 @@ public:
 
   // The working arrangement: what a save stores.
   bool FIsEdit = false;
-  TArrangementRow FRow;
+  TArrangementRow row_;
   int TopicID = 0; // a whole topic chosen instead of one experiment
 
   // What the preview and the notice show.

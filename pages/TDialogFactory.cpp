@@ -60,7 +60,7 @@ TDialogFactory DefaultDialogFactory()
     dialog.FItems = request.Items;
     dialog.FGradeID = request.GradeID;
     const TDialogParent boxes(&dialog);
-    dialog.FMaxBytes = request.MaxBytes;
+    dialog.maxBytes_ = request.MaxBytes;
     Modal::Show(dialog);
     return TInstrumentResult{dialog.FModified, dialog.FResult};
   };

@@ -311,16 +311,16 @@ void TfrmSelectInstrument::lstItemListBoxDblClick()
   QString quantity, unit, extra;
   if (!AskQuantity(*item, quantity, unit, extra))
     return;
-  if (FMaxBytes > 0) {
+  if (maxBytes_ > 0) {
     // The list is stored whole or not at all: an item that would not fit stays out.
     const QString list = ResultText();
     const QString added = ItemText(item->ID, quantity, unit, extra);
     const qsizetype length = Gbk::Length(list.isEmpty() ? added : list + QLatin1Char('`') + added);
-    if (length > FMaxBytes) {
+    if (length > maxBytes_) {
       const QString field =
           FKind == QLatin1String("Chemical") ? QStringLiteral("药品材料") : QStringLiteral("仪器用品");
       MsgDialog(QStringLiteral("【") + item->NO + QLatin1Char('.') + item->Name + QStringLiteral("】加不进去：") +
-                    FieldSizeText(field, FMaxBytes) + QStringLiteral("，加入后为%1个字节。").arg(length),
+                    FieldSizeText(field, maxBytes_) + QStringLiteral("，加入后为%1个字节。").arg(length),
                 TMsgDlgType::mtWarning);
       return;
     }

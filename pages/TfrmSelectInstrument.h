@@ -55,7 +55,7 @@ public:
   QString FItems;
   QString FGradeID;
   // The most GBK bytes the list may take (0: no limit).
-  int FMaxBytes = 0;
+  int maxBytes_ = 0;
   QString FResult;
   bool FModified = false;
   bool FSearching = false;

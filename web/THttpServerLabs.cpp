@@ -60,7 +60,7 @@ const THttpServerLabs::TRoute THttpServerLabs::Routes[] = {
     {"upload", &THttpServerLabs::Upload, true, true},
 };
 
-THttpServerLabs::THttpServerLabs(bool CountConnections) : FCountConnections(CountConnections)
+THttpServerLabs::THttpServerLabs(bool CountConnections) : countConnections_(CountConnections)
 {
   ConnectionHandlers = CountConnections;
 }
@@ -128,13 +128,13 @@ void THttpServerLabs::Counted(int count)
 
 void THttpServerLabs::ServerConnect(int count)
 {
-  if (FCountConnections)
+  if (countConnections_)
     Counted(count);
 }
 
 void THttpServerLabs::ServerDisconnect(int count)
 {
-  if (FCountConnections)
+  if (countConnections_)
     Counted(count);
 }
 

@@ -30,7 +30,7 @@ public:
   std::function<void(int)> OnConnectionCount;
 
   // The delays of repeated failed logins (tests give it their own clock).
-  LoginThrottle& Throttle() { return FThrottle; }
+  LoginThrottle& Throttle() { return throttle_; }
 
   // The Server header of every answer the handler writes.
   static const QByteArray ServerName;
@@ -122,6 +122,6 @@ private:
   };
   static const TRoute Routes[];
 
-  bool FCountConnections;
-  LoginThrottle FThrottle;
+  bool countConnections_;
+  LoginThrottle throttle_;
 };

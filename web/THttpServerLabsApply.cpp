@@ -58,16 +58,16 @@ void THttpServerLabs::AuthorizeUser(THttpRequest& request, THttpResponse& respon
   const bool fits = user.size() <= UsernameBytes && Gbk::Length(user) <= UsernameBytes;
   // Repeated failures for the name or from the address hold back the answer,
   // whatever it is; the try itself is judged as any other.
-  response.DelayMs = FThrottle.DelayMs(fits ? user : QString(), request.PeerAddress);
+  response.DelayMs = throttle_.DelayMs(fits ? user : QString(), request.PeerAddress);
   const auto answer = [&](const QString& text) { SendHtml(request, response, text, false); };
   // A failed login leaves the sessions as they were: it makes none (a flood
   // of them would push logged-in staff out of the store), and the session a
   // browser came with keeps the page it asked for.
   const auto failed = [&](const QString& code) {
     if (fits)
-      FThrottle.Failed(user, request.PeerAddress);
+      throttle_.Failed(user, request.PeerAddress);
     else
-      FThrottle.FailedFrom(request.PeerAddress);
+      throttle_.FailedFrom(request.PeerAddress);
     if (DataModule::LogFile)
       DataModule::LogFile->LogRepeated(
           QStringLiteral("login ") + request.PeerAddress,
@@ -83,7 +83,7 @@ void THttpServerLabs::AuthorizeUser(THttpRequest& request, THttpResponse& respon
     return failed(QStringLiteral("201"));
   if (!VerifyPassword(staff.Password, password))
     return failed(QStringLiteral("202"));
-  FThrottle.Succeeded(user);
+  throttle_.Succeeded(user);
 
   // A fresh id, so an id handed out before the login (or planted) never
   // becomes a logged-in one.

@@ -273,9 +273,9 @@ QString TWebService::SiteName()
 
 void TWebService::ResetTemplate()
 {
-  FKept.Clear();
-  FFound.Clear();
-  FAttachments.Clear();
+  kept_.Clear();
+  found_.Clear();
+  attachments_.Clear();
   FTemplateName = QStringLiteral("Default");
   FTemplatePath = QStringLiteral("Template/Default/");
   FTemplateDir = FWebRoot + FTemplatePath;
@@ -283,9 +283,9 @@ void TWebService::ResetTemplate()
 
 void TWebService::LoadPages()
 {
-  FKept.Clear();
-  FFound.Clear();
-  FAttachments.Clear();
+  kept_.Clear();
+  found_.Clear();
+  attachments_.Clear();
   FTemplatePath = QStringLiteral("Template/") + FTemplateName + QLatin1Char('/');
   FTemplateDir = FWebRoot + FTemplatePath;
   FFullNavBar = ImageLink(QStringLiteral("/"), QStringLiteral("Home.gif")) +
@@ -600,7 +600,7 @@ std::shared_ptr<const TKeptPage> TWebService::KeptHomePage()
   if (!DataModule::MainDB)
     return nullptr;
   const TPageKey key = KeyOfNow(true);
-  return FKept.Get(HomeSlot, key, [&] { return Keep(BuildHomePage(key.Day), key.Day); });
+  return kept_.Get(HomeSlot, key, [&] { return Keep(BuildHomePage(key.Day), key.Day); });
 }
 
 std::shared_ptr<const TKeptPage> TWebService::KeptPreparedPage(TPreparedPage Page)
@@ -628,7 +628,7 @@ std::shared_ptr<const TKeptPage> TWebService::KeptPreparedPage(TPreparedPage Pag
   if (!html)
     return nullptr;
   const TPageKey key = KeyOfNow(false);
-  return FKept.Get(slot, key, [&] { return Keep(*html, key.Day); });
+  return kept_.Get(slot, key, [&] { return Keep(*html, key.Day); });
 }
 
 QByteArray TWebService::KeptInstrumentList(int Grade)
@@ -641,7 +641,7 @@ QByteArray TWebService::KeptInstrumentList(int Grade)
   if (!DataModule::MainDB || g < 0 || g >= KeptGrades)
     return Gbk::Encode(BuildInstrumentList(Grade, QString()));
   const TPageKey key = KeyOfNow(true);
-  const auto page = FKept.Get(CatalogueSlot + g, key, [&] {
+  const auto page = kept_.Get(CatalogueSlot + g, key, [&] {
     TKeptPage kept;
     kept.Anonymous = Gbk::Encode(BuildInstrumentList(Grade, QString()));
     return kept;
@@ -652,7 +652,7 @@ QByteArray TWebService::KeptInstrumentList(int Grade)
 QString TWebService::FindFile(const QString& Document) const
 {
   // Only a name that passed the checks below is ever kept.
-  if (const std::optional<QString> kept = FFound.Find(Document))
+  if (const std::optional<QString> kept = found_.Find(Document))
     return *kept;
   QString name = Document;
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -678,13 +678,13 @@ QString TWebService::FindFile(const QString& Document) const
     found = ResolveUnder(FTemplateDir, pieces, canonicalRoot, folders);
   if (found.isEmpty())
     found = ResolveUnder(FWebRoot, pieces, canonicalRoot, folders);
-  FFound.Keep(Document, found, std::move(folders));
+  found_.Keep(Document, found, std::move(folders));
   return found;
 }
 
 QString TWebService::AttachmentFolder() const
 {
-  if (const std::optional<QString> kept = FAttachments.Find(QString()))
+  if (const std::optional<QString> kept = attachments_.Find(QString()))
     return *kept;
   FoundFiles::TFolders folders;
   FoundFiles::Note(folders, FWebRoot);
@@ -692,7 +692,7 @@ QString TWebService::AttachmentFolder() const
   // While there is none, the web folder's stamp shows one coming.
   if (!folder.isEmpty())
     FoundFiles::Note(folders, FWebRoot + QStringLiteral("Attachment"));
-  FAttachments.Keep(QString(), folder, std::move(folders));
+  attachments_.Keep(QString(), folder, std::move(folders));
   return folder;
 }
 

@@ -86,11 +86,11 @@ private:
   QString FAboutTemplate;
   QString FAboutPage;
   QString FLoginPage;
-  PageCache FKept;
+  PageCache kept_;
   // FindFile's answers while the folders they rest on are unchanged.
-  mutable FoundFiles FFound;
+  mutable FoundFiles found_;
   // AttachmentFolder's answer, kept the same way.
-  mutable FoundFiles FAttachments;
+  mutable FoundFiles attachments_;
 };
 
 // The arrangement table of one day (a Julian day number); empty when the day

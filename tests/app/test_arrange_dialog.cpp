@@ -152,8 +152,8 @@ TEST_F(ArrangeDialogTest, NewArrangementShowsItsPresetsAndTheAdministratorAsAssi
   EXPECT_EQ(Str(dialog->selStatus->currentText()), "已申请");
   EXPECT_EQ(Str(dialog->txtLab->text()), "教室");
   EXPECT_EQ(Str(dialog->txtAssistant->text()), "王实验员");
-  EXPECT_EQ(dialog->FRow.AssistantID, Fx::Assistant);
-  EXPECT_EQ(dialog->FRow.ProposerID, Fx::Assistant);
+  EXPECT_EQ(dialog->row_.AssistantID, Fx::Assistant);
+  EXPECT_EQ(dialog->row_.ProposerID, Fx::Assistant);
   EXPECT_EQ(DataModule::AdminStaffID, Fx::Assistant) << "found once and kept";
   EXPECT_TRUE(dialog->btnExperiments->isEnabled());
   EXPECT_TRUE(dialog->btnCancel->isDefault());
@@ -321,7 +321,7 @@ TEST_F(ArrangeDialogTest, EditOfAMissingRowAsksForEveryChoice)
   Exec("delete from Classes where ClassID=1");
   Open(true, A1, 0, 6, QDate());
   EXPECT_TRUE(dialog->txtExperiment->text().isEmpty());
-  EXPECT_EQ(dialog->FRow.ExperimentID, 0);
+  EXPECT_EQ(dialog->row_.ExperimentID, 0);
   Click(dialog->btnOK);
   EXPECT_EQ(Str(dialogs.LastText()), "请选择实验。");
   EXPECT_TRUE(dialog->isVisible());
@@ -347,7 +347,7 @@ TEST_F(ArrangeDialogTest, ValidationAsksInOrderAndFocusesTheButton)
   for (const Step& step : steps) {
     SCOPED_TRACE(step.message);
     if (step.focus == dialog->btnSubjectTeacher)
-      dialog->FRow.SubjectTeacherID = 0;
+      dialog->row_.SubjectTeacherID = 0;
     Click(dialog->btnOK);
     EXPECT_EQ(Str(dialogs.LastText()), step.message);
     EXPECT_EQ(dialogs.messages.last().kind, TMsgDlgType::mtWarning);
@@ -378,7 +378,7 @@ TEST_F(ArrangeDialogTest, PickersGetTheCurrentKeyAndACancelChangesNothing)
   EXPECT_EQ(picks, expected);
   EXPECT_EQ(Str(dialog->txtLab->text()), "化学实验室二");
   Click(dialog->btnDefaultLab);
-  EXPECT_EQ(dialog->FRow.LabID, 0);
+  EXPECT_EQ(dialog->row_.LabID, 0);
   EXPECT_EQ(Str(dialog->txtLab->text()), "教室");
   EXPECT_EQ(Str(Lines()[5]), "【实验地点】教室");
 }
@@ -388,9 +388,9 @@ TEST_F(ArrangeDialogTest, ClassChoiceReplacesTheSubjectTeacher)
   OpenNew();
   AnswerAll();
   Click(dialog->btnSubjectTeacher);
-  EXPECT_EQ(dialog->FRow.SubjectTeacherID, Fx::SubjectTeacher);
+  EXPECT_EQ(dialog->row_.SubjectTeacherID, Fx::SubjectTeacher);
   Click(dialog->btnClass);
-  EXPECT_EQ(dialog->FRow.SubjectTeacherID, Fx::ClassTeacher) << "the class's own subject teacher";
+  EXPECT_EQ(dialog->row_.SubjectTeacherID, Fx::ClassTeacher) << "the class's own subject teacher";
   EXPECT_EQ(Str(dialog->txtSubjectTeacher->text()), "李老师");
   EXPECT_EQ(Str(dialog->txtClass->text()), "初一(2)班");
   EXPECT_EQ(Str(dialog->FPreview.ClassText), "初一(2)班  共42人  李老师");
@@ -414,9 +414,9 @@ TEST_P(ArrangeGradeTest, FollowsTheExperimentsTerm)
   OpenNew();
   AnswerExperiment(Fx::Burning, QString::fromUtf8(c.term));
   Click(dialog->btnExperiment);
-  EXPECT_EQ(dialog->FRow.TermID, c.termID);
-  EXPECT_EQ(dialog->FRow.GradeID, c.grade);
-  EXPECT_EQ(dialog->FRow.TypeID, 1);
+  EXPECT_EQ(dialog->row_.TermID, c.termID);
+  EXPECT_EQ(dialog->row_.GradeID, c.grade);
+  EXPECT_EQ(dialog->row_.TypeID, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, ArrangeGradeTest,
@@ -575,7 +575,7 @@ TEST_F(ArrangeDialogTest, DuplicateIsRefusedAndTheDialogStaysOpen)
   Click(dialog->btnExperiment);
   Click(dialog->btnClass);
   Exec("update Classes set SubjectTeacherID=1 where ClassID=1");
-  dialog->FRow.SubjectTeacherID = Fx::SubjectTeacher;
+  dialog->row_.SubjectTeacherID = Fx::SubjectTeacher;
   Click(dialog->btnOK);
   EXPECT_EQ(Str(dialogs.LastText()), "实验已经安排。");
   EXPECT_TRUE(dialog->isVisible());
@@ -733,7 +733,7 @@ TEST_F(ArrangeDialogTest, TopicWithAConflictingExperimentStoresNothing)
   answers["Class"] = {Fx::Junior1, "初一(1)班", {""}};
   Click(dialog->btnExperiments);
   Click(dialog->btnClass);
-  dialog->FRow.SubjectTeacherID = Fx::SubjectTeacher;
+  dialog->row_.SubjectTeacherID = Fx::SubjectTeacher;
   Click(dialog->btnOK);
   EXPECT_EQ(Str(dialogs.LastText()), "实验已经安排。") << "水的电解 is arranged for this class and lesson";
   EXPECT_TRUE(dialog->isVisible());

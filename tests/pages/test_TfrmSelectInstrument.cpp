@@ -276,7 +276,7 @@ TEST_F(SelectInstrumentTest, AnItemThatWouldNotFitTheListsFieldIsRefusedWithTheF
 {
   // "1 3 个 " is 7 GBK bytes; a backquote and "2 1 个 " make the list 15.
   dialog.FItems = "1 3 个 ";
-  dialog.FMaxBytes = 14;
+  dialog.maxBytes_ = 14;
   dialog.FormShow();
   ClickCategory(0, 0);
   dialogs.inputs = {{true, "1,个"}};
@@ -286,7 +286,7 @@ TEST_F(SelectInstrumentTest, AnItemThatWouldNotFitTheListsFieldIsRefusedWithTheF
   EXPECT_EQ(Rows(), QStringList({"001.烧杯 [1]|3|个|100mL|"}));
   EXPECT_FALSE(dialog.FModified);
   // A list that fits exactly takes the item.
-  dialog.FMaxBytes = 15;
+  dialog.maxBytes_ = 15;
   dialogs.messages.clear();
   dialogs.inputs = {{true, "1,个"}};
   Add(2);
