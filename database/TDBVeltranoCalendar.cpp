@@ -212,12 +212,12 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   // back to the table).
   const QString dates = QStringLiteral(" and %1a.ExperimentDate>=? and %1a.ExperimentDate<?");
   QString day;
-  QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
+  QVariantList range{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
   if (Session > 0) {
     day = QStringLiteral(" and a.Session=?");
-    values << Session;
+    range << Session;
   }
-  values += values; // once for each range
+  const QVariantList values = range + range; // once for each range
   const QString columns = QStringLiteral("select ") + QLatin1String(PendingKeyColumns);
   const QString sql = columns + QStringLiteral(" from ArrangeExperiment as a where a.StatusID in (1,2,3,4)") +
                       dates.arg(QString()) + day + QStringLiteral(" union all ") + columns +
