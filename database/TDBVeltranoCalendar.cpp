@@ -203,18 +203,29 @@ std::vector<TArrangementListRow> TDBVeltrano::DayArrangements(const QDate& Date,
   // Every row the cells count, also one whose laboratory, class or experiment
   // was deleted since (deleting them leaves arrangements as they are): a key
   // without its row gives an empty name.
-  QString sql = QStringLiteral("select ") + QLatin1String(PendingKeyColumns) +
-                QStringLiteral(" from ArrangeExperiment as a where a.ArrangeExperimentID in "
-                               "(select d.ArrangeExperimentID from ArrangeExperiment as d "
-                               "where d.ExperimentDate>=? and d.ExperimentDate<?");
-  QVariantList values{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
+  // A day's rows lie scattered over the whole table, one page read (and
+  // deciphered) each; the status index holds every column the list reads,
+  // with each status's rows of one day side by side. So each status the cells
+  // count is read as one range of that index, and any status above the
+  // program's four as one more range, empty in a file the program wrote (its
+  // dates unindexed, "+", so that the date index does not lead the planner
+  // back to the table).
+  const QString dates = QStringLiteral(" and %1a.ExperimentDate>=? and %1a.ExperimentDate<?");
+  QString day;
+  QVariantList range{QDateToJulianDay(Date), QDateToJulianDay(Date.addDays(1))};
   if (Session > 0) {
-    sql += QStringLiteral(" and d.Session=?");
-    values << Session;
+    day = QStringLiteral(" and a.Session=?");
+    range << Session;
   }
-  // The keys come from the date index alone, and the rows are read in the
-  // order of their keys (the file's), not one scattered read each.
-  sql += QStringLiteral(" and d.StatusID>0) order by a.Session,a.TypeID,a.GradeID,a.ClassID");
+  const QVariantList values = range + range; // once for each range
+  const QString columns = QStringLiteral("select ") + QLatin1String(PendingKeyColumns);
+  const QString sql = columns + QStringLiteral(" from ArrangeExperiment as a where a.StatusID in (1,2,3,4)") +
+                      dates.arg(QString()) + day + QStringLiteral(" union all ") + columns +
+                      QStringLiteral(" from ArrangeExperiment as a where a.StatusID>4") +
+                      dates.arg(QStringLiteral("+")) + day +
+                      // Rows alike in the list's order keep the order of their
+                      // keys, as when they were read from the table.
+                      QStringLiteral(" order by a.Session,a.TypeID,a.GradeID,a.ClassID,a.ArrangeExperimentID");
   auto table = GetTable(sql, values);
   if (!table)
     return {};

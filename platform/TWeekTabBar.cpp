@@ -38,6 +38,8 @@ TWeekTabBar::TWeekTabBar(QWidget* parent) : QWidget(parent)
 int TWeekTabBar::AddTab(const QString& caption)
 {
   captions_.append(caption);
+  widths_.append(MeasureTab(caption));
+  totalWidth_ += widths_.last();
   UpdateButtons();
   update();
   return captions_.size() - 1;
@@ -46,6 +48,8 @@ int TWeekTabBar::AddTab(const QString& caption)
 void TWeekTabBar::Clear()
 {
   captions_.clear();
+  widths_.clear();
+  totalWidth_ = 0;
   current_ = -1;
   first_ = 0;
   UpdateButtons();
@@ -69,20 +73,24 @@ void TWeekTabBar::SetCurrentIndex(int index)
   emit CurrentChanged(index);
 }
 
-int TWeekTabBar::TabWidth(int index) const
+int TWeekTabBar::MeasureTab(const QString& caption) const
 {
-  return fontMetrics().horizontalAdvance(captions_.value(index)) + 2 * TextMargin;
+  return fontMetrics().horizontalAdvance(caption) + 2 * TextMargin;
+}
+
+void TWeekTabBar::Remeasure()
+{
+  widths_.clear();
+  totalWidth_ = 0;
+  for (const QString& caption : std::as_const(captions_)) {
+    widths_.append(MeasureTab(caption));
+    totalWidth_ += widths_.last();
+  }
 }
 
 int TWeekTabBar::TabHeight() const { return fontMetrics().height() + 10; }
 
-bool TWeekTabBar::Overflows() const
-{
-  int total = 0;
-  for (int i = 0; i < captions_.size(); ++i)
-    total += TabWidth(i);
-  return total > width();
-}
+bool TWeekTabBar::Overflows() const { return totalWidth_ > width(); }
 
 int TWeekTabBar::StripWidth() const { return Overflows() ? width() - 2 * ButtonWidth : width(); }
 
@@ -108,14 +116,11 @@ void TWeekTabBar::EnsureVisible(int index)
   } else {
     // Move the left edge on until the tab ends inside the strip.
     const int strip = StripWidth();
-    auto right = [&] {
-      int x = 0;
-      for (int i = first_; i <= index; ++i)
-        x += TabWidth(i);
-      return x;
-    };
-    while (first_ < index && right() > strip)
-      ++first_;
+    int right = 0;
+    for (int i = first_; i <= index; ++i)
+      right += TabWidth(i);
+    while (first_ < index && right > strip)
+      right -= TabWidth(first_++);
   }
   UpdateButtons();
   update();
@@ -143,13 +148,7 @@ void TWeekTabBar::UpdateButtons()
   btnRight_->setEnabled(first_ < captions_.size() - 1);
 }
 
-QSize TWeekTabBar::sizeHint() const
-{
-  int total = 0;
-  for (int i = 0; i < captions_.size(); ++i)
-    total += TabWidth(i);
-  return {qMax(total, 100), TabHeight()};
-}
+QSize TWeekTabBar::sizeHint() const { return {qMax(totalWidth_, 100), TabHeight()}; }
 
 QSize TWeekTabBar::minimumSizeHint() const { return {4 * ButtonWidth, TabHeight()}; }
 
@@ -251,4 +250,17 @@ void TWeekTabBar::resizeEvent(QResizeEvent* event)
   UpdateButtons();
   if (current_ >= 0)
     EnsureVisible(current_);
+}
+
+void TWeekTabBar::changeEvent(QEvent* event)
+{
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::FontChange)
+    return;
+  Remeasure();
+  UpdateButtons();
+  if (current_ >= 0)
+    EnsureVisible(current_);
+  updateGeometry();
+  update();
 }

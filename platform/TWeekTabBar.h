@@ -44,9 +44,15 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
-  int TabWidth(int index) const;
+  int TabWidth(int index) const { return widths_.value(index); }
+  // Shaping a caption costs far more than the rest of a layout, and the strip
+  // asks for every width on each added tab, scroll and paint: each caption is
+  // measured once, and again only when the font changes.
+  int MeasureTab(const QString& caption) const;
+  void Remeasure();
   int TabHeight() const;
   // Width left for tabs once the scroll buttons take their place.
   int StripWidth() const;
@@ -55,6 +61,8 @@ private:
   void UpdateButtons();
 
   QStringList captions_;
+  QList<int> widths_; // each caption's measure, margins included
+  int totalWidth_ = 0;
   int current_ = -1;
   int first_ = 0;
   QToolButton* btnLeft_ = nullptr;

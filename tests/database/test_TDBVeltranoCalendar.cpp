@@ -1,6 +1,7 @@
-// The progress list's reads through the status index: each status's rows in
-// the list's order and its counts, the same as the statements over the date
-// index gave them, under every filter of the page.
+// The progress list's and the calendar's day list's reads through the status
+// index: each status's rows in the list's order and its counts, and a day's
+// rows, the same as the statements over the date index gave them, under every
+// filter of the page.
 #include "CaseName.h"
 #include "MainDbFixture.h"
 #include "VeltranoClass.h"
@@ -148,6 +149,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, PendingListTest,
                                            ListCase{"Classroom", 0, 0, 0, QDate(2026, 8, 1), QDate(2026, 9, 30)},
                                            ListCase{"Laboratory", 0, 0, 2, QDate(2026, 8, 30), QDate(2026, 9, 5)},
                                            ListCase{"EveryFilter", 2, 1, 1, QDate(2026, 8, 25), QDate(2026, 9, 13)}),
+                         CaseName());
+
+struct DayCase {
+  std::string name;
+  QDate date;
+  int session; // 0: the whole day
+  bool rows;   // the day holds rows of the cells' statuses
+};
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.name; }
+
+class DayListTest : public MainDbTest, public ::testing::WithParamInterface<DayCase> {
+protected:
+  void SetUp() override
+  {
+    MainDbTest::SetUp();
+    SeedArrangements(*db);
+  }
+
+  // The day's keys as the date index gave them: the keys of every status the
+  // cells count found there, their rows read in the list's order, alike rows
+  // by their keys.
+  QList<int> DayKeysBefore()
+  {
+    const DayCase& c = GetParam();
+    QVariantList values{QDateToJulianDay(c.date), QDateToJulianDay(c.date.addDays(1))};
+    QString sql = "select a.ArrangeExperimentID from ArrangeExperiment as a where a.ArrangeExperimentID in "
+                  "(select d.ArrangeExperimentID from ArrangeExperiment as d where d.ExperimentDate>=? and "
+                  "d.ExperimentDate<?";
+    if (c.session > 0) {
+      sql += " and d.Session=?";
+      values << c.session;
+    }
+    sql += " and d.StatusID>0) order by a.Session,a.TypeID,a.GradeID,a.ClassID,a.ArrangeExperimentID";
+    QList<int> keys;
+    auto table = db->GetTable(sql, values);
+    for (bool row = table && table->MoveFirst(); row && !table->Eof(); table->Next())
+      keys << int(table->FieldAsInteger(0));
+    return keys;
+  }
+};
+
+TEST_P(DayListTest, TheDayGivesTheRowsOfTheDateIndexInTheListsOrder)
+{
+  const DayCase& c = GetParam();
+  const std::vector<TArrangementListRow> rows = db->DayArrangements(c.date, c.session);
+  const QList<int> before = DayKeysBefore();
+  EXPECT_EQ(Keys(rows), before);
+  EXPECT_EQ(!rows.empty(), c.rows);
+  bool beyondFour = false;
+  for (const TArrangementListRow& row : rows) {
+    EXPECT_GT(row.StatusID, 0) << row.ArrangeExperimentID;
+    if (c.session > 0) {
+      EXPECT_EQ(row.Session, c.session) << row.ArrangeExperimentID;
+    }
+    beyondFour = beyondFour || row.StatusID > 4;
+  }
+  // A status the program never writes still stands in the list, as in the cells.
+  EXPECT_EQ(beyondFour, c.rows);
+  EXPECT_TRUE(LogLines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DayListTest,
+                         ::testing::Values(DayCase{"WholeDay", QDate(2026, 9, 2), 0, true},
+                                           DayCase{"AnotherWholeDay", QDate(2026, 9, 1), 0, true},
+                                           DayCase{"OneSession", QDate(2026, 9, 2), 2, true},
+                                           DayCase{"AnotherDaysSession", QDate(2026, 8, 26), 3, true},
+                                           DayCase{"SessionWithoutRows", QDate(2026, 9, 2), 6, false},
+                                           DayCase{"DayBeforeTheRows", QDate(2026, 8, 24), 0, false}),
                          CaseName());
 
 } // namespace

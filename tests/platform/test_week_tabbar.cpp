@@ -2,6 +2,9 @@
 // change of the selected tab reports itself.
 #include "TWeekTabBar.h"
 
+#include "CaseName.h"
+
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -108,3 +111,122 @@ TEST(WeekTabBar, ArrowKeysMoveTheSelection)
   QTest::keyClick(&bar, Qt::Key_Left);
   EXPECT_EQ(bar.CurrentIndex(), 1);
 }
+
+namespace {
+
+// A strip whose tabs were laid out over a history of fonts, widths and
+// clears, held against a strip that is given the final font and width first
+// and then its tabs: both must show the same tabs in the same places with the
+// same scroll buttons.
+struct TTabStripCase {
+  const char* name;
+  int tabs;          // in the end
+  int firstFontPt;   // while the tabs are added
+  int finalFontPt;   // 0: the font stays
+  double widthShare; // of the tabs' natural width in the final font
+  int widthDelta;    // px beside the share
+  int initialWidth;  // 0: the final width from the start
+  int clearedTabs;   // 0: no clear; else added first, then cleared
+  int current;       // -1: none
+  bool overflows;
+};
+
+void PrintTo(const TTabStripCase& c, std::ostream* os) { *os << c.name; }
+
+QFont PointFont(int pt)
+{
+  QFont font;
+  font.setPointSize(pt);
+  return font;
+}
+
+int NaturalWidth(int tabs, int fontPt)
+{
+  TWeekTabBar measure;
+  measure.setFont(PointFont(fontPt));
+  AddWeeks(measure, tabs);
+  return measure.sizeHint().width();
+}
+
+bool ButtonShown(const TWeekTabBar& bar, const char* name)
+{
+  const auto* button = bar.findChild<QWidget*>(name);
+  return button && button->isVisibleTo(&bar);
+}
+
+bool ButtonEnabled(const TWeekTabBar& bar, const char* name)
+{
+  const auto* button = bar.findChild<QWidget*>(name);
+  return button && button->isEnabled();
+}
+
+class WeekTabStrip : public ::testing::TestWithParam<TTabStripCase> {};
+
+} // namespace
+
+TEST_P(WeekTabStrip, LaysOutAsAFreshStripWould)
+{
+  const TTabStripCase& c = GetParam();
+  const int finalPt = c.finalFontPt > 0 ? c.finalFontPt : c.firstFontPt;
+  const int width = int(NaturalWidth(c.tabs, finalPt) * c.widthShare) + c.widthDelta;
+  const int height = 30;
+
+  // Inside a shown window a resize reaches the strip at once, as on the page.
+  QWidget host;
+  host.resize(4000, 100);
+  auto& bar = *new TWeekTabBar(&host);
+  auto& fresh = *new TWeekTabBar(&host);
+  bar.setFont(PointFont(c.firstFontPt));
+  bar.resize(c.initialWidth > 0 ? c.initialWidth : width, height);
+  host.show();
+  if (c.clearedTabs > 0) {
+    AddWeeks(bar, c.clearedTabs);
+    bar.SetCurrentIndex(c.clearedTabs - 1);
+    bar.Clear();
+  }
+  AddWeeks(bar, c.tabs);
+  bar.SetCurrentIndex(c.current);
+  if (c.finalFontPt > 0)
+    bar.setFont(PointFont(c.finalFontPt));
+  if (c.initialWidth > 0)
+    bar.resize(width, height);
+
+  fresh.setFont(PointFont(finalPt));
+  fresh.resize(width, height);
+  AddWeeks(fresh, c.tabs);
+  fresh.SetCurrentIndex(c.current);
+
+  EXPECT_EQ(ButtonShown(fresh, "btnWeeksLeft"), c.overflows) << "the case's own premise";
+  EXPECT_EQ(ButtonShown(bar, "btnWeeksLeft"), c.overflows);
+  EXPECT_EQ(ButtonShown(bar, "btnWeeksRight"), c.overflows);
+  EXPECT_EQ(ButtonEnabled(bar, "btnWeeksLeft"), ButtonEnabled(fresh, "btnWeeksLeft"));
+  EXPECT_EQ(ButtonEnabled(bar, "btnWeeksRight"), ButtonEnabled(fresh, "btnWeeksRight"));
+  EXPECT_EQ(bar.sizeHint(), fresh.sizeHint());
+  EXPECT_EQ(bar.CurrentIndex(), c.current);
+  EXPECT_EQ(bar.FirstVisible(), fresh.FirstVisible());
+  ASSERT_EQ(bar.Count(), c.tabs);
+  for (int i = 0; i < c.tabs; ++i)
+    EXPECT_EQ(bar.TabRect(i), fresh.TabRect(i)) << "tab " << i;
+  if (c.current >= 0) {
+    const QRect r = bar.TabRect(c.current);
+    EXPECT_FALSE(r.isEmpty()) << "the selected tab stands in view";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeekTabStrip,
+    ::testing::Values(
+        // name, tabs, first pt, final pt, width share, delta, initial width, cleared, current, overflows
+        TTabStripCase{"FewTabsOnAWideStrip", 3, 10, 0, 2.0, 0, 0, 0, -1, false},
+        TTabStripCase{"ExactFit", 22, 10, 0, 1.0, 0, 0, 0, 21, false},
+        TTabStripCase{"OnePixelShort", 22, 10, 0, 1.0, -1, 0, 0, 21, true},
+        TTabStripCase{"TermOnANarrowStrip", 22, 10, 0, 0.3, 0, 0, 0, 21, true},
+        TTabStripCase{"NarrowStripNoSelection", 22, 10, 0, 0.3, 0, 0, 0, -1, true},
+        TTabStripCase{"SelectionInTheMiddle", 22, 10, 0, 0.4, 0, 0, 0, 12, true},
+        TTabStripCase{"FontGrowsPastTheWidth", 22, 6, 16, 0.8, 0, 0, 0, 21, true},
+        TTabStripCase{"FontShrinksIntoTheWidth", 22, 16, 6, 1.0, 0, 0, 0, 21, false},
+        TTabStripCase{"WidenedAfterTheTabs", 22, 10, 0, 1.5, 0, 200, 0, 21, false},
+        TTabStripCase{"NarrowedAfterTheTabs", 22, 10, 0, 0.5, 0, 3000, 0, 3, true},
+        TTabStripCase{"ClearedLongTermThenShortOne", 5, 10, 0, 1.0, 0, 0, 40, 4, false},
+        TTabStripCase{"ClearedShortTermThenLongOne", 22, 10, 0, 0.5, 0, 0, 3, 21, true}),
+    CaseName());
