@@ -136,7 +136,6 @@ public:
   bool IndexUpkeepBatched() const { return batching_; }
 
   // The re-entrant lock; exists while the lock name is not empty.
-  QString LockName() const { return lockName_; }
   void SetLockName(const QString& name);
   void Lock();
   void Unlock();
