@@ -130,7 +130,6 @@ public:
   // statements (a file without such an index) nothing changes.
   static constexpr const char* IndexUpkeepFunction = "IndexUpkeepBatched";
   void SetBatchEndStatements(const QStringList& statements) { batchEnd_ = statements; }
-  const QStringList& BatchEndStatements() const { return batchEnd_; }
   // Only inside a transaction, and only when end statements are set.
   void BatchIndexUpkeep();
   bool IndexUpkeepBatched() const { return batching_; }
