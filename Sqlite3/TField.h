@@ -24,9 +24,7 @@ struct TField {
   // only whether the stored row has one (a password column).
   bool Secret = false;
 
-  bool IsText() const { return IsTextFieldType(DataType); }
   bool IsDate() const { return IsDateFieldType(DataType); }
-  bool IsBlob() const { return IsBlobFieldType(DataType); }
 };
 
 // The field made by default from a definition.

@@ -130,13 +130,11 @@ public:
   // statements (a file without such an index) nothing changes.
   static constexpr const char* IndexUpkeepFunction = "IndexUpkeepBatched";
   void SetBatchEndStatements(const QStringList& statements) { batchEnd_ = statements; }
-  const QStringList& BatchEndStatements() const { return batchEnd_; }
   // Only inside a transaction, and only when end statements are set.
   void BatchIndexUpkeep();
   bool IndexUpkeepBatched() const { return batching_; }
 
   // The re-entrant lock; exists while the lock name is not empty.
-  QString LockName() const { return lockName_; }
   void SetLockName(const QString& name);
   void Lock();
   void Unlock();

@@ -95,7 +95,6 @@ public:
   // Strings are cut to their field size on read unless this is switched off:
   // a provider that caches rows for editing reads them whole, so that a value
   // stored longer than its field is neither shown cut nor written back cut.
-  bool CutsTexts() const { return cutsTexts_; }
   void SetCutsTexts(bool on) { cutsTexts_ = on; }
   // Whether the current row's cell is NULL (any field type).
   bool IsNull(int field) const;

@@ -66,7 +66,6 @@ public:
   void SetArrangeDialog(TArrangeDialogRunner runner) override { arrangeDialog_ = std::move(runner); }
 
   const TAnnualGrid* AnnualGrid() const { return FAnnualGrid.get(); }
-  HomeGridModel* GridModel() const { return gridModel_; }
 
 signals:
   // Arrangements were deleted or saved here: the progress list refreshes.

@@ -2,7 +2,6 @@
 
 #include "Global.h"
 
-#include <QtEndian>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -34,9 +33,9 @@ QByteArray KeyBuffer(const QString& keyText, const EVP_CIPHER* cipher)
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// ECB over whole blocks without padding: the fill is zero bytes, which the
+// Deciphers ECB over whole blocks without padding: the fill is zero bytes, which the
 // library's own padding would not give or take away.
-QByteArray RunCipher(const QByteArray& in, const QString& keyText, const EVP_CIPHER* cipher, bool encrypt)
+QByteArray RunCipher(const QByteArray& in, const QString& keyText, const EVP_CIPHER* cipher)
 {
   CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   QByteArray key = KeyBuffer(keyText, cipher);
@@ -46,7 +45,7 @@ QByteArray RunCipher(const QByteArray& in, const QString& keyText, const EVP_CIP
   const bool ok =
       ctx &&
       EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nullptr,
-                        encrypt ? 1 : 0) == 1 &&
+                        0) == 1 &&
       EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
       EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
                        reinterpret_cast<const unsigned char*>(in.constData()), static_cast<int>(in.size())) == 1 &&
@@ -87,26 +86,11 @@ QByteArray DecryptHexBytes(const QString& Hex, const QString& KeyText, int KeySi
     return {};
   if (cipherText.isEmpty() || cipherText.size() % 16 != 0)
     throw EAESError("Invalid buffer size for decryption");
-  return RunCipher(cipherText, KeyText, cipher, false);
+  return RunCipher(cipherText, KeyText, cipher);
 }
 
 void DecryptHexText(const QString& Hex, const QString& KeyText, int KeySize, QString& Text)
 {
   Text.clear();
   Text = QString::fromUtf8(DecryptHexBytes(Hex, KeyText, KeySize));
-}
-
-QString EncryptHexText(const QByteArray& Plain, const QString& KeyText, int KeySize)
-{
-  const EVP_CIPHER* cipher = CipherFor(KeySize);
-  if (cipher == nullptr)
-    throw EAESError("Invalid key size");
-  QByteArray filled = Plain;
-  filled.append(QByteArray((16 - filled.size() % 16) % 16, '\0'));
-  QByteArray length(8, '\0');
-  qToLittleEndian<qint64>(Plain.size(), length.data());
-  QByteArray out = length;
-  if (!filled.isEmpty())
-    out += RunCipher(filled, KeyText, cipher, true);
-  return QString::fromLatin1(out.toHex().toUpper());
 }

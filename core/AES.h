@@ -40,7 +40,3 @@ QByteArray DecryptHexBytes(const QString& Hex, const QString& KeyText, int KeySi
 // The deciphered bytes read as UTF-8 text (a sequence that is not UTF-8 becomes
 // U+FFFD). The zero fill remains at its end; callers trim it with TrimBlanks.
 void DecryptHexText(const QString& Hex, const QString& KeyText, int KeySize, QString& Text);
-
-// The converse, for making such texts: the length, then the zero-filled plain
-// bytes enciphered, all as upper-case hex digits. Throws EAESError for a bad KeySize.
-QString EncryptHexText(const QByteArray& Plain, const QString& KeyText, int KeySize);

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The program's date and time formats (Qt notation), as the conversions read
+// them. Fixed from the start; SetDateFormats sets them again.
+struct DateFormatSettings {
+  QString ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+  QString LongTimeFormat = QStringLiteral("HH:mm:ss");
+};
+
 DateFormatSettings& Formats()
 {
   static DateFormatSettings formats;
@@ -239,8 +246,6 @@ void DeleteFiles(const QString& Folder, const QString& Mask)
     QFile::remove(dir.filePath(name));
 }
 
-const DateFormatSettings& DateFormats() { return Formats(); }
-
 void SetDateFormats()
 {
   Formats() = DateFormatSettings();
@@ -250,41 +255,6 @@ void SetDateFormats()
 }
 
 QString DateToStr(const QDate& date) { return date.toString(Formats().ShortDateFormat); }
-
-QString DateToStr(TDateTime date) { return DateToStr(DateTime::ToDate(date)); }
-
-QString TimeToStr(const QTime& time) { return time.toString(Formats().LongTimeFormat); }
-
-QString DateTimeToStr(const QDateTime& dateTime)
-{
-  return dateTime.toString(Formats().ShortDateFormat + u' ' + Formats().LongTimeFormat);
-}
-
-QString DateTimeToStr(TDateTime dateTime) { return DateTimeToStr(DateTime::ToQDateTime(dateTime)); }
-
-QDate StrToDate(const QString& text)
-{
-  const QString t = text.trimmed();
-  QDate d = QDate::fromString(t, Formats().ShortDateFormat);
-  if (!d.isValid())
-    d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-  return d;
-}
-
-QDateTime StrToDateTime(const QString& text)
-{
-  const QString t = text.trimmed().simplified();
-  const qsizetype blank = t.indexOf(u' ');
-  const QDate date = StrToDate(blank < 0 ? t : t.left(blank));
-  if (!date.isValid())
-    return {};
-  if (blank < 0)
-    return QDateTime(date, QTime(0, 0));
-  const QTime time = StrToTime(t.mid(blank + 1));
-  if (!time.isValid())
-    return {};
-  return QDateTime(date, time);
-}
 
 QTime StrToTime(const QString& text)
 {

@@ -57,34 +57,16 @@ QString TrimBlanks(const QString& Text);
 // also takes a file named 12 without extension. Failures are ignored.
 void DeleteFiles(const QString& Folder, const QString& Mask);
 
-// The program's date and time formats (Qt notation). Fixed from the start; SetDateFormats
-// sets them again together with the application's locale.
-struct DateFormatSettings {
-  QString ShortDateFormat = QStringLiteral("yyyy-MM-dd");
-  QString LongDateFormat = QStringLiteral("yyyy-MM-dd");
-  QString ShortTimeFormat = QStringLiteral("HH:mm:ss");
-  QString LongTimeFormat = QStringLiteral("HH:mm:ss");
-  QChar DateSeparator = u'-';
-  QChar TimeSeparator = u':';
-};
-const DateFormatSettings& DateFormats();
-
 // Sets the program's own formats and makes Chinese (China) the application's
 // default locale, numbers without group separators. The system's settings are
 // left alone. Call on the user-interface thread before other threads start.
 void SetDateFormats();
 
-// Conversions in the program's formats: "2024-09-01", "08:05:00",
-// "2024-09-01 08:05:00". A text that does not read gives an invalid value.
+// Conversions in the program's formats: "2024-09-01", "08:05:00". A text that
+// does not read gives an invalid value.
 QString DateToStr(const QDate& date);
-QString DateToStr(TDateTime date);
-QString TimeToStr(const QTime& time);
-QString DateTimeToStr(const QDateTime& dateTime);
-QString DateTimeToStr(TDateTime dateTime);
-QDate StrToDate(const QString& text);
 // A time of day: hours and minutes, seconds optional ("8:05", "08:05:30").
 QTime StrToTime(const QString& text);
-QDateTime StrToDateTime(const QString& text);
 
 // Hue 0..239, saturation and lightness 0..240, as the progress gradient uses them.
 QColor HLSToRGB(int H, int S, int L);

@@ -119,13 +119,6 @@ QString DoubleBytePiece(int lead, int trail, int flags, bool& known)
 
 } // namespace
 
-QString PinyinSyllable(int number)
-{
-  if (number < 1 || number > 405)
-    return {};
-  return QString::fromLatin1(PinyinSyllables[number]);
-}
-
 int PinyinIndexEntry(unsigned char lead, unsigned char trail)
 {
   if (lead < FirstLead || lead > LastLead || trail < FirstTrail || trail > LastTrail)

@@ -22,9 +22,6 @@ QString GetPinyin(const QString& Text, int Flags, int MaxLength);
 // the end of the name.
 QString InstrumentKeyword(const QString& name, int maxLength = 20);
 
-// The syllable with the given number (1..405), empty for any other number.
-QString PinyinSyllable(int number);
-
 // The syllable number that the character index holds for a GBK byte pair, 0 when
 // it holds none or the pair lies outside the index.
 int PinyinIndexEntry(unsigned char lead, unsigned char trail);

@@ -37,7 +37,6 @@ const QString CombinedSchoolTypeCaption = u"完全中学"_s;
 QString SchoolTypeName(int id) { return SchoolTypeNames.value(id); }
 QString SubjectName(int id) { return SubjectNames.value(id); }
 QString SubjectCaption(int id) { return SubjectCaptions.value(id); }
-QString LabTypeName(int id) { return LabTypeNames.value(id); }
 QString StaffTypeName(int id) { return StaffTypeNames.value(id); }
 QString TermName(int id) { return TermNames.value(id); }
 QString ExperimentTypeName(int id) { return ExperimentTypeNames.value(id); }

@@ -31,7 +31,6 @@ extern const QString CombinedSchoolTypeCaption; // "完全中学"
 QString SchoolTypeName(int id);
 QString SubjectName(int id);
 QString SubjectCaption(int id);
-QString LabTypeName(int id);
 QString StaffTypeName(int id);
 QString TermName(int id);
 QString ExperimentTypeName(int id);

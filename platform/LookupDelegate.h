@@ -18,8 +18,6 @@ public:
 
   // The drop-down's columns (grid column list format), e.g. "BookID\t4\tID\tT", "Name\t30\tName\tT".
   void SetListColumns(const QList<GridColumn>& columns) { listColumns_ = columns; }
-  const QList<GridColumn>& ListColumns() const { return listColumns_; }
-  TCachedDataSet* LookupDataSet() const { return lookup_; }
   // The result text of a key; a key without a row shows as empty text.
   QString TextOf(const QVariant& key) const;
 

@@ -16,7 +16,6 @@ public:
 
   // The open cell editor, nullptr when none.
   QWidget* OpenEditor() const { return editor_; }
-  QModelIndex EditorIndex() const { return editorIndex_; }
   // Writes the open editor's value into the model and closes the editor. False
   // (the editor stays open, its text kept) when the model refused the value.
   // True when no editor is open.

@@ -42,7 +42,6 @@ public:
   TDataSetProvider* Provider() const { return provider_; }
   void SetProvider(TDataSetProvider* provider) { provider_ = provider; }
   // Rows per packet (200 by default); below 1 fetches everything at once.
-  int PacketRecords() const { return packetRecords_; }
   void SetPacketRecords(int count) { packetRecords_ = count; }
   // Fields whose values never enter the cache (set before opening).
   QStringList SecretFields() const { return secretFields_; }
@@ -202,7 +201,6 @@ public:
   // While disabled the signals below are held back; EnableControls then resets views.
   void DisableControls() { ++disabled_; }
   void EnableControls();
-  bool ControlsDisabled() const { return disabled_ > 0; }
 
 signals:
   void AboutToReset();

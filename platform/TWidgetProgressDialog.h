@@ -14,7 +14,6 @@ public:
   // The window the progress window is centred over.
   void SetOwner(QWidget* owner) { owner_ = owner; }
   void SetPicture(const QPixmap& picture) { settings_.Picture = picture; }
-  void SetCaption(const QString& caption) { settings_.Caption = caption; }
 
   void SetMin(int value) override;
   void SetMax(int value) override;

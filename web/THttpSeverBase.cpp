@@ -130,6 +130,7 @@ private:
   void WriteNext(const TConnectionPtr& c);
   void Written(const TConnectionPtr& c, const beast::error_code& ec);
   void Linger(const TConnectionPtr& c);
+  void SendFin(const TConnectionPtr& c);
   void DropInput(const TConnectionPtr& c, const std::shared_ptr<std::array<char, 8192>>& scratch);
   void End(const TConnectionPtr& c);
   void TimeUp(const TConnectionPtr& c);
@@ -668,10 +669,17 @@ void THttpSeverBase::Impl::Written(const TConnectionPtr& c, const beast::error_c
 
 void THttpSeverBase::Impl::Linger(const TConnectionPtr& c)
 {
+  SendFin(c);
+  DropInput(c, std::make_shared<std::array<char, 8192>>());
+}
+
+// Our side is done: the client reads to the end of what was sent, and has
+// LingerTime to close its side.
+void THttpSeverBase::Impl::SendFin(const TConnectionPtr& c)
+{
   beast::error_code ignored;
   c->socket.shutdown(tcp::socket::shutdown_send, ignored);
   c->worker.limits.Set(*c, LingerTime);
-  DropInput(c, std::make_shared<std::array<char, 8192>>());
 }
 
 void THttpSeverBase::Impl::DropInput(const TConnectionPtr& c, const std::shared_ptr<std::array<char, 8192>>& scratch)
@@ -703,9 +711,7 @@ void THttpSeverBase::Impl::End(const TConnectionPtr& c)
     return;
   }
   c->ending = true;
-  beast::error_code ignored;
-  c->socket.shutdown(tcp::socket::shutdown_send, ignored);
-  c->worker.limits.Set(*c, LingerTime);
+  SendFin(c);
   Carry(places_.Release(c.get()));
 }
 

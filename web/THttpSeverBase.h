@@ -68,7 +68,6 @@ public:
   int DefaultPort = 80;
   SessionStore& Sessions() { return sessions_; }
   void SetSessionTimeOut(qint64 ms) { sessions_.SetTimeoutMs(ms); }
-  qint64 SessionTimeOut() const { return sessions_.TimeoutMs(); }
 
   // Binds and listens; throws std::runtime_error (nothing left listening) when
   // a binding cannot be made.

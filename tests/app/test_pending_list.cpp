@@ -169,7 +169,7 @@ TEST_F(PendingPageTest, RowShowsTheArrangementsTextsAndTheCalendarsWeekAndWeekda
     SCOPED_TRACE(id);
     Listed(1);
     const QStringList pending = ListRow(int(ListedKeys().indexOf(id)));
-    home->ShowDayList(0, StrToDate(pending[1]));
+    home->ShowDayList(0, QDate::fromString(pending[1], Qt::ISODate));
     int found = -1;
     for (int r = 0; r < day->model()->rowCount(); ++r)
       if (ArrangementList::Key(*day, r) == id)

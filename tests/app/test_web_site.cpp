@@ -228,7 +228,7 @@ TEST_F(WebSiteTest, ServiceActionStopsAndStartsWithTheToolBarsPort)
   window->edtSessionTimeout->SetValue(5);
   window->acService->trigger();
   ASSERT_TRUE(DataModule::HttpServer->IsActive());
-  EXPECT_EQ(DataModule::HttpServer->SessionTimeOut(), 5 * 60000);
+  EXPECT_EQ(DataModule::HttpServer->Sessions().TimeoutMs(), 5 * 60000);
   THttpProbe moved = probe;
   moved.Port = other;
   EXPECT_EQ(moved.Get("/").Status, 200);

@@ -29,6 +29,19 @@ const QString Openssl256Text = u"0500000000000000bac451401fb395650345a7899922bb2
 //   printf 'abc' | openssl enc -aes-192-ecb -K e5ae9ee9aa8ce5aea4000000000000000000000000000000
 const QString Openssl192PaddedText = u"0300000000000000d166fd1870ea1bfece54a67cf7942d4e"_s;
 
+// "plain" under the first 16, 24 and 32 bytes of the pass phrase
+// 0123456789abcdefghijklmnopqrstuvwxyz, for example:
+//   printf 'plain' | cat - <(head -c 11 /dev/zero) |
+//     openssl enc -aes-192-ecb -nopad -K 303132333435363738396162636465666768696a6b6c6d6e
+const QString Openssl128PlainText = u"050000000000000025340163443c2c524ccb2669727e8c00"_s;
+const QString Openssl192PlainText = u"0500000000000000b44038e6f42026410df7cadba2eeb8db"_s;
+const QString Openssl256PlainText = u"0500000000000000ca1d0888d3b299c5bfe2a50c1b7ba1f8"_s;
+
+// The UTF-8 bytes of 澜栖实验室 under AES-192 with the pass phrase 口令:
+//   printf '澜栖实验室' | cat - <(head -c 1 /dev/zero) |
+//     openssl enc -aes-192-ecb -nopad -K e58fa3e4bba4000000000000000000000000000000000000
+const QString OpensslChineseText = u"0f0000000000000078d1eb9489104d065b859da9727bddb3"_s;
+
 TEST(DecryptHexText, PaddingIsNeverTakenOff)
 {
   // Whatever fills the last block comes back; callers trim blanks and control
@@ -63,21 +76,18 @@ TEST(DecryptHexText, KeyBufferIsCutAndZeroFilled)
   // Trailing zero bytes of the pass phrase are the buffer's own fill.
   EXPECT_EQ(DecryptHexBytes(OpensslText, QString::fromUtf8("secret-pass\0\0", 13), 0), OpensslPlain);
   // Only the first 16 bytes count for AES-128.
-  const QString cut = EncryptHexText("plain", u"0123456789abcdef"_s, 0);
-  EXPECT_EQ(DecryptHexBytes(cut, u"0123456789abcdefMORE"_s, 0), QByteArray("plain") + QByteArray(11, '\0'));
-  for (int keySize : {1, 2}) {
-    const QString hex = EncryptHexText("plain", u"0123456789abcdefghijklmnopqrstuvwxyz"_s, keySize);
+  EXPECT_EQ(DecryptHexBytes(Openssl128PlainText, u"0123456789abcdefMORE"_s, 0),
+            QByteArray("plain") + QByteArray(11, '\0'));
+  for (const auto& [keySize, hex] : {std::pair{1, Openssl192PlainText}, std::pair{2, Openssl256PlainText}}) {
     const QString phrase = u"0123456789abcdefghijklmnopqrstuvwxyz"_s.left(keySize == 1 ? 24 : 32);
     EXPECT_EQ(DecryptHexBytes(hex, phrase + u"tail"_s, keySize).left(5), QByteArray("plain")) << keySize;
   }
 }
 
-TEST(DecryptHexText, RoundTripMatchesOpenssl)
+TEST(DecryptHexText, ChineseTextAndPassPhrase)
 {
-  EXPECT_EQ(EncryptHexText("Laboratory key 17", u"secret-pass"_s, 0), OpensslText.toUpper());
-  const QByteArray chinese = u"澜栖实验室"_s.toUtf8();
   QString text;
-  DecryptHexText(EncryptHexText(chinese, u"口令"_s, 1), u"口令"_s, 1, text);
+  DecryptHexText(OpensslChineseText, u"口令"_s, 1, text);
   EXPECT_EQ(TrimBlanks(text), u"澜栖实验室"_s);
 }
 

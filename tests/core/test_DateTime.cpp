@@ -62,4 +62,32 @@ TEST(JulianCalendarDates, RoundTrip)
   }
 }
 
+struct MomentCase {
+  const char* name;
+  TDateTime value;
+  QDateTime expected;
+};
+
+const std::vector<MomentCase> momentCases = {
+    {"Noon", DateTime::FromDate(QDate(2024, 2, 29)) + 0.5, QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0))},
+    // Less than half a millisecond before midnight is the next day's midnight.
+    {"HairBeforeMidnight", DateTime::FromDate(QDate(2025, 12, 31)) + 1 - 1e-9,
+     QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0))},
+};
+
+class MomentTest : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P(MomentTest, ReadsAsDateAndTime)
+{
+  const MomentCase& c = GetParam();
+  EXPECT_EQ(DateTime::ToQDateTime(c.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MomentTest, ::testing::ValuesIn(momentCases), CaseName());
+
+TEST(DateTimeDay, TimeOfDayIsDropped)
+{
+  EXPECT_EQ(DateTime::ToDate(DateTime::FromDate(QDate(2025, 12, 31)) + 0.75), QDate(2025, 12, 31));
+}
+
 } // namespace

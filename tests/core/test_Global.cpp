@@ -262,27 +262,11 @@ TEST(DateFormats, ProgramFormatsAndLocale)
   EXPECT_EQ(qgetenv("LANG"), lang);
   EXPECT_EQ(qgetenv("LC_ALL"), lcAll);
   EXPECT_EQ(qgetenv("LC_TIME"), lcTime);
-  EXPECT_EQ(DateFormats().LongDateFormat, u"yyyy-MM-dd"_s);
-  EXPECT_EQ(DateFormats().ShortTimeFormat, u"HH:mm:ss"_s);
-  EXPECT_EQ(DateFormats().LongTimeFormat, u"HH:mm:ss"_s);
-  EXPECT_EQ(DateFormats().ShortDateFormat, u"yyyy-MM-dd"_s);
-  EXPECT_EQ(DateFormats().DateSeparator, u'-');
-  EXPECT_EQ(DateFormats().TimeSeparator, u':');
   EXPECT_EQ(DateToStr(QDate(2024, 9, 1)), u"2024-09-01"_s);
-  EXPECT_EQ(DateToStr(DateTime::FromDate(QDate(2025, 12, 31)) + 0.75), u"2025-12-31"_s);
-  EXPECT_EQ(TimeToStr(QTime(8, 5, 0)), u"08:05:00"_s);
-  EXPECT_EQ(TimeToStr(QTime(23, 59, 59)), u"23:59:59"_s);
-  EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2024, 2, 29), QTime(14, 0, 9))), u"2024-02-29 14:00:09"_s);
-  EXPECT_EQ(DateTimeToStr(DateTime::FromDate(QDate(2024, 2, 29)) + 0.5), u"2024-02-29 12:00:00"_s);
-  // Less than half a millisecond before midnight is the next day's midnight.
-  EXPECT_EQ(DateTimeToStr(DateTime::FromDate(QDate(2025, 12, 31)) + 1 - 1e-9), u"2026-01-01 00:00:00"_s);
-  EXPECT_EQ(StrToDate(u"2024-09-01"_s), QDate(2024, 9, 1));
-  EXPECT_EQ(StrToDate(u" 2024-9-1 "_s), QDate(2024, 9, 1));
-  EXPECT_FALSE(StrToDate(u"2024/09/01"_s).isValid());
-  EXPECT_FALSE(StrToDate(u"2023-02-29"_s).isValid());
-  EXPECT_EQ(StrToDateTime(u"2024-09-01 08:05:00"_s), QDateTime(QDate(2024, 9, 1), QTime(8, 5)));
-  EXPECT_EQ(StrToDateTime(u"2024-09-01"_s), QDateTime(QDate(2024, 9, 1), QTime(0, 0)));
-  EXPECT_FALSE(StrToDateTime(u"2024-09-01 25:00:00"_s).isValid());
+  // The long time format, hours 00 to 23, reads a time of day back.
+  EXPECT_EQ(StrToTime(u"08:05:00"_s), QTime(8, 5, 0));
+  EXPECT_EQ(StrToTime(u"23:59:59"_s), QTime(23, 59, 59));
+  EXPECT_FALSE(StrToTime(u"25:00:00"_s).isValid());
   EXPECT_EQ(QLocale().name(), u"zh_CN"_s);
   EXPECT_EQ(QLocale().toString(1234567), u"1234567"_s);
   EXPECT_EQ(QLocale().toString(1.5), u"1.5"_s);
@@ -452,7 +436,7 @@ TEST_P(WeeksInZoneTest, SameWeeksInEveryZone)
       const TDateTime date = DateTime::FromQDateTime(QDateTime(c.date, time));
       const TDateTime start = DateTime::FromQDateTime(QDateTime(c.termStart, time));
       EXPECT_EQ(WeekOfTerm(date, start), c.week) << time.toString().toStdString();
-      EXPECT_EQ(DateToStr(WeekStartDate(c.week, start)), DateToStr(c.weekStart));
+      EXPECT_EQ(DateTime::ToDate(WeekStartDate(c.week, start)), c.weekStart);
     }
     // A local date-time that went through UTC and back is the same day.
     const QDateTime viaUtc = QDateTime(c.date, QTime(23, 30)).toUTC().toLocalTime();

@@ -15,6 +15,23 @@ namespace {
 
 using CasePrinter::PrintTo; // gtest prints a case as its name
 
+// The character of a GBK byte pair.
+QString GbkCharacter(int lead, int trail)
+{
+  const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+  return Gbk::Decode(QByteArray(pair, 2));
+}
+
+// A character that the index gives the syllable number, empty when none has it.
+QString CharacterOfSyllable(int number)
+{
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (PinyinIndexEntry(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) == number)
+        return GbkCharacter(lead, trail);
+  return {};
+}
+
 struct PinyinCase {
   const char* name;
   QString text;
@@ -140,7 +157,6 @@ TEST_P(PinyinIndexTest, TellingEntry)
   const QByteArray bytes = Gbk::Encode(c.character);
   ASSERT_EQ(bytes, c.gbk);
   EXPECT_EQ(PinyinIndexEntry(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1])), c.syllable);
-  EXPECT_EQ(PinyinSyllable(c.syllable), QString::fromLatin1(c.text));
   EXPECT_EQ(GetPinyin(c.character, 1, 10), QString::fromLatin1(c.text));
 }
 
@@ -228,10 +244,15 @@ TEST(PinyinSyllables, WholeListInNumberOrder)
       "zui zun zuo - ei m n dia cen nou",
       "jv qv xv lv nv",
   };
+  // Each syllable as the whole reading of a character that the index gives
+  // its number; a number no character has is never read.
   int number = 1;
   for (const char* row : rows)
     for (const QString& syllable : QString::fromLatin1(row).split(u' ')) {
-      EXPECT_EQ(PinyinSyllable(number), syllable == u"-" ? QString() : syllable) << number;
+      const QString character = CharacterOfSyllable(number);
+      if (!character.isEmpty()) {
+        EXPECT_EQ(GetPinyin(character, PinyinFull, 10), syllable) << number;
+      }
       ++number;
     }
   EXPECT_EQ(number, 406);
@@ -295,14 +316,10 @@ TEST(PinyinSymbols, FullWidthAsciiWithAndWithoutOtherSigns)
 
 TEST(PinyinSyllables, NumberedOutOfOrder)
 {
-  EXPECT_EQ(PinyinSyllable(92), u"ji"_s);
-  EXPECT_EQ(PinyinSyllable(394), QString());
-  EXPECT_EQ(PinyinSyllable(398), u"dia"_s);
-  EXPECT_EQ(PinyinSyllable(401), u"jv"_s);
-  EXPECT_EQ(PinyinSyllable(0), QString());
-  EXPECT_EQ(PinyinSyllable(406), QString());
-  for (int n = 1; n <= 405; ++n)
-    EXPECT_LE(PinyinSyllable(n).size(), 6) << n;
+  EXPECT_EQ(GetPinyin(CharacterOfSyllable(92), PinyinFull, 10), u"ji"_s);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      EXPECT_LE(GetPinyin(GbkCharacter(lead, trail), PinyinFull, 20).size(), 6) << lead << ' ' << trail;
 }
 
 } // namespace

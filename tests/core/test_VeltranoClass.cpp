@@ -47,11 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
             "Subjects", &SubjectNames, SubjectName, {u"Subject"_s, u"Physics"_s, u"Chemistry"_s, u"Biology"_s}},
         VocabularyCase{
             "SubjectCaptions", &SubjectCaptions, SubjectCaption, {u"学科"_s, u"物理"_s, u"化学"_s, u"生物"_s}},
-        VocabularyCase{"LabTypes",
-                       &LabTypeNames,
-                       LabTypeName,
-                       {u"实验室类型"_s, u"实验室"_s, u"培养室"_s, u"生物园地"_s, u"实验员室"_s, u"准备室"_s,
-                        u"仪器室"_s, u"药品室"_s, u"危险药品柜"_s, u"危险药品室"_s}},
         VocabularyCase{"StaffTypes",
                        &StaffTypeNames,
                        StaffTypeName,
@@ -83,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                        WeekdayShortName,
                        {u"周日"_s, u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s}}),
     CaseName());
+
+// The laboratory types reach the laboratory page's editor as the whole list.
+TEST(Vocabulary, LabTypesHoldTheirTexts)
+{
+  EXPECT_EQ(LabTypeNames, (QStringList{u"实验室类型"_s, u"实验室"_s, u"培养室"_s, u"生物园地"_s, u"实验员室"_s,
+                                       u"准备室"_s, u"仪器室"_s, u"药品室"_s, u"危险药品柜"_s, u"危险药品室"_s}));
+}
 
 TEST(Vocabulary, CombinedSchoolLiesOutsideTheTable)
 {

@@ -5,6 +5,7 @@
 // without quotes or backquotes, every keyword is the pinyin the record pages
 // would make, and every value lies in its range.
 #include "CatalogueKeywords.h"
+#include "GbkCodec.h"
 #include "IMCode.h"
 #include "test_catalogue_fixture.h"
 
@@ -335,15 +336,19 @@ TEST(CatalogueWordTableTest, EveryWordIsNeededAndReadInEveryRowThatHoldsIt)
     REQUIRE_CATALOGUE(subject.Files);
   const QList<CatalogueKeywords::TWordReading>& words = CatalogueKeywords::WordReadings();
   ASSERT_FALSE(words.isEmpty());
-  QStringList known;
-  for (int n = 1; n <= 405; ++n)
-    known << PinyinSyllable(n);
+  // The syllables that characters read as.
+  std::set<QString> known;
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+      known.insert(GetPinyin(Gbk::Decode(QByteArray(pair, 2)), PinyinFull, 10));
+    }
   Faults faults;
   for (const CatalogueKeywords::TWordReading& w : words) {
     if (w.Syllables.size() != w.Word.size())
       faults.Add(w.Word, "one syllable per character");
     for (const QString& syllable : w.Syllables)
-      if (!known.contains(syllable))
+      if (!known.count(syllable))
         faults.Add(w.Word, "unknown syllable " + syllable);
     const QString alone = GetPinyin(w.Word, 0, 50);
     if (alone == w.Initials)

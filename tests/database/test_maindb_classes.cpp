@@ -172,7 +172,7 @@ protected:
     MainDbTest::SetUp();
     // One room of every type, and a second laboratory.
     for (int type = 1; type <= 9; ++type)
-      Exec("insert into Labs(LabID,LabType,Name) values(?,?,?)", {type, type, LabTypeName(type) + "一"});
+      Exec("insert into Labs(LabID,LabType,Name) values(?,?,?)", {type, type, LabTypeNames.at(type) + "一"});
     Exec("insert into Labs(LabID,LabType,Name,Address) values(10,1,'实验室二','三楼')");
   }
 };

@@ -177,7 +177,7 @@ TEST_F(ServerTest, SetBindingIsIgnoredWhileActive)
   StartServer();
   const QStringList bound = server->ActiveBindings();
   server->SetBinding("127.0.0.1", FreePort(), 5 * 60000);
-  EXPECT_EQ(server->SessionTimeOut(), 60000);
+  EXPECT_EQ(server->Sessions().TimeoutMs(), 60000);
   EXPECT_EQ(server->ActiveBindings(), bound);
   EXPECT_EQ(probe.Get("/").Status, 200);
 }
