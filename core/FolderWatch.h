@@ -1,0 +1,69 @@
+#pragma once
+// Changes in folders as the kernel reports them (inotify), so that a reader
+// tells that nothing changed with one call instead of one look per folder or
+// file: the kernel queues its report before the call that made the change
+// returns, whatever process made it, so a reader that takes the queue after a
+// change has finished always finds it there. Each folder is watched either
+// wholly (itself and every entry in it) or for a few named entries only (a
+// folder above a watched one, where only the entry that leads down matters,
+// or a database's folder, where only its file and journals do). Changes()
+// counts every report on what is watched since the watch began. A report lost
+// to a full queue counts as a change. A folder whose watch ends (removed,
+// renamed, its file system unmounted) counts as a change and is no longer
+// watched, so what rested on it is no longer taken as unchanged. Writes
+// through a memory map of a file are not reported; nothing here writes so.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QSet>
+#include <functional>
+#include <mutex>
+
+class FolderWatch {
+public:
+  // Called under the watch's lock for every counted report, with the entry
+  // named (empty for the folder itself or a lost report).
+  using TReport = std::function<void(QByteArrayView name)>;
+
+  explicit FolderWatch(TReport report = {});
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // False when the kernel gave no watch (none on this system, or its limit
+  // reached): then nothing is watched and callers look for themselves.
+  bool Active() const { return fd_ >= 0; }
+
+  // Watches the folder wholly, and each folder above it up to the root for
+  // the entry that leads to it, so a folder on the way renamed, removed or
+  // replaced is reported too. Only for a path without links (its canonical
+  // path): a link's target could change where no watch sees it. False when
+  // any of them could not be watched.
+  bool WatchPath(const QByteArray& folder);
+  // Watches the entry of this name in the folder (and the folder itself).
+  bool WatchEntry(const QByteArray& folder, const QByteArray& name);
+  // Whether WatchPath's watches for the folder all still stand.
+  bool Watched(const QByteArray& folder) const;
+  // Whether the watch on this folder (any kind) still stands.
+  bool Standing(const QByteArray& folder) const;
+
+  // Takes the kernel's reports so far; the number of changes since the watch
+  // began.
+  quint64 Changes();
+
+private:
+  struct TWatched {
+    QByteArray Folder;
+    bool Whole = false;
+    QSet<QByteArray> Names;
+  };
+  int AddLocked(const QByteArray& folder);
+  void ReadLocked();
+
+  int fd_ = -1;
+  TReport report_;
+  mutable std::mutex lock_;
+  quint64 changes_ = 0;
+  QHash<int, TWatched> byWatch_;
+  QHash<QByteArray, int> byFolder_;
+};
