@@ -11,8 +11,8 @@ namespace {
 
 // Every change of an entry's content, times, rights or place, and of the
 // folder's own; IN_ONLYDIR so a file where a folder was expected is refused.
-constexpr uint32_t WatchedEvents = IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE |
-                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t WatchedEvents =
+    IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
 
 QByteArray WithoutTrailingSlash(QByteArray folder)
 {
@@ -34,10 +34,7 @@ bool Parent(const QByteArray& folder, QByteArray& parent, QByteArray& entry)
 
 } // namespace
 
-FolderWatch::FolderWatch(TReport report) : report_(std::move(report))
-{
-  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-}
+FolderWatch::FolderWatch(TReport report) : report_(std::move(report)) {}
 
 FolderWatch::~FolderWatch()
 {
@@ -45,11 +42,13 @@ FolderWatch::~FolderWatch()
     ::close(fd_);
 }
 
-int FolderWatch::AddLocked(const QByteArray& folder)
+int FolderWatch::AddLocked(const QByteArray& folder, bool onlyFolder)
 {
   if (fd_ < 0)
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ < 0)
     return -1;
-  const int wd = ::inotify_add_watch(fd_, folder.constData(), WatchedEvents);
+  const int wd = ::inotify_add_watch(fd_, folder.constData(), WatchedEvents | (onlyFolder ? IN_ONLYDIR : 0u));
   if (wd < 0)
     return -1;
   const auto it = byWatch_.find(wd);
@@ -99,6 +98,16 @@ bool FolderWatch::WatchEntry(const QByteArray& path, const QByteArray& name)
   return true;
 }
 
+bool FolderWatch::WatchFile(const QByteArray& file)
+{
+  std::lock_guard guard(lock_);
+  const int wd = AddLocked(file, false);
+  if (wd < 0)
+    return false;
+  byWatch_[wd].Whole = true;
+  return true;
+}
+
 bool FolderWatch::Watched(const QByteArray& path) const
 {
   const QByteArray folder = WithoutTrailingSlash(path);
@@ -123,6 +132,19 @@ bool FolderWatch::Standing(const QByteArray& path) const
 {
   std::lock_guard guard(lock_);
   return byFolder_.contains(WithoutTrailingSlash(path));
+}
+
+void FolderWatch::Reset()
+{
+  std::lock_guard guard(lock_);
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  byWatch_.clear();
+  byFolder_.clear();
+  ++changes_;
+  if (report_)
+    report_({});
 }
 
 quint64 FolderWatch::Changes()

@@ -10,7 +10,9 @@
 // counts every report on what is watched since the watch began. A report lost
 // to a full queue counts as a change. A folder whose watch ends (removed,
 // renamed, its file system unmounted) counts as a change and is no longer
-// watched, so what rested on it is no longer taken as unchanged. Writes
+// watched, so what rested on it is no longer taken as unchanged. Where the
+// kernel gives no watch (none on this system, or its limit reached) the calls
+// that add one answer false and callers look for themselves. Writes
 // through a memory map of a file are not reported; nothing here writes so.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,9 +32,9 @@ public:
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
 
-  // False when the kernel gave no watch (none on this system, or its limit
-  // reached): then nothing is watched and callers look for themselves.
-  bool Active() const { return fd_ >= 0; }
+  // Ends every watch and closes the kernel's queue, which the next watch
+  // opens again; counts as a change, so nothing rests on the watches ended.
+  void Reset();
 
   // Watches the folder wholly, and each folder above it up to the root for
   // the entry that leads to it, so a folder on the way renamed, removed or
@@ -42,9 +44,12 @@ public:
   bool WatchPath(const QByteArray& folder);
   // Watches the entry of this name in the folder (and the folder itself).
   bool WatchEntry(const QByteArray& folder, const QByteArray& name);
+  // Watches a file itself: a change through any of its names, its removal or
+  // its renaming. Its folder's watch sees only changes through that folder.
+  bool WatchFile(const QByteArray& file);
   // Whether WatchPath's watches for the folder all still stand.
   bool Watched(const QByteArray& folder) const;
-  // Whether the watch on this folder (any kind) still stands.
+  // Whether the watch on this folder or file (any kind) still stands.
   bool Standing(const QByteArray& folder) const;
 
   // Takes the kernel's reports so far; the number of changes since the watch
@@ -57,9 +62,11 @@ private:
     bool Whole = false;
     QSet<QByteArray> Names;
   };
-  int AddLocked(const QByteArray& folder);
+  int AddLocked(const QByteArray& path, bool folder = true);
   void ReadLocked();
 
+  // Opened by the first watch: a watch that is never asked for holds no
+  // descriptor.
   int fd_ = -1;
   TReport report_;
   mutable std::mutex lock_;
