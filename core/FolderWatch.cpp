@@ -1,5 +1,6 @@
 #include "FolderWatch.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -32,7 +33,26 @@ bool Parent(const QByteArray& folder, QByteArray& parent, QByteArray& entry)
   return !entry.isEmpty();
 }
 
+// The counts a thread's standing look took, for the first watches it asked.
+struct TLook {
+  int Depth = 0;
+  std::array<std::pair<const FolderWatch*, quint64>, 2> Taken{};
+};
+thread_local TLook Look;
+
 } // namespace
+
+FolderWatch::TOneLook::TOneLook()
+{
+  if (Look.Depth++ == 0)
+    Look.Taken = {};
+}
+
+FolderWatch::TOneLook::~TOneLook()
+{
+  if (--Look.Depth == 0)
+    Look.Taken = {};
+}
 
 FolderWatch::FolderWatch(TReport report) : report_(std::move(report)) {}
 
@@ -149,9 +169,23 @@ void FolderWatch::Reset()
 
 quint64 FolderWatch::Changes()
 {
-  std::lock_guard guard(lock_);
-  ReadLocked();
-  return changes_;
+  if (Look.Depth > 0)
+    for (const auto& [watch, count] : Look.Taken)
+      if (watch == this)
+        return count;
+  quint64 count = 0;
+  {
+    std::lock_guard guard(lock_);
+    ReadLocked();
+    count = changes_;
+  }
+  if (Look.Depth > 0)
+    for (auto& slot : Look.Taken)
+      if (!slot.first) {
+        slot = {this, count};
+        break;
+      }
+  return count;
 }
 
 void FolderWatch::ReadLocked()

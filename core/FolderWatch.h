@@ -56,6 +56,18 @@ public:
   // began.
   quint64 Changes();
 
+  // While one stands on a thread, each watch asked there takes the kernel's
+  // reports once and answers that count again: a request's answer rests on
+  // one look, and a change after it is one that the request may or may not
+  // show, as any change made while it is answered.
+  class TOneLook {
+  public:
+    TOneLook();
+    ~TOneLook();
+    TOneLook(const TOneLook&) = delete;
+    TOneLook& operator=(const TOneLook&) = delete;
+  };
+
 private:
   struct TWatched {
     QByteArray Folder;

@@ -614,6 +614,9 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
 std::unique_ptr<TOutgoing> THttpSeverBase::Impl::Respond(const TWireRequest& wire, const std::string& peer,
                                                          qint64& delayMs)
 {
+  // The page, the search for a file and the file itself rest on one look at
+  // the reports of changes to the database and the site's folders.
+  const FolderWatch::TOneLook look;
   THttpRequest request = Wire::RequestOf(wire, peer);
   if (owner_.SessionState)
     request.Session = owner_.sessions_.Find(Wire::SessionCookie(request));
