@@ -765,20 +765,25 @@ const QDateTime KeptFileTime = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC
 
 class KeptFileChangeTest : public ServerBaseTest, public ::testing::WithParamInterface<KeptFileChangeCase> {};
 
+// Over one connection kept alive, as a browser asks, so every request meets
+// the same worker thread; the second answer is the first one's again.
 TEST_P(KeptFileChangeTest, TheNextAnswerIsTheFileAsItIsNow)
 {
   WriteFile("Web/Template/Default/kept.css", "body{color:red}");
   const QString path = folder.File("Web/Template/Default/kept.css");
   ASSERT_NO_FATAL_FAILURE(SetTime(path, KeptFileTime));
   StartLabs();
+  const auto browser = Client("127.0.0.1");
   for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(probe.Get("/kept.css").Body, "body{color:red}") << i;
+    ASSERT_EQ(browser->Get("/kept.css").Body, "body{color:red}") << i;
   GetParam().change(folder, path);
-  const auto answer = probe.Get("/kept.css");
-  if (GetParam().after.isEmpty()) {
-    EXPECT_FALSE(answer.Body.contains("body{")) << answer.Body.left(80).toStdString();
-  } else {
-    EXPECT_EQ(answer.Body, GetParam().after);
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = browser->Get("/kept.css");
+    if (GetParam().after.isEmpty()) {
+      EXPECT_FALSE(answer.Body.contains("body{")) << i << answer.Body.left(80).toStdString();
+    } else {
+      EXPECT_EQ(answer.Body, GetParam().after) << i;
+    }
   }
 }
 
