@@ -14,6 +14,10 @@ namespace {
 // folder's own; IN_ONLYDIR so a file where a folder was expected is refused.
 constexpr uint32_t WatchedEvents =
     IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+// A folder above a watched one only for its entries coming, going and
+// changing rights: the writes to the files beside them (a busy /tmp, say)
+// would fill the queue that every request reads.
+constexpr uint32_t PlaceEvents = WatchedEvents & ~uint32_t(IN_MODIFY);
 
 QByteArray WithoutTrailingSlash(QByteArray folder)
 {
@@ -62,13 +66,14 @@ FolderWatch::~FolderWatch()
     ::close(fd_);
 }
 
-int FolderWatch::AddLocked(const QByteArray& folder, bool onlyFolder)
+int FolderWatch::AddLocked(const QByteArray& folder, uint32_t events, bool onlyFolder)
 {
   if (fd_ < 0)
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0)
     return -1;
-  const int wd = ::inotify_add_watch(fd_, folder.constData(), WatchedEvents | (onlyFolder ? IN_ONLYDIR : 0u));
+  // IN_MASK_ADD: a folder watched for more already keeps what it had.
+  const int wd = ::inotify_add_watch(fd_, folder.constData(), events | IN_MASK_ADD | (onlyFolder ? IN_ONLYDIR : 0u));
   if (wd < 0)
     return -1;
   const auto it = byWatch_.find(wd);
@@ -92,13 +97,13 @@ bool FolderWatch::WatchPath(const QByteArray& path)
   if (!folder.startsWith('/') || !::realpath(folder.constData(), resolved) || folder != QByteArray(resolved))
     return false;
   std::lock_guard guard(lock_);
-  const int wd = AddLocked(folder);
+  const int wd = AddLocked(folder, WatchedEvents);
   if (wd < 0)
     return false;
   byWatch_[wd].Whole = true;
   QByteArray below = folder, parent, entry;
   while (Parent(below, parent, entry)) {
-    const int up = AddLocked(parent);
+    const int up = AddLocked(parent, PlaceEvents);
     if (up < 0)
       return false;
     byWatch_[up].Names.insert(entry);
@@ -111,7 +116,7 @@ bool FolderWatch::WatchEntry(const QByteArray& path, const QByteArray& name)
 {
   const QByteArray folder = WithoutTrailingSlash(path);
   std::lock_guard guard(lock_);
-  const int wd = AddLocked(folder);
+  const int wd = AddLocked(folder, WatchedEvents);
   if (wd < 0)
     return false;
   byWatch_[wd].Names.insert(name);
@@ -121,7 +126,7 @@ bool FolderWatch::WatchEntry(const QByteArray& path, const QByteArray& name)
 bool FolderWatch::WatchFile(const QByteArray& file)
 {
   std::lock_guard guard(lock_);
-  const int wd = AddLocked(file, false);
+  const int wd = AddLocked(file, WatchedEvents, false);
   if (wd < 0)
     return false;
   byWatch_[wd].Whole = true;

@@ -18,6 +18,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QSet>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -74,7 +75,7 @@ private:
     bool Whole = false;
     QSet<QByteArray> Names;
   };
-  int AddLocked(const QByteArray& path, bool folder = true);
+  int AddLocked(const QByteArray& path, uint32_t events, bool folder = true);
   void ReadLocked();
 
   // Opened by the first watch: a watch that is never asked for holds no
