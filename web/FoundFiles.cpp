@@ -52,11 +52,11 @@ std::optional<QString> FoundFiles::Find(const QString& document) const
   if (!entry)
     return std::nullopt;
   // The reports before the stamps: a change after this count shows in the
-  // stamps or in the next count.
-  // A watch that ended was reported, so the count has moved past any Seen
-  // from before, and whether every watch stands is asked only then. One
-  // made again here only counts from the next request: a change between
-  // the look below and the new watch would show nowhere.
+  // stamps or in the next count. A watch that ended was reported, so the
+  // count has moved past any Seen from before, and whether every watch
+  // stands is asked only then. One made again here counts only from the
+  // next request: a change between the look below and the new watch would
+  // show nowhere.
   bool standing = entry->Watched;
   const quint64 reports = standing ? Watch().Changes() : NotSeen;
   if (standing && entry->Seen.load() == reports)
