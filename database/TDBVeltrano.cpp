@@ -2,12 +2,38 @@
 
 #include "SQLite3Utils.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 TDBVeltrano::TDBVeltrano(const QString& fileName, const QString& key, const QString& lockName, int busyTimeout)
     : TSqliteDataBase(fileName, key, lockName, busyTimeout)
 {
+  // The file's folder is watched for the file, its rollback journal and its
+  // write-ahead log: a commit in rollback mode writes the file before it
+  // ends, so a reader that finds no report after a commit ended cannot
+  // exist, and asking SQLite (a lock, a look at the file and a read of its
+  // header on every request) is left for what the reports cannot tell.
+  const QFileInfo file(fileName);
+  const QByteArray name = QFile::encodeName(file.fileName());
+  fileFolder_ = QFile::encodeName(file.absolutePath());
+  fileWatch_ = std::make_unique<FolderWatch>([this, log = name + "-wal"](QByteArrayView entry) {
+    if (entry.isEmpty() || entry == log)
+      logPossible_ = true;
+  });
+  const bool watched = fileWatch_->WatchEntry(fileFolder_, name) &&
+                       fileWatch_->WatchEntry(fileFolder_, name + "-journal") &&
+                       fileWatch_->WatchEntry(fileFolder_, name + "-wal");
+  const QString log = file.absoluteFilePath() + QStringLiteral("-wal");
+  logPossible_ = !watched || QFile::exists(log);
   // A reopened connection is a new SQLite handle whose change count starts
   // from 0 again, over a file that may be another one altogether.
-  Connection()->AfterConnect = [this](TSQLite3DB&) { ++openings_; };
+  Connection()->AfterConnect = [this, watched, log](TSQLite3DB&) {
+    ++openings_;
+    // Reports queued before this look are taken first, so one of a log made
+    // before the reopening does not count against the file as it is now.
+    fileWatch_->Changes();
+    logPossible_ = !watched || QFile::exists(log);
+  };
 }
 
 TDatabaseGeneration TDBVeltrano::Generation() const
@@ -16,11 +42,17 @@ TDatabaseGeneration TDBVeltrano::Generation() const
   TDatabaseGeneration g;
   g.Opening = openings_.load();
   g.Changes = Connection()->TotalChanges();
-  g.Outside = Connection()->DataVersion();
+  // The reports first: one of a write-ahead log among them calls for SQLite's
+  // own count from here on.
+  g.Written = fileWatch_->Changes();
+  if (!logPossible_ && fileWatch_->Standing(fileFolder_))
+    return g;
+  // Offset by one so that it never equals the 0 of a generation told by the
+  // reports alone.
+  const qint64 version = Connection()->DataVersion();
   // A version that could not be read is taken as a change: the state is
   // unknown, so whatever was kept for the old one is not trusted.
-  if (g.Outside < 0)
-    g.Outside = -qint64(++unreadVersions_);
+  g.Outside = version < 0 ? -qint64(++unreadVersions_) : version + 1;
   return g;
 }
 

@@ -7,6 +7,7 @@
 #include "ArrangeRecords.h"
 #include "CalendarRecords.h"
 #include "ClassRecords.h"
+#include "FolderWatch.h"
 #include "PendingRecords.h"
 #include "TListFiller.h"
 #include "TSqliteDataBase.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -31,14 +33,18 @@ class TDBStandard;
 enum class TRecordFile { Seat, Photo };
 
 // One state of the main database as its readers can tell it: every row a
-// statement on the connection changes moves Changes on, every commit of
-// another connection to the file (the web site writes through its own) moves
-// Outside on, and every opening of the connection (a restore, a clear, a
-// compact) starts a new Opening whose counts start again. Equal generations
-// mean no write in between.
+// statement on the connection changes moves Changes on; every write to the
+// file or its journals, by any connection of any process, moves Written on,
+// as the kernel reports it; where that cannot tell (the folder is not
+// watched, or a write-ahead log may be in use, whose commit ends in a shared
+// memory write no report shows) every commit of another connection moves
+// Outside on instead; and every opening of the connection (a restore, a
+// clear, a compact) starts a new Opening whose counts start again. Equal
+// generations mean no write in between.
 struct TDatabaseGeneration {
   quint64 Opening = 0;
   qint64 Changes = 0;
+  quint64 Written = 0;
   qint64 Outside = 0;
   friend bool operator==(const TDatabaseGeneration&, const TDatabaseGeneration&) = default;
 };
@@ -369,6 +375,13 @@ public:
 
 private:
   std::atomic<quint64> openings_{0};
+  // Reports of writes to the file and its journals; made before the first
+  // generation is asked for, so no write after it goes unreported.
+  std::unique_ptr<FolderWatch> fileWatch_;
+  QByteArray fileFolder_;
+  // Whether a write-ahead log may be in use: its file was there when the
+  // connection opened, or has been reported since.
+  std::atomic<bool> logPossible_{true};
   // Generations asked for while the file's version could not be read.
   mutable std::atomic<quint64> unreadVersions_{0};
   // What StockSearchNarrows answered for each text since the file last changed.

@@ -36,6 +36,12 @@ void FoundFiles::Note(TFolders& folders, const QString& folder)
   folders.emplace_back(name, StampOf(name));
 }
 
+FolderWatch& FoundFiles::Watch()
+{
+  static FolderWatch watch;
+  return watch;
+}
+
 std::optional<QString> FoundFiles::Find(const QString& document) const
 {
   std::shared_ptr<const TEntry> entry;
@@ -45,9 +51,26 @@ std::optional<QString> FoundFiles::Find(const QString& document) const
   }
   if (!entry)
     return std::nullopt;
+  // The reports before the stamps: a change after this count shows in the
+  // stamps or in the next count. A watch that ended was reported, so the
+  // count has moved past any Seen from before, and whether every watch
+  // stands is asked only then. One made again here counts only from the
+  // next request: a change between the look below and the new watch would
+  // show nowhere.
+  bool standing = entry->Watched;
+  const quint64 reports = standing ? Watch().Changes() : NotSeen;
+  if (standing && entry->Seen.load() == reports)
+    return entry->Path;
+  for (const auto& [folder, stamp] : entry->Folders)
+    if (standing && !Watch().Watched(folder)) {
+      standing = false;
+      Watch().WatchPath(folder);
+    }
   for (const auto& [folder, stamp] : entry->Folders)
     if (!(StampOf(folder) == stamp))
       return std::nullopt;
+  if (standing)
+    entry->Seen = reports;
   return entry->Path;
 }
 
@@ -57,7 +80,15 @@ void FoundFiles::Keep(const QString& document, const QString& path, TFolders fol
   for (const auto& [folder, stamp] : folders)
     if (stamp.Folder && stamp.ModifiedSec >= now - UnsettledSeconds)
       return;
-  auto entry = std::make_shared<const TEntry>(TEntry{path, std::move(folders)});
+  // Watched from here on; the stamps were taken before, so the first Find
+  // still looks at them once.
+  bool watched = true;
+  for (const auto& [folder, stamp] : folders)
+    watched = stamp.Folder && Watch().WatchPath(folder) && watched;
+  auto entry = std::make_shared<TEntry>();
+  entry->Path = path;
+  entry->Folders = std::move(folders);
+  entry->Watched = watched;
   std::lock_guard guard(lock_);
   if (entries_.size() >= MaxEntries)
     entries_.clear();

@@ -10,9 +10,19 @@
 // changed within the last seconds is not trusted to show a change that follows
 // in the same tick of the file system's clock, so an answer resting on one is
 // not kept. Past MaxEntries documents the memory starts over.
+//
+// The folders are watched besides (FolderWatch), so that an answer whose
+// folders were found unchanged goes out again without a look at any of them
+// while the kernel reports no change in the watched folders since: one call
+// for the whole answer. A report sends the next request back to the stamps,
+// which still decide; a folder that cannot be watched (a link on its way)
+// is looked at every time, as before.
+#include "FolderWatch.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,10 +53,20 @@ public:
   void Keep(const QString& document, const QString& path, TFolders folders);
   void Clear();
 
+  // The watch over the site's folders, shared by the searches and the files
+  // they find, so a request takes the kernel's reports once for each.
+  static FolderWatch& Watch();
+  // The count of reports a kept answer was last found unchanged at: never.
+  static constexpr quint64 NotSeen = ~quint64(0);
+
 private:
   struct TEntry {
     QString Path;
     TFolders Folders;
+    // Whether every folder is watched, and the reports counted when the
+    // stamps were last found as they were.
+    bool Watched = false;
+    mutable std::atomic<quint64> Seen{NotSeen};
   };
   mutable std::mutex lock_;
   QHash<QString, std::shared_ptr<const TEntry>> entries_;

@@ -1,13 +1,42 @@
 #include "StaticFileStore.h"
 
+#include "FoundFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
+
+bool StaticFileStore::Watch(const QString& path, bool& standing)
+{
+  FolderWatch& watch = FoundFiles::Watch();
+  standing = false;
+  const QByteArray file = QFile::encodeName(path);
+  const QByteArray folder = file.left(file.lastIndexOf('/'));
+  // Through a link, what it points at could change where no watch sees it.
+  char resolved[PATH_MAX];
+  if (folder.isEmpty() || !::realpath(file.constData(), resolved) || file != QByteArray(resolved))
+    return false;
+  standing = watch.Watched(folder) && watch.Standing(file);
+  if (standing)
+    return true;
+  return watch.WatchPath(folder) && watch.WatchFile(file);
+}
 
 StaticFileStore::TFile StaticFileStore::Open(const QString& path)
 {
+  // The reports first: a change after them shows in the look at the file
+  // below or in the next count.
+  const quint64 reports = FoundFiles::Watch().Changes();
+  {
+    std::lock_guard guard(lock_);
+    const auto it = kept_.constFind(path);
+    if (it != kept_.constEnd() && it->Seen == reports)
+      return it->File;
+  }
   // One look at the file decides: a kept one whose size and time are still
   // the file's goes out as kept, validators and all.
   struct stat info {};
@@ -17,9 +46,17 @@ StaticFileStore::TFile StaticFileStore::Open(const QString& path)
   const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000;
   if (size < SmallFileLimit) {
     std::lock_guard guard(lock_);
-    const auto it = kept_.constFind(path);
-    if (it != kept_.constEnd() && it->Size == size && it->Modified.toMSecsSinceEpoch() == modifiedMs)
-      return *it;
+    const auto it = kept_.find(path);
+    if (it != kept_.end() && it->File.Size == size && it->File.Modified.toMSecsSinceEpoch() == modifiedMs) {
+      // A watch that ended was reported, so whether they stand is asked only
+      // when the count has moved. One made again here counts from the next
+      // request: a change between the look above and the watch shows nowhere.
+      bool standing = false;
+      Watch(path, standing);
+      if (standing)
+        it->Seen = reports;
+      return it->File;
+    }
   }
   TFile file;
   file.Found = true;
@@ -43,15 +80,19 @@ StaticFileStore::TFile StaticFileStore::Open(const QString& path)
     return file;
   }
   file.Kept = true;
+  // Watched only now, after the count and the look it rests on: the first
+  // request after this one looks at the file once more.
+  bool standing = false;
+  Watch(path, standing);
   std::lock_guard guard(lock_);
   const auto old = kept_.constFind(path);
   if (old != kept_.constEnd())
-    keptBytes_ -= old->Size;
+    keptBytes_ -= old->File.Size;
   if (keptBytes_ + file.Size > KeptBytesLimit) {
     kept_.clear();
     keptBytes_ = 0;
   }
-  kept_.insert(path, file);
+  kept_.insert(path, TKept{file, FoundFiles::NotSeen});
   keptBytes_ += file.Size;
   return file;
 }

@@ -4,7 +4,9 @@
 // and ETag), and, for a small file only, its bytes. Small files are read once
 // and kept in memory until their modification time or size changes; larger
 // ones are sent from disk in pieces, so a big download costs no more memory
-// than a small one.
+// than a small one. A kept file whose folder is watched (FoundFiles::Watch)
+// goes out without a look at the disk while no change has been reported
+// since its size and time were last found as they were.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -44,7 +46,18 @@ public:
   static QDateTime ParseHttpDate(const QByteArray& text);
 
 private:
+  struct TKept {
+    TFile File;
+    // The reports counted when its size and time were last found unchanged
+    // with its folder and itself watched; FoundFiles::NotSeen when not.
+    quint64 Seen;
+  };
+  // Watches the file's folder and the file (a change through another link of
+  // it is reported on the file only); true when both stand, standing when
+  // they stood already.
+  static bool Watch(const QString& path, bool& standing);
+
   mutable std::mutex lock_;
-  QHash<QString, TFile> kept_;
+  QHash<QString, TKept> kept_;
   qint64 keptBytes_ = 0;
 };

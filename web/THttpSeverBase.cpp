@@ -1,6 +1,7 @@
 #include "THttpSeverBase.h"
 
 #include "ConnectionPlaces.h"
+#include "FoundFiles.h"
 #include "SharedState.h"
 #include "TLogFile.h"
 #include "TimeLimits.h"
@@ -196,6 +197,11 @@ void THttpSeverBase::Impl::Listen(const tcp::endpoint& endpoint, bool v6Only, bo
   acceptors_.push_back(std::move(acceptor));
 }
 
+namespace {
+// The servers answering now, over the site's shared folder watch.
+std::atomic<int> ActiveServers{0};
+} // namespace
+
 void THttpSeverBase::Impl::Activate()
 {
   std::lock_guard activation(activation_);
@@ -243,6 +249,7 @@ void THttpSeverBase::Impl::Activate()
   places_.Open({owner_.MaxConnections, owner_.MaxConnectionsPerAddress, owner_.ListenQueue, slowHead, slowHead / 10},
                std::move(counted));
   active_ = true;
+  ++ActiveServers;
   for (auto& w : workers_)
     work_.push_back(asio::make_work_guard(w->io));
   for (auto& acceptor : acceptors_)
@@ -608,6 +615,9 @@ void THttpSeverBase::Impl::Answer(const TConnectionPtr& c)
 std::unique_ptr<TOutgoing> THttpSeverBase::Impl::Respond(const TWireRequest& wire, const std::string& peer,
                                                          qint64& delayMs)
 {
+  // The page, the search for a file and the file itself rest on one look at
+  // the reports of changes to the database and the site's folders.
+  const FolderWatch::TOneLook look;
   THttpRequest request = Wire::RequestOf(wire, peer);
   if (owner_.SessionState)
     request.Session = owner_.sessions_.Find(Wire::SessionCookie(request));
@@ -798,6 +808,10 @@ void THttpSeverBase::Impl::Deactivate()
   // What is still queued holds the last references to its connections; they
   // are freed with the contexts.
   workers_.clear();
+  // The site's folders need no watching while no server answers from them,
+  // and a stopped server leaves no descriptor behind.
+  if (--ActiveServers == 0)
+    FoundFiles::Watch().Reset();
 }
 
 THttpSeverBase::THttpSeverBase() : impl_(std::make_unique<Impl>(*this))

@@ -3,18 +3,34 @@
 // midnight, for anonymous and logged-in browsers; and a kept page is not
 // built again while nothing changes.
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "TCachedDataSet.h"
 #include "TDataSetProvider.h"
 #include "TSQLite3Query.h"
 #include "WebFixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
+
+// Another program writing the file with the key: one statement in a process
+// of its own, which has ended before the next request.
+TEST_CHILD(KeptPagesWriteElsewhere)
+{
+  const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  auto other = TSQLite3DB::CreateForFile(env.value("KEPT_PAGES_FILE"), env.value("KEPT_PAGES_KEY"), 1000);
+  other->Open();
+  other->ExecSQL(env.value("KEPT_PAGES_SQL"));
+  other->Close();
+  return 0;
+}
 
 namespace {
 
@@ -118,6 +134,19 @@ void Restore(KeptPagesTest& test, TDBVeltrano& db)
   EXPECT_NE(test.Served("/"), edited);
 }
 
+void WriteElsewhere(TDBVeltrano& db, const QString& sql)
+{
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KEPT_PAGES_FILE", db.FileName());
+  env.insert("KEPT_PAGES_KEY", db.Connection()->Password());
+  env.insert("KEPT_PAGES_SQL", sql);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), ChildArguments("KeptPagesWriteElsewhere"));
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+}
+
 const std::vector<WriteCase> Writes = {
     {"DesktopEdit", [](KeptPagesTest&, TDBVeltrano& db) { DesktopEdit(db); }},
     {"WebApplication",
@@ -148,6 +177,22 @@ const std::vector<WriteCase> Writes = {
      },
      false, true},
     {"Restore", Restore, false},
+    {"AnotherConnection",
+     [](KeptPagesTest&, TDBVeltrano& db) {
+       auto other = TSQLite3DB::CreateForFile(db.FileName(), db.Connection()->Password(), 1000);
+       other->Open();
+       other->ExecSQL("update ArrangeExperiment set StatusID=2 where ArrangeExperimentID=10");
+     }},
+    {"AnotherProcess",
+     [](KeptPagesTest&, TDBVeltrano& db) {
+       WriteElsewhere(db, "update ArrangeExperiment set StatusID=2 where ArrangeExperimentID=10");
+     }},
+    {"AnotherProcessInLogMode",
+     [](KeptPagesTest& test, TDBVeltrano& db) {
+       db.Connection()->SetWalMode(true);
+       test.ExpectFresh();
+       WriteElsewhere(db, "update ArrangeExperiment set StatusID=2 where ArrangeExperimentID=10");
+     }},
     {"Clear", [](KeptPagesTest&, TDBVeltrano& db) { ASSERT_TRUE(db.ClearData()); }, true, true},
 };
 

@@ -6,12 +6,15 @@
 #include "WaitFor.h"
 #include "WebFixture.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -741,6 +744,100 @@ TEST_F(ServerBaseTest, SmallFilesAreKeptInMemoryAndReadAgainWhenChanged)
   EXPECT_EQ(probe.Get("/kept.css").Body, "body{color:tan}");
   EXPECT_EQ(server->Files().KeptBytes(), 15);
 }
+
+// A kept file asked for until it goes out without a look at the disk, then
+// changed: the next answer is the file as it is now, however it was changed.
+struct KeptFileChangeCase {
+  const char* name;
+  std::function<void(const TempProgramFolder&, const QString& path)> change;
+  QByteArray after; // the body; empty when it is gone (the not-found page)
+};
+void PrintTo(const KeptFileChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void SetTime(const QString& path, const QDateTime& time)
+{
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+const QDateTime KeptFileTime = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+
+class KeptFileChangeTest : public ServerBaseTest, public ::testing::WithParamInterface<KeptFileChangeCase> {};
+
+// Over one connection kept alive, as a browser asks, so every request meets
+// the same worker thread; the second answer is the first one's again.
+TEST_P(KeptFileChangeTest, TheNextAnswerIsTheFileAsItIsNow)
+{
+  WriteFile("Web/Template/Default/kept.css", "body{color:red}");
+  const QString path = folder.File("Web/Template/Default/kept.css");
+  ASSERT_NO_FATAL_FAILURE(SetTime(path, KeptFileTime));
+  StartLabs();
+  const auto browser = Client("127.0.0.1");
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(browser->Get("/kept.css").Body, "body{color:red}") << i;
+  GetParam().change(folder, path);
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = browser->Get("/kept.css");
+    if (GetParam().after.isEmpty()) {
+      EXPECT_FALSE(answer.Body.contains("body{")) << i << answer.Body.left(80).toStdString();
+    } else {
+      EXPECT_EQ(answer.Body, GetParam().after) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptFileChangeTest,
+    ::testing::Values(
+        KeptFileChangeCase{"RewrittenInPlace",
+                           [](const TempProgramFolder&, const QString& path) {
+                             QFile file(path);
+                             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                             file.write("body{color:blue}");
+                           },
+                           "body{color:blue}"},
+        KeptFileChangeCase{"NewTimeOnly",
+                           [](const TempProgramFolder&, const QString& path) {
+                             QFile file(path);
+                             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                             file.write("body{color:tan}");
+                             file.close();
+                             SetTime(path, KeptFileTime.addSecs(10));
+                           },
+                           "body{color:tan}"},
+        // Written through a name in another folder, whose reports the
+        // file's folder does not get.
+        KeptFileChangeCase{"ChangedThroughAnotherLink",
+                           [](const TempProgramFolder& f, const QString& path) {
+                             ASSERT_TRUE(QDir().mkpath(f.File("Outside")));
+                             const QString other = f.File("Outside/hard.css");
+                             ASSERT_EQ(
+                                 ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+                             QFile file(other);
+                             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                             file.write("body{color:lime}");
+                           },
+                           "body{color:lime}"},
+        KeptFileChangeCase{
+            "ReplacedByRename",
+            [](const TempProgramFolder& f, const QString& path) {
+              const QString fresh = f.File("Web/Template/Default/fresh.tmp");
+              QFile file(fresh);
+              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+              file.write("body{color:gray}");
+              file.close();
+              ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+            },
+            "body{color:gray}"},
+        KeptFileChangeCase{"Removed",
+                           [](const TempProgramFolder&, const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, ""},
+        KeptFileChangeCase{"FolderRenamedAway",
+                           [](const TempProgramFolder& f, const QString&) {
+                             ASSERT_TRUE(QDir().rename(f.File("Web/Template/Default"), f.File("Web/Template/Old")));
+                           },
+                           ""}),
+    CaseName());
 
 TEST_F(ServerBaseTest, EveryStaticFileOfTheSiteAnswers304ToASecondFetch)
 {
