@@ -86,10 +86,15 @@ public:
   // the file changes.
   static constexpr int StockSearchNarrowLimit = 1000;
   bool StockSearchNarrows(const QString& text);
+  // The keys of the candidates the search table finds for the text, as a
+  // JSON array; a null text when the text does not narrow. One match gives
+  // both the answer and the keys, kept with it until the file changes.
+  QString StockSearchKeys(const QString& text);
   // The condition that narrows the stock page's search for the text to what
-  // its search table finds, its phrase put in params as :SearchMatch; empty
-  // when walking the page's order is faster. The page's LIKE conditions still
-  // decide, so the rows found and their order are the same either way.
+  // its search table finds, the candidates' keys put in params as
+  // :SearchKeys; empty when walking the page's order is faster. The page's
+  // LIKE conditions still decide, so the rows found and their order are the
+  // same either way.
   QString StockSearchCondition(const QString& text, QMap<QString, QVariant>& params);
 
   // The set-up of the file as its version row holds it (0 until the first-run
@@ -371,10 +376,12 @@ private:
   std::atomic<quint64> openings_{0};
   // Generations asked for while the file's version could not be read.
   mutable std::atomic<quint64> unreadVersions_{0};
-  // What StockSearchNarrows answered for each text since the file last changed.
+  // What the search table found for each text since the file last changed:
+  // the candidates' keys, or a null text for one that does not narrow.
   std::mutex stockSearchMutex_;
   TDatabaseGeneration stockSearchGeneration_;
-  QHash<QString, bool> stockSearchNarrows_;
+  QHash<QString, QString> stockSearchKeys_;
+  qsizetype stockSearchKeptChars_ = 0;
 
   QString StaffContactText(int StaffID);
   // The grade (at a combined school only), type and place conditions of a

@@ -411,40 +411,57 @@ QString TDBVeltrano::StockSearchIndexTable(const QString& text)
   return length >= 3 ? StockSearchTable : StockShortSearchTable;
 }
 
-bool TDBVeltrano::StockSearchNarrows(const QString& text)
+bool TDBVeltrano::StockSearchNarrows(const QString& text) { return !StockSearchKeys(text).isNull(); }
+
+QString TDBVeltrano::StockSearchKeys(const QString& text)
 {
   const QString table = StockSearchIndexTable(text);
   if (table.isEmpty())
-    return false;
+    return {};
   // The answer for a text stays good until the file changes: a search typed
-  // again (or after a look at another page) does not count again. Whatever
+  // again (or after a look at another page) matches nothing again. Whatever
   // the answer, the rows found are the same; it only picks the faster way.
   const std::lock_guard guard(stockSearchMutex_);
   const TDatabaseGeneration now = Generation();
   if (!(stockSearchGeneration_ == now)) {
-    stockSearchNarrows_.clear();
+    stockSearchKeys_.clear();
+    stockSearchKeptChars_ = 0;
     stockSearchGeneration_ = now;
   }
-  if (const auto known = stockSearchNarrows_.constFind(text); known != stockSearchNarrows_.cend())
+  if (const auto known = stockSearchKeys_.constFind(text); known != stockSearchKeys_.cend())
     return *known;
-  // Counting stops at the limit, so a text in every row costs no more than
-  // one that is rare.
-  const bool narrows = GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
-                                    .arg(table)
-                                    .arg(StockSearchNarrowLimit),
-                                {PageStatements::FullTextPhrase(text)}) < StockSearchNarrowLimit;
+  // The one match both counts the candidates and lists them; counting stops
+  // at the limit, so a text in every row costs no more than one that is rare.
+  QString keys;
+  const auto found = GetTable(QStringLiteral("select count(*),json_group_array(rowid) from "
+                                             "(select rowid from %1 where %1 match ? limit %2)")
+                                  .arg(table)
+                                  .arg(StockSearchNarrowLimit),
+                              {PageStatements::FullTextPhrase(text)});
+  if (!found || !found->MoveFirst())
+    return {}; // logged; the walk finds the rows all the same
+  if (found->FieldAsInteger(0) < StockSearchNarrowLimit)
+    keys = found->FieldAsString(1);
+  // Keys read inside a transaction are not kept: a rollback can bring back
+  // rows they lack without the file's generation telling.
+  if (Connection()->InTransaction())
+    return keys;
   // A user types a few hundred texts in a session at most; the bound only
   // keeps a program left searching for days from growing.
-  if (stockSearchNarrows_.size() >= 4096)
-    stockSearchNarrows_.clear();
-  stockSearchNarrows_.insert(text, narrows);
-  return narrows;
+  if (stockSearchKeys_.size() >= 4096 || stockSearchKeptChars_ >= 4 * 1024 * 1024) {
+    stockSearchKeys_.clear();
+    stockSearchKeptChars_ = 0;
+  }
+  stockSearchKeys_.insert(text, keys);
+  stockSearchKeptChars_ += keys.size();
+  return keys;
 }
 
 QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVariant>& params)
 {
-  if (!StockSearchNarrows(text))
+  const QString keys = StockSearchKeys(text);
+  if (keys.isNull())
     return {};
-  params.insert(QStringLiteral("SearchMatch"), PageStatements::FullTextPhrase(text));
-  return PageStatements::StockSearchIndexed(StockSearchIndexTable(text), QStringLiteral("SearchMatch"));
+  params.insert(QStringLiteral("SearchKeys"), keys);
+  return PageStatements::StockSearchFound(QStringLiteral("SearchKeys"));
 }
