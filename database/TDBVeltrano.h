@@ -81,14 +81,19 @@ public:
   // Whether the search table narrows a stock search for the text (trimmed,
   // as typed) to few enough rows that reading them and sorting them in the
   // page's order costs less than walking that order to the first packet:
-  // fewer candidates than StockSearchNarrowLimit. A text that most rows hold
-  // is found sooner by the walk, which stops early. Answers are kept until
-  // the file changes.
+  // fewer candidates than StockSearchNarrowLimitFor the stock's size, from
+  // StockSearchNarrowLimit to StockSearchNarrowCeiling. A text that most
+  // rows hold is found sooner by the walk, which stops early. Answers are
+  // kept until the file changes.
   static constexpr int StockSearchNarrowLimit = 1000;
+  static constexpr int StockSearchNarrowCeiling = 3000;
+  static int StockSearchNarrowLimitFor(qint64 rows);
   bool StockSearchNarrows(const QString& text);
   // The keys of the candidates the search table finds for the text, as a
   // JSON array; a null text when the text does not narrow. One match gives
-  // both the answer and the keys, kept with it until the file changes.
+  // both the answer and the keys, kept with it until the file changes; a
+  // text that holds a kept text which narrows takes that one's keys and
+  // matches nothing.
   QString StockSearchKeys(const QString& text);
   // The condition that narrows the stock page's search for the text to what
   // its search table finds, the candidates' keys put in params as
@@ -382,6 +387,8 @@ private:
   TDatabaseGeneration stockSearchGeneration_;
   QHash<QString, QString> stockSearchKeys_;
   qsizetype stockSearchKeptChars_ = 0;
+  // The count of candidates from which the walk is faster, for this generation.
+  int stockSearchLimit_ = 0;
 
   QString StaffContactText(int StaffID);
   // The grade (at a combined school only), type and place conditions of a

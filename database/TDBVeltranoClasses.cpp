@@ -13,6 +13,9 @@
 #include "TSQLite3DB.h"
 #include "VeltranoClass.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A detail line whose text is empty is left out.
@@ -411,6 +414,18 @@ QString TDBVeltrano::StockSearchIndexTable(const QString& text)
   return length >= 3 ? StockSearchTable : StockShortSearchTable;
 }
 
+int TDBVeltrano::StockSearchNarrowLimitFor(qint64 rows)
+{
+  // The walk reads about a packet times rows / candidates entries of the
+  // ordered index before its first packet is full; the candidates cost one
+  // read of a row each, from anywhere in the file. The two meet near the
+  // square root of forty times the rows (2,000 at 100,000 rows) while the
+  // file stays in the page cache; past it each row read deciphers a page,
+  // and the point where they meet stops growing.
+  return std::clamp(int(std::sqrt(40.0 * double(std::max<qint64>(rows, 0)))), StockSearchNarrowLimit,
+                    StockSearchNarrowCeiling);
+}
+
 bool TDBVeltrano::StockSearchNarrows(const QString& text) { return !StockSearchKeys(text).isNull(); }
 
 QString TDBVeltrano::StockSearchKeys(const QString& text)
@@ -426,21 +441,37 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
   if (!(stockSearchGeneration_ == now)) {
     stockSearchKeys_.clear();
     stockSearchKeptChars_ = 0;
+    stockSearchLimit_ = 0;
     stockSearchGeneration_ = now;
   }
   if (const auto known = stockSearchKeys_.constFind(text); known != stockSearchKeys_.cend())
     return *known;
+  // A row that holds the text holds every part of it: the candidates of a
+  // kept part that narrows are candidates of the text too, and the page's
+  // LIKE conditions decide as ever. So a text typed one character further
+  // reads no index, only the rows of the fewest such candidates.
+  const QString* fewest = nullptr;
+  for (auto kept = stockSearchKeys_.cbegin(); kept != stockSearchKeys_.cend(); ++kept)
+    if (!kept->isNull() && (!fewest || kept->size() < fewest->size()) && text.contains(kept.key()))
+      fewest = &*kept;
+  if (fewest)
+    return *fewest;
+  // The span of the keys stands for the count of rows, which would read them all.
+  if (stockSearchLimit_ == 0)
+    stockSearchLimit_ = StockSearchNarrowLimitFor(GetInt64(
+        QStringLiteral("select coalesce(max(InstrumentInOutID)-min(InstrumentInOutID)+1,0) from InstrumentInOut")));
+  const int limit = stockSearchLimit_;
   // The one match both counts the candidates and lists them; counting stops
   // at the limit, so a text in every row costs no more than one that is rare.
   QString keys;
   const auto found = GetTable(QStringLiteral("select count(*),json_group_array(rowid) from "
                                              "(select rowid from %1 where %1 match ? limit %2)")
                                   .arg(table)
-                                  .arg(StockSearchNarrowLimit),
+                                  .arg(limit),
                               {PageStatements::FullTextPhrase(text)});
   if (!found || !found->MoveFirst())
     return {}; // logged; the walk finds the rows all the same
-  if (found->FieldAsInteger(0) < StockSearchNarrowLimit)
+  if (found->FieldAsInteger(0) < limit)
     keys = found->FieldAsString(1);
   // Keys read inside a transaction are not kept: a rollback can bring back
   // rows they lack without the file's generation telling.

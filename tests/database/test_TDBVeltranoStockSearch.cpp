@@ -553,7 +553,12 @@ TEST_P(StockSearchKeysTest, FindsWhatMatchingTheTableInTheStatementFound)
        "('sb',3,'011','烧杯',1,'玻璃'),('jjdz',2,'011','酒精灯罩',1,'量筒用'),('tp',2,'001','天平',1,'jjd')");
   const QString text = QString::fromUtf8(GetParam().text);
   const QStringList before = FormerSearch(text);
-  EXPECT_EQ(KeyedSearch(text), before);
+  // Another rare text first, whose keys are kept beside the text's and
+  // belong to none of its parts; then the text typed one character at a
+  // time, as search on type runs it, then again.
+  EXPECT_EQ(KeyedSearch("tp"), FormerSearch("tp"));
+  for (qsizetype n = 1; n <= text.size(); ++n)
+    EXPECT_EQ(KeyedSearch(text.left(n)), FormerSearch(text.left(n))) << text.left(n).toStdString();
   EXPECT_EQ(KeyedSearch(text), before) << "typed again";
   EXPECT_EQ(before.isEmpty(), std::string(GetParam().name) == "NothingHoldsIt");
   // A change of the stock: a new row holding the text, an old one losing it.
@@ -566,8 +571,49 @@ TEST_P(StockSearchKeysTest, FindsWhatMatchingTheTableInTheStatementFound)
              .arg(before.back()));
   const QStringList after = FormerSearch(text);
   EXPECT_NE(after, before);
+  for (qsizetype n = 1; n <= text.size(); ++n)
+    EXPECT_EQ(KeyedSearch(text.left(n)), FormerSearch(text.left(n))) << text.left(n).toStdString();
   EXPECT_EQ(KeyedSearch(text), after);
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockSearchKeysTest, ::testing::ValuesIn(KeysCases), CaseName());
+
+// A large stock narrows a search to more candidates before walking its order
+// is the faster way: the limit grows with the span of the stock's keys, up
+// to a ceiling.
+namespace {
+
+struct LimitCase {
+  const char* name;
+  qint64 farKey; // 0: none
+  int rowsHoldingIt;
+  bool narrows;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+class StockSearchLimitTest : public StockSearchTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(StockSearchLimitTest, GrowsWithTheStock)
+{
+  AddCommonRows(GetParam().rowsHoldingIt);
+  if (GetParam().farKey > 0)
+    Exec(QStringLiteral("insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
+                        "values(%1,'zz',2,'999','量筒',1)")
+             .arg(GetParam().farKey));
+  EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
+  EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchLimitTest,
+                         ::testing::Values(LimitCase{"ASmallStock", 0, 1500, false},
+                                           LimitCase{"AHundredThousandKeys", 100000, 1500, true},
+                                           LimitCase{"AHundredThousandKeysAndMoreCandidates", 100000, 2000, false},
+                                           LimitCase{"AMillionKeys", 1000000, 2900, true},
+                                           LimitCase{"AMillionKeysAndMoreCandidates", 1000000,
+                                                     TDBVeltrano::StockSearchNarrowCeiling, false}),
+                         CaseName());
