@@ -362,31 +362,35 @@ bool TDBVeltrano::UpgradeStockSearch()
   // Nothing ranks what either table finds, so neither keeps column sizes
   // (which only ranking reads): they are a row of their own for every stock
   // row, written again whenever a row's texts change, and an apply of many
-  // rows wrote their pages beside the index's own. A trigram table made
-  // with them goes, with its triggers, and is made and filled anew.
+  // rows wrote their pages beside the index's own. Nor does the table of
+  // characters and pairs keep where in a row its tokens stand: a text it
+  // serves is one token, so it never matches a phrase of several, and the
+  // positions only made what it writes for every changed row larger. A
+  // table made otherwise goes, with its triggers, and is made and filled
+  // anew.
+  const QString trigramOptions = QStringLiteral("tokenize='trigram case_sensitive 0',columnsize=0");
+  const QString pairOptions =
+      QStringLiteral("tokenize='%1',columnsize=0,detail=none").arg(QLatin1String(PairTokenizerName));
   const auto schema = [this](const QString& name) {
     return GetString(QStringLiteral("select sql from sqlite_master where name=?"), false, {name});
   };
-  const auto sized = [&](const QString& table) {
+  const auto outdated = [&](const QString& table) {
     const QString sql = schema(table);
-    return !sql.isEmpty() && !sql.contains(QLatin1String("columnsize=0"));
+    return !sql.isEmpty() && !sql.contains(table == StockSearchTable ? trigramOptions : pairOptions);
   };
   QStringList lines;
   for (const QString& table : {StockSearchTable, StockShortSearchTable})
-    if (sized(table))
+    if (outdated(table))
       lines << DropTableAndTriggers(table);
     else
       lines << DropTriggers(*this, table);
-  const auto missing = [&](const QString& table) { return schema(table).isEmpty() || sized(table); };
+  const auto missing = [&](const QString& table) { return schema(table).isEmpty() || outdated(table); };
   lines << ChangesLines();
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
   // narrow.
-  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0',columnsize=0"),
-                            missing(StockSearchTable));
-  lines << SearchTableLines(StockShortSearchTable,
-                            QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
-                            missing(StockShortSearchTable));
+  lines << SearchTableLines(StockSearchTable, trigramOptions, missing(StockSearchTable));
+  lines << SearchTableLines(StockShortSearchTable, pairOptions, missing(StockShortSearchTable));
   const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
   // Notes a batch left behind (none, as they commit with it) are taken in too,
   // by the tables that are kept: one filled anew holds the rows as they are.

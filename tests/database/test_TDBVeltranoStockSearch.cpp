@@ -5,6 +5,7 @@
 
 #include "CaseName.h"
 #include "PageStatements.h"
+#include "PairTokenizer.h"
 
 namespace {
 
@@ -258,6 +259,43 @@ TEST_F(StockSearchTest, ATrigramTableWithColumnSizesIsMadeAnew)
   ExpectTheIndexFindsWhatLikeFinds();
   EXPECT_EQ(Indexed("烧杯甲"), QList<qint64>{3});
   EXPECT_TRUE(Indexed("bcdXYZ").isEmpty());
+}
+
+// A file whose table of characters and pairs keeps its tokens' positions
+// (as the first ones did) gets it made anew without them and filled from its
+// stock; it finds the rows it found before, and a batch keeps it in step.
+TEST_F(StockSearchTest, ATableOfPairsWithPositionsIsMadeAnew)
+{
+  const QString table = TDBVeltrano::StockShortSearchTable;
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdab',2,'003','量筒',1)");
+  DropTheIndex(table);
+  Exec(QStringLiteral("create virtual table %1 using fts5(%2,content='InstrumentInOut',"
+                      "content_rowid='InstrumentInOutID',tokenize='%3',columnsize=0)")
+           .arg(table, SearchedColumns, QLatin1String(PairTokenizerName)));
+  Exec(QStringLiteral("insert into %1(%1) values('rebuild')").arg(table));
+  MakeRowByRowTriggers(table);
+  Exec("update InstrumentInOut set Remark='xq' where NO='002'");
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  ASSERT_TRUE(db->Upgrade()) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(db->GetString("select sql from sqlite_master where name=?", false, {table}).contains("detail=none"));
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='trigger' and sql like ?",
+                         {QStringLiteral("%") + TSQLite3DB::IndexUpkeepFunction + "%"}),
+            9);
+  EXPECT_EQ(Indexed("ab"), (QList<qint64>{1, 3}));
+  EXPECT_EQ(Indexed("xq"), QList<qint64>{2});
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  TSQLite3DB& c = *db->Connection();
+  c.BeginTransaction();
+  c.BatchIndexUpkeep();
+  c.ExecSQL("update InstrumentInOut set Name='烧杯' where NO='001'");
+  c.ExecSQL("delete from InstrumentInOut where NO='002'");
+  c.ExecSQL("update InstrumentInOut set Spec='杯甲' where NO='003'");
+  c.Commit();
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_EQ(Indexed("杯"), (QList<qint64>{1, 3}));
+  EXPECT_TRUE(Indexed("xq").isEmpty());
 }
 
 TEST_F(StockSearchTest, AFreshFileHasTheIndexAndItFindsTheRows)
