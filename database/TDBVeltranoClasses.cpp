@@ -460,10 +460,12 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
       fewest = &*kept;
   if (fewest)
     return *fewest;
-  // The span of the keys stands for the count of rows, which would read them all.
+  // The span of the keys stands for the count of rows, which would read them
+  // all. Each end apart: both in one select would read every row too.
   if (stockSearchLimit_ == 0)
-    stockSearchLimit_ = StockSearchNarrowLimitFor(GetInt64(
-        QStringLiteral("select coalesce(max(InstrumentInOutID)-min(InstrumentInOutID)+1,0) from InstrumentInOut")));
+    stockSearchLimit_ = StockSearchNarrowLimitFor(
+        GetInt64(QStringLiteral("select coalesce((select max(InstrumentInOutID) from InstrumentInOut)-"
+                                "(select min(InstrumentInOutID) from InstrumentInOut)+1,0)")));
   const int limit = stockSearchLimit_;
   // The one match both counts the candidates and lists them; counting stops
   // at the limit, so a text in every row costs no more than one that is rare.
