@@ -223,9 +223,9 @@ QString AnyOf(const QStringList& conditions)
   return QLatin1Char('(') + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString StockSearchIndexed(const QString& table, const QString& param)
+QString StockSearchFound(const QString& param)
 {
-  return QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :%2)").arg(table, param);
+  return QStringLiteral("InstrumentInOutID in (select value from json_each(:%1))").arg(param);
 }
 
 QString FullTextPhrase(const QString& text)

@@ -59,8 +59,9 @@ QString ColumnLike(const QString& column, const QString& param);
 QString NotAbandoned();
 // Any one of the conditions holds: "(a or b)".
 QString AnyOf(const QStringList& conditions);
-// The stock rows a full-text search table finds for the phrase :param.
-QString StockSearchIndexed(const QString& table, const QString& param);
+// The stock rows whose keys the JSON array :param lists (the keys a
+// full-text search table found).
+QString StockSearchFound(const QString& param);
 // The text as one full-text phrase: in double quotes, a double quote in it
 // doubled, so no character of it is read as query syntax.
 QString FullTextPhrase(const QString& text);

@@ -87,15 +87,25 @@ public:
   // Whether the search table narrows a stock search for the text (trimmed,
   // as typed) to few enough rows that reading them and sorting them in the
   // page's order costs less than walking that order to the first packet:
-  // fewer candidates than StockSearchNarrowLimit. A text that most rows hold
-  // is found sooner by the walk, which stops early. Answers are kept until
-  // the file changes.
+  // fewer candidates than StockSearchNarrowLimitFor the stock's size, from
+  // StockSearchNarrowLimit to StockSearchNarrowCeiling. A text that most
+  // rows hold is found sooner by the walk, which stops early. Answers are
+  // kept until the file changes.
   static constexpr int StockSearchNarrowLimit = 1000;
+  static constexpr int StockSearchNarrowCeiling = 3000;
+  static int StockSearchNarrowLimitFor(qint64 rows);
   bool StockSearchNarrows(const QString& text);
+  // The keys of the candidates the search table finds for the text, as a
+  // JSON array; a null text when the text does not narrow. One match gives
+  // both the answer and the keys, kept with it until the file changes; a
+  // text that holds a kept text which narrows takes that one's keys and
+  // matches nothing.
+  QString StockSearchKeys(const QString& text);
   // The condition that narrows the stock page's search for the text to what
-  // its search table finds, its phrase put in params as :SearchMatch; empty
-  // when walking the page's order is faster. The page's LIKE conditions still
-  // decide, so the rows found and their order are the same either way.
+  // its search table finds, the candidates' keys put in params as
+  // :SearchKeys; empty when walking the page's order is faster. The page's
+  // LIKE conditions still decide, so the rows found and their order are the
+  // same either way.
   QString StockSearchCondition(const QString& text, QMap<QString, QVariant>& params);
 
   // The set-up of the file as its version row holds it (0 until the first-run
@@ -384,10 +394,14 @@ private:
   std::atomic<bool> logPossible_{true};
   // Generations asked for while the file's version could not be read.
   mutable std::atomic<quint64> unreadVersions_{0};
-  // What StockSearchNarrows answered for each text since the file last changed.
+  // What the search table found for each text since the file last changed:
+  // the candidates' keys, or a null text for one that does not narrow.
   std::mutex stockSearchMutex_;
   TDatabaseGeneration stockSearchGeneration_;
-  QHash<QString, bool> stockSearchNarrows_;
+  QHash<QString, QString> stockSearchKeys_;
+  qsizetype stockSearchKeptChars_ = 0;
+  // The count of candidates from which the walk is faster, for this generation.
+  int stockSearchLimit_ = 0;
 
   QString StaffContactText(int StaffID);
   // The grade (at a combined school only), type and place conditions of a

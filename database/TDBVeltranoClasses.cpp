@@ -13,6 +13,9 @@
 #include "TSQLite3DB.h"
 #include "VeltranoClass.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A detail line whose text is empty is left out.
@@ -359,31 +362,35 @@ bool TDBVeltrano::UpgradeStockSearch()
   // Nothing ranks what either table finds, so neither keeps column sizes
   // (which only ranking reads): they are a row of their own for every stock
   // row, written again whenever a row's texts change, and an apply of many
-  // rows wrote their pages beside the index's own. A trigram table made
-  // with them goes, with its triggers, and is made and filled anew.
+  // rows wrote their pages beside the index's own. Nor does the table of
+  // characters and pairs keep where in a row its tokens stand: a text it
+  // serves is one token, so it never matches a phrase of several, and the
+  // positions only made what it writes for every changed row larger. A
+  // table made otherwise goes, with its triggers, and is made and filled
+  // anew.
+  const QString trigramOptions = QStringLiteral("tokenize='trigram case_sensitive 0',columnsize=0");
+  const QString pairOptions =
+      QStringLiteral("tokenize='%1',columnsize=0,detail=none").arg(QLatin1String(PairTokenizerName));
   const auto schema = [this](const QString& name) {
     return GetString(QStringLiteral("select sql from sqlite_master where name=?"), false, {name});
   };
-  const auto sized = [&](const QString& table) {
+  const auto outdated = [&](const QString& table) {
     const QString sql = schema(table);
-    return !sql.isEmpty() && !sql.contains(QLatin1String("columnsize=0"));
+    return !sql.isEmpty() && !sql.contains(table == StockSearchTable ? trigramOptions : pairOptions);
   };
   QStringList lines;
   for (const QString& table : {StockSearchTable, StockShortSearchTable})
-    if (sized(table))
+    if (outdated(table))
       lines << DropTableAndTriggers(table);
     else
       lines << DropTriggers(*this, table);
-  const auto missing = [&](const QString& table) { return schema(table).isEmpty() || sized(table); };
+  const auto missing = [&](const QString& table) { return schema(table).isEmpty() || outdated(table); };
   lines << ChangesLines();
   // case_sensitive 0 folds case beyond ASCII, where LIKE does not: the
   // trigram index finds a superset that the page's LIKE conditions then
   // narrow.
-  lines << SearchTableLines(StockSearchTable, QStringLiteral("tokenize='trigram case_sensitive 0',columnsize=0"),
-                            missing(StockSearchTable));
-  lines << SearchTableLines(StockShortSearchTable,
-                            QStringLiteral("tokenize='%1',columnsize=0").arg(QLatin1String(PairTokenizerName)),
-                            missing(StockShortSearchTable));
+  lines << SearchTableLines(StockSearchTable, trigramOptions, missing(StockSearchTable));
+  lines << SearchTableLines(StockShortSearchTable, pairOptions, missing(StockShortSearchTable));
   const QStringList batchEnd = BatchEndLines({StockSearchTable, StockShortSearchTable});
   // Notes a batch left behind (none, as they commit with it) are taken in too,
   // by the tables that are kept: one filled anew holds the rows as they are.
@@ -411,40 +418,87 @@ QString TDBVeltrano::StockSearchIndexTable(const QString& text)
   return length >= 3 ? StockSearchTable : StockShortSearchTable;
 }
 
-bool TDBVeltrano::StockSearchNarrows(const QString& text)
+int TDBVeltrano::StockSearchNarrowLimitFor(qint64 rows)
+{
+  // The walk reads about a packet times rows / candidates entries of the
+  // ordered index before its first packet is full; the candidates cost one
+  // read of a row each, from anywhere in the file. The two meet near the
+  // square root of forty times the rows (2,000 at 100,000 rows) while the
+  // file stays in the page cache; past it each row read deciphers a page,
+  // and the point where they meet stops growing.
+  return std::clamp(int(std::sqrt(40.0 * double(std::max<qint64>(rows, 0)))), StockSearchNarrowLimit,
+                    StockSearchNarrowCeiling);
+}
+
+bool TDBVeltrano::StockSearchNarrows(const QString& text) { return !StockSearchKeys(text).isNull(); }
+
+QString TDBVeltrano::StockSearchKeys(const QString& text)
 {
   const QString table = StockSearchIndexTable(text);
   if (table.isEmpty())
-    return false;
+    return {};
   // The answer for a text stays good until the file changes: a search typed
-  // again (or after a look at another page) does not count again. Whatever
+  // again (or after a look at another page) matches nothing again. Whatever
   // the answer, the rows found are the same; it only picks the faster way.
   const std::lock_guard guard(stockSearchMutex_);
   const TDatabaseGeneration now = Generation();
   if (!(stockSearchGeneration_ == now)) {
-    stockSearchNarrows_.clear();
+    stockSearchKeys_.clear();
+    stockSearchKeptChars_ = 0;
+    stockSearchLimit_ = 0;
     stockSearchGeneration_ = now;
   }
-  if (const auto known = stockSearchNarrows_.constFind(text); known != stockSearchNarrows_.cend())
+  if (const auto known = stockSearchKeys_.constFind(text); known != stockSearchKeys_.cend())
     return *known;
-  // Counting stops at the limit, so a text in every row costs no more than
-  // one that is rare.
-  const bool narrows = GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
-                                    .arg(table)
-                                    .arg(StockSearchNarrowLimit),
-                                {PageStatements::FullTextPhrase(text)}) < StockSearchNarrowLimit;
+  // A row that holds the text holds every part of it: the candidates of a
+  // kept part that narrows are candidates of the text too, and the page's
+  // LIKE conditions decide as ever. So a text typed one character further
+  // reads no index, only the rows of the fewest such candidates.
+  const QString* fewest = nullptr;
+  for (auto kept = stockSearchKeys_.cbegin(); kept != stockSearchKeys_.cend(); ++kept)
+    if (!kept->isNull() && (!fewest || kept->size() < fewest->size()) && text.contains(kept.key()))
+      fewest = &*kept;
+  if (fewest)
+    return *fewest;
+  // The span of the keys stands for the count of rows, which would read them
+  // all. Each end apart: both in one select would read every row too.
+  if (stockSearchLimit_ == 0)
+    stockSearchLimit_ = StockSearchNarrowLimitFor(
+        GetInt64(QStringLiteral("select coalesce((select max(InstrumentInOutID) from InstrumentInOut)-"
+                                "(select min(InstrumentInOutID) from InstrumentInOut)+1,0)")));
+  const int limit = stockSearchLimit_;
+  // The one match both counts the candidates and lists them; counting stops
+  // at the limit, so a text in every row costs no more than one that is rare.
+  QString keys;
+  const auto found = GetTable(QStringLiteral("select count(*),json_group_array(rowid) from "
+                                             "(select rowid from %1 where %1 match ? limit %2)")
+                                  .arg(table)
+                                  .arg(limit),
+                              {PageStatements::FullTextPhrase(text)});
+  if (!found || !found->MoveFirst())
+    return {}; // logged; the walk finds the rows all the same
+  if (found->FieldAsInteger(0) < limit)
+    keys = found->FieldAsString(1);
+  // Keys read inside a transaction are not kept: a rollback can bring back
+  // rows they lack without the file's generation telling.
+  if (Connection()->InTransaction())
+    return keys;
   // A user types a few hundred texts in a session at most; the bound only
   // keeps a program left searching for days from growing.
-  if (stockSearchNarrows_.size() >= 4096)
-    stockSearchNarrows_.clear();
-  stockSearchNarrows_.insert(text, narrows);
-  return narrows;
+  if (stockSearchKeys_.size() >= 4096 || stockSearchKeptChars_ >= 4 * 1024 * 1024) {
+    stockSearchKeys_.clear();
+    stockSearchKeptChars_ = 0;
+  }
+  stockSearchKeys_.insert(text, keys);
+  stockSearchKeptChars_ += keys.size();
+  return keys;
 }
 
 QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVariant>& params)
 {
-  if (!StockSearchNarrows(text))
+  const QString keys = StockSearchKeys(text);
+  if (keys.isNull())
     return {};
-  params.insert(QStringLiteral("SearchMatch"), PageStatements::FullTextPhrase(text));
-  return PageStatements::StockSearchIndexed(StockSearchIndexTable(text), QStringLiteral("SearchMatch"));
+  params.insert(QStringLiteral("SearchKeys"), keys);
+  return PageStatements::StockSearchFound(QStringLiteral("SearchKeys"));
 }

@@ -5,6 +5,7 @@
 
 #include "CaseName.h"
 #include "PageStatements.h"
+#include "PairTokenizer.h"
 
 namespace {
 
@@ -260,6 +261,43 @@ TEST_F(StockSearchTest, ATrigramTableWithColumnSizesIsMadeAnew)
   EXPECT_TRUE(Indexed("bcdXYZ").isEmpty());
 }
 
+// A file whose table of characters and pairs keeps its tokens' positions
+// (as the first ones did) gets it made anew without them and filled from its
+// stock; it finds the rows it found before, and a batch keeps it in step.
+TEST_F(StockSearchTest, ATableOfPairsWithPositionsIsMadeAnew)
+{
+  const QString table = TDBVeltrano::StockShortSearchTable;
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('bcdab',2,'003','量筒',1)");
+  DropTheIndex(table);
+  Exec(QStringLiteral("create virtual table %1 using fts5(%2,content='InstrumentInOut',"
+                      "content_rowid='InstrumentInOutID',tokenize='%3',columnsize=0)")
+           .arg(table, SearchedColumns, QLatin1String(PairTokenizerName)));
+  Exec(QStringLiteral("insert into %1(%1) values('rebuild')").arg(table));
+  MakeRowByRowTriggers(table);
+  Exec("update InstrumentInOut set Remark='xq' where NO='002'");
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  ASSERT_TRUE(db->Upgrade()) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(db->GetString("select sql from sqlite_master where name=?", false, {table}).contains("detail=none"));
+  EXPECT_EQ(db->GetInt64("select count(*) from sqlite_master where type='trigger' and sql like ?",
+                         {QStringLiteral("%") + TSQLite3DB::IndexUpkeepFunction + "%"}),
+            9);
+  EXPECT_EQ(Indexed("ab"), (QList<qint64>{1, 3}));
+  EXPECT_EQ(Indexed("xq"), QList<qint64>{2});
+  ExpectTheIndexFindsWhatLikeFinds();
+
+  TSQLite3DB& c = *db->Connection();
+  c.BeginTransaction();
+  c.BatchIndexUpkeep();
+  c.ExecSQL("update InstrumentInOut set Name='烧杯' where NO='001'");
+  c.ExecSQL("delete from InstrumentInOut where NO='002'");
+  c.ExecSQL("update InstrumentInOut set Spec='杯甲' where NO='003'");
+  c.Commit();
+  ExpectTheIndexFindsWhatLikeFinds();
+  EXPECT_EQ(Indexed("杯"), (QList<qint64>{1, 3}));
+  EXPECT_TRUE(Indexed("xq").isEmpty());
+}
+
 TEST_F(StockSearchTest, AFreshFileHasTheIndexAndItFindsTheRows)
 {
   EXPECT_EQ(
@@ -329,56 +367,60 @@ TEST_P(StockSearchOldFileTest, GetsTheMissingTableFilledAndFindsTheSameRows)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StockSearchOldFileTest, ::testing::ValuesIn(OldFiles), CaseName());
 
-// The condition the page narrows its search with: the table that serves the
-// text's length, its phrase quoted, or nothing where the walk is faster.
+// The condition the page narrows its search with: the keys that the table
+// serving the text's length finds, or nothing where the walk is faster.
 namespace {
 
 struct ConditionCase {
   const char* name;
   const char* text;
   const char* table; // empty: no condition
-  const char* phrase;
 };
 
 const ConditionCase Conditions[] = {
-    {"NoText", "", "", ""},
-    {"OneCharacter", "a", "InstrumentInOut_SearchShort", "\"a\""},
-    {"TwoCharacters", "烧杯", "InstrumentInOut_SearchShort", "\"烧杯\""},
-    {"AQuote", "\"", "InstrumentInOut_SearchShort", "\"\"\"\""},
-    {"ThreeCharacters", "烧杯甲", "InstrumentInOut_Search", "\"烧杯甲\""},
-    {"AQuoteInALongerText", "a\"b c", "InstrumentInOut_Search", "\"a\"\"b c\""},
-    {"ACommonCharacter", "m", "", ""},
-    {"ACommonText", "mmm", "", ""},
+    {"NoText", "", ""},
+    {"OneCharacter", "a", "InstrumentInOut_SearchShort"},
+    {"TwoCharacters", "烧杯", "InstrumentInOut_SearchShort"},
+    {"AQuote", "\"", "InstrumentInOut_SearchShort"},
+    {"ThreeCharacters", "烧杯甲", "InstrumentInOut_Search"},
+    {"AQuoteInALongerText", "a\"b c", "InstrumentInOut_Search"},
+    {"NothingHoldsIt", "qqqq", "InstrumentInOut_Search"},
+    {"ACommonCharacter", "m", ""},
+    {"ACommonText", "mmm", ""},
 };
 
 } // namespace
 
 class StockSearchConditionTest : public StockSearchTest, public ::testing::WithParamInterface<ConditionCase> {};
 
-TEST_P(StockSearchConditionTest, NamesTheTableThatServesTheText)
+TEST_P(StockSearchConditionTest, ListsTheKeysTheServingTableFinds)
 {
   AddCommonRows();
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Remark) values('q',3,'003','烧杯',1,'a\"b c')");
+  const QString text = QString::fromUtf8(GetParam().text);
   QMap<QString, QVariant> params;
-  const QString condition = db->StockSearchCondition(QString::fromUtf8(GetParam().text), params);
+  const QString condition = db->StockSearchCondition(text, params);
   const QString table = QString::fromUtf8(GetParam().table);
   if (table.isEmpty()) {
     EXPECT_TRUE(condition.isEmpty()) << condition.toStdString();
     EXPECT_TRUE(params.isEmpty());
     return;
   }
-  EXPECT_EQ(condition, PageStatements::StockSearchIndexed(table, "SearchMatch"));
-  EXPECT_EQ(params.keys(), QStringList{"SearchMatch"});
-  EXPECT_EQ(params.value("SearchMatch").toString(), QString::fromUtf8(GetParam().phrase));
-  // The condition runs as the page runs it, and its table serves it.
+  EXPECT_EQ(TDBVeltrano::StockSearchIndexTable(text), table);
+  EXPECT_EQ(condition, PageStatements::StockSearchFound("SearchKeys"));
+  EXPECT_EQ(params.keys(), QStringList{"SearchKeys"});
+  // The condition runs as the page runs it: it reads the rows it lists by
+  // their keys, and the search table is not matched a second time.
   const QString sql = QStringLiteral("select InstrumentInOutID from InstrumentInOut where ") +
-                      QString(condition).replace(":SearchMatch", "?") +
-                      " order by GradeID,NO,KeyWord,InstrumentInOutID";
+                      QString(condition).replace(":SearchKeys", "?") + " order by GradeID,NO,KeyWord,InstrumentInOutID";
   QString plan;
-  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {params.value("SearchMatch")});
+  const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {params.value("SearchKeys")});
   for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
     plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
-  EXPECT_TRUE(plan.contains(QStringLiteral("VIRTUAL TABLE INDEX")) && plan.contains(table + ' ')) << plan.toStdString();
-  EXPECT_EQ(Keys(sql, {params.value("SearchMatch")}), Indexed(QString::fromUtf8(GetParam().text)));
+  EXPECT_TRUE(plan.contains(QStringLiteral("INTEGER PRIMARY KEY (rowid=?)"))) << plan.toStdString();
+  EXPECT_TRUE(plan.contains(QStringLiteral("json_each")) && !plan.contains(table)) << plan.toStdString();
+  EXPECT_EQ(Keys(sql, {params.value("SearchKeys")}), Indexed(text));
+  EXPECT_EQ(Indexed(text).isEmpty(), std::string(GetParam().name) == "NothingHoldsIt");
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
@@ -410,8 +452,8 @@ TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
         QStringLiteral("select InstrumentInOutID from InstrumentInOut where instr(lower(KeyWord),lower(?))>0");
     QVariantList values{text};
     if (!condition.isEmpty()) {
-      sql += QStringLiteral(" and ") + QString(condition).replace(":SearchMatch", "?");
-      values << params.value("SearchMatch");
+      sql += QStringLiteral(" and ") + QString(condition).replace(":SearchKeys", "?");
+      values << params.value("SearchKeys");
     }
     return Keys(sql, values);
   };
@@ -472,3 +514,144 @@ INSTANTIATE_TEST_SUITE_P(
                       NarrowCase{"AsManyAsTheLimit", TDBVeltrano::StockSearchNarrowLimit, false},
                       NarrowCase{"MoreThanTheLimit", TDBVeltrano::StockSearchNarrowLimit + 300, false}),
     CaseName());
+
+// The stock page's search finds, through the keys its search table found,
+// the rows the statement that matched the table itself found, in its order:
+// rare, common and absent texts, one letter, pinyin initials and Chinese,
+// typed first and typed again after the stock changed.
+namespace {
+
+struct KeysCase {
+  const char* name;
+  const char* text;
+};
+
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
+
+const KeysCase KeysCases[] = {
+    {"ARareText", "jjd"},           {"ACommonText", "mmm"},         {"NothingHoldsIt", "qqqq"},
+    {"ARareLetter", "j"},           {"ACommonLetter", "m"},         {"PinyinInitials", "sg"},
+    {"ARareChineseText", "酒精灯"}, {"ACommonChineseText", "量筒"}, {"OneChineseCharacter", "杯"},
+};
+
+} // namespace
+
+class StockSearchKeysTest : public StockSearchTest, public ::testing::WithParamInterface<KeysCase> {
+protected:
+  // The page's search for the text, narrowed by condition when there is one.
+  QStringList Search(const QString& text, const QString& narrowed, const QMap<QString, QVariant>& params)
+  {
+    const TPageStatements s = PageStatements::InstrumentInOut();
+    QStringList conditions, any;
+    if (!narrowed.isEmpty())
+      conditions << narrowed;
+    for (const QString& column : s.SearchColumns)
+      any << PageStatements::ColumnLike(column, QStringLiteral("Search"));
+    conditions << PageStatements::AnyOf(any);
+    // Named parameters take their numbers as they first appear: the
+    // narrowing condition's comes first.
+    QVariantList values = params.values();
+    values << QStringLiteral("%") + text + QStringLiteral("%");
+    QStringList keys;
+    auto t = db->GetTable(PageStatements::SearchStatement(s.SearchSelect, conditions, s.Order), values);
+    for (bool row = t && t->MoveFirst(); row && !t->Eof(); t->Next())
+      keys << t->FieldAsString(QStringLiteral("InstrumentInOutID"));
+    return keys;
+  }
+  // As the page searched before it listed the keys: the search table matched
+  // in the page's statement itself, when counting found few enough candidates.
+  QStringList FormerSearch(const QString& text)
+  {
+    const QString table = TDBVeltrano::StockSearchIndexTable(text);
+    const bool narrows =
+        db->GetInt64(QStringLiteral("select count(*) from (select 1 from %1 where %1 match ? limit %2)")
+                         .arg(table)
+                         .arg(TDBVeltrano::StockSearchNarrowLimit),
+                     {PageStatements::FullTextPhrase(text)}) < TDBVeltrano::StockSearchNarrowLimit;
+    if (!narrows)
+      return Search(text, {}, {});
+    return Search(text,
+                  QStringLiteral("InstrumentInOutID in (select rowid from %1 where %1 match :SearchMatch)").arg(table),
+                  {{QStringLiteral("SearchMatch"), PageStatements::FullTextPhrase(text)}});
+  }
+  QStringList KeyedSearch(const QString& text)
+  {
+    QMap<QString, QVariant> params;
+    const QString condition = db->StockSearchCondition(text, params);
+    EXPECT_LE(params.size(), 1);
+    return Search(text, condition, params);
+  }
+};
+
+TEST_P(StockSearchKeysTest, FindsWhatMatchingTheTableInTheStatementFound)
+{
+  AddCommonRows();
+  Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec) values"
+       "('jjd',3,'010','酒精灯',1,'150ml'),('sg',2,'011','试管',1,'φ18'),('sgj',2,'009','试管夹',1,null),"
+       "('sb',3,'011','烧杯',1,'玻璃'),('jjdz',2,'011','酒精灯罩',1,'量筒用'),('tp',2,'001','天平',1,'jjd')");
+  const QString text = QString::fromUtf8(GetParam().text);
+  const QStringList before = FormerSearch(text);
+  // Another rare text first, whose keys are kept beside the text's and
+  // belong to none of its parts; then the text typed one character at a
+  // time, as search on type runs it, then again.
+  EXPECT_EQ(KeyedSearch("tp"), FormerSearch("tp"));
+  for (qsizetype n = 1; n <= text.size(); ++n)
+    EXPECT_EQ(KeyedSearch(text.left(n)), FormerSearch(text.left(n))) << text.left(n).toStdString();
+  EXPECT_EQ(KeyedSearch(text), before) << "typed again";
+  EXPECT_EQ(before.isEmpty(), std::string(GetParam().name) == "NothingHoldsIt");
+  // A change of the stock: a new row holding the text, an old one losing it.
+  Exec(QStringLiteral("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Remark) "
+                      "values('zz',2,'000','量杯',1,'%1')")
+           .arg(text));
+  if (!before.isEmpty())
+    Exec(QStringLiteral("update InstrumentInOut set KeyWord='zz',NO='zz',Name='zz',Spec='zz',Remark='zz',"
+                        "ExecutionStandardCode=null,ClassificationCode=null,Location=null where InstrumentInOutID=%1")
+             .arg(before.back()));
+  const QStringList after = FormerSearch(text);
+  EXPECT_NE(after, before);
+  for (qsizetype n = 1; n <= text.size(); ++n)
+    EXPECT_EQ(KeyedSearch(text.left(n)), FormerSearch(text.left(n))) << text.left(n).toStdString();
+  EXPECT_EQ(KeyedSearch(text), after);
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchKeysTest, ::testing::ValuesIn(KeysCases), CaseName());
+
+// A large stock narrows a search to more candidates before walking its order
+// is the faster way: the limit grows with the span of the stock's keys, up
+// to a ceiling.
+namespace {
+
+struct LimitCase {
+  const char* name;
+  qint64 farKey; // 0: none
+  int rowsHoldingIt;
+  bool narrows;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+class StockSearchLimitTest : public StockSearchTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(StockSearchLimitTest, GrowsWithTheStock)
+{
+  AddCommonRows(GetParam().rowsHoldingIt);
+  if (GetParam().farKey > 0)
+    Exec(QStringLiteral("insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
+                        "values(%1,'zz',2,'999','量筒',1)")
+             .arg(GetParam().farKey));
+  EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
+  EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchLimitTest,
+                         ::testing::Values(LimitCase{"ASmallStock", 0, 1500, false},
+                                           LimitCase{"AHundredThousandKeys", 100000, 1500, true},
+                                           LimitCase{"AHundredThousandKeysAndMoreCandidates", 100000, 2000, false},
+                                           LimitCase{"AMillionKeys", 1000000, 2900, true},
+                                           LimitCase{"AMillionKeysAndMoreCandidates", 1000000,
+                                                     TDBVeltrano::StockSearchNarrowCeiling, false}),
+                         CaseName());

@@ -365,7 +365,8 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     SCOPED_TRACE(c.text);
     const auto withIndex = found(*page, QString::fromUtf8(c.text));
     const QString sql = page->Query().SelectSQL();
-    EXPECT_EQ(sql.contains(TDBVeltrano::StockSearchTable), c.throughTheTable) << sql.toStdString();
+    EXPECT_EQ(sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys"))), c.throughTheTable)
+        << sql.toStdString();
     if (!c.throughTheTable) {
       QString plan;
       const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {QStringLiteral("%com%")});
@@ -460,16 +461,17 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
     for (int grade : {0, 1}) {
       SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
       const QStringList withIndex = found(*page, keyword, grade);
-      const bool used = page->Query().SelectSQL().contains(TDBVeltrano::StockSearchTable);
+      const QString sql = page->Query().SelectSQL();
+      const bool used = sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys")));
       EXPECT_EQ(used, db->StockSearchNarrows(TrimBlanks(keyword)));
       const bool shortText = TrimBlanks(keyword).toUcs4().size() < 3;
-      EXPECT_EQ(page->Query().SelectSQL().contains(TDBVeltrano::StockShortSearchTable), used && shortText);
+      EXPECT_FALSE(sql.contains(QStringLiteral(" match "))) << "the search table is matched once, for its keys";
       indexed += used;
       shortIndexed += used && shortText;
       shortWalked += !used && shortText;
       matched += !withIndex.isEmpty();
       const QStringList withLike = found(plain, keyword, grade);
-      EXPECT_FALSE(plain.Query().SelectSQL().contains(TDBVeltrano::StockSearchTable));
+      EXPECT_FALSE(plain.Query().SelectSQL().contains(QStringLiteral("json_each")));
       ASSERT_EQ(withIndex.join(',').toStdString(), withLike.join(',').toStdString());
     }
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
