@@ -413,16 +413,36 @@ TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivat
   ASSERT_TRUE(QFile::copy(ProgramFile(), program));
   QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  // A display of its own: the first number whose lock is free.
+  // A display of its own. Another test may take the same free number between
+  // the look at its lock and the server's start (both window managers' cases
+  // start together), so a number is ours only once its lock names our server;
+  // a server that finds the number taken ends, and the next one is tried.
   int number = 90 + int(QCoreApplication::applicationPid() % 50);
-  while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-    ++number;
-  const QString display = QStringLiteral(":%1").arg(number);
   TChild server;
-  server.process.start(xvfb, {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.process.waitForStarted(5000));
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000))
-      << "Xvfb did not come up";
+  bool ours = false;
+  for (int tries = 0; tries < 20 && !ours; ++tries, ++number) {
+    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+    if (QFile::exists(lock))
+      continue;
+    server.process.start(xvfb, {QStringLiteral(":%1").arg(number), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.process.waitForStarted(5000));
+    const QByteArray pid = QByteArray::number(server.process.processId());
+    WaitFor(
+        [&] {
+          QFile file(lock);
+          ours = file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == pid &&
+                 QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+          return ours || server.process.state() == QProcess::NotRunning;
+        },
+        10000);
+    if (!ours && server.process.state() != QProcess::NotRunning) {
+      server.process.kill();
+      server.process.waitForFinished(3000);
+    }
+  }
+  ASSERT_TRUE(ours) << "Xvfb did not come up";
+  --number;
+  const QString display = QStringLiteral(":%1").arg(number);
   XDisplay x(display);
   ASSERT_TRUE(x.Open());
   TChild wm;
