@@ -84,17 +84,15 @@ public:
   bool UpgradeStockSearch();
   // The search table that serves the text; empty for an empty text.
   static QString StockSearchIndexTable(const QString& text);
-  // Whether the search table narrows a stock search for the text (trimmed,
-  // as typed) to few enough rows that reading them and sorting them in the
-  // page's order costs less than walking that order to the first packet:
-  // fewer candidates than StockSearchNarrowLimitFor the stock's size, from
-  // StockSearchNarrowLimit to StockSearchNarrowCeiling. A text that most
-  // rows hold is found sooner by the walk, which stops early. Answers are
-  // kept until the file changes.
+  // The search table narrows a stock search for the text (trimmed, as
+  // typed) where it finds few enough rows that reading them and sorting them
+  // in the page's order costs less than walking that order to the first
+  // packet: fewer candidates than StockSearchNarrowLimitFor the stock's size,
+  // from StockSearchNarrowLimit to StockSearchNarrowCeiling. A text that most
+  // rows hold is found sooner by the walk, which stops early.
   static constexpr int StockSearchNarrowLimit = 1000;
   static constexpr int StockSearchNarrowCeiling = 3000;
   static int StockSearchNarrowLimitFor(qint64 rows);
-  bool StockSearchNarrows(const QString& text);
   // The keys of the candidates the search table finds for the text, as a
   // JSON array; a null text when the text does not narrow. One match gives
   // both the answer and the keys, kept with it until the file changes; a

@@ -430,8 +430,6 @@ int TDBVeltrano::StockSearchNarrowLimitFor(qint64 rows)
                     StockSearchNarrowCeiling);
 }
 
-bool TDBVeltrano::StockSearchNarrows(const QString& text) { return !StockSearchKeys(text).isNull(); }
-
 QString TDBVeltrano::StockSearchKeys(const QString& text)
 {
   const QString table = StockSearchIndexTable(text);

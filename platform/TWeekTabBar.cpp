@@ -38,8 +38,7 @@ TWeekTabBar::TWeekTabBar(QWidget* parent) : QWidget(parent)
 int TWeekTabBar::AddTab(const QString& caption)
 {
   captions_.append(caption);
-  widths_.append(MeasureTab(caption));
-  totalWidth_ += widths_.last();
+  KeepWidth(caption);
   UpdateButtons();
   update();
   return captions_.size() - 1;
@@ -82,10 +81,14 @@ void TWeekTabBar::Remeasure()
 {
   widths_.clear();
   totalWidth_ = 0;
-  for (const QString& caption : std::as_const(captions_)) {
-    widths_.append(MeasureTab(caption));
-    totalWidth_ += widths_.last();
-  }
+  for (const QString& caption : std::as_const(captions_))
+    KeepWidth(caption);
+}
+
+void TWeekTabBar::KeepWidth(const QString& caption)
+{
+  widths_.append(MeasureTab(caption));
+  totalWidth_ += widths_.last();
 }
 
 int TWeekTabBar::TabHeight() const { return fontMetrics().height() + 10; }

@@ -53,6 +53,8 @@ private:
   // measured once, and again only when the font changes.
   int MeasureTab(const QString& caption) const;
   void Remeasure();
+  // Measures one caption and adds it to the kept widths and their total.
+  void KeepWidth(const QString& caption);
   int TabHeight() const;
   // Width left for tabs once the scroll buttons take their place.
   int StripWidth() const;

@@ -429,14 +429,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockSearchConditionTest, ::testing::ValuesIn(Co
 // An answer is kept for the text until the stock changes, then counted again.
 TEST_F(StockSearchTest, TheAnswerForATextFollowsAChangeOfTheStock)
 {
-  EXPECT_TRUE(db->StockSearchNarrows("m"));
-  EXPECT_TRUE(db->StockSearchNarrows("mmm"));
+  EXPECT_TRUE(!db->StockSearchKeys("m").isNull());
+  EXPECT_TRUE(!db->StockSearchKeys("mmm").isNull());
   AddCommonRows();
-  EXPECT_FALSE(db->StockSearchNarrows("m"));
-  EXPECT_FALSE(db->StockSearchNarrows("mmm"));
+  EXPECT_FALSE(!db->StockSearchKeys("m").isNull());
+  EXPECT_FALSE(!db->StockSearchKeys("mmm").isNull());
   Exec("delete from InstrumentInOut where KeyWord='mmmn' and NO<>'1'");
-  EXPECT_TRUE(db->StockSearchNarrows("m"));
-  EXPECT_TRUE(db->StockSearchNarrows("mmm"));
+  EXPECT_TRUE(!db->StockSearchKeys("m").isNull());
+  EXPECT_TRUE(!db->StockSearchKeys("mmm").isNull());
 }
 
 // The web site writes the same file through connections of its own: what they
@@ -458,7 +458,7 @@ TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
     return Keys(sql, values);
   };
   EXPECT_TRUE(search("qz").isEmpty());
-  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  EXPECT_TRUE(!db->StockSearchKeys("m").isNull());
   other->ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('qzk',2,'900','量筒',1)");
   EXPECT_EQ(search("qz"), QList<qint64>{other->LastInsertRowID()});
 
@@ -467,9 +467,9 @@ TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
     other->ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID) values('mmmn',2,?,'量筒',1)",
                    {QString::number(i)});
   other->Commit();
-  EXPECT_FALSE(db->StockSearchNarrows("m")) << "counted again after the other connection's commit";
+  EXPECT_FALSE(!db->StockSearchKeys("m").isNull()) << "counted again after the other connection's commit";
   other->ExecSQL("delete from InstrumentInOut where KeyWord='mmmn' and NO<>'1'");
-  EXPECT_TRUE(db->StockSearchNarrows("m"));
+  EXPECT_TRUE(!db->StockSearchKeys("m").isNull());
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
@@ -498,12 +498,12 @@ class StockSearchNarrowTest : public StockSearchTest, public ::testing::WithPara
 TEST_P(StockSearchNarrowTest, FewerCandidatesThanTheLimit)
 {
   AddCommonRows(GetParam().rowsHoldingIt);
-  EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
-  EXPECT_EQ(db->StockSearchNarrows("MMMN"), GetParam().narrows) << "case folds as the index folds it";
-  EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
-  EXPECT_EQ(db->StockSearchNarrows("Mn"), GetParam().narrows) << "two, case folded";
-  EXPECT_TRUE(db->StockSearchNarrows("烧杯甲")) << "a rare text beside them";
-  EXPECT_TRUE(db->StockSearchNarrows("烧")) << "a rare character beside them";
+  EXPECT_EQ(!db->StockSearchKeys("mmm").isNull(), GetParam().narrows);
+  EXPECT_EQ(!db->StockSearchKeys("MMMN").isNull(), GetParam().narrows) << "case folds as the index folds it";
+  EXPECT_EQ(!db->StockSearchKeys("m").isNull(), GetParam().narrows) << "one character";
+  EXPECT_EQ(!db->StockSearchKeys("Mn").isNull(), GetParam().narrows) << "two, case folded";
+  EXPECT_TRUE(!db->StockSearchKeys("烧杯甲").isNull()) << "a rare text beside them";
+  EXPECT_TRUE(!db->StockSearchKeys("烧").isNull()) << "a rare character beside them";
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
@@ -642,8 +642,8 @@ TEST_P(StockSearchLimitTest, GrowsWithTheStock)
     Exec(QStringLiteral("insert into InstrumentInOut(InstrumentInOutID,KeyWord,GradeID,NO,Name,CategoryID) "
                         "values(%1,'zz',2,'999','量筒',1)")
              .arg(GetParam().farKey));
-  EXPECT_EQ(db->StockSearchNarrows("mmm"), GetParam().narrows);
-  EXPECT_EQ(db->StockSearchNarrows("m"), GetParam().narrows) << "one character";
+  EXPECT_EQ(!db->StockSearchKeys("mmm").isNull(), GetParam().narrows);
+  EXPECT_EQ(!db->StockSearchKeys("m").isNull(), GetParam().narrows) << "one character";
   EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 

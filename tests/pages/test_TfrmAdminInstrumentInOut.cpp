@@ -463,7 +463,7 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
       const QStringList withIndex = found(*page, keyword, grade);
       const QString sql = page->Query().SelectSQL();
       const bool used = sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys")));
-      EXPECT_EQ(used, db->StockSearchNarrows(TrimBlanks(keyword)));
+      EXPECT_EQ(used, !db->StockSearchKeys(TrimBlanks(keyword)).isNull());
       const bool shortText = TrimBlanks(keyword).toUcs4().size() < 3;
       EXPECT_FALSE(sql.contains(QStringLiteral(" match "))) << "the search table is matched once, for its keys";
       indexed += used;
