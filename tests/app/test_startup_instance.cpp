@@ -470,7 +470,10 @@ TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivat
         return shown != 0 && x.State(shown) == 1 && x.Maximised(shown);
       },
       30000))
-      << "the first copy's window did not show maximised: " << first.process.readAllStandardError().constData();
+      << "the first copy's window did not show maximised (window " << shown << ", state "
+      << (shown ? qint64(x.State(shown)) : -1) << ", maximised " << (shown && x.Maximised(shown)) << ", program "
+      << (first.process.state() == QProcess::Running ? "running" : "ended")
+      << "): " << first.process.readAllStandardError().constData();
 
   x.Iconify(shown);
   ASSERT_TRUE(WaitFor([&] { return x.State(shown) == 3; }, 10000)) << "the window manager did not minimise it";
