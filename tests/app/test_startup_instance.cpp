@@ -10,6 +10,7 @@
 #include "ScriptedDialogService.h"
 #include "TfrmMain.h"
 #include "WaitFor.h"
+#include "XTestSession.h"
 #include "test_startup_fixture.h"
 
 #include <QCoreApplication>
@@ -413,51 +414,20 @@ TEST_P(WindowManagerRestoreTest, TheMinimisedFirstCopyIsRestoredRaisedAndActivat
   ASSERT_TRUE(QFile::copy(ProgramFile(), program));
   QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  // A display of its own. Another test may take the same free number between
-  // the look at its lock and the server's start (both window managers' cases
-  // start together), so a number is ours only once its lock names our server;
-  // a server that finds the number taken ends, and the next one is tried.
-  int number = 90 + int(QCoreApplication::applicationPid() % 50);
-  TChild server;
-  bool ours = false;
-  for (int tries = 0; tries < 20 && !ours; ++tries, ++number) {
-    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
-    if (QFile::exists(lock))
-      continue;
-    server.process.start(xvfb, {QStringLiteral(":%1").arg(number), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.process.waitForStarted(5000));
-    const QByteArray pid = QByteArray::number(server.process.processId());
-    WaitFor(
-        [&] {
-          QFile file(lock);
-          ours = file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == pid &&
-                 QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
-          return ours || server.process.state() == QProcess::NotRunning;
-        },
-        10000);
-    if (!ours && server.process.state() != QProcess::NotRunning) {
-      server.process.kill();
-      server.process.waitForFinished(3000);
-    }
-  }
-  ASSERT_TRUE(ours) << "Xvfb did not come up";
-  --number;
-  const QString display = QStringLiteral(":%1").arg(number);
-  XDisplay x(display);
+  XTestSession session;
+  const QString reason = session.Start(QString::fromLatin1(GetParam().Program));
+  if (reason.endsWith("is not installed"))
+    GTEST_SKIP() << reason.toStdString();
+  ASSERT_TRUE(reason.isEmpty()) << reason.toStdString();
+  XDisplay x(session.Display());
   ASSERT_TRUE(x.Open());
-  TChild wm;
-  QProcessEnvironment env = ProgramEnvironment();
-  env.insert("DISPLAY", display);
-  wm.process.setProcessEnvironment(env);
-  wm.process.start(manager, {});
-  if (!wm.process.waitForStarted(5000) || !WaitFor([&] { return x.ManagerRunning(); }, 10000))
-    GTEST_SKIP() << GetParam().Program << " could not be started";
+  ASSERT_TRUE(x.ManagerRunning());
+  QProcessEnvironment env = session.Environment(ProgramEnvironment());
 
   // The guard's folder of this test alone.
   QTemporaryDir runtime;
   QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.insert("QT_QPA_PLATFORM", "xcb");
   TChild first;
   first.process.setProcessEnvironment(env);
   first.process.setWorkingDirectory(folder.Path());

@@ -9,6 +9,7 @@
 #include "ShowModal.h"
 #include "TfrmInit.h"
 #include "TfrmMain.h"
+#include "XTestSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,92 +30,24 @@ namespace {
 
 const char* ChildEnv = "VELTRANO_TEST_FRAME_CHILD";
 
-// Xvfb with a window manager on a display of its own, for the run of one test.
-class XSession {
-public:
-  ~XSession()
-  {
-    for (QProcess* p : {&wm_, &xvfb_}) {
-      p->terminate();
-      if (!p->waitForFinished(3000))
-        p->kill();
-      p->waitForFinished(3000);
-    }
+// What a child run showing one window on the session's display prints:
+// "key=value" lines.
+QMap<QString, QString> Child(const XTestSession& x, const QString& what)
+{
+  QProcessEnvironment env = x.Environment();
+  env.insert(ChildEnv, what);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(), ChildArguments("Show"));
+  p.waitForFinished(60000);
+  QMap<QString, QString> values;
+  for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (line.startsWith("frame.") && eq > 0)
+      values[line.mid(6, eq - 6)] = line.mid(eq + 1).trimmed();
   }
-
-  // Empty when the tools are there and started; else the reason.
-  QString Start(const QString& windowManager)
-  {
-    for (const QString& tool : {QStringLiteral("Xvfb"), windowManager, QStringLiteral("xprop")})
-      if (QStandardPaths::findExecutable(tool).isEmpty())
-        return QStringLiteral("%1 is not installed").arg(tool);
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!xvfb_.waitForStarted(5000))
-      return QStringLiteral("Xvfb does not start");
-    QByteArray number;
-    while (!number.contains('\n') && xvfb_.waitForReadyRead(10000))
-      number += xvfb_.readAllStandardOutput();
-    if (number.trimmed().isEmpty())
-      return QStringLiteral("Xvfb names no display");
-    display_ = ":" + QString::fromLatin1(number.trimmed());
-    // The window manager keeps its settings in a home of its own.
-    QProcessEnvironment wmEnv = Environment();
-    wmEnv.insert("HOME", home_.path());
-    wm_.setProcessEnvironment(wmEnv);
-    wm_.start(windowManager, windowManager == "openbox" ? QStringList{"--sm-disable"} : QStringList{});
-    if (!wm_.waitForStarted(5000))
-      return QStringLiteral("%1 does not start").arg(windowManager);
-    // The window manager is there once it names its check window on the root.
-    if (QTest::qWaitFor(
-            [&] {
-              return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-            },
-            10000))
-      return {};
-    return QStringLiteral("%1 does not take the screen").arg(windowManager);
-  }
-
-  QProcessEnvironment Environment() const
-  {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    return env;
-  }
-
-  QString Run(const QString& program, const QStringList& arguments) const
-  {
-    QProcess p;
-    p.setProcessEnvironment(Environment());
-    p.start(program, arguments);
-    p.waitForFinished(30000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-  }
-
-  // What a child run showing one window prints: "key=value" lines.
-  QMap<QString, QString> Child(const QString& what) const
-  {
-    QProcessEnvironment env = Environment();
-    env.insert(ChildEnv, what);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), ChildArguments("Show"));
-    p.waitForFinished(60000);
-    QMap<QString, QString> values;
-    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
-      const qsizetype eq = line.indexOf('=');
-      if (line.startsWith("frame.") && eq > 0)
-        values[line.mid(6, eq - 6)] = line.mid(eq + 1).trimmed();
-    }
-    return values;
-  }
-
-private:
-  QTemporaryDir home_;
-  QProcess xvfb_;
-  QProcess wm_;
-  QString display_;
-};
+  return values;
+}
 
 QRect ParseRect(const QString& text)
 {
@@ -246,11 +179,14 @@ protected:
   // Starts the X server with the window manager; skips without them.
   bool Start(const char* windowManager)
   {
-    reason = x.Start(QString::fromLatin1(windowManager));
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+      reason = QStringLiteral("xprop is not installed");
+    else
+      reason = x.Start(QString::fromLatin1(windowManager));
     return reason.isEmpty();
   }
 
-  XSession x;
+  XTestSession x;
   QString reason;
 };
 
@@ -263,7 +199,7 @@ QStringList Actions(const QMap<QString, QString>& w) { return w["actions"].split
 TEST_F(WindowFrameTest, MainWindowFrameFillsTheWorkAreaWithItsCaptionOnTheScreen)
 {
   START_OR_SKIP("openbox");
-  const QMap<QString, QString> w = x.Child("main");
+  const QMap<QString, QString> w = Child(x, "main");
   ASSERT_TRUE(w.contains("frameGeometry")) << "the child showed no window";
   const QRect frame = ParseRect(w["frameGeometry"]);
   const QRect client = ParseRect(w["geometry"]);
@@ -281,7 +217,7 @@ TEST_F(WindowFrameTest, MainWindowFrameFillsTheWorkAreaWithItsCaptionOnTheScreen
 TEST_F(WindowFrameTest, FirstRunDialogHasNoBorderIcons)
 {
   START_OR_SKIP("fluxbox");
-  const QMap<QString, QString> w = x.Child("init");
+  const QMap<QString, QString> w = Child(x, "init");
   const QStringList actions = Actions(w);
   ASSERT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << "the window manager lists the dialog's actions";
   for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
@@ -297,7 +233,7 @@ TEST_F(WindowFrameTest, FirstRunDialogHasNoBorderIcons)
 TEST_F(WindowFrameTest, FirstRunDialogAsksForAFrameWithoutButtons)
 {
   START_OR_SKIP("openbox");
-  const QMap<QString, QString> w = x.Child("init");
+  const QMap<QString, QString> w = Child(x, "init");
   EXPECT_TRUE(w["type"].startsWith("_NET_WM_WINDOW_TYPE_DIALOG")) << w["type"].toStdString();
   const QStringList motif = w["motif"].split(',', Qt::SkipEmptyParts);
   ASSERT_GE(motif.size(), 2) << w["motif"].toStdString();
@@ -313,7 +249,7 @@ TEST_F(WindowFrameTest, FirstRunDialogAsksForAFrameWithoutButtons)
 TEST_F(WindowFrameTest, PortPromptIsWideEnoughForItsCaption)
 {
   START_OR_SKIP("openbox");
-  const QMap<QString, QString> w = x.Child("port");
+  const QMap<QString, QString> w = Child(x, "port");
   ASSERT_TRUE(w.contains("geometry")) << "the child showed no dialog";
   EXPECT_GE(ParseRect(w["geometry"]).width(), w["needed"].toInt());
   EXPECT_GT(w["needed"].toInt(), 300);
