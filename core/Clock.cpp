@@ -1,11 +1,31 @@
 #include "Clock.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex clockMutex;
 QDateTime fixedAt;
 std::function<QDateTime()> timeSource;
+
+// The local date of the running clock, found once a second: the local time's
+// conversion asks the C library for the time zone, which looks at the
+// system's zone file each time, and the web server asks for today on every
+// page. A zone set in TZ is compared on each read, so a change of it counts
+// at once; one of the system's file within the second.
+struct TKeptDay {
+  qint64 Second = -1;
+  std::string Zone;
+  bool Zoned = false;
+  QDate Day;
+};
+TKeptDay keptDay;
+
+bool SameZone(const char* zone)
+{
+  return zone ? keptDay.Zoned && keptDay.Zone == zone : !keptDay.Zoned;
+}
 } // namespace
 
 namespace Clock {
@@ -18,7 +38,26 @@ QDateTime Now()
   return fixedAt.isValid() ? fixedAt : QDateTime::currentDateTime();
 }
 
-QDate Today() { return Now().date(); }
+QDate Today()
+{
+  {
+    std::lock_guard guard(clockMutex);
+    if (!timeSource && !fixedAt.isValid()) {
+      const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+      // Whole seconds, as every zone's offset is: a day starts on a second's start.
+      const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+      const char* zone = std::getenv("TZ");
+      if (second != keptDay.Second || !SameZone(zone)) {
+        keptDay.Day = QDateTime::fromMSecsSinceEpoch(ms).date();
+        keptDay.Second = second;
+        keptDay.Zoned = zone != nullptr;
+        keptDay.Zone = zone ? zone : "";
+      }
+      return keptDay.Day;
+    }
+  }
+  return Now().date();
+}
 
 qint64 NowMs()
 {

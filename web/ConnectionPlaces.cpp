@@ -40,7 +40,7 @@ void ConnectionPlaces::ForgetLocked()
 {
   entries_.clear();
   parked_.clear();
-  idle_.clear();
+  idleFirst_ = idleLast_ = nullptr;
   held_.clear();
   places_ = 0;
   evicting_ = 0;
@@ -114,8 +114,12 @@ bool ConnectionPlaces::Idle(const void* item, TMoves& moves)
   StopIdleLocked(it->second);
   it->second.InHead = false;
   NotFreshLocked(it->second);
-  it->second.IdleSince = ++idleOrder_;
-  idle_.emplace(it->second.IdleSince, item);
+  TEntry& entry = it->second;
+  entry.IdleSince = ++idleOrder_;
+  entry.IdleBefore = idleLast_;
+  entry.IdleAfter = nullptr;
+  (idleLast_ ? idleLast_->IdleAfter : idleFirst_) = &entry;
+  idleLast_ = &entry;
   RebalanceLocked(moves);
   return true;
 }
@@ -169,6 +173,8 @@ ConnectionPlaces::TMoves ConnectionPlaces::Leave(const void* item)
         break;
       }
   }
+  // The idle list holds no entry that is gone.
+  StopIdleLocked(entry);
   entries_.erase(it);
   RebalanceLocked(moves);
   return moves;
@@ -232,8 +238,11 @@ void ConnectionPlaces::NotFreshLocked(TEntry& entry)
 
 void ConnectionPlaces::StopIdleLocked(TEntry& entry)
 {
-  if (entry.IdleSince != 0)
-    idle_.erase(entry.IdleSince);
+  if (entry.IdleSince == 0)
+    return;
+  (entry.IdleBefore ? entry.IdleBefore->IdleAfter : idleFirst_) = entry.IdleAfter;
+  (entry.IdleAfter ? entry.IdleAfter->IdleBefore : idleLast_) = entry.IdleBefore;
+  entry.IdleBefore = entry.IdleAfter = nullptr;
   entry.IdleSince = 0;
 }
 
@@ -244,11 +253,9 @@ void ConnectionPlaces::StopIdleLocked(TEntry& entry)
 // is slow, as one dribbling its head.
 ConnectionPlaces::TEntry* ConnectionPlaces::LongestIdleLocked()
 {
-  for (const auto& [since, key] : idle_) {
-    TEntry& entry = entries_.at(key);
-    if (!entry.Evicted)
-      return &entry;
-  }
+  for (TEntry* entry = idleFirst_; entry; entry = entry->IdleAfter)
+    if (!entry->Evicted)
+      return entry;
   return nullptr;
 }
 

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -118,6 +117,9 @@ private:
     Clock::time_point HeadSince{};
     Clock::time_point PlacedAt{};
     quint64 IdleSince = 0; // 0: not idle; else the order it became idle in
+    // Its neighbours among the idle ones, in the order they became idle.
+    TEntry* IdleBefore = nullptr;
+    TEntry* IdleAfter = nullptr;
   };
 
   void ForgetLocked();
@@ -138,7 +140,11 @@ private:
   bool open_ = false;
   std::unordered_map<const void*, TEntry> entries_;
   std::deque<const void*> parked_;            // oldest first
-  std::map<quint64, const void*> idle_;       // by IdleSince, longest idle first
+  // The idle ones, longest idle first: each becomes idle after all the others,
+  // so it joins at the end, and a request takes it out where it stands, with
+  // nothing allocated for either on every request of a kept-alive connection.
+  TEntry* idleFirst_ = nullptr;
+  TEntry* idleLast_ = nullptr;
   std::unordered_map<std::string, int> held_; // places held by new connections, per address
   int places_ = 0;
   int evicting_ = 0; // chosen to make room and not yet left

@@ -4,6 +4,8 @@
 #include "THttpSeverBase.h"
 #include "TWebService.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Wire {
@@ -40,21 +42,17 @@ std::unique_ptr<TOutgoing> BytesAnswer(TBytesResponse&& res, QByteArray bytes, b
 
 // A file: small ones from memory, larger ones read from disk piece by piece
 // as the client takes them; 304 when the browser's copy is still the file.
-std::unique_ptr<TOutgoing> FileAnswer(const THttpRequest& request, const THttpResponse& response, TBytesResponse&& res,
-                                      bool head, StaticFileStore& files)
+std::unique_ptr<TOutgoing> FileAnswer(const StaticFileStore::TFile& file, bool notModified, const QByteArray& type,
+                                      TBytesResponse&& res, bool head)
 {
-  const StaticFileStore::TFile file = files.Open(response.FileName);
-  if (!file.Found)
-    return Outgoing(ComponentAnswer(http::status::not_found, res.version()));
   res.set(http::field::last_modified, View(file.LastModified));
   res.set(http::field::etag, View(file.ETag));
-  if (StaticFileStore::NotModified(file, request.Header("If-None-Match"), request.Header("If-Modified-Since"))) {
+  if (notModified) {
     res.result(http::status::not_modified);
     res.prepare_payload();
     return Outgoing(std::move(res));
   }
-  res.set(http::field::content_type,
-          View(response.ContentType.isEmpty() ? ContentTypeOf(file.Path) : response.ContentType));
+  res.set(http::field::content_type, View(type));
   if (head) {
     res.content_length(std::uint64_t(file.Size));
     return Outgoing(std::move(res));
@@ -69,6 +67,59 @@ std::unique_ptr<TOutgoing> FileAnswer(const THttpRequest& request, const THttpRe
   TFileResponse big(std::move(res.base()), std::move(body));
   big.prepare_payload();
   return Outgoing(std::move(big));
+}
+
+// The heads of the answers written out lately, by everything a head is made
+// of: an answer like one before (a page or a file asked again, a 304 for the
+// same copy) takes the same bytes without the fields being set, looked up and
+// written out again. Each worker thread keeps its own, so none waits for
+// another; past MaxKeptHeads the memory starts over.
+class TKeptHeads {
+public:
+  static constexpr size_t MaxKeptHeads = 256;
+
+  struct THead {
+    std::shared_ptr<const std::string> Bytes;
+    bool KeepAlive = false;
+  };
+
+  // The key starts afresh; each piece goes in with its length, so that no two
+  // lists of pieces make the same key.
+  void Start() { key_.clear(); }
+  void Add(std::string_view piece)
+  {
+    const auto size = std::uint32_t(piece.size());
+    key_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key_.append(piece.data(), piece.size());
+  }
+  void Add(const QByteArray& piece) { Add(std::string_view(piece.constData(), size_t(piece.size()))); }
+  void Add(std::int64_t number) { Add(std::string_view(reinterpret_cast<const char*>(&number), sizeof number)); }
+
+  const THead* Find() const
+  {
+    const auto it = heads_.find(key_);
+    return it == heads_.end() ? nullptr : &it->second;
+  }
+  // The head as the answer's serializer would write it, under the key made last.
+  void Keep(const TOutgoing& out)
+  {
+    const auto* bytes = dynamic_cast<const TOutgoingBytes*>(&out);
+    if (!bytes)
+      return;
+    if (heads_.size() >= MaxKeptHeads)
+      heads_.clear();
+    heads_[key_] = THead{bytes->SharedHead(), out.KeepAlive};
+  }
+
+private:
+  std::string key_;
+  std::unordered_map<std::string, THead> heads_;
+};
+
+TKeptHeads& KeptHeads()
+{
+  thread_local TKeptHeads heads;
+  return heads;
 }
 
 QByteArray ToBytes(beast::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
@@ -101,36 +152,44 @@ TOutgoingBytes::TOutgoingBytes(TBytesResponse&& res)
 {
   KeepAlive = res.keep_alive();
   const beast::string_view reason = res.reason();
-  head_.reserve(512);
-  head_ += "HTTP/";
-  head_ += char('0' + res.version() / 10);
-  head_ += '.';
-  head_ += char('0' + res.version() % 10);
-  head_ += ' ';
-  head_ += std::to_string(res.result_int());
-  head_ += ' ';
-  head_.append(reason.data(), reason.size());
-  head_ += "\r\n";
+  std::string head;
+  head.reserve(512);
+  head += "HTTP/";
+  head += char('0' + res.version() / 10);
+  head += '.';
+  head += char('0' + res.version() % 10);
+  head += ' ';
+  head += std::to_string(res.result_int());
+  head += ' ';
+  head.append(reason.data(), reason.size());
+  head += "\r\n";
   for (const auto& field : res) {
     const beast::string_view name = field.name_string();
     const beast::string_view value = field.value();
-    head_.append(name.data(), name.size());
-    head_ += ": ";
-    head_.append(value.data(), value.size());
-    head_ += "\r\n";
+    head.append(name.data(), name.size());
+    head += ": ";
+    head.append(value.data(), value.size());
+    head += "\r\n";
   }
-  head_ += "\r\n";
+  head += "\r\n";
+  head_ = std::make_shared<const std::string>(std::move(head));
   body_ = std::move(res.body());
+}
+
+TOutgoingBytes::TOutgoingBytes(std::shared_ptr<const std::string> head, QByteArray body, bool keepAlive)
+    : head_(std::move(head)), body_(std::move(body))
+{
+  KeepAlive = keepAlive;
 }
 
 std::array<asio::const_buffer, 2> TOutgoingBytes::Rest() const
 {
   std::array<asio::const_buffer, 2> pieces;
-  if (sent_ < head_.size()) {
-    pieces[0] = asio::buffer(head_.data() + sent_, head_.size() - sent_);
+  if (sent_ < head_->size()) {
+    pieces[0] = asio::buffer(head_->data() + sent_, head_->size() - sent_);
     pieces[1] = asio::buffer(body_.constData(), size_t(body_.size()));
   } else {
-    const size_t from = sent_ - head_.size();
+    const size_t from = sent_ - head_->size();
     pieces[0] = asio::buffer(body_.constData() + from, size_t(body_.size()) - from);
   }
   return pieces;
@@ -246,6 +305,56 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
                                     StaticFileStore& files)
 {
   const bool head = wire.method() == http::verb::head;
+  const bool keepAlive = wire.keep_alive();
+  // What the head is made of besides the fixed fields: a new session's cookie
+  // is new each time, so such a head is never kept.
+  TKeptHeads& kept = KeptHeads();
+  const bool keepHead = !response.NewSession;
+  if (keepHead) {
+    kept.Start();
+    kept.Add(std::int64_t(response.Status) << 32 | std::int64_t(wire.version()) << 2 | std::int64_t(keepAlive) << 1 |
+             std::int64_t(head));
+    kept.Add(std::int64_t(response.Headers.size()));
+    for (const auto& [name, value] : response.Headers) {
+      kept.Add(name);
+      kept.Add(value);
+    }
+  }
+  StaticFileStore::TFile file;
+  bool notModified = false;
+  QByteArray type;
+  QByteArray body;
+  if (!response.FileName.isEmpty()) {
+    file = files.Open(response.FileName);
+    if (!file.Found)
+      return Outgoing(ComponentAnswer(http::status::not_found, wire.version()));
+    notModified =
+        StaticFileStore::NotModified(file, request.Header("If-None-Match"), request.Header("If-Modified-Since"));
+    type = response.ContentType.isEmpty() ? ContentTypeOf(file.Path) : response.ContentType;
+    const bool fromMemory = file.Kept || file.Size < StaticFileStore::SmallFileLimit;
+    if (!notModified && !head && fromMemory)
+      body = file.Bytes;
+    if (keepHead) {
+      kept.Add(std::string_view("file"));
+      kept.Add(file.LastModified);
+      kept.Add(file.ETag);
+      kept.Add(type);
+      kept.Add(std::int64_t(file.Size) << 2 | std::int64_t(notModified) << 1 | std::int64_t(fromMemory));
+      kept.Add(std::int64_t(body.size()));
+    }
+  } else {
+    if (!head)
+      body = response.Body;
+    if (keepHead) {
+      kept.Add(std::string_view("bytes"));
+      kept.Add(response.ContentType);
+      kept.Add(std::int64_t(response.Body.size()));
+    }
+  }
+  if (keepHead)
+    if (const TKeptHeads::THead* known = kept.Find())
+      return std::make_unique<TOutgoingBytes>(known->Bytes, std::move(body), known->KeepAlive);
+
   TBytesResponse res{http::status(response.Status), wire.version()};
   res.set(http::field::server, View(THttpSeverBase::ComponentServerName));
   if (response.NewSession)
@@ -253,12 +362,18 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
   for (const auto& [name, value] : response.Headers)
     res.set(View(name), View(value));
   Guard(res);
-  res.keep_alive(wire.keep_alive());
-  if (!response.FileName.isEmpty())
-    return FileAnswer(request, response, std::move(res), head, files);
-  res.set(http::field::content_type,
-          response.ContentType.isEmpty() ? beast::string_view("text/html;charset=GB2312") : View(response.ContentType));
-  return BytesAnswer(std::move(res), std::move(response.Body), head);
+  res.keep_alive(keepAlive);
+  std::unique_ptr<TOutgoing> out;
+  if (!response.FileName.isEmpty()) {
+    out = FileAnswer(file, notModified, type, std::move(res), head);
+  } else {
+    res.set(http::field::content_type, response.ContentType.isEmpty() ? beast::string_view("text/html;charset=GB2312")
+                                                                      : View(response.ContentType));
+    out = BytesAnswer(std::move(res), std::move(response.Body), head);
+  }
+  if (keepHead)
+    kept.Keep(*out);
+  return out;
 }
 
 } // namespace Wire

@@ -98,15 +98,21 @@ std::unique_ptr<TOutgoing> Outgoing(http::response<Body>&& res)
 class TOutgoingBytes final : public TOutgoing {
 public:
   explicit TOutgoingBytes(TBytesResponse&& res);
+  // A head written out before, for the same status, fields and body length.
+  TOutgoingBytes(std::shared_ptr<const std::string> head, QByteArray body, bool keepAlive);
   void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) override;
   bool WriteNow(tcp::socket& socket, beast::error_code& ec) override;
-  bool Done() override { return sent_ >= head_.size() + size_t(body_.size()); }
+  bool Done() override { return sent_ >= head_->size() + size_t(body_.size()); }
+  const std::string& Head() const { return *head_; }
+  const QByteArray& Body() const { return body_; }
+  // The head's bytes, shared with the answers that follow with the same head.
+  const std::shared_ptr<const std::string>& SharedHead() const { return head_; }
 
 private:
   // What is still to go: the rest of the head and the body, or the rest of the body.
   std::array<asio::const_buffer, 2> Rest() const;
 
-  std::string head_;
+  std::shared_ptr<const std::string> head_;
   QByteArray body_;
   size_t sent_ = 0;
 };

@@ -8,11 +8,15 @@
 // sites from framing the site.
 #include "CaseName.h"
 #include "WebFixture.h"
+#include "WireMessages.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <QThread>
+
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -385,5 +389,231 @@ TEST_P(AnswerBytesTest, SameBytesWithTheRequestInPiecesAndTheAnswerReadSlowly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, AnswerBytesTest, ::testing::ValuesIn(AnswerCases), CaseName());
+
+// ---- the kept heads: an answer like an earlier one takes the head bytes kept
+// for it. Each step of a case is answered after the steps before it on one
+// thread, where the heads they left are kept, and alone on a fresh thread,
+// where the head is built from the fields: the two must be the same bytes.
+
+struct TKeptStep {
+  const char* method = "GET";
+  unsigned version = 11;
+  bool keepAlive = true;
+  QByteArray ifNoneMatch;     // "ETAG": the file's own tag
+  QByteArray ifModifiedSince; // "DATE": the file's own date
+  const char* file = nullptr; // a file of the folder, or a page of `page`
+  QByteArray page;
+  int status = 200;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray contentType;
+  bool newSession = false;
+  // The file is written anew before this step: other bytes, a later time.
+  QByteArray rewrite;
+};
+
+struct TKeptCase {
+  const char* name;
+  std::vector<TKeptStep> steps;
+};
+void PrintTo(const TKeptCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
+
+const std::vector<std::pair<QByteArray, QByteArray>> FileHeaders = {
+    {"Server", "T.M.V Veltrano Server"}, {"Content-Disposition", "inline"}, {"Cache-Control", "max-age=300"}};
+
+TKeptStep FileStep(const char* file)
+{
+  TKeptStep step;
+  step.file = file;
+  step.headers = FileHeaders;
+  return step;
+}
+TKeptStep PageStep(const QByteArray& page)
+{
+  TKeptStep step;
+  step.page = page;
+  step.headers = {{"Server", "T.M.V Veltrano Server"}, {"Cache-Control", "no-cache"}};
+  return step;
+}
+template <class Change>
+TKeptStep With(TKeptStep step, Change change)
+{
+  change(step);
+  return step;
+}
+
+const TKeptCase KeptCases[] = {
+    {"FileAskedAgain", {FileStep("a.gif"), FileStep("a.gif"), FileStep("a.gif")}},
+    {"FileChangedOnDisk",
+     {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { s.rewrite = "GIF89a other bytes"; }),
+      FileStep("a.gif")}},
+    {"FileSameSizeChangedOnDisk",
+     {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { s.rewrite = "GIF89a a picture!"; })}},
+    {"HeadThenGet", {With(FileStep("a.gif"), [](TKeptStep& s) { s.method = "HEAD"; }), FileStep("a.gif")}},
+    {"GetThenHead", {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { s.method = "HEAD"; })}},
+    {"ByTagThenPlain",
+     {With(FileStep("a.gif"), [](TKeptStep& s) { s.ifNoneMatch = "ETAG"; }), FileStep("a.gif"),
+      With(FileStep("a.gif"), [](TKeptStep& s) { s.ifNoneMatch = "ETAG"; })}},
+    {"ByDateThenChanged",
+     {With(FileStep("a.gif"), [](TKeptStep& s) { s.ifModifiedSince = "DATE"; }),
+      With(FileStep("a.gif"),
+           [](TKeptStep& s) {
+             s.ifModifiedSince = "DATE";
+             s.rewrite = "GIF89a changed";
+           })}},
+    {"HeadByTagThenHead",
+     {With(FileStep("a.gif"),
+           [](TKeptStep& s) {
+             s.method = "HEAD";
+             s.ifNoneMatch = "ETAG";
+           }),
+      With(FileStep("a.gif"), [](TKeptStep& s) { s.method = "HEAD"; })}},
+    {"OtherTagThenOwnTag",
+     {With(FileStep("a.gif"), [](TKeptStep& s) { s.ifNoneMatch = "\"other\""; }),
+      With(FileStep("a.gif"), [](TKeptStep& s) { s.ifNoneMatch = "ETAG"; })}},
+    {"KeptAliveThenClose", {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { s.keepAlive = false; })}},
+    {"Http11ThenHttp10",
+     {FileStep("a.gif"), With(FileStep("a.gif"),
+                              [](TKeptStep& s) {
+                                s.version = 10;
+                                s.keepAlive = false;
+                              }),
+      With(FileStep("a.gif"), [](TKeptStep& s) { s.version = 10; })}},
+    {"TwoFilesOfOneSize", {FileStep("a.gif"), FileStep("b.gif")}},
+    {"FileThenStylesheet", {FileStep("a.gif"), FileStep("style.css")}},
+    {"TypeGivenForAFile",
+     {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { s.contentType = "application/javascript"; })}},
+    {"OtherHeaderValue",
+     {FileStep("a.gif"),
+      With(FileStep("a.gif"), [](TKeptStep& s) { s.headers[2].second = "no-store"; })}},
+    {"HeadersInOtherOrder",
+     {FileStep("a.gif"), With(FileStep("a.gif"), [](TKeptStep& s) { std::swap(s.headers[1], s.headers[2]); })}},
+    {"MissingFile", {FileStep("a.gif"), FileStep("none.gif"), FileStep("a.gif")}},
+    {"PageAskedAgain", {PageStep("<p>one</p>"), PageStep("<p>two</p>")}},
+    {"PagesOfTwoLengths", {PageStep("<p>one</p>"), PageStep("<p>three</p>")}},
+    {"PageHeadThenGet", {With(PageStep("<p>one</p>"), [](TKeptStep& s) { s.method = "HEAD"; }), PageStep("<p>one</p>")}},
+    {"PageOfOtherType",
+     {PageStep("<p>one</p>"), With(PageStep("<p>one</p>"), [](TKeptStep& s) { s.contentType = "text/plain"; })}},
+    {"PageThenRedirect",
+     {PageStep(""), With(PageStep(""),
+                         [](TKeptStep& s) {
+                           s.status = 302;
+                           s.headers.push_back({"Location", "Login.htm"});
+                         })}},
+    {"PageWithANewSession",
+     {PageStep("<p>one</p>"), With(PageStep("<p>one</p>"), [](TKeptStep& s) { s.newSession = true; }),
+      With(PageStep("<p>one</p>"), [](TKeptStep& s) { s.newSession = true; })}},
+};
+
+class KeptHeadsTest : public ::testing::TestWithParam<TKeptCase> {
+protected:
+  void SetUp() override
+  {
+    QDir().mkpath(folder.File("Web"));
+    Place("a.gif", "GIF89a a picture.", 0);
+    Place("b.gif", "GIF89a b picture.", 0);
+    Place("style.css", "body { color: navy; }", 0);
+  }
+
+  // The file with these bytes, modified `later` seconds after a fixed time.
+  void Place(const char* name, const QByteArray& bytes, int later)
+  {
+    QFile file(folder.File(QStringLiteral("Web/") + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const qint64 at = QDateTime(QDate(2026, 9, 2), QTime(2, 0), Qt::UTC).toSecsSinceEpoch() + later;
+    const timespec times[2] = {{at, 0}, {at, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times, 0), 0);
+  }
+
+  // The answer's head and body, or what kind of answer it is when its bytes
+  // are not in memory.
+  QByteArray Answer(const TKeptStep& step, StaticFileStore& files)
+  {
+    Wire::TWireRequest wire{Wire::http::string_to_verb(step.method), "/x", step.version};
+    wire.set(Wire::http::field::host, "127.0.0.1");
+    const QString path = step.file ? folder.File(QStringLiteral("Web/") + step.file) : QString();
+    const auto validator = [&](const QByteArray& given, Wire::http::field field) {
+      QByteArray value = given;
+      if (value == "ETAG" || value == "DATE") {
+        const StaticFileStore::TFile file = files.Open(path);
+        value = value == "ETAG" ? file.ETag : file.LastModified;
+      }
+      if (!value.isEmpty())
+        wire.set(field, Wire::beast::string_view(value.constData(), size_t(value.size())));
+    };
+    validator(step.ifNoneMatch, Wire::http::field::if_none_match);
+    validator(step.ifModifiedSince, Wire::http::field::if_modified_since);
+    wire.keep_alive(step.keepAlive);
+    const THttpRequest request = Wire::RequestOf(wire, "127.0.0.1");
+    THttpResponse response;
+    response.Status = step.status;
+    response.Headers = step.headers;
+    response.ContentType = step.contentType;
+    response.FileName = path;
+    response.Body = step.page;
+    if (step.newSession)
+      response.NewSession = sessions.Create();
+    const std::unique_ptr<Wire::TOutgoing> out = Wire::AnswerOf(request, response, wire, files);
+    const auto* bytes = dynamic_cast<const Wire::TOutgoingBytes*>(out.get());
+    const QByteArray alive = out->KeepAlive ? "[kept alive]" : "[closed]";
+    if (!bytes)
+      return "<not from memory>" + alive;
+    QByteArray head = QByteArray::fromStdString(bytes->Head());
+    // A new session's id is new each time: its own stands as "*", and any
+    // other (an earlier answer's) shows.
+    if (response.NewSession)
+      head.replace(response.NewSession->ID().toLatin1(), "*");
+    return head + bytes->Body() + alive;
+  }
+
+  // Each step after the ones before it, on one thread; the answers.
+  std::vector<QByteArray> InTurn(const std::vector<TKeptStep>& steps, size_t upTo)
+  {
+    std::vector<QByteArray> answers;
+    std::thread([&] {
+      StaticFileStore files;
+      int later = 0;
+      for (size_t i = 0; i <= upTo; ++i) {
+        if (!steps[i].rewrite.isEmpty())
+          Place(steps[i].file, steps[i].rewrite, ++later);
+        answers.push_back(Answer(steps[i], files));
+      }
+    }).join();
+    return answers;
+  }
+
+  // The step alone, on a thread that has answered nothing: the head is built
+  // from the fields.
+  QByteArray Alone(const TKeptStep& step)
+  {
+    QByteArray answer;
+    std::thread([&] {
+      StaticFileStore files;
+      answer = Answer(step, files);
+    }).join();
+    return answer;
+  }
+
+  TempProgramFolder folder;
+  SessionStore sessions;
+};
+
+TEST_P(KeptHeadsTest, EachAnswerAsIfItWereTheFirst)
+{
+  const std::vector<TKeptStep>& steps = GetParam().steps;
+  const std::vector<QByteArray> answers = InTurn(steps, steps.size() - 1);
+  // Set up again as the steps before left the files: each step alone sees
+  // the file as it was at its turn.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SetUp();
+    const std::vector<QByteArray> upTo = InTurn(steps, i);
+    // The earlier steps again, then this one from a thread of its own.
+    EXPECT_EQ(upTo.back(), answers[i]) << "step " << i;
+    EXPECT_EQ(Alone(steps[i]), answers[i]) << "step " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeptHeadsTest, ::testing::ValuesIn(KeptCases), CaseName());
 
 } // namespace
