@@ -10,18 +10,19 @@
 // say. So the session maps a window of its own and waits until the manager
 // has taken it, touching a root property meanwhile, whose notice wakes a
 // manager that sleeps; a test's windows then meet a manager in its loop.
+#include "WaitFor.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
-
-#include "WaitFor.h"
 
 class XTestSession {
 public:
