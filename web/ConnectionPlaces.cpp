@@ -115,7 +115,7 @@ bool ConnectionPlaces::Idle(const void* item, TMoves& moves)
   it->second.InHead = false;
   NotFreshLocked(it->second);
   TEntry& entry = it->second;
-  entry.IdleSince = ++idleOrder_;
+  entry.InIdleList = true;
   entry.IdleBefore = idleLast_;
   entry.IdleAfter = nullptr;
   (idleLast_ ? idleLast_->IdleAfter : idleFirst_) = &entry;
@@ -238,12 +238,12 @@ void ConnectionPlaces::NotFreshLocked(TEntry& entry)
 
 void ConnectionPlaces::StopIdleLocked(TEntry& entry)
 {
-  if (entry.IdleSince == 0)
+  if (!entry.InIdleList)
     return;
   (entry.IdleBefore ? entry.IdleBefore->IdleAfter : idleFirst_) = entry.IdleAfter;
   (entry.IdleAfter ? entry.IdleAfter->IdleBefore : idleLast_) = entry.IdleBefore;
   entry.IdleBefore = entry.IdleAfter = nullptr;
-  entry.IdleSince = 0;
+  entry.InIdleList = false;
 }
 
 // An idle connection chosen to make room is one that has answered a request

@@ -116,7 +116,7 @@ private:
     bool InHead = false; // holds a place and reads a request's head
     Clock::time_point HeadSince{};
     Clock::time_point PlacedAt{};
-    quint64 IdleSince = 0; // 0: not idle; else the order it became idle in
+    bool InIdleList = false; // waits for its next request
     // Its neighbours among the idle ones, in the order they became idle.
     TEntry* IdleBefore = nullptr;
     TEntry* IdleAfter = nullptr;
@@ -149,5 +149,4 @@ private:
   int places_ = 0;
   int evicting_ = 0; // chosen to make room and not yet left
   bool acceptWaits_ = false;
-  quint64 idleOrder_ = 0;
 };

@@ -29,6 +29,9 @@ public:
     QByteArray ETag;         // quoted
     bool Kept = false;       // Bytes hold the whole file
     QByteArray Bytes;
+    // Whether the answer's body is Bytes (a kept file, or one small enough to
+    // be read whole) rather than the file read from disk as the client takes it.
+    bool InMemory() const { return Kept || Size < SmallFileLimit; }
   };
 
   // The file as it is on disk now; a small one with its bytes.

@@ -57,7 +57,7 @@ std::unique_ptr<TOutgoing> FileAnswer(const StaticFileStore::TFile& file, bool n
     res.content_length(std::uint64_t(file.Size));
     return Outgoing(std::move(res));
   }
-  if (file.Kept || file.Size < StaticFileStore::SmallFileLimit)
+  if (file.InMemory())
     return BytesAnswer(std::move(res), file.Bytes, false);
   http::file_body::value_type body;
   beast::error_code ec;
@@ -331,7 +331,7 @@ std::unique_ptr<TOutgoing> AnswerOf(const THttpRequest& request, THttpResponse& 
     notModified =
         StaticFileStore::NotModified(file, request.Header("If-None-Match"), request.Header("If-Modified-Since"));
     type = response.ContentType.isEmpty() ? ContentTypeOf(file.Path) : response.ContentType;
-    const bool fromMemory = file.Kept || file.Size < StaticFileStore::SmallFileLimit;
+    const bool fromMemory = file.InMemory();
     if (!notModified && !head && fromMemory)
       body = file.Bytes;
     if (keepHead) {

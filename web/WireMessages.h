@@ -103,8 +103,6 @@ public:
   void WriteSome(tcp::socket& socket, std::function<void(const beast::error_code&)> done) override;
   bool WriteNow(tcp::socket& socket, beast::error_code& ec) override;
   bool Done() override { return sent_ >= head_->size() + size_t(body_.size()); }
-  const std::string& Head() const { return *head_; }
-  const QByteArray& Body() const { return body_; }
   // The head's bytes, shared with the answers that follow with the same head.
   const std::shared_ptr<const std::string>& SharedHead() const { return head_; }
 

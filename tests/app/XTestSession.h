@@ -20,9 +20,144 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
+
+// A look at an X display of the test's own, with the window manager's view of
+// a client window: its ICCCM state, the active window and the maximised flags.
+class XDisplay {
+public:
+  explicit XDisplay(const QString& name) : connection_(xcb_connect(name.toLatin1().constData(), nullptr))
+  {
+    if (xcb_connection_has_error(connection_) == 0)
+      root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+  ~XDisplay() { xcb_disconnect(connection_); }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  bool Open() const { return root_ != 0; }
+
+  xcb_atom_t Atom(const char* name) const
+  {
+    auto* reply =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+  }
+
+  std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+  {
+    auto* reply =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+      const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+      values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+  }
+
+  QByteArray Text(xcb_window_t window, xcb_atom_t property) const
+  {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QByteArray text;
+    if (reply && reply->format == 8)
+      text = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return text;
+  }
+
+  // The client windows the window manager lists.
+  std::vector<uint32_t> Clients() const { return Property(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW); }
+
+  // The first listed client whose class is the program's.
+  xcb_window_t ProgramWindow() const
+  {
+    for (uint32_t window : Clients())
+      if (Text(window, XCB_ATOM_WM_CLASS).startsWith("veltrano"))
+        return window;
+    return 0;
+  }
+
+  // 1 normal, 3 iconic, 0 none (withdrawn).
+  uint32_t State(xcb_window_t window) const
+  {
+    const xcb_atom_t wmState = Atom("WM_STATE");
+    const auto values = Property(window, wmState, wmState);
+    return values.empty() ? 0 : values[0];
+  }
+
+  xcb_window_t Active() const
+  {
+    const auto values = Property(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return values.empty() ? 0 : values[0];
+  }
+
+  bool Maximised(xcb_window_t window) const
+  {
+    const auto states = Property(window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const auto has = [&](const char* name) {
+      return std::find(states.begin(), states.end(), Atom(name)) != states.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+
+  // Minimises a window as a task bar does (ICCCM's WM_CHANGE_STATE to IconicState).
+  void Iconify(xcb_window_t window) const
+  {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom("WM_CHANGE_STATE");
+    event.data.data32[0] = 3;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+  }
+
+  // A window manager answers on the root's supporting-window property.
+  bool ManagerRunning() const { return !Property(root_, Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty(); }
+
+  // A small window of this connection's own, mapped.
+  xcb_window_t MapWindow() const
+  {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 20, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection_, window);
+    xcb_flush(connection_);
+    return window;
+  }
+  void DestroyWindow(xcb_window_t window) const
+  {
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+  }
+
+  // Sets a property of the root, or with 0 takes it away; its notice goes to
+  // every client that watches the root, the window manager among them.
+  void TouchRoot(uint32_t value) const
+  {
+    const xcb_atom_t property = Atom("_VELTRANO_TEST_POKE");
+    if (value == 0)
+      xcb_delete_property(connection_, root_, property);
+    else
+      xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, property, XCB_ATOM_CARDINAL, 32, 1, &value);
+    xcb_flush(connection_);
+  }
+
+private:
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+};
 
 class XTestSession {
 public:
@@ -112,47 +247,22 @@ private:
   // some managers set only after their first window), then takes it away.
   bool ManagerTakesAWindow(int timeoutMs) const
   {
-    xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
-    if (xcb_connection_has_error(c) != 0) {
-      xcb_disconnect(c);
+    const XDisplay x(display_);
+    if (!x.Open())
       return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto atom = [c](const char* name) {
-      auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-      const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-      std::free(reply);
-      return a;
-    };
-    const xcb_atom_t wmState = atom("WM_STATE");
-    const xcb_atom_t poke = atom("_VELTRANO_TEST_POKE");
-    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-    const auto has = [c](xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-      auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 2), nullptr);
-      const bool found = reply && xcb_get_property_value_length(reply) > 0;
-      std::free(reply);
-      return found;
-    };
-    const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 20, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_map_window(c, probe);
-    xcb_flush(c);
-    uint32_t count = 0;
+    const xcb_window_t probe = x.MapWindow();
+    uint32_t touches = 0;
     const bool managed = WaitFor(
         [&] {
-          ++count;
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, poke, XCB_ATOM_CARDINAL, 32, 1, &count);
-          const bool ready = has(probe, wmState, wmState) && has(root, check, XCB_ATOM_WINDOW);
+          x.TouchRoot(++touches);
+          const bool ready = x.State(probe) != 0 && x.ManagerRunning();
           if (!ready)
             QThread::msleep(50);
           return ready;
         },
         timeoutMs);
-    xcb_destroy_window(c, probe);
-    xcb_delete_property(c, root, poke);
-    xcb_flush(c);
-    xcb_disconnect(c);
+    x.DestroyWindow(probe);
+    x.TouchRoot(0);
     return managed;
   }
 

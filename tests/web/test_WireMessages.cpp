@@ -504,6 +504,31 @@ const TKeptCase KeptCases[] = {
       With(PageStep("<p>one</p>"), [](TKeptStep& s) { s.newSession = true; })}},
 };
 
+// The bytes an answer writes, through its own writing path onto one end of a
+// local socket pair.
+QByteArray WrittenBytes(Wire::TOutgoing& out)
+{
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+    return "<no socket pair>";
+  Wire::asio::io_context io;
+  Wire::tcp::socket socket(io);
+  socket.assign(Wire::tcp::v4(), ends[0]);
+  socket.non_blocking(true);
+  QByteArray bytes;
+  char buffer[4096];
+  for (bool done = false; !done;) {
+    Wire::beast::error_code ec;
+    done = out.WriteNow(socket, ec);
+    if (ec)
+      return "<write failed>";
+    for (ssize_t n; (n = ::recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      bytes.append(buffer, qsizetype(n));
+  }
+  ::close(ends[1]);
+  return bytes;
+}
+
 class KeptHeadsTest : public ::testing::TestWithParam<TKeptCase> {
 protected:
   void SetUp() override
@@ -559,12 +584,12 @@ protected:
     const QByteArray alive = out->KeepAlive ? "[kept alive]" : "[closed]";
     if (!bytes)
       return "<not from memory>" + alive;
-    QByteArray head = QByteArray::fromStdString(bytes->Head());
+    QByteArray written = WrittenBytes(*out);
     // A new session's id is new each time: its own stands as "*", and any
     // other (an earlier answer's) shows.
     if (response.NewSession)
-      head.replace(response.NewSession->ID().toLatin1(), "*");
-    return head + bytes->Body() + alive;
+      written.replace(response.NewSession->ID().toLatin1(), "*");
+    return written + alive;
   }
 
   // Each step after the ones before it, on one thread; the answers.
