@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,13 +67,16 @@ protected:
   // The server on a free loopback port; probe points at it.
   void StartServer(bool countConnections = true) { StartServerOf<THttpServerLabs>(countConnections); }
   // The same with a server of the test's own kind (one that watches its
-  // handler); it replaces the running one.
+  // handler); it replaces the running one. `configure` sets it up before it
+  // starts.
   template <class Server>
-  Server* StartServerOf(bool countConnections = true)
+  Server* StartServerOf(bool countConnections = true, const std::function<void(Server&)>& configure = {})
   {
     auto own = std::make_unique<Server>(countConnections);
     Server* started = own.get();
     server = std::move(own);
+    if (configure)
+      configure(*started);
     server->SetBinding(QStringLiteral("127.0.0.1"), 0, 60000);
     EXPECT_TRUE(server->Start());
     const QStringList bound = server->ActiveBindings();

@@ -15,7 +15,14 @@ TEST_F(ManyBrowsersTest, TenContextsLoadEveryPageAtOnceWithNoFailedRequest)
 {
   web_seed::WeekRows(*main);
   web_seed::Catalogue(*standard, *main);
-  StartServer();
+  // Chromium shares the machine's cores with the server here. Laying out
+  // thirty pages in ten contexts on two cores, it can hold a connection for
+  // seconds between its connect and its request; the slow-head rule then
+  // closes it as a silent one to make room, and the picture it was for is
+  // lost (the rule has its own tests, with clients that really are slow).
+  // With the request's whole time for a head, what this shows is the
+  // places, the address's share and the idle closes under a real browser.
+  StartServerOf<THttpServerLabs>(true, [](THttpServerLabs& s) { s.SlowHeadMs = s.RequestTimeoutMs; });
   const QJsonObject seen = RunBrowser("many_contexts.js", {SiteUrl(), "10"}, 280000);
   ASSERT_FALSE(seen.isEmpty());
 
