@@ -475,8 +475,13 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
                               {PageStatements::FullTextPhrase(text)});
   if (!found || !found->MoveFirst())
     return {}; // logged; the walk finds the rows all the same
-  if (found->FieldAsInteger(0) < limit)
-    keys = found->FieldAsString(1);
+  // Listed in the page's order once here, the keys spare every search that
+  // reads them (this text typed again, or typed further) its sort.
+  if (found->FieldAsInteger(0) < limit) {
+    keys = StockSearchRelisted(found->FieldAsString(1));
+    if (keys.isNull())
+      return {};
+  }
   // Keys read inside a transaction are not kept: a rollback can bring back
   // rows they lack without the file's generation telling.
   if (Connection()->InTransaction())
@@ -499,4 +504,27 @@ QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVa
     return {};
   params.insert(QStringLiteral("SearchKeys"), keys);
   return PageStatements::StockSearchFound(QStringLiteral("SearchKeys"));
+}
+
+TSearchNarrowing TDBVeltrano::StockSearchNarrowing(const QString& text, QMap<QString, QVariant>& params)
+{
+  const QString keys = StockSearchKeys(text);
+  if (keys.isNull())
+    return {};
+  params.insert(QStringLiteral("SearchKeys"), keys);
+  return PageStatements::StockSearchListed(QStringLiteral("SearchKeys"));
+}
+
+QString TDBVeltrano::StockSearchRelisted(const QString& keys)
+{
+  // The aggregate's own order clause: a subquery's order would not be kept
+  // through an aggregate.
+  const auto listed = GetTable(QStringLiteral("select json_group_array(InstrumentInOutID order by %1) from "
+                                              "InstrumentInOut where InstrumentInOutID in (select value from "
+                                              "json_each(?))")
+                                   .arg(PageStatements::InstrumentInOut().Order),
+                               {keys});
+  if (!listed || !listed->MoveFirst())
+    return {}; // logged
+  return listed->FieldAsString(0);
 }

@@ -365,16 +365,17 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     SCOPED_TRACE(c.text);
     const auto withIndex = found(*page, QString::fromUtf8(c.text));
     const QString sql = page->Query().SelectSQL();
-    EXPECT_EQ(sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys"))), c.throughTheTable)
+    EXPECT_EQ(sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select),
+              c.throughTheTable)
         << sql.toStdString();
-    if (!c.throughTheTable) {
-      QString plan;
-      const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {QStringLiteral("%com%")});
-      for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
-        plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
-      EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
-      EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
-    }
+    QString plan;
+    const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql);
+    for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+      plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+    // Either way the rows come in the page's order as read: the ordered
+    // index walked, or the candidates' keys as listed.
+    EXPECT_EQ(plan.contains("IX_InstrumentInOut_Search"), !c.throughTheTable) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
     EXPECT_EQ(withIndex, found(plain, QString::fromUtf8(c.text)));
     EXPECT_FALSE(withIndex.second.isEmpty());
   }
@@ -462,7 +463,7 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
       SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
       const QStringList withIndex = found(*page, keyword, grade);
       const QString sql = page->Query().SelectSQL();
-      const bool used = sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys")));
+      const bool used = sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select);
       EXPECT_EQ(used, !db->StockSearchKeys(TrimBlanks(keyword)).isNull());
       const bool shortText = TrimBlanks(keyword).toUcs4().size() < 3;
       EXPECT_FALSE(sql.contains(QStringLiteral(" match "))) << "the search table is matched once, for its keys";
