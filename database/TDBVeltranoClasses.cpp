@@ -451,12 +451,15 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
   // A row that holds the text holds every part of it: the candidates of a
   // kept part that narrows are candidates of the text too, and the page's
   // LIKE conditions decide as ever. So a text typed one character further
-  // reads no index, only the rows of the fewest such candidates.
+  // reads no index while the fewest such candidates are few: reading them
+  // all costs less than the match. Past that the text's own match leaves
+  // fewer rows to read on every search of it, and they are kept for it.
   const QString* fewest = nullptr;
   for (auto kept = stockSearchKeys_.cbegin(); kept != stockSearchKeys_.cend(); ++kept)
     if (!kept->isNull() && (!fewest || kept->size() < fewest->size()) && text.contains(kept.key()))
       fewest = &*kept;
-  if (fewest)
+  // The keys are whole numbers apart by commas.
+  if (fewest && (fewest->size() <= 2 ? 0 : fewest->count(QLatin1Char(',')) + 1) <= StockSearchPartReadLimit)
     return *fewest;
   // The span of the keys stands for the count of rows, which would read them
   // all. Each end apart: both in one select would read every row too.
