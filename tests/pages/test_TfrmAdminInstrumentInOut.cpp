@@ -3,6 +3,7 @@
 // the category cell's hint, and the detail lines.
 #include "PagesFixture.h"
 
+#include "CaseName.h"
 #include "Global.h"
 #include "LikePattern.h"
 #include "MapListDelegate.h"
@@ -380,6 +381,69 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     EXPECT_FALSE(withIndex.second.isEmpty());
   }
 }
+
+// A search read through the search table's listed keys and read again after
+// a row of it was written (the refresh that follows a post) shows the rows
+// LIKE alone shows, in the page's order as the rows now stand: a write that
+// moves a row moves it on the page too.
+namespace {
+
+struct StockRewriteCase {
+  const char* name;
+  const char* field;
+  const char* value;
+};
+
+void PrintTo(const StockRewriteCase& c, std::ostream* os) { *os << c.name; }
+
+const StockRewriteCase StockRewrites[] = {
+    {"ANumberMovesTheRowToTheEnd", "NO", "999"},
+    {"AGradeMovesTheRowToTheOtherGrade", "GradeID", "3"},
+    {"AKeywordMovesTheRowAmongItsTies", "KeyWord", "rarezz"},
+    {"AKeywordThatNoLongerHoldsTheText", "KeyWord", "zz"},
+};
+
+} // namespace
+
+class AdminStockRewriteTest : public AdminStockTest, public ::testing::WithParamInterface<StockRewriteCase> {};
+
+TEST_P(AdminStockRewriteTest, TheRefreshShowsTheRowsLikeAloneShowsInTheirOrderNow)
+{
+  // Numbers that repeat out of key order over both grades, keywords that tie.
+  QStringList rows;
+  for (int i = 0; i < 240; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  const auto likeOnly = LikeOnlyPage();
+  const auto found = [](TfrmDBAdmin& on) {
+    on.DataSet().FetchAll();
+    return ColumnValues(on, QStringLiteral("InstrumentInOutID"));
+  };
+  for (TfrmDBAdmin* on : {static_cast<TfrmDBAdmin*>(page.get()), likeOnly.get()}) {
+    on->txtSearch->setText("rare");
+    on->btnSearchClick();
+  }
+  ASSERT_TRUE(page->Query().SelectSQL().contains(PageStatements::StockSearchListed("SearchKeys").Select));
+  ASSERT_EQ(found(*page), found(*likeOnly));
+  page->DataSet().First();
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue(GetParam().field, QString::fromUtf8(GetParam().value));
+  Post();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(page->DataSet().ChangeCount(), 0);
+  likeOnly->btnSearchClick();
+  const QStringList shown = found(*page);
+  EXPECT_EQ(shown, found(*likeOnly));
+  EXPECT_EQ(shown.size(), std::string(GetParam().name) == "AKeywordThatNoLongerHoldsTheText" ? 79 : 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdminStockRewriteTest, ::testing::ValuesIn(StockRewrites), CaseName());
 
 // Stock the catalogue's instruments of the three subjects, as a first run
 // copies them, and random rows whose texts mix cases, Chinese, letters that
