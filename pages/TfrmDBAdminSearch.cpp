@@ -97,8 +97,7 @@ void TfrmDBAdmin::OpenData(bool ReadOnly)
   Reopen();
 }
 
-QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant>& params,
-                                     QStringList* narrowed) const
+QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant>& params, QStringList* narrowed) const
 {
   QString select = descriptor_.SearchSelect;
   QString order = descriptor_.Order;

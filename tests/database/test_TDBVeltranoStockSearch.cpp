@@ -672,9 +672,9 @@ struct ListedCase {
 void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
 
 const ListedCase ListedCases[] = {
-    {"PinyinInitialsOfMany", "sg"},   {"PinyinInitialsTypedOn", "jjdsgsb"}, {"PinyinInitialsOfFew", "ldltjjd"},
-    {"ChineseOfMany", "试管"},        {"ChineseOfFew", "天平漏斗量筒"},     {"OneChineseCharacter", "杯"},
-    {"ANumberAndASpec", "规格12"},    {"NothingHoldsIt", "qqqq"},
+    {"PinyinInitialsOfMany", "sg"}, {"PinyinInitialsTypedOn", "jjdsgsb"}, {"PinyinInitialsOfFew", "ldltjjd"},
+    {"ChineseOfMany", "试管"},      {"ChineseOfFew", "天平漏斗量筒"},     {"OneChineseCharacter", "杯"},
+    {"ANumberAndASpec", "规格12"},  {"NothingHoldsIt", "qqqq"},
 };
 
 const char* const ListedPieces[] = {"烧杯", "试管", "酒精灯", "量筒", "漏斗", "天平"};
@@ -728,10 +728,10 @@ protected:
   QStringList Former(const QString& text, const QString& keys)
   {
     const TPageStatements s = PageStatements::InstrumentInOut();
-    return Rows(PageStatements::SearchStatement(
-                    s.SearchSelect, {PageStatements::StockSearchFound(QStringLiteral("SearchKeys")), AnyLike()},
-                    s.Order),
-                {keys, QStringLiteral("%") + text + QStringLiteral("%")});
+    return Rows(
+        PageStatements::SearchStatement(
+            s.SearchSelect, {PageStatements::StockSearchFound(QStringLiteral("SearchKeys")), AnyLike()}, s.Order),
+        {keys, QStringLiteral("%") + text + QStringLiteral("%")});
   }
   // The statement the page reads now, over the keys given.
   QStringList Listed(const QString& text, const QString& keys)

@@ -366,8 +366,7 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     SCOPED_TRACE(c.text);
     const auto withIndex = found(*page, QString::fromUtf8(c.text));
     const QString sql = page->Query().SelectSQL();
-    EXPECT_EQ(sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select),
-              c.throughTheTable)
+    EXPECT_EQ(sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select), c.throughTheTable)
         << sql.toStdString();
     QString plan;
     const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql);
