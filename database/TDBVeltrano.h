@@ -92,12 +92,12 @@ public:
   // from StockSearchNarrowLimit to StockSearchNarrowCeiling. A text that most
   // rows hold is found sooner by the walk, which stops early.
   static constexpr int StockSearchNarrowLimit = 1000;
+  static constexpr int StockSearchNarrowCeiling = 3000;
+  static int StockSearchNarrowLimitFor(qint64 rows);
   // A text that holds a kept text with at most this many candidates takes
   // that one's keys instead of being matched: reading that many rows costs
   // about what matching the table does.
   static constexpr int StockSearchPartReadLimit = 256;
-  static constexpr int StockSearchNarrowCeiling = 3000;
-  static int StockSearchNarrowLimitFor(qint64 rows);
   // The keys of the candidates the search table finds for the text, as a
   // JSON array listed in the stock page's order; a null text when the text
   // does not narrow. One match gives both the answer and the keys, kept with
