@@ -4,8 +4,10 @@
 // The search alone (statement, first packet, grid model) is reported apart
 // from the repaint that follows it, as the median and the 99th percentile of
 // the keystrokes, both through the page's full-text index and through LIKE
-// alone (the same page without the index's condition), and the repaint of a
-// bare table view over the same first packet as the floor.
+// alone (the same page without the index's condition), the keystrokes of the
+// first round (each text met for the first time) apart from the later ones,
+// and the repaint of a bare table view over the same first packet as the
+// floor.
 // Goals at the 99th percentile with the repaint: within 1.3 times the bare
 // view's reset and repaint at 20,000 and 100,000 rows, under 100 ms at
 // 1,000,000. Then the page's memory: the heap it holds on its first packet,
@@ -251,8 +253,13 @@ int main(int argc, char** argv)
 
   // The two pages take turns by round, so both meet the same load.
   TKeystrokes withIndex, withLike;
+  // The first round meets every text for the first time (its index match,
+  // its rows read from the file); the later ones type what was typed before.
+  std::vector<double> firstRound, laterRounds;
   for (int r = 0; r < rounds; ++r) {
     const TKeystrokes a = Type(indexed, 1, trace), b = Type(plain, 1, trace);
+    std::vector<double>& round = r == 0 ? firstRound : laterRounds;
+    round.insert(round.end(), a.total.begin(), a.total.end());
     for (auto [to, from] : {std::pair{&withIndex, &a}, std::pair{&withLike, &b}}) {
       to->search.insert(to->search.end(), from->search.begin(), from->search.end());
       to->repaint.insert(to->repaint.end(), from->repaint.begin(), from->repaint.end());
@@ -273,6 +280,9 @@ int main(int argc, char** argv)
               stockRows);
   Report("through the full-text index", withIndex);
   Report("through LIKE alone", withLike);
+  std::printf(" through the full-text index, keystroke with the repaint\n");
+  Report("the first round", firstRound);
+  Report("the later rounds", laterRounds);
   std::printf(" floor\n");
   Report("bare table view, reset and repaint", bare.afterReset);
   Report("bare table view, viewport repaint", bare.viewport);
@@ -291,7 +301,8 @@ int main(int argc, char** argv)
   QApplication::processEvents();
   indexed.DataSet().Close();
   malloc_trim(0);
-  const auto heap = [] { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); };
+  const auto heap = [] {
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0); };
   const double closed = heap();
   QElapsedTimer timer;
   timer.start();

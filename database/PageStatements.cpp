@@ -228,6 +228,19 @@ QString StockSearchFound(const QString& param)
   return QStringLiteral("InstrumentInOutID in (select value from json_each(:%1))").arg(param);
 }
 
+TSearchNarrowing StockSearchListed(const QString& param)
+{
+  // The array's own order is the order of its rowid, which json_each hands
+  // out in that order: the planner reads it as given, with no sort, and
+  // CROSS JOIN keeps the array the outer loop.
+  TSearchNarrowing n;
+  n.Select = QStringLiteral("select InstrumentInOut.* from json_each(:%1) cross join InstrumentInOut on "
+                            "InstrumentInOut.InstrumentInOutID=json_each.value")
+                 .arg(param);
+  n.Order = QStringLiteral("json_each.rowid");
+  return n;
+}
+
 QString FullTextPhrase(const QString& text)
 {
   QString phrase = text;

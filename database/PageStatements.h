@@ -20,6 +20,17 @@ struct TPageStatements {
   QString Order;
 };
 
+// A search narrowed to the rows a full-text table found for its text: the
+// statement's columns and tables and its order take the place of the page's
+// where they are given, and the condition joins the page's own. Empty: the
+// search is not narrowed.
+struct TSearchNarrowing {
+  QString Select;
+  QString Condition;
+  QString Order;
+  bool IsEmpty() const { return Select.isEmpty() && Condition.isEmpty(); }
+};
+
 namespace PageStatements {
 
 // The record pages.
@@ -62,6 +73,10 @@ QString AnyOf(const QStringList& conditions);
 // The stock rows whose keys the JSON array :param lists (the keys a
 // full-text search table found).
 QString StockSearchFound(const QString& param);
+// The same rows read in the order the array lists them (the stock page's
+// order, as the database lists them): no sort of every candidate, and the
+// first packet reads only the candidates it takes to fill it.
+TSearchNarrowing StockSearchListed(const QString& param);
 // The text as one full-text phrase: in double quotes, a double quote in it
 // doubled, so no character of it is read as query syntax.
 QString FullTextPhrase(const QString& text);

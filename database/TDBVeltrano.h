@@ -8,6 +8,7 @@
 #include "CalendarRecords.h"
 #include "ClassRecords.h"
 #include "FolderWatch.h"
+#include "PageStatements.h"
 #include "PendingRecords.h"
 #include "TListFiller.h"
 #include "TSqliteDataBase.h"
@@ -93,18 +94,32 @@ public:
   static constexpr int StockSearchNarrowLimit = 1000;
   static constexpr int StockSearchNarrowCeiling = 3000;
   static int StockSearchNarrowLimitFor(qint64 rows);
+  // A text that holds a kept text with at most this many candidates takes
+  // that one's keys instead of being matched: reading that many rows costs
+  // about what matching the table does.
+  static constexpr int StockSearchPartReadLimit = 256;
   // The keys of the candidates the search table finds for the text, as a
-  // JSON array; a null text when the text does not narrow. One match gives
-  // both the answer and the keys, kept with it until the file changes; a
-  // text that holds a kept text which narrows takes that one's keys and
-  // matches nothing.
+  // JSON array listed in the stock page's order; a null text when the text
+  // does not narrow. One match gives both the answer and the keys, kept with
+  // it (in that order) until the file changes; a text that holds a kept text
+  // which narrows to at most StockSearchPartReadLimit candidates takes that
+  // one's keys and matches nothing.
   QString StockSearchKeys(const QString& text);
-  // The condition that narrows the stock page's search for the text to what
-  // its search table finds, the candidates' keys put in params as
+  // The condition that narrows the stock page's own statement for the text
+  // to what its search table finds, the candidates' keys put in params as
   // :SearchKeys; empty when walking the page's order is faster. The page's
   // LIKE conditions still decide, so the rows found and their order are the
   // same either way.
   QString StockSearchCondition(const QString& text, QMap<QString, QVariant>& params);
+  // The same narrowing as the statement the stock page reads it with: the
+  // candidates read in the order StockSearchKeys lists them, under the
+  // page's conditions, so the page's order comes without a sort and its first
+  // packet reads only the candidates it takes. Empty where the condition is.
+  TSearchNarrowing StockSearchNarrowing(const QString& text, QMap<QString, QVariant>& params);
+  // The keys of a JSON array listed again in the stock page's order as the
+  // rows now stand, those of rows no longer there left out: a narrowed
+  // search read again after a change of its rows keeps the page's order.
+  QString StockSearchRelisted(const QString& keys);
 
   // The set-up of the file as its version row holds it (0 until the first-run
   // set-up has been written).

@@ -451,12 +451,15 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
   // A row that holds the text holds every part of it: the candidates of a
   // kept part that narrows are candidates of the text too, and the page's
   // LIKE conditions decide as ever. So a text typed one character further
-  // reads no index, only the rows of the fewest such candidates.
+  // reads no index while the fewest such candidates are few: reading them
+  // all costs less than the match. Past that the text's own match leaves
+  // fewer rows to read on every search of it, and they are kept for it.
   const QString* fewest = nullptr;
   for (auto kept = stockSearchKeys_.cbegin(); kept != stockSearchKeys_.cend(); ++kept)
     if (!kept->isNull() && (!fewest || kept->size() < fewest->size()) && text.contains(kept.key()))
       fewest = &*kept;
-  if (fewest)
+  // The keys are whole numbers apart by commas.
+  if (fewest && (fewest->size() <= 2 ? 0 : fewest->count(QLatin1Char(',')) + 1) <= StockSearchPartReadLimit)
     return *fewest;
   // The span of the keys stands for the count of rows, which would read them
   // all. Each end apart: both in one select would read every row too.
@@ -475,8 +478,13 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
                               {PageStatements::FullTextPhrase(text)});
   if (!found || !found->MoveFirst())
     return {}; // logged; the walk finds the rows all the same
-  if (found->FieldAsInteger(0) < limit)
-    keys = found->FieldAsString(1);
+  // Listed in the page's order once here, the keys spare every search that
+  // reads them (this text typed again, or typed further) its sort.
+  if (found->FieldAsInteger(0) < limit) {
+    keys = StockSearchRelisted(found->FieldAsString(1));
+    if (keys.isNull())
+      return {};
+  }
   // Keys read inside a transaction are not kept: a rollback can bring back
   // rows they lack without the file's generation telling.
   if (Connection()->InTransaction())
@@ -499,4 +507,27 @@ QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVa
     return {};
   params.insert(QStringLiteral("SearchKeys"), keys);
   return PageStatements::StockSearchFound(QStringLiteral("SearchKeys"));
+}
+
+TSearchNarrowing TDBVeltrano::StockSearchNarrowing(const QString& text, QMap<QString, QVariant>& params)
+{
+  const QString keys = StockSearchKeys(text);
+  if (keys.isNull())
+    return {};
+  params.insert(QStringLiteral("SearchKeys"), keys);
+  return PageStatements::StockSearchListed(QStringLiteral("SearchKeys"));
+}
+
+QString TDBVeltrano::StockSearchRelisted(const QString& keys)
+{
+  // The aggregate's own order clause: a subquery's order would not be kept
+  // through an aggregate.
+  const auto listed = GetTable(QStringLiteral("select json_group_array(InstrumentInOutID order by %1) from "
+                                              "InstrumentInOut where InstrumentInOutID in (select value from "
+                                              "json_each(?))")
+                                   .arg(PageStatements::InstrumentInOut().Order),
+                               {keys});
+  if (!listed || !listed->MoveFirst())
+    return {}; // logged
+  return listed->FieldAsString(0);
 }

@@ -69,12 +69,15 @@ struct TPageDescriptor {
   QStringList SearchColumns;
   // A column that also matches when the search text is a whole number equal to it.
   QString IndexSearchColumn;
-  // The condition (with the values of its parameters) that narrows a search
-  // for the trimmed text to the rows a full-text index over the search
-  // columns finds, or none where the index would not be faster; the LIKE
-  // conditions still decide, so the rows found and their order are the same
-  // with it as without it. The database builds it.
-  std::function<QString(const QString& text, QMap<QString, QVariant>& params)> SearchIndexCondition;
+  // What narrows a search for the trimmed text to the rows a full-text index
+  // over the search columns finds (with the values of its parameters), or
+  // nothing where the index would not be faster; the LIKE conditions still
+  // decide, so the rows found and their order are the same with it as
+  // without it. The database builds it.
+  std::function<TSearchNarrowing(const QString& text, QMap<QString, QVariant>& params)> SearchIndexCondition;
+  // Before a narrowed search is read again (a refresh after a write): the
+  // values its parameters are to be bound with now, given those bound.
+  std::function<void(QMap<QString, QVariant>& params)> SearchIndexRebind;
   QString Order;
   QList<TPageFilter> Filters;
   // Conditions the page builds itself (from the trimmed search text or its

@@ -44,7 +44,15 @@ TPageDescriptor TfrmAdminInstrumentInOut::MakeDescriptor()
   d.Caption = QStringLiteral("仪器药品管理");
   d.SetStatements(PageStatements::InstrumentInOut());
   d.SearchIndexCondition = [](const QString& text, QMap<QString, QVariant>& params) {
-    return DataModule::MainDB ? DataModule::MainDB->StockSearchCondition(text, params) : QString();
+    return DataModule::MainDB ? DataModule::MainDB->StockSearchNarrowing(text, params) : TSearchNarrowing();
+  };
+  // The keys are listed in the order their rows had; a write may have moved
+  // a row in the page's order since.
+  d.SearchIndexRebind = [](QMap<QString, QVariant>& params) {
+    if (DataModule::MainDB)
+      for (auto it = params.begin(); it != params.end(); ++it)
+        if (const QString keys = DataModule::MainDB->StockSearchRelisted(it.value().toString()); !keys.isNull())
+          it.value() = keys; // else logged: the rows as they were listed
   };
   d.Filters = {GradeFilter()};
   d.Columns = {

@@ -180,6 +180,7 @@ void TfrmDBAdmin::ConnectDataSet()
   ClientDataSet.AfterDelete = [this](TCachedDataSet&) { ClientDataSet_Modified(); };
   ClientDataSet.AfterEdit = [this](TCachedDataSet&) { ClientDataSetAfterEdit(); };
   ClientDataSet.AfterScroll = [this](TCachedDataSet&) { ClientDataSetAfterScroll(); };
+  ClientDataSet.BeforeRefresh = [this](TCachedDataSet&) { ClientDataSetBeforeRefresh(); };
   ClientDataSet.AfterRefresh = [this](TCachedDataSet&) { ClientDataSetAfterRefresh(); };
   ClientDataSet.OnNewRecord = [this](TCachedDataSet&) { ClientDataSetNewRecord(); };
   ClientDataSet.BeforePost = [this](TCachedDataSet&) { ClientDataSetBeforePost(); };

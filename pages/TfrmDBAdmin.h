@@ -212,8 +212,10 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   // Shows a rejected change as a warning and logs it; counted is the submit's form.
   void ReportRejected(int rejected, bool counted);
-  // The descriptor's statement for a search text, with the values its parameters take.
-  QString SearchStatement(const QString& text, QMap<QString, QVariant>& params) const;
+  // The descriptor's statement for a search text, with the values its
+  // parameters take; narrowed gets the names of those the search index's
+  // narrowing bound.
+  QString SearchStatement(const QString& text, QMap<QString, QVariant>& params, QStringList* narrowed = nullptr) const;
   // Gives the query the statement of a search text with its values bound; false when it could not.
   bool PrepareStatement(const QString& text);
 
@@ -237,6 +239,8 @@ private:
   void ClientDataSetAfterEdit();
   void ClientDataSetAfterScroll();
   void ClientDataSetAfterRefresh();
+  // Binds the narrowing's parameters of the statement as they are to be read now.
+  void ClientDataSetBeforeRefresh();
   void ClientDataSetNewRecord();
   void ClientDataSetBeforePost();
   void EnablePostCancel(bool on);
@@ -257,6 +261,8 @@ private:
   std::array<QAction*, NavButtonCount> actions_{};
   bool readOnly_ = false;
   bool syncing_ = false;
+  // The parameters the search index's narrowing bound in the statement the query holds.
+  QStringList narrowedParams_;
 };
 
 // "确定删除？" and the other texts of the common page.

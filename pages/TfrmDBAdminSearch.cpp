@@ -97,8 +97,10 @@ void TfrmDBAdmin::OpenData(bool ReadOnly)
   Reopen();
 }
 
-QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant>& params) const
+QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant>& params, QStringList* narrowed) const
 {
+  QString select = descriptor_.SearchSelect;
+  QString order = descriptor_.Order;
   QStringList conditions = descriptor_.FixedConditions;
   for (auto it = descriptor_.FixedParams.begin(); it != descriptor_.FixedParams.end(); ++it)
     params.insert(it.key(), it.value());
@@ -123,20 +125,34 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
     if (!any.isEmpty()) {
       // The index knows nothing of the whole-number match, so it may narrow
       // only a search that has none.
-      if (descriptor_.SearchIndexCondition && !params.contains(QStringLiteral("SearchIndex")))
-        if (const QString narrowed = descriptor_.SearchIndexCondition(text, params); !narrowed.isEmpty())
-          conditions << narrowed;
+      if (descriptor_.SearchIndexCondition && !params.contains(QStringLiteral("SearchIndex"))) {
+        QMap<QString, QVariant> bound;
+        if (const TSearchNarrowing n = descriptor_.SearchIndexCondition(text, bound); !n.IsEmpty()) {
+          if (!n.Select.isEmpty())
+            select = n.Select;
+          if (!n.Condition.isEmpty())
+            conditions << n.Condition;
+          if (!n.Order.isEmpty())
+            order = n.Order;
+          for (auto it = bound.begin(); it != bound.end(); ++it)
+            params.insert(it.key(), it.value());
+          if (narrowed)
+            *narrowed = bound.keys();
+        }
+      }
       conditions << PageStatements::AnyOf(any);
       params.insert(QStringLiteral("Search"), LikeContains(text));
     }
   }
-  return PageStatements::SearchStatement(descriptor_.SearchSelect, conditions, descriptor_.Order);
+  return PageStatements::SearchStatement(select, conditions, order);
 }
 
 bool TfrmDBAdmin::PrepareStatement(const QString& text)
 {
   QMap<QString, QVariant> params;
-  const QString sql = SearchStatement(text, params);
+  QStringList narrowed;
+  const QString sql = SearchStatement(text, params, &narrowed);
+  narrowedParams_.clear();
   try {
     FQuery->SetSelectSQL(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
@@ -145,7 +161,22 @@ bool TfrmDBAdmin::PrepareStatement(const QString& text)
     MsgDialog(QString::fromUtf8(e.what()), TMsgDlgType::mtWarning);
     return false;
   }
+  narrowedParams_ = narrowed;
   return true;
+}
+
+void TfrmDBAdmin::ClientDataSetBeforeRefresh()
+{
+  if (narrowedParams_.isEmpty() || !descriptor_.SearchIndexRebind)
+    return;
+  QMap<QString, QVariant> params;
+  for (const QString& name : narrowedParams_)
+    if (const TParam* p = FQuery->Params().FindParam(name))
+      params.insert(name, p->Value);
+  descriptor_.SearchIndexRebind(params);
+  for (auto it = params.begin(); it != params.end(); ++it)
+    if (TParam* p = FQuery->Params().FindParam(it.key()))
+      p->SetValue(it.value());
 }
 
 void TfrmDBAdmin::Search()

@@ -655,3 +655,143 @@ INSTANTIATE_TEST_SUITE_P(Cases, StockSearchLimitTest,
                                            LimitCase{"AMillionKeysAndMoreCandidates", 1000000,
                                                      TDBVeltrano::StockSearchNarrowCeiling, false}),
                          CaseName());
+
+// The stock page reads a narrowed search from the candidates' keys in the
+// order they are listed, with no sort: the same rows, every column, in the
+// same order as the page's former statement (the keys as a condition, the
+// page's order sorted), for texts of few and many candidates, typed one
+// character at a time and again, and after a change that moves a row in the
+// page's order.
+namespace {
+
+struct ListedCase {
+  const char* name;
+  const char* text;
+};
+
+void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
+
+const ListedCase ListedCases[] = {
+    {"PinyinInitialsOfMany", "sg"}, {"PinyinInitialsTypedOn", "jjdsgsb"}, {"PinyinInitialsOfFew", "ldltjjd"},
+    {"ChineseOfMany", "试管"},      {"ChineseOfFew", "天平漏斗量筒"},     {"OneChineseCharacter", "杯"},
+    {"ANumberAndASpec", "规格12"},  {"NothingHoldsIt", "qqqq"},
+};
+
+const char* const ListedPieces[] = {"烧杯", "试管", "酒精灯", "量筒", "漏斗", "天平"};
+const char* const ListedInitials[] = {"sb", "sg", "jjd", "lt", "ld", "tp"};
+
+} // namespace
+
+class StockSearchListedTest : public StockSearchTest, public ::testing::WithParamInterface<ListedCase> {
+protected:
+  // 900 rows over both grades whose numbers repeat out of key order, so
+  // the page's order is neither the keys' order nor decided by one column.
+  void AddListedRows()
+  {
+    TSQLite3DB& connection = *db->Connection();
+    connection.BeginTransaction();
+    for (int i = 0; i < 900; ++i) {
+      QString name, keyword;
+      for (int p = 0, n = 2 + i % 2; p < n; ++p) {
+        const int piece = (i * 7 + p * 5 + i / 6) % 6;
+        name += QString::fromUtf8(ListedPieces[piece]);
+        keyword += QLatin1String(ListedInitials[piece]);
+      }
+      connection.ExecSQL("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Spec) values(?,?,?,?,1,?)",
+                         {keyword, 2 + (i / 3) % 2, QStringLiteral("%1").arg((i * 37) % 250, 3, 10, QLatin1Char('0')),
+                          name, i % 4 == 0 ? QVariant(QStringLiteral("规格%1").arg(i)) : QVariant::fromValue(nullptr)});
+    }
+    connection.Commit();
+  }
+  // Every column of the rows a statement reads, in its order.
+  QStringList Rows(const QString& sql, const QVariantList& values)
+  {
+    QStringList rows;
+    auto t = db->GetTable(sql, values);
+    EXPECT_TRUE(t) << sql.toStdString();
+    for (bool row = t && t->MoveFirst(); row && !t->Eof(); t->Next()) {
+      QStringList cells;
+      for (int c = 0; c < t->ColumnCount(); ++c)
+        cells << (t->FieldIsNull(c) ? QStringLiteral("<null>") : t->FieldAsString(c));
+      rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+  }
+  static QString AnyLike()
+  {
+    QStringList any;
+    for (const QString& column : PageStatements::InstrumentInOut().SearchColumns)
+      any << PageStatements::ColumnLike(column, QStringLiteral("Search")) + QStringLiteral(" escape '\\'");
+    return PageStatements::AnyOf(any);
+  }
+  // The former statement over the keys given.
+  QStringList Former(const QString& text, const QString& keys)
+  {
+    const TPageStatements s = PageStatements::InstrumentInOut();
+    return Rows(
+        PageStatements::SearchStatement(
+            s.SearchSelect, {PageStatements::StockSearchFound(QStringLiteral("SearchKeys")), AnyLike()}, s.Order),
+        {keys, QStringLiteral("%") + text + QStringLiteral("%")});
+  }
+  // The statement the page reads now, over the keys given.
+  QStringList Listed(const QString& text, const QString& keys)
+  {
+    const TSearchNarrowing n = PageStatements::StockSearchListed(QStringLiteral("SearchKeys"));
+    QStringList conditions{AnyLike()};
+    if (!n.Condition.isEmpty())
+      conditions.prepend(n.Condition);
+    return Rows(PageStatements::SearchStatement(n.Select, conditions, n.Order),
+                {keys, QStringLiteral("%") + text + QStringLiteral("%")});
+  }
+  // What the page shows for the text: its narrowing, else every row LIKE finds.
+  QStringList Shown(const QString& text)
+  {
+    QMap<QString, QVariant> params;
+    const TSearchNarrowing n = db->StockSearchNarrowing(text, params);
+    EXPECT_FALSE(n.IsEmpty()) << "a stock of 900 rows narrows every text";
+    EXPECT_EQ(params.keys(), QStringList{"SearchKeys"});
+    return Listed(text, params.value(QStringLiteral("SearchKeys")).toString());
+  }
+};
+
+TEST_P(StockSearchListedTest, ReadsTheRowsTheFormerStatementReadInItsOrder)
+{
+  AddListedRows();
+  const QString text = QString::fromUtf8(GetParam().text);
+  for (int pass = 0; pass < 2; ++pass)
+    for (qsizetype n = 1; n <= text.size(); ++n) {
+      const QString typed = text.left(n);
+      SCOPED_TRACE(typed.toStdString() + (pass ? " typed again" : ""));
+      const QString keys = db->StockSearchKeys(typed);
+      ASSERT_FALSE(keys.isNull());
+      const QStringList former = Former(typed, keys);
+      EXPECT_EQ(Shown(typed), former);
+      EXPECT_EQ(Listed(typed, keys).join('\n').toStdString(), former.join('\n').toStdString());
+    }
+  const QString keys = db->StockSearchKeys(text);
+  const QStringList before = Former(text, keys);
+  EXPECT_EQ(before.isEmpty(), std::string(GetParam().name) == "NothingHoldsIt");
+  if (std::string(GetParam().name) == "ChineseOfMany") {
+    EXPECT_GT(before.size(), TDBVeltrano::StockSearchPartReadLimit) << "more than a packet and than a part is read";
+  }
+  // Typed on over a part of many candidates, the text has its own, fewer.
+  if (std::string(GetParam().name) == "PinyinInitialsTypedOn") {
+    EXPECT_GT(db->StockSearchKeys("jjd").count(','), TDBVeltrano::StockSearchPartReadLimit);
+    EXPECT_LT(keys.count(','), db->StockSearchKeys("jjd").count(','));
+  }
+
+  // A change moves the first row to the end of its grade and another into
+  // the other grade: the keys listed again give the former statement's
+  // order over the same keys, and the text's own answer is listed anew.
+  if (!before.isEmpty()) {
+    const QString first = before.front().section('|', 0, 0), last = before.back().section('|', 0, 0);
+    Exec(QStringLiteral("update InstrumentInOut set NO='999' where InstrumentInOutID=%1").arg(first));
+    Exec(QStringLiteral("update InstrumentInOut set GradeID=5-GradeID where InstrumentInOutID=%1").arg(last));
+  }
+  const QString relisted = db->StockSearchRelisted(keys);
+  EXPECT_EQ(Listed(text, relisted), Former(text, keys));
+  EXPECT_EQ(Shown(text), Former(text, keys));
+  EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StockSearchListedTest, ::testing::ValuesIn(ListedCases), CaseName());

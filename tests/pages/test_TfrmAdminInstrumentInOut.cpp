@@ -3,6 +3,7 @@
 // the category cell's hint, and the detail lines.
 #include "PagesFixture.h"
 
+#include "CaseName.h"
 #include "Global.h"
 #include "LikePattern.h"
 #include "MapListDelegate.h"
@@ -365,20 +366,83 @@ TEST_F(AdminStockTest, ATextMostRowsHoldWalksThePageOrderARareOneReadsTheSearchT
     SCOPED_TRACE(c.text);
     const auto withIndex = found(*page, QString::fromUtf8(c.text));
     const QString sql = page->Query().SelectSQL();
-    EXPECT_EQ(sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys"))), c.throughTheTable)
+    EXPECT_EQ(sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select), c.throughTheTable)
         << sql.toStdString();
-    if (!c.throughTheTable) {
-      QString plan;
-      const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql, {QStringLiteral("%com%")});
-      for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
-        plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
-      EXPECT_TRUE(plan.contains("IX_InstrumentInOut_Search")) << plan.toStdString();
-      EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
-    }
+    QString plan;
+    const auto steps = db->GetTable(QStringLiteral("explain query plan ") + sql);
+    for (bool row = steps && steps->MoveFirst(); row && !steps->Eof(); steps->Next())
+      plan += steps->FieldAsString(QStringLiteral("detail")) + QLatin1Char('\n');
+    // Either way the rows come in the page's order as read: the ordered
+    // index walked, or the candidates' keys as listed.
+    EXPECT_EQ(plan.contains("IX_InstrumentInOut_Search"), !c.throughTheTable) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
     EXPECT_EQ(withIndex, found(plain, QString::fromUtf8(c.text)));
     EXPECT_FALSE(withIndex.second.isEmpty());
   }
 }
+
+// A search read through the search table's listed keys and read again after
+// a row of it was written (the refresh that follows a post) shows the rows
+// LIKE alone shows, in the page's order as the rows now stand: a write that
+// moves a row moves it on the page too.
+namespace {
+
+struct StockRewriteCase {
+  const char* name;
+  const char* field;
+  const char* value;
+};
+
+void PrintTo(const StockRewriteCase& c, std::ostream* os) { *os << c.name; }
+
+const StockRewriteCase StockRewrites[] = {
+    {"ANumberMovesTheRowToTheEnd", "NO", "999"},
+    {"AGradeMovesTheRowToTheOtherGrade", "GradeID", "3"},
+    {"AKeywordMovesTheRowAmongItsTies", "KeyWord", "rarezz"},
+    {"AKeywordThatNoLongerHoldsTheText", "KeyWord", "zz"},
+};
+
+} // namespace
+
+class AdminStockRewriteTest : public AdminStockTest, public ::testing::WithParamInterface<StockRewriteCase> {};
+
+TEST_P(AdminStockRewriteTest, TheRefreshShowsTheRowsLikeAloneShowsInTheirOrderNow)
+{
+  // Numbers that repeat out of key order over both grades, keywords that tie.
+  QStringList rows;
+  for (int i = 0; i < 240; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  const auto likeOnly = LikeOnlyPage();
+  const auto found = [](TfrmDBAdmin& on) {
+    on.DataSet().FetchAll();
+    return ColumnValues(on, QStringLiteral("InstrumentInOutID"));
+  };
+  for (TfrmDBAdmin* on : {static_cast<TfrmDBAdmin*>(page.get()), likeOnly.get()}) {
+    on->txtSearch->setText("rare");
+    on->btnSearchClick();
+  }
+  ASSERT_TRUE(page->Query().SelectSQL().contains(PageStatements::StockSearchListed("SearchKeys").Select));
+  ASSERT_EQ(found(*page), found(*likeOnly));
+  page->DataSet().First();
+  page->acDBadminEdit->trigger();
+  page->DataSet().SetValue(GetParam().field, QString::fromUtf8(GetParam().value));
+  Post();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+  EXPECT_EQ(page->DataSet().ChangeCount(), 0);
+  likeOnly->btnSearchClick();
+  const QStringList shown = found(*page);
+  EXPECT_EQ(shown, found(*likeOnly));
+  EXPECT_EQ(shown.size(), std::string(GetParam().name) == "AKeywordThatNoLongerHoldsTheText" ? 79 : 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdminStockRewriteTest, ::testing::ValuesIn(StockRewrites), CaseName());
 
 // Stock the catalogue's instruments of the three subjects, as a first run
 // copies them, and random rows whose texts mix cases, Chinese, letters that
@@ -462,7 +526,7 @@ TEST_F(AdminStockTest, TheFullTextIndexFindsWhatLikeFindsInTheSameOrder)
       SCOPED_TRACE((QStringLiteral("keyword [%1] grade filter %2").arg(keyword).arg(grade)).toStdString());
       const QStringList withIndex = found(*page, keyword, grade);
       const QString sql = page->Query().SelectSQL();
-      const bool used = sql.contains(PageStatements::StockSearchFound(QStringLiteral("SearchKeys")));
+      const bool used = sql.contains(PageStatements::StockSearchListed(QStringLiteral("SearchKeys")).Select);
       EXPECT_EQ(used, !db->StockSearchKeys(TrimBlanks(keyword)).isNull());
       const bool shortText = TrimBlanks(keyword).toUcs4().size() < 3;
       EXPECT_FALSE(sql.contains(QStringLiteral(" match "))) << "the search table is matched once, for its keys";
