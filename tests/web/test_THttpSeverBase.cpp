@@ -425,6 +425,11 @@ TEST_F(ServerBaseTest, TheStopClosesEveryListeningSocketWhereverItIsWaitedOn)
 // connection is served once a descriptor is free.
 TEST_F(ServerBaseTest, AnAcceptThatFindsNoDescriptorIsTriedAgain)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  // Their checks open descriptors of their own, and take none left for a
+  // fault of the program.
+  GTEST_SKIP() << "the sanitizers need descriptors while none is left";
+#endif
   HandlerServer s;
   s.Activate();
   THttpClient c("127.0.0.1", s.Port());
