@@ -13,7 +13,6 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -22,9 +21,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -88,9 +84,8 @@ public:
   };
   using TConnectionPtr = std::shared_ptr<TConnection>;
 
-  // A worker thread and its context. A connection is accepted on the worker
-  // that serves it and stays there, so it needs no strand and no hand-over
-  // (a hand-over would wake a second thread for every connection).
+  // A worker thread and its context. A connection stays on the worker it was
+  // accepted onto, so it needs no strand.
   struct TWorker {
     explicit TWorker(Impl& impl)
         : limits(io, [&impl](TimeLimits::TEntry& e) { impl.TimeUp(static_cast<TConnection&>(e).shared_from_this()); })
@@ -98,25 +93,6 @@ public:
     }
     asio::io_context io{1};
     TimeLimits limits; // a phase that does not end in time closes its connection
-    // The connections accepted onto it and not closed yet; read by the other
-    // workers when they hand a listening socket on.
-    std::atomic<int> live{0};
-  };
-
-  // A bound address's listening socket. One worker at a time waits on it
-  // (its holder): the holder accepts onto itself and hands the socket on to
-  // the worker with the fewest connections, which waits on it from then on.
-  // So a connection is served on the thread that accepted it, with no second
-  // thread woken for it, and the connections are taken from one listen queue
-  // in the order they came. Touched by its holder only, or with no worker
-  // running.
-  struct TListener {
-    tcp::endpoint::protocol_type protocol = tcp::v4();
-    int fd = -1; // the socket, whichever worker's view of it is open
-    // One per worker, on its context; only the holder's is open.
-    std::vector<tcp::acceptor> views;
-    size_t holder = 0;
-    tcp::acceptor& Held() { return views[holder]; }
   };
 
   void Activate();
@@ -131,15 +107,13 @@ public:
 
 private:
   void Listen(const tcp::endpoint& endpoint, bool v6Only, bool optional);
-  void WaitForAccept(TListener& listener);
-  void AcceptReady(TListener& listener, bool waiting);
-  // On the holder, after it took a connection.
-  bool HandOn(TListener& listener);
-  void Accepted(const TConnectionPtr& c, ConnectionPlaces::TAdmission admission, ConnectionPlaces::TMoves& moves);
+  void WaitForAccept(tcp::acceptor& acceptor);
+  void AcceptReady(tcp::acceptor& acceptor, bool waiting);
+  void Accepted(TWorker& worker, tcp::socket socket, const tcp::endpoint& remote);
   void Sweep();
   // Does what the places answered, each on its connection's own thread.
   void Carry(const ConnectionPlaces::TMoves& moves);
-  // On the check strand: the places are asked again at that time.
+  // On the accept strand: the places are asked again at that time.
   void CheckAt(Clock::time_point at);
   void Serve(const TConnectionPtr& c);
 
@@ -167,20 +141,15 @@ private:
 
   THttpSeverBase& owner_;
   // One context per worker thread, so the threads never contend for one
-  // reactor. The first also runs the session sweep and the places' checks.
+  // reactor. The first also runs the accepts and the session sweep.
   std::vector<std::unique_ptr<TWorker>> workers_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   std::vector<std::thread> threads_;
-  // The timers below are touched only on this strand.
-  std::optional<asio::strand<asio::io_context::executor_type>> checkStrand_;
-  // Made and forgotten by Activate and Deactivate, with no worker running.
-  std::vector<std::unique_ptr<TListener>> listeners_;
-  // Whether there is room and the accept that takes it, one listener at a
-  // time: a connection is taken from the listen queue only when it will not
-  // be refused, so two listeners' holders must not both take the last room.
-  std::mutex acceptLock_;
-  std::mutex blockedLock_;
-  std::vector<TListener*> blocked_; // waiting for a free place
+  // Touched only on the accept strand.
+  std::optional<asio::strand<asio::io_context::executor_type>> acceptStrand_;
+  std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
+  std::vector<tcp::acceptor*> blocked_; // waiting for a free place
+  size_t nextWorker_ = 0;
   std::optional<asio::steady_timer> sweepTimer_;
   std::optional<asio::steady_timer> checkTimer_;
   Clock::time_point checkArmed_ = Clock::time_point::max();
@@ -196,41 +165,36 @@ private:
 
 void THttpSeverBase::Impl::Listen(const tcp::endpoint& endpoint, bool v6Only, bool optional)
 {
-  auto listener = std::make_unique<TListener>();
-  for (const auto& worker : workers_)
-    listener->views.emplace_back(worker->io);
-  tcp::acceptor& acceptor = listener->views.front();
+  auto acceptor = std::make_unique<tcp::acceptor>(*acceptStrand_);
   beast::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
+  acceptor->open(endpoint.protocol(), ec);
   if (ec && optional)
     return; // the machine has no IPv6
   if (!ec)
-    acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    acceptor->set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec && v6Only)
-    acceptor.set_option(asio::ip::v6_only(true), ec);
+    acceptor->set_option(asio::ip::v6_only(true), ec);
   if (!ec)
-    acceptor.bind(endpoint, ec);
+    acceptor->bind(endpoint, ec);
   if (ec && optional &&
       (ec == boost::system::errc::address_not_available || ec == asio::error::address_family_not_supported))
     return;
   if (!ec)
-    acceptor.listen(owner_.ListenQueue, ec);
+    acceptor->listen(owner_.ListenQueue, ec);
   if (!ec)
-    acceptor.non_blocking(true, ec); // of the socket itself: every view's accepts are tried
+    acceptor->non_blocking(true, ec);
   if (ec) {
     std::ostringstream where;
     where << endpoint;
     throw std::runtime_error("Could not bind socket " + where.str() + ": " + ec.message());
   }
-  listener->protocol = endpoint.protocol();
-  listener->fd = acceptor.native_handle();
   std::ostringstream name;
-  name << acceptor.local_endpoint().address().to_string() << ':' << acceptor.local_endpoint().port();
+  name << acceptor->local_endpoint().address().to_string() << ':' << acceptor->local_endpoint().port();
   {
     std::lock_guard guard(namesLock_);
     boundNames_ << QString::fromStdString(name.str());
   }
-  listeners_.push_back(std::move(listener));
+  acceptors_.push_back(std::move(acceptor));
 }
 
 namespace {
@@ -247,9 +211,11 @@ void THttpSeverBase::Impl::Activate()
   workers_.clear();
   for (int i = 0; i < threads; ++i)
     workers_.push_back(std::make_unique<TWorker>(*this));
-  checkStrand_.emplace(asio::make_strand(workers_.front()->io));
+  nextWorker_ = 0;
+  acceptStrand_.emplace(asio::make_strand(workers_.front()->io));
+  acceptors_.clear();
   const auto forget = [this] {
-    listeners_.clear();
+    acceptors_.clear();
     std::lock_guard guard(namesLock_);
     boundNames_.clear();
   };
@@ -267,7 +233,7 @@ void THttpSeverBase::Impl::Activate()
     }
   } catch (const std::exception&) {
     forget();
-    checkStrand_.reset();
+    acceptStrand_.reset();
     workers_.clear();
     throw;
   }
@@ -286,10 +252,10 @@ void THttpSeverBase::Impl::Activate()
   ++ActiveServers;
   for (auto& w : workers_)
     work_.push_back(asio::make_work_guard(w->io));
-  for (auto& listener : listeners_)
-    WaitForAccept(*listener);
-  sweepTimer_.emplace(*checkStrand_);
-  checkTimer_.emplace(*checkStrand_);
+  for (auto& acceptor : acceptors_)
+    WaitForAccept(*acceptor);
+  sweepTimer_.emplace(*acceptStrand_);
+  checkTimer_.emplace(*acceptStrand_);
   checkArmed_ = Clock::time_point::max();
   Sweep();
   for (auto& w : workers_)
@@ -318,134 +284,63 @@ void THttpSeverBase::Impl::Sweep()
 
 // A connection is taken from the listen queue only when a place or the wait
 // has room for it; until then it waits there, and the kernel holds it.
-void THttpSeverBase::Impl::WaitForAccept(TListener& listener)
+void THttpSeverBase::Impl::WaitForAccept(tcp::acceptor& acceptor)
 {
-  // The wait re-arms the socket's report: one that came before it is not lost.
-  listener.Held().async_wait(tcp::acceptor::wait_read, [this, &listener](const beast::error_code& ec) {
-    // After the stop the socket reports itself ready once more, and is left.
-    if (ec == asio::error::operation_aborted || !Active())
+  acceptor.async_wait(tcp::acceptor::wait_read, [this, &acceptor](const beast::error_code& ec) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open() || !Active())
       return;
-    AcceptReady(listener, true);
+    AcceptReady(acceptor, true);
   });
 }
 
-// On the listener's holder. `waiting`: a connection is known to wait in the
-// queue.
-void THttpSeverBase::Impl::AcceptReady(TListener& listener, bool waiting)
+// `waiting`: a connection is known to wait in the queue.
+void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
 {
-  TWorker& worker = *workers_[listener.holder];
-  bool took = false;
   for (;;) {
     if (!active_)
       return;
-    TConnectionPtr c;
-    ConnectionPlaces::TAdmission admission{};
-    ConnectionPlaces::TMoves moves;
-    int error = 0;
-    {
-      std::unique_lock guard(acceptLock_);
-      if (!places_.HasRoom()) {
-        guard.unlock();
-        if (!waiting) {
-          WaitForAccept(listener);
-          return;
-        }
-        // It waits until a place frees; one may be made for it.
-        {
-          std::lock_guard blocked(blockedLock_);
-          blocked_.push_back(&listener);
-        }
-        Carry(places_.AcceptWaits());
+    if (!places_.HasRoom()) {
+      if (!waiting) {
+        WaitForAccept(acceptor);
         return;
       }
-      tcp::socket socket(worker.io);
-      tcp::endpoint remote;
-      socklen_t length = socklen_t(remote.capacity());
-      const int fd = ::accept(listener.fd, remote.data(), &length);
-      error = fd < 0 ? errno : 0;
-      if (fd >= 0) {
-        remote.resize(length);
-        beast::error_code ec;
-        socket.assign(listener.protocol, fd, ec);
-        if (ec) {
-          ::close(fd);
-          error = ec.value();
-        }
-      }
-      if (!error) {
-        c = std::make_shared<TConnection>(std::move(socket), worker);
-        c->peer = remote.address().to_string();
-        c->arrived = Clock::now();
-        admission = places_.Admit(c, c->peer, c->arrived, moves);
-      }
-    }
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      // With the queue empty the next holder is not woken by the hand-over,
-      // only by the next connection; this one serves what it took.
-      if (!took || !HandOn(listener))
-        WaitForAccept(listener);
+      // It waits until a place frees; one may be made for it.
+      blocked_.push_back(&acceptor);
+      Carry(places_.AcceptWaits());
       return;
     }
-    if (error == EBADF || error == EINVAL || !active_)
-      return; // stopped
-    if (error) {
+    TWorker& worker = *workers_[nextWorker_++ % workers_.size()];
+    tcp::socket socket(worker.io);
+    tcp::endpoint remote;
+    beast::error_code ec;
+    acceptor.accept(socket, remote, ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+      WaitForAccept(acceptor);
+      return;
+    }
+    if (ec == asio::error::bad_descriptor || ec == asio::error::operation_aborted || !acceptor.is_open())
+      return;
+    if (ec) {
       // No descriptor or memory left, or the client gave up in the queue.
-      auto retry = std::make_shared<asio::steady_timer>(worker.io, AcceptRetry);
-      retry->async_wait([this, &listener, retry](const beast::error_code& e) {
-        if (!e && Active())
-          AcceptReady(listener, false);
+      auto retry = std::make_shared<asio::steady_timer>(*acceptStrand_, AcceptRetry);
+      retry->async_wait([this, &acceptor, retry](const beast::error_code& e) {
+        if (!e && acceptor.is_open() && Active())
+          AcceptReady(acceptor, false);
       });
       return;
     }
-    if (admission != ConnectionPlaces::TAdmission::Refused)
-      ++worker.live;
-    Accepted(c, admission, moves);
-    took = true;
+    Accepted(worker, std::move(socket), remote);
     waiting = false;
   }
 }
 
-// Once the holder has taken what waited, the next connections are accepted
-// by the worker with the fewest (the next one round, of those as few),
-// unless this one has fewer still: a worker busy in a long answer holds up no
-// accept, and the connections spread over the workers as they come.
-bool THttpSeverBase::Impl::HandOn(TListener& listener)
+void THttpSeverBase::Impl::Accepted(TWorker& worker, tcp::socket socket, const tcp::endpoint& remote)
 {
-  const size_t count = workers_.size();
-  size_t best = listener.holder;
-  int fewest = workers_[best]->live.load(std::memory_order_relaxed);
-  for (size_t step = 1; step < count; ++step) {
-    const size_t i = (listener.holder + step) % count;
-    const int live = workers_[i]->live.load(std::memory_order_relaxed);
-    if (live < fewest || (best == listener.holder && live <= fewest)) {
-      best = i;
-      fewest = live;
-      if (live == 0)
-        break;
-    }
-  }
-  if (best == listener.holder)
-    return false;
-  beast::error_code ec;
-  listener.Held().release(ec);
-  if (!ec)
-    listener.views[best].assign(listener.protocol, listener.fd, ec);
-  if (ec) {
-    // Not moved: it stays with this worker.
-    beast::error_code ignored;
-    if (!listener.Held().is_open())
-      listener.Held().assign(listener.protocol, listener.fd, ignored);
-    return false;
-  }
-  listener.holder = best;
-  WaitForAccept(listener);
-  return true;
-}
-
-// On the connection's own worker.
-void THttpSeverBase::Impl::Accepted(const TConnectionPtr& c, ConnectionPlaces::TAdmission admission,
-                                    ConnectionPlaces::TMoves& moves)
-{
+  auto c = std::make_shared<TConnection>(std::move(socket), worker);
+  c->peer = remote.address().to_string();
+  c->arrived = Clock::now();
+  ConnectionPlaces::TMoves moves;
+  const ConnectionPlaces::TAdmission admission = places_.Admit(c, c->peer, c->arrived, moves);
   if (admission == ConnectionPlaces::TAdmission::Refused) {
     beast::error_code ignored;
     c->socket.close(ignored);
@@ -459,11 +354,14 @@ void THttpSeverBase::Impl::Accepted(const TConnectionPtr& c, ConnectionPlaces::T
   // The time for the request line and headers counts from the arrival, also
   // while the connection waits for a place: a parked one is closed once it
   // is over, so a crowd that sends nothing frees the wait in one round. One
-  // served at once sets it as it starts to read, here on its own thread.
+  // served at once sets it as it starts to read.
   if (admission == ConnectionPlaces::TAdmission::Served)
-    WaitRequest(c, true);
+    Serve(c);
   else
-    c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
+    asio::post(c->worker.io, [this, c] {
+      if (!c->closed && !c->begun)
+        c->worker.limits.SetAt(*c, c->arrived + Ms(owner_.RequestTimeoutMs));
+    });
   Carry(moves);
 }
 
@@ -476,17 +374,15 @@ void THttpSeverBase::Impl::Carry(const ConnectionPlaces::TMoves& moves)
     asio::post(c->worker.io, [this, c] { End(c); });
   }
   if (moves.CheckAt != Clock::time_point::max())
-    asio::post(*checkStrand_, [this, at = moves.CheckAt] { CheckAt(at); });
-  if (moves.ResumeAccept) {
-    std::vector<TListener*> resumed;
-    {
-      std::lock_guard guard(blockedLock_);
+    asio::post(*acceptStrand_, [this, at = moves.CheckAt] { CheckAt(at); });
+  if (moves.ResumeAccept)
+    asio::post(*acceptStrand_, [this] {
+      std::vector<tcp::acceptor*> resumed;
       resumed.swap(blocked_);
-    }
-    // A listener waiting for a place is not handed on: its holder stays.
-    for (TListener* listener : resumed)
-      asio::post(workers_[listener->holder]->io, [this, listener] { AcceptReady(*listener, true); });
-  }
+      for (tcp::acceptor* acceptor : resumed)
+        if (acceptor->is_open())
+          AcceptReady(*acceptor, true);
+    });
 }
 
 void THttpSeverBase::Impl::CheckAt(Clock::time_point at)
@@ -842,7 +738,6 @@ void THttpSeverBase::Impl::Close(const TConnectionPtr& c)
   if (c->closed)
     return;
   c->closed = true;
-  --c->worker.live;
   c->worker.limits.Remove(*c);
   if (c->delay)
     c->delay->cancel();
@@ -865,16 +760,11 @@ void THttpSeverBase::Impl::Deactivate()
   // Held until the worker threads have ended: the last reference to a
   // connection must not go after the context its socket and timer belong to.
   std::vector<ConnectionPlaces::TItem> open = places_.Shut();
-  // Wherever a listening socket is held, and also while it is being handed
-  // on, it takes no connection from now on, and its holder's wait ends; the
-  // sockets are closed once the workers have ended.
-  for (auto& listener : listeners_)
-    ::shutdown(listener->fd, SHUT_RD);
-  {
-    std::lock_guard guard(blockedLock_);
+  asio::post(*acceptStrand_, [this] {
+    beast::error_code ignored;
+    for (auto& acceptor : acceptors_)
+      acceptor->close(ignored);
     blocked_.clear();
-  }
-  asio::post(*checkStrand_, [this] {
     if (sweepTimer_)
       sweepTimer_->cancel();
     if (checkTimer_)
@@ -903,21 +793,18 @@ void THttpSeverBase::Impl::Deactivate()
   open.clear();
   // Only after a stop that did not wait: the places still held end here.
   places_.Clear();
-  // The clean-up posted to the workers never ran, either: the listeners
+  // The clean-up posted to the accept strand never ran, either: the listeners
   // waiting for a place are forgotten here, so a later start resumes none of
   // the ones freed now.
-  {
-    std::lock_guard guard(blockedLock_);
-    blocked_.clear();
-  }
-  listeners_.clear();
+  blocked_.clear();
+  acceptors_.clear();
   {
     std::lock_guard guard(namesLock_);
     boundNames_.clear();
   }
   sweepTimer_.reset();
   checkTimer_.reset();
-  checkStrand_.reset();
+  acceptStrand_.reset();
   // What is still queued holds the last references to its connections; they
   // are freed with the contexts.
   workers_.clear();
