@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -134,6 +135,8 @@ public:
   std::atomic<bool> Stopped{false};
   std::atomic<int> CallsAfterStop{0};
   std::atomic<int> Count{-1};
+  std::atomic<bool> Hold{true};
+  std::atomic<int> Holding{0};
 
 protected:
   void CommandGet(THttpRequest& request, THttpResponse& response) override
@@ -142,6 +145,14 @@ protected:
     ++Calls;
     if (HandlerMs > 0)
       QThread::msleep(HandlerMs); // a slow handler is what these tests are about
+    if (request.Document == QLatin1String("/hold")) {
+      // Holds its thread, as a long answer does, until let go.
+      ++Holding;
+      QElapsedTimer held;
+      held.start();
+      while (Hold && held.elapsed() < 10000)
+        QThread::msleep(5);
+    }
     if (request.Document == QLatin1String("/slow"))
       response.DelayMs = DelayMs;
     response.Body = "ok";
@@ -300,6 +311,52 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
 }
 
 // ---- the listening sockets
+
+// A program started while the server runs (the desktop's word processor,
+// opening a notice) holds none of the server's sockets: once the server has
+// stopped, its port takes no connection that nobody answers, and a kept-alive
+// client sees its connection end.
+TEST_F(ServerBaseTest, AProgramStartedWhileTheServerRunsHoldsNoneOfItsSockets)
+{
+  HandlerServer s;
+  s.Activate();
+  const int port = s.Port();
+  THttpClient kept("127.0.0.1", port, Address(17, 1));
+  ASSERT_TRUE(kept.Connect());
+  ASSERT_TRUE(kept.Write("GET / HTTP/1.1\r\nHost: a\r\n\r\n"));
+  ASSERT_EQ(kept.Read().Status, 200);
+  QProcess program;
+  program.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(program.waitForStarted());
+  s.Deactivate();
+  EXPECT_TRUE(kept.ClosedByServer(3000)) << "the program holds the connection open";
+  THttpClient late("127.0.0.1", port, Address(17, 2));
+  EXPECT_FALSE(late.Connect(1000)) << "the program holds the port listening";
+  program.kill();
+  program.waitForFinished();
+}
+
+// The listen queue is not taken by a thread that answers: a connection whose
+// answer holds its thread does not hold up the next connection's accept.
+TEST_F(ServerBaseTest, AnAnswerThatHoldsItsThreadHoldsUpNoAccept)
+{
+  HandlerServer s;
+  s.Activate();
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    THttpClient held("127.0.0.1", s.Port(), Address(15, round));
+    ASSERT_TRUE(held.Connect());
+    ASSERT_TRUE(held.Write("GET /hold HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return s.Holding == round; }));
+    for (int i = 1; i <= 5; ++i) {
+      const THttpProbe other{"127.0.0.1", s.Port(), 3000, Address(16, i)};
+      EXPECT_EQ(other.Get("/").Status, 200) << "a new connection while one answer holds its thread, " << i;
+    }
+    if (round == 3)
+      s.Hold = false;
+  }
+  s.Deactivate();
+}
 
 // Connections waiting in the listen queues of the IPv4 and the IPv6 address
 // while no place is free each reach a place once places free.
