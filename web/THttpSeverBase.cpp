@@ -19,7 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -62,7 +64,10 @@ public:
   struct TWorker;
 
   struct TConnection : std::enable_shared_from_this<TConnection>, TimeLimits::TEntry {
-    TConnection(tcp::socket&& s, TWorker& w) : socket(std::move(s)), worker(w) {}
+    TConnection(tcp::socket&& s, TWorker& w);
+    ~TConnection();
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
     // Touched only on its worker's thread.
     tcp::socket socket;
     TWorker& worker;
@@ -93,7 +98,11 @@ public:
     }
     asio::io_context io{1};
     TimeLimits limits; // a phase that does not end in time closes its connection
+    // Its connections not yet gone, whichever thread lets go of them last.
+    std::atomic<int> connections{0};
   };
+  // The worker a new connection goes to.
+  TWorker& LeastBusyWorker();
 
   void Activate();
   void Deactivate();
@@ -141,7 +150,10 @@ private:
 
   THttpSeverBase& owner_;
   // One context per worker thread, so the threads never contend for one
-  // reactor. The first also runs the accepts and the session sweep.
+  // reactor. The first runs the accepts, the session sweep and the checks of
+  // slow heads, and serves connections only when it is the only one: an
+  // answer that holds its thread (a password's hash, a wait for the
+  // database) would hold them all up.
   std::vector<std::unique_ptr<TWorker>> workers_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   std::vector<std::thread> threads_;
@@ -163,11 +175,46 @@ private:
   std::mutex activation_; // Activate and Deactivate one at a time
 };
 
+namespace {
+
+// The server's sockets are closed on exec. A program the desktop starts while
+// the site runs (the word processor that opens a notice) would otherwise keep
+// the port listening after the server has stopped, with nobody to answer what
+// it takes, and keep every connection of the moment open after the server
+// has closed it.
+void OpenClosedOnExec(tcp::acceptor& acceptor, const tcp& protocol, beast::error_code& ec)
+{
+  const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, protocol.protocol());
+  if (fd < 0) {
+    ec.assign(errno, asio::error::get_system_category());
+    return;
+  }
+  acceptor.assign(protocol, fd, ec);
+  if (ec)
+    ::close(fd);
+}
+
+void AcceptClosedOnExec(tcp::acceptor& acceptor, tcp::socket& socket, tcp::endpoint& remote, beast::error_code& ec)
+{
+  socklen_t length = socklen_t(remote.capacity());
+  const int fd = ::accept4(acceptor.native_handle(), remote.data(), &length, SOCK_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, asio::error::get_system_category());
+    return;
+  }
+  remote.resize(length);
+  socket.assign(remote.protocol(), fd, ec);
+  if (ec)
+    ::close(fd);
+}
+
+} // namespace
+
 void THttpSeverBase::Impl::Listen(const tcp::endpoint& endpoint, bool v6Only, bool optional)
 {
   auto acceptor = std::make_unique<tcp::acceptor>(*acceptStrand_);
   beast::error_code ec;
-  acceptor->open(endpoint.protocol(), ec);
+  OpenClosedOnExec(*acceptor, endpoint.protocol(), ec);
   if (ec && optional)
     return; // the machine has no IPv6
   if (!ec)
@@ -309,11 +356,13 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
       Carry(places_.AcceptWaits());
       return;
     }
-    TWorker& worker = *workers_[nextWorker_++ % workers_.size()];
+    TWorker& worker = LeastBusyWorker();
     tcp::socket socket(worker.io);
     tcp::endpoint remote;
     beast::error_code ec;
-    acceptor.accept(socket, remote, ec);
+    AcceptClosedOnExec(acceptor, socket, remote, ec);
+    if (ec == asio::error::connection_aborted || ec == asio::error::interrupted)
+      continue; // the client gave up while it waited: the next one
     if (ec == asio::error::would_block || ec == asio::error::try_again) {
       WaitForAccept(acceptor);
       return;
@@ -321,7 +370,7 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
     if (ec == asio::error::bad_descriptor || ec == asio::error::operation_aborted || !acceptor.is_open())
       return;
     if (ec) {
-      // No descriptor or memory left, or the client gave up in the queue.
+      // No descriptor or memory left.
       auto retry = std::make_shared<asio::steady_timer>(*acceptStrand_, AcceptRetry);
       retry->async_wait([this, &acceptor, retry](const beast::error_code& e) {
         if (!e && acceptor.is_open() && Active())
@@ -332,6 +381,36 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
     Accepted(worker, std::move(socket), remote);
     waiting = false;
   }
+}
+
+THttpSeverBase::Impl::TConnection::TConnection(tcp::socket&& s, TWorker& w) : socket(std::move(s)), worker(w)
+{
+  ++worker.connections;
+}
+
+THttpSeverBase::Impl::TConnection::~TConnection() { --worker.connections; }
+
+// The one with the fewest connections, so that a connection does not wait
+// behind an answer that holds its worker's thread while others are free; of
+// those as free, the next in turn, so the connections spread over them all.
+THttpSeverBase::Impl::TWorker& THttpSeverBase::Impl::LeastBusyWorker()
+{
+  const size_t first = workers_.size() > 1 ? 1 : 0;
+  const size_t serving = workers_.size() - first;
+  const size_t start = nextWorker_++ % serving;
+  TWorker* least = nullptr;
+  int fewest = 0;
+  for (size_t i = 0; i < serving; ++i) {
+    TWorker& w = *workers_[first + (start + i) % serving];
+    const int count = w.connections.load(std::memory_order_relaxed);
+    if (!least || count < fewest) {
+      least = &w;
+      fewest = count;
+      if (count == 0)
+        break;
+    }
+  }
+  return *least;
 }
 
 void THttpSeverBase::Impl::Accepted(TWorker& worker, tcp::socket socket, const tcp::endpoint& remote)

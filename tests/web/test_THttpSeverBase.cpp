@@ -10,12 +10,14 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,6 +135,8 @@ public:
   std::atomic<bool> Stopped{false};
   std::atomic<int> CallsAfterStop{0};
   std::atomic<int> Count{-1};
+  std::atomic<bool> Hold{true};
+  std::atomic<int> Holding{0};
 
 protected:
   void CommandGet(THttpRequest& request, THttpResponse& response) override
@@ -141,6 +145,14 @@ protected:
     ++Calls;
     if (HandlerMs > 0)
       QThread::msleep(HandlerMs); // a slow handler is what these tests are about
+    if (request.Document == QLatin1String("/hold")) {
+      // Holds its thread, as a long answer does, until let go.
+      ++Holding;
+      QElapsedTimer held;
+      held.start();
+      while (Hold && held.elapsed() < 10000)
+        QThread::msleep(5);
+    }
     if (request.Document == QLatin1String("/slow"))
       response.DelayMs = DelayMs;
     response.Body = "ok";
@@ -295,6 +307,175 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
   ASSERT_EQ(first.Get("/").Status, 200);
   first.Close(); // the place frees and the waiting accept resumes
   EXPECT_EQ(next.Get("/").Status, 200);
+  s.Deactivate();
+}
+
+// ---- the listening sockets
+
+// A program started while the server runs (the desktop's word processor,
+// opening a notice) holds none of the server's sockets: once the server has
+// stopped, its port takes no connection that nobody answers, and a kept-alive
+// client sees its connection end.
+TEST_F(ServerBaseTest, AProgramStartedWhileTheServerRunsHoldsNoneOfItsSockets)
+{
+  HandlerServer s;
+  s.Activate();
+  const int port = s.Port();
+  THttpClient kept("127.0.0.1", port, Address(17, 1));
+  ASSERT_TRUE(kept.Connect());
+  ASSERT_TRUE(kept.Write("GET / HTTP/1.1\r\nHost: a\r\n\r\n"));
+  ASSERT_EQ(kept.Read().Status, 200);
+  QProcess program;
+  program.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(program.waitForStarted());
+  s.Deactivate();
+  EXPECT_TRUE(kept.ClosedByServer(3000)) << "the program holds the connection open";
+  THttpClient late("127.0.0.1", port, Address(17, 2));
+  EXPECT_FALSE(late.Connect(1000)) << "the program holds the port listening";
+  program.kill();
+  program.waitForFinished();
+}
+
+// The listen queue is not taken by a thread that answers: a connection whose
+// answer holds its thread does not hold up the next connection's accept.
+TEST_F(ServerBaseTest, AnAnswerThatHoldsItsThreadHoldsUpNoAccept)
+{
+  HandlerServer s;
+  s.Activate();
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    THttpClient held("127.0.0.1", s.Port(), Address(15, round));
+    ASSERT_TRUE(held.Connect());
+    ASSERT_TRUE(held.Write("GET /hold HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return s.Holding == round; }));
+    for (int i = 1; i <= 5; ++i) {
+      const THttpProbe other{"127.0.0.1", s.Port(), 3000, Address(16, i)};
+      EXPECT_EQ(other.Get("/").Status, 200) << "a new connection while one answer holds its thread, " << i;
+    }
+    if (round == 3)
+      s.Hold = false;
+  }
+  s.Deactivate();
+}
+
+// Connections waiting in the listen queues of the IPv4 and the IPv6 address
+// while no place is free each reach a place once places free.
+struct WaitingListenerCase {
+  std::string name;
+  std::vector<std::string> hosts; // where the waiting ones connect, in order
+};
+void PrintTo(const WaitingListenerCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitingListenerTest : public ServerBaseTest, public ::testing::WithParamInterface<WaitingListenerCase> {};
+
+TEST_P(WaitingListenerTest, EveryWaitingOneIsServedOnceAPlaceFrees)
+{
+  HandlerServer s;
+  s.Bindings.clear();
+  s.DefaultPort = FreePort();
+  s.MaxConnections = 1;
+  s.ListenQueue = 0; // no wait accepted: they wait in the listen queues
+  s.Activate();
+  if (!s.ActiveBindings().contains(QStringLiteral(":::%1").arg(s.DefaultPort)))
+    GTEST_SKIP() << "this machine has no IPv6";
+  THttpClient holder("127.0.0.1", s.DefaultPort);
+  ASSERT_TRUE(holder.Connect());
+  ASSERT_TRUE(WaitFor([&] { return s.ConnectionCount() == 1; }));
+  std::vector<std::unique_ptr<THttpClient>> waiting;
+  for (const std::string& host : GetParam().hosts) {
+    waiting.push_back(std::make_unique<THttpClient>(QString::fromStdString(host), s.DefaultPort));
+    ASSERT_TRUE(waiting.back()->Connect()) << host;
+    ASSERT_TRUE(waiting.back()->Write(AboutRequest)) << host;
+  }
+  // The place is taken: none is answered yet.
+  QThread::msleep(300);
+  EXPECT_EQ(s.Calls, 0);
+  holder.Close();
+  // Each takes the place in turn: the one answered before is idle, and is
+  // closed to make room for the next.
+  for (size_t i = 0; i < waiting.size(); ++i)
+    EXPECT_EQ(waiting[i]->Read(5000).Status, 200) << GetParam().hosts[i];
+  s.Deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, WaitingListenerTest,
+                         ::testing::ValuesIn(std::vector<WaitingListenerCase>{
+                             {"IPv4", {"127.0.0.1"}},
+                             {"IPv6", {"::1"}},
+                             {"IPv4AndIPv6", {"127.0.0.1", "::1"}},
+                             {"IPv6AndIPv4", {"::1", "127.0.0.1"}},
+                         }),
+                         CaseName());
+
+// The stop ends every listening socket's wait, whichever worker waits on it
+// by then, and none takes a connection afterwards.
+TEST_F(ServerBaseTest, TheStopClosesEveryListeningSocketWhereverItIsWaitedOn)
+{
+  HandlerServer s;
+  s.Bindings.clear();
+  s.DefaultPort = FreePort();
+  s.Activate();
+  const bool hasV6 = s.ActiveBindings().contains(QStringLiteral(":::%1").arg(s.DefaultPort));
+  std::vector<std::string> hosts = {"127.0.0.1"};
+  if (hasV6)
+    hosts.push_back("::1");
+  // Connections that stay, so that the sockets are waited on by other
+  // workers than at the start.
+  std::vector<std::unique_ptr<THttpClient>> open;
+  for (int i = 0; i < 7; ++i)
+    for (const std::string& host : hosts) {
+      open.push_back(std::make_unique<THttpClient>(QString::fromStdString(host), s.DefaultPort));
+      ASSERT_TRUE(open.back()->Connect());
+      ASSERT_EQ(open.back()->Get("/").Status, 200) << host;
+    }
+  s.Deactivate();
+  EXPECT_FALSE(s.IsActive());
+  for (auto& c : open)
+    EXPECT_TRUE(c->ClosedByServer(2000));
+  for (const std::string& host : hosts) {
+    THttpClient late(QString::fromStdString(host), s.DefaultPort);
+    EXPECT_FALSE(late.Connect(1000)) << host << ": nothing listens after the stop";
+  }
+  // And it starts again on the same port.
+  s.Activate();
+  for (const std::string& host : hosts) {
+    const THttpProbe again{QString::fromStdString(host), s.DefaultPort, 3000, {}};
+    EXPECT_EQ(again.Get("/").Status, 200) << host;
+  }
+  s.Deactivate();
+}
+
+// With no descriptor left the accept fails; it is tried again, and the
+// connection is served once a descriptor is free.
+TEST_F(ServerBaseTest, AnAcceptThatFindsNoDescriptorIsTriedAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  // Their checks open descriptors of their own, and take none left for a
+  // fault of the program.
+  GTEST_SKIP() << "the sanitizers need descriptors while none is left";
+#endif
+  HandlerServer s;
+  s.Activate();
+  THttpClient c("127.0.0.1", s.Port());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor is the client's socket; none is left for the
+  // server's accept.
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(lowest + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const bool connected = c.Connect();
+  const bool written = connected && c.Write(AboutRequest);
+  QThread::msleep(400); // some tries, all failing
+  const int countWhileTight = s.ConnectionCount();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(connected);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(countWhileTight, 0) << "no descriptor for the accept";
+  EXPECT_EQ(c.Read(3000).Status, 200) << "accepted on a later try";
   s.Deactivate();
 }
 
