@@ -223,11 +223,6 @@ QString AnyOf(const QStringList& conditions)
   return QLatin1Char('(') + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString StockSearchFound(const QString& param)
-{
-  return QStringLiteral("InstrumentInOutID in (select value from json_each(:%1))").arg(param);
-}
-
 TSearchNarrowing StockSearchListed(const QString& param)
 {
   // The array's own order is the order of its rowid, which json_each hands

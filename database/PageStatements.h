@@ -71,11 +71,10 @@ QString NotAbandoned();
 // Any one of the conditions holds: "(a or b)".
 QString AnyOf(const QStringList& conditions);
 // The stock rows whose keys the JSON array :param lists (the keys a
-// full-text search table found).
-QString StockSearchFound(const QString& param);
-// The same rows read in the order the array lists them (the stock page's
-// order, as the database lists them): no sort of every candidate, and the
-// first packet reads only the candidates it takes to fill it.
+// full-text search table found), read in the order the array lists them (the
+// stock page's order, as the database lists them): no sort of every
+// candidate, and the first packet reads only the candidates it takes to fill
+// it.
 TSearchNarrowing StockSearchListed(const QString& param);
 // The text as one full-text phrase: in double quotes, a double quote in it
 // doubled, so no character of it is read as query syntax.

@@ -105,16 +105,13 @@ public:
   // which narrows to at most StockSearchPartReadLimit candidates takes that
   // one's keys and matches nothing.
   QString StockSearchKeys(const QString& text);
-  // The condition that narrows the stock page's own statement for the text
-  // to what its search table finds, the candidates' keys put in params as
-  // :SearchKeys; empty when walking the page's order is faster. The page's
-  // LIKE conditions still decide, so the rows found and their order are the
-  // same either way.
-  QString StockSearchCondition(const QString& text, QMap<QString, QVariant>& params);
-  // The same narrowing as the statement the stock page reads it with: the
-  // candidates read in the order StockSearchKeys lists them, under the
-  // page's conditions, so the page's order comes without a sort and its first
-  // packet reads only the candidates it takes. Empty where the condition is.
+  // The statement that narrows the stock page's search for the text to what
+  // its search table finds, the candidates' keys put in params as
+  // :SearchKeys: they are read in the order StockSearchKeys lists them, under
+  // the page's conditions, so the page's order comes without a sort and its
+  // first packet reads only the candidates it takes. Empty when walking the
+  // page's order is faster. The page's LIKE conditions still decide, so the
+  // rows found and their order are the same either way.
   TSearchNarrowing StockSearchNarrowing(const QString& text, QMap<QString, QVariant>& params);
   // The keys of a JSON array listed again in the stock page's order as the
   // rows now stand, those of rows no longer there left out: a narrowed

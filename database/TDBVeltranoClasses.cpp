@@ -500,15 +500,6 @@ QString TDBVeltrano::StockSearchKeys(const QString& text)
   return keys;
 }
 
-QString TDBVeltrano::StockSearchCondition(const QString& text, QMap<QString, QVariant>& params)
-{
-  const QString keys = StockSearchKeys(text);
-  if (keys.isNull())
-    return {};
-  params.insert(QStringLiteral("SearchKeys"), keys);
-  return PageStatements::StockSearchFound(QStringLiteral("SearchKeys"));
-}
-
 TSearchNarrowing TDBVeltrano::StockSearchNarrowing(const QString& text, QMap<QString, QVariant>& params)
 {
   const QString keys = StockSearchKeys(text);

@@ -66,11 +66,6 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
     EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + s.SelectSQL)) << s.SelectSQL.toStdString();
   }
   QStringList conditions = s.FixedConditions;
-  // The stock page's search narrows through one of its full-text tables.
-  QMap<QString, QVariant> params;
-  for (const char* text : {"a", "abc"})
-    if (std::string(GetParam().name) == "InstrumentInOut")
-      conditions << db->StockSearchCondition(QString::fromLatin1(text), params);
   QStringList any;
   for (const QString& column : s.SearchColumns)
     any << ColumnLike(column, QStringLiteral("Search"));
@@ -80,6 +75,19 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
     conditions << AnyOf(any);
   const QString search = SearchStatement(s.SearchSelect, conditions, s.Order);
   EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + search)) << search.toStdString();
+  // The stock page's search narrows through one of its full-text tables.
+  if (std::string(GetParam().name) != "InstrumentInOut")
+    return;
+  for (const char* text : {"a", "abc"}) {
+    QMap<QString, QVariant> params;
+    const TSearchNarrowing n = db->StockSearchNarrowing(QString::fromLatin1(text), params);
+    ASSERT_FALSE(n.IsEmpty()) << text;
+    QStringList all = conditions;
+    if (!n.Condition.isEmpty())
+      all << n.Condition;
+    const QString narrowed = SearchStatement(n.Select, all, n.Order);
+    EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + narrowed)) << narrowed.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageStatementsPreparedTest,

@@ -6,6 +6,7 @@
 #include "CaseName.h"
 #include "PageStatements.h"
 #include "PairTokenizer.h"
+#include "StockSearchKeyed.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST_P(StockSearchConditionTest, ListsTheKeysTheServingTableFinds)
   Exec("insert into InstrumentInOut(KeyWord,GradeID,NO,Name,CategoryID,Remark) values('q',3,'003','烧杯',1,'a\"b c')");
   const QString text = QString::fromUtf8(GetParam().text);
   QMap<QString, QVariant> params;
-  const QString condition = db->StockSearchCondition(text, params);
+  const QString condition = KeyedStockCondition(*db, text, params);
   const QString table = QString::fromUtf8(GetParam().table);
   if (table.isEmpty()) {
     EXPECT_TRUE(condition.isEmpty()) << condition.toStdString();
@@ -407,8 +408,11 @@ TEST_P(StockSearchConditionTest, ListsTheKeysTheServingTableFinds)
     return;
   }
   EXPECT_EQ(TDBVeltrano::StockSearchIndexTable(text), table);
-  EXPECT_EQ(condition, PageStatements::StockSearchFound("SearchKeys"));
   EXPECT_EQ(params.keys(), QStringList{"SearchKeys"});
+  // The page's statement binds those same keys.
+  QMap<QString, QVariant> bound;
+  EXPECT_FALSE(db->StockSearchNarrowing(text, bound).IsEmpty());
+  EXPECT_EQ(bound, params);
   // The condition runs as the page runs it: it reads the rows it lists by
   // their keys, and the search table is not matched a second time.
   const QString sql = QStringLiteral("select InstrumentInOutID from InstrumentInOut where ") +
@@ -447,7 +451,7 @@ TEST_F(StockSearchTest, AnotherConnectionsWritesReachTheKeptAnswers)
   other->Open();
   const auto search = [this](const QString& text) {
     QMap<QString, QVariant> params;
-    const QString condition = db->StockSearchCondition(text, params);
+    const QString condition = KeyedStockCondition(*db, text, params);
     QString sql =
         QStringLiteral("select InstrumentInOutID from InstrumentInOut where instr(lower(KeyWord),lower(?))>0");
     QVariantList values{text};
@@ -577,7 +581,7 @@ protected:
   QStringList KeyedSearch(const QString& text)
   {
     QMap<QString, QVariant> params;
-    const QString condition = db->StockSearchCondition(text, params);
+    const QString condition = KeyedStockCondition(*db, text, params);
     EXPECT_LE(params.size(), 1);
     return Search(text, condition, params);
   }
@@ -728,10 +732,8 @@ protected:
   QStringList Former(const QString& text, const QString& keys)
   {
     const TPageStatements s = PageStatements::InstrumentInOut();
-    return Rows(
-        PageStatements::SearchStatement(
-            s.SearchSelect, {PageStatements::StockSearchFound(QStringLiteral("SearchKeys")), AnyLike()}, s.Order),
-        {keys, QStringLiteral("%") + text + QStringLiteral("%")});
+    return Rows(PageStatements::SearchStatement(s.SearchSelect, {KeyedCondition(), AnyLike()}, s.Order),
+                {keys, QStringLiteral("%") + text + QStringLiteral("%")});
   }
   // The statement the page reads now, over the keys given.
   QStringList Listed(const QString& text, const QString& keys)
