@@ -21,14 +21,12 @@ struct TPageStatements {
 };
 
 // A search narrowed to the rows a full-text table found for its text: the
-// statement's columns and tables and its order take the place of the page's
-// where they are given, and the condition joins the page's own. Empty: the
-// search is not narrowed.
+// statement's columns and tables and its order take the place of the page's,
+// and the page's conditions still decide. Empty: the search is not narrowed.
 struct TSearchNarrowing {
   QString Select;
-  QString Condition;
   QString Order;
-  bool IsEmpty() const { return Select.isEmpty() && Condition.isEmpty(); }
+  bool IsEmpty() const { return Select.isEmpty(); }
 };
 
 namespace PageStatements {

@@ -128,12 +128,8 @@ QString TfrmDBAdmin::SearchStatement(const QString& text, QMap<QString, QVariant
       if (descriptor_.SearchIndexCondition && !params.contains(QStringLiteral("SearchIndex"))) {
         QMap<QString, QVariant> bound;
         if (const TSearchNarrowing n = descriptor_.SearchIndexCondition(text, bound); !n.IsEmpty()) {
-          if (!n.Select.isEmpty())
-            select = n.Select;
-          if (!n.Condition.isEmpty())
-            conditions << n.Condition;
-          if (!n.Order.isEmpty())
-            order = n.Order;
+          select = n.Select;
+          order = n.Order;
           for (auto it = bound.begin(); it != bound.end(); ++it)
             params.insert(it.key(), it.value());
           if (narrowed)

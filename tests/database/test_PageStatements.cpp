@@ -82,10 +82,7 @@ TEST_P(PageStatementsPreparedTest, EveryStatementPrepares)
     QMap<QString, QVariant> params;
     const TSearchNarrowing n = db->StockSearchNarrowing(QString::fromLatin1(text), params);
     ASSERT_FALSE(n.IsEmpty()) << text;
-    QStringList all = conditions;
-    if (!n.Condition.isEmpty())
-      all << n.Condition;
-    const QString narrowed = SearchStatement(n.Select, all, n.Order);
+    const QString narrowed = SearchStatement(n.Select, conditions, n.Order);
     EXPECT_NO_THROW(db->Connection()->GetTable(QStringLiteral("explain ") + narrowed)) << narrowed.toStdString();
   }
 }

@@ -739,10 +739,7 @@ protected:
   QStringList Listed(const QString& text, const QString& keys)
   {
     const TSearchNarrowing n = PageStatements::StockSearchListed(QStringLiteral("SearchKeys"));
-    QStringList conditions{AnyLike()};
-    if (!n.Condition.isEmpty())
-      conditions.prepend(n.Condition);
-    return Rows(PageStatements::SearchStatement(n.Select, conditions, n.Order),
+    return Rows(PageStatements::SearchStatement(n.Select, {AnyLike()}, n.Order),
                 {keys, QStringLiteral("%") + text + QStringLiteral("%")});
   }
   // What the page shows for the text: its narrowing, else every row LIKE finds.
