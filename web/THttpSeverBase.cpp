@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -64,12 +65,16 @@ public:
   struct TWorker;
 
   struct TConnection : std::enable_shared_from_this<TConnection>, TimeLimits::TEntry {
-    TConnection(tcp::socket&& s, TWorker& w);
+    TConnection(int accepted, const tcp& protocol, TWorker& w);
     ~TConnection();
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
     // Touched only on its worker's thread.
     tcp::socket socket;
+    // The accepted descriptor until its worker gives it to the socket (see
+    // Open).
+    int accepted = -1;
+    tcp protocol;
     TWorker& worker;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
@@ -118,7 +123,7 @@ private:
   void Listen(const tcp::endpoint& endpoint, bool v6Only, bool optional);
   void WaitForAccept(tcp::acceptor& acceptor);
   void AcceptReady(tcp::acceptor& acceptor, bool waiting);
-  void Accepted(TWorker& worker, tcp::socket socket, const tcp::endpoint& remote);
+  void Accepted(TWorker& worker, int accepted, const tcp::endpoint& remote);
   void Sweep();
   // Does what the places answered, each on its connection's own thread.
   void Carry(const ConnectionPlaces::TMoves& moves);
@@ -127,6 +132,7 @@ private:
   void Serve(const TConnectionPtr& c);
 
   // On the connection's worker.
+  bool Open(const TConnectionPtr& c);
   void WaitRequest(const TConnectionPtr& c, bool fresh);
   void ReadHeader(const TConnectionPtr& c);
   void ParseHeader(const TConnectionPtr& c);
@@ -194,18 +200,15 @@ void OpenClosedOnExec(tcp::acceptor& acceptor, const tcp& protocol, beast::error
     ::close(fd);
 }
 
-void AcceptClosedOnExec(tcp::acceptor& acceptor, tcp::socket& socket, tcp::endpoint& remote, beast::error_code& ec)
+int AcceptClosedOnExec(tcp::acceptor& acceptor, tcp::endpoint& remote, beast::error_code& ec)
 {
   socklen_t length = socklen_t(remote.capacity());
   const int fd = ::accept4(acceptor.native_handle(), remote.data(), &length, SOCK_CLOEXEC);
-  if (fd < 0) {
+  if (fd < 0)
     ec.assign(errno, asio::error::get_system_category());
-    return;
-  }
-  remote.resize(length);
-  socket.assign(remote.protocol(), fd, ec);
-  if (ec)
-    ::close(fd);
+  else
+    remote.resize(length);
+  return fd;
 }
 
 } // namespace
@@ -356,11 +359,9 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
       Carry(places_.AcceptWaits());
       return;
     }
-    TWorker& worker = LeastBusyWorker();
-    tcp::socket socket(worker.io);
     tcp::endpoint remote;
     beast::error_code ec;
-    AcceptClosedOnExec(acceptor, socket, remote, ec);
+    const int accepted = AcceptClosedOnExec(acceptor, remote, ec);
     if (ec == asio::error::connection_aborted || ec == asio::error::interrupted)
       continue; // the client gave up while it waited: the next one
     if (ec == asio::error::would_block || ec == asio::error::try_again) {
@@ -378,17 +379,23 @@ void THttpSeverBase::Impl::AcceptReady(tcp::acceptor& acceptor, bool waiting)
       });
       return;
     }
-    Accepted(worker, std::move(socket), remote);
+    Accepted(LeastBusyWorker(), accepted, remote);
     waiting = false;
   }
 }
 
-THttpSeverBase::Impl::TConnection::TConnection(tcp::socket&& s, TWorker& w) : socket(std::move(s)), worker(w)
+THttpSeverBase::Impl::TConnection::TConnection(int fd, const tcp& p, TWorker& w)
+    : socket(w.io), accepted(fd), protocol(p), worker(w)
 {
   ++worker.connections;
 }
 
-THttpSeverBase::Impl::TConnection::~TConnection() { --worker.connections; }
+THttpSeverBase::Impl::TConnection::~TConnection()
+{
+  if (accepted >= 0)
+    ::close(accepted);
+  --worker.connections;
+}
 
 // The one with the fewest connections, so that a connection does not wait
 // behind an answer that holds its worker's thread while others are free; of
@@ -413,23 +420,15 @@ THttpSeverBase::Impl::TWorker& THttpSeverBase::Impl::LeastBusyWorker()
   return *least;
 }
 
-void THttpSeverBase::Impl::Accepted(TWorker& worker, tcp::socket socket, const tcp::endpoint& remote)
+void THttpSeverBase::Impl::Accepted(TWorker& worker, int accepted, const tcp::endpoint& remote)
 {
-  auto c = std::make_shared<TConnection>(std::move(socket), worker);
+  auto c = std::make_shared<TConnection>(accepted, remote.protocol(), worker);
   c->peer = remote.address().to_string();
   c->arrived = Clock::now();
   ConnectionPlaces::TMoves moves;
   const ConnectionPlaces::TAdmission admission = places_.Admit(c, c->peer, c->arrived, moves);
-  if (admission == ConnectionPlaces::TAdmission::Refused) {
-    beast::error_code ignored;
-    c->socket.close(ignored);
-    return;
-  }
-  // Its own reads and writes are tried at once, and wait for the socket only
-  // when it has nothing to give or take; the asynchronous operations set the
-  // same mode, so this costs them no call of their own.
-  beast::error_code ignored;
-  c->socket.non_blocking(true, ignored);
+  if (admission == ConnectionPlaces::TAdmission::Refused)
+    return; // its descriptor is closed with it
   // The time for the request line and headers counts from the arrival, also
   // while the connection waits for a place: a parked one is closed once it
   // is over, so a crowd that sends nothing frees the wait in one round. One
@@ -484,9 +483,32 @@ void THttpSeverBase::Impl::Serve(const TConnectionPtr& c)
   asio::post(c->worker.io, [this, c] { WaitRequest(c, true); });
 }
 
+// The socket joins its worker's reactor on the worker's own thread, as the
+// connection is served. Joined on the accepting thread, a request already in
+// would wake the worker once for the joining and once more for the post that
+// serves it, and the woken worker would wait for the lock the post holds.
+bool THttpSeverBase::Impl::Open(const TConnectionPtr& c)
+{
+  if (c->accepted < 0)
+    return true;
+  const int fd = std::exchange(c->accepted, -1);
+  beast::error_code ec;
+  c->socket.assign(c->protocol, fd, ec);
+  if (ec) {
+    ::close(fd);
+    Close(c);
+    return false;
+  }
+  // Its own reads and writes are tried at once, and wait for the socket only
+  // when it has nothing to give or take; the asynchronous operations set the
+  // same mode, so this costs them no call of their own.
+  c->socket.non_blocking(true, ec);
+  return true;
+}
+
 void THttpSeverBase::Impl::WaitRequest(const TConnectionPtr& c, bool fresh)
 {
-  if (c->closed)
+  if (c->closed || (fresh && !Open(c)))
     return;
   c->parser.emplace();
   c->bodyLimit = owner_.MaxRequestBody;
@@ -824,6 +846,8 @@ void THttpSeverBase::Impl::Close(const TConnectionPtr& c)
   // the close ends may still use them until its handler has run.
   beast::error_code ignored;
   c->socket.close(ignored);
+  if (c->accepted >= 0) // never served
+    ::close(std::exchange(c->accepted, -1));
   Carry(places_.Leave(c.get()));
   if (!active_) {
     std::lock_guard guard(drainLock_);

@@ -310,6 +310,39 @@ TEST_F(ServerBaseTest, AStopThatDidNotWaitLeavesNoListenerForTheNextStart)
   s.Deactivate();
 }
 
+// A connection accepted while its worker's thread is held, and still waiting
+// for that thread when a stop that does not wait comes, is closed all the
+// same: the client sees its end and the server keeps no descriptor of it.
+TEST_F(ServerBaseTest, AStopThatDidNotWaitClosesAConnectionItsWorkerNeverReached)
+{
+  const int descriptors = OpenDescriptors();
+  {
+    HandlerServer s;
+    s.WorkerThreads = 2; // one takes the accepts, one serves
+    s.DrainTimeMs = 300;
+    s.Activate();
+    THttpClient holder("127.0.0.1", s.Port(), Address(18, 1));
+    ASSERT_TRUE(holder.Connect());
+    ASSERT_TRUE(holder.Write("GET /hold HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return s.Holding == 1; }));
+    THttpClient unserved("127.0.0.1", s.Port(), Address(18, 2));
+    ASSERT_TRUE(unserved.Connect());
+    ASSERT_TRUE(unserved.Write(AboutRequest));
+    ASSERT_TRUE(WaitFor([&] { return s.ConnectionCount() == 2; }));
+    // Let go only once the stop has given up waiting for the held one.
+    std::thread letGo([&] {
+      QThread::msleep(800);
+      s.Hold = false;
+    });
+    s.Deactivate();
+    letGo.join();
+    EXPECT_EQ(s.Calls, 1) << "the connection behind the held answer was never served";
+    EXPECT_TRUE(unserved.ClosedByServer(2000)) << "its descriptor was left open";
+  }
+  EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == descriptors; }))
+      << OpenDescriptors() << " descriptors open, " << descriptors << " before";
+}
+
 // ---- the listening sockets
 
 // A program started while the server runs (the desktop's word processor,
