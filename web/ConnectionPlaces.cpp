@@ -309,16 +309,26 @@ void ConnectionPlaces::RebalanceLocked(TMoves& moves)
     return idle ? idle : SlowHeadLocked(nullptr, moves);
   };
   TEntry* victim = nullptr;
-  if (full && acceptWaits_)
+  // Who is in a waiter's way is looked for once: the waiters of an address
+  // beyond its share all have that address's new ones in their way (an office
+  // behind one router parks many at once), and the others anyone.
+  bool lookedAtAnyone = full && acceptWaits_;
+  if (lookedAtAnyone)
     victim = anyone();
+  const std::string* lookedFor = nullptr;
   for (auto it = parked_.begin(); !victim && it != parked_.end(); ++it) {
     const std::string& address = entries_.at(*it).Address;
     // Beyond its address's share only that address's new ones are in its
     // way; else, with every place taken, any one is.
-    if (!RoomForLocked(address))
+    if (!RoomForLocked(address)) {
+      if (lookedFor && *lookedFor == address)
+        continue;
       victim = SlowHeadLocked(&address, moves);
-    else if (full)
+      lookedFor = &address;
+    } else if (full && !lookedAtAnyone) {
       victim = anyone();
+      lookedAtAnyone = true;
+    }
   }
   if (!victim)
     return;

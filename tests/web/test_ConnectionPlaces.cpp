@@ -245,6 +245,36 @@ TEST_F(ConnectionPlacesTest, AWaiterBeyondItsAddressesShareClosesASlowNewOneOfTh
   EXPECT_EQ(Served(Leave(1)), std::vector<int>{3});
 }
 
+// Waiters of several addresses, each beyond its share, in any order: the one
+// of an address whose new ones are all quick does not keep the others' waiters
+// from closing the slow one in their way.
+struct TShareWaitersCase {
+  const char* name;
+  std::string waiters; // the addresses of the waiters, in the order they come
+};
+void PrintTo(const TShareWaitersCase& c, std::ostream* os) { CasePrinter::PrintTo(c, os); }
+
+class ShareWaitersTest : public ConnectionPlacesTest, public ::testing::WithParamInterface<TShareWaitersCase> {};
+
+TEST_P(ShareWaitersTest, EachFindsTheSlowNewOneOfItsOwnAddress)
+{
+  Open(20, 1, 200);
+  Admit("b"); // 0: slow by the time the waiters are looked at
+  now += 1900ms;
+  Admit("a"); // 1: just come
+  for (const char address : GetParam().waiters)
+    ASSERT_EQ(Admit(std::string(1, address)), P);
+  now += 100ms;
+  EXPECT_EQ(Evicted(places_.Check()), 0) << "b's slow one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShareWaitersTest,
+                         ::testing::Values(TShareWaitersCase{"TheQuickAddressFirst", "ab"},
+                                           TShareWaitersCase{"TheSlowAddressFirst", "ba"},
+                                           TShareWaitersCase{"ManyOfTheQuickAddressFirst", "aaab"},
+                                           TShareWaitersCase{"InTurn", "abab"}),
+                         CaseName());
+
 // Many addresses dribbling their heads fill every place: once another one
 // waits, a head begun two seconds ago gives up its place, the one of the
 // longest first, one at a time.
