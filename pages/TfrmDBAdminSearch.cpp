@@ -155,7 +155,7 @@ bool TfrmDBAdmin::PrepareStatement(const QString& text)
     // be prepared once more only to list its parameters. The open prepares
     // it afresh and binds the values set here, so it reads the rows as they
     // stand now.
-    if (keptSelect_.isEmpty() || keptSelect_ != sql || FQuery->SelectSQL() != sql) {
+    if (keptSelect_ != sql || FQuery->SelectSQL() != sql) {
       keptSelect_.clear();
       FQuery->SetSelectSQL(sql);
       keptSelect_ = sql;
