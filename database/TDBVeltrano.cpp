@@ -87,15 +87,6 @@ bool TDBVeltrano::Upgrade()
       QStringLiteral("create index if not exists IX_InstrumentInOut_Search on InstrumentInOut "
                      "(GradeID,NO,KeyWord,InstrumentInOutID,Name,Spec,Remark,"
                      "ExecutionStandardCode,ClassificationCode,Location);"),
-      // A narrowed stock search lists its candidates' keys in the page's order
-      // (StockSearchRelisted), which needs only each candidate's order
-      // columns. Read from the rows, every candidate costs a page of the
-      // table, deciphered when the cache does not hold it, and a large stock's
-      // table does not stay there. This index holds those columns by key in
-      // about a third of the room, so its pages stay in the cache once read
-      // and a text met for the first time reads few pages to be listed.
-      QStringLiteral("create index if not exists IX_InstrumentInOut_Listed on InstrumentInOut "
-                     "(InstrumentInOutID,GradeID,NO,KeyWord);"),
   });
   return UpgradeStockSearch() && indexes;
 }

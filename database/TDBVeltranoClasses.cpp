@@ -512,12 +512,10 @@ TSearchNarrowing TDBVeltrano::StockSearchNarrowing(const QString& text, QMap<QSt
 QString TDBVeltrano::StockSearchRelisted(const QString& keys)
 {
   // The aggregate's own order clause: a subquery's order would not be kept
-  // through an aggregate. The planner reads a key from the table itself
-  // unless told otherwise; the listing index holds every column the order
-  // reads.
+  // through an aggregate.
   const auto listed = GetTable(QStringLiteral("select json_group_array(InstrumentInOutID order by %1) from "
-                                              "InstrumentInOut indexed by IX_InstrumentInOut_Listed where "
-                                              "InstrumentInOutID in (select value from json_each(?))")
+                                              "InstrumentInOut where InstrumentInOutID in (select value from "
+                                              "json_each(?))")
                                    .arg(PageStatements::InstrumentInOut().Order),
                                {keys});
   if (!listed || !listed->MoveFirst())

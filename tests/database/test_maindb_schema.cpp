@@ -300,8 +300,7 @@ TEST_F(MainDbSchemaTest, AFailedClearWritesNoVersionRow)
 namespace {
 
 const char* const UpgradeIndexes[] = {"IX_ArrangeExperiment_ExperimentDate", "IX_ArrangeExperiment_DateCounts",
-                                      "IX_ArrangeExperiment_StatusList", "IX_InstrumentInOut_Search",
-                                      "IX_InstrumentInOut_Listed"};
+                                      "IX_ArrangeExperiment_StatusList", "IX_InstrumentInOut_Search"};
 
 QString Plan(TDBVeltrano& db, const QString& sql, const QVariantList& values)
 {
