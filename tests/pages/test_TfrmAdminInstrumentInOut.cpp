@@ -444,6 +444,63 @@ TEST_P(AdminStockRewriteTest, TheRefreshShowsTheRowsLikeAloneShowsInTheirOrderNo
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdminStockRewriteTest, ::testing::ValuesIn(StockRewrites), CaseName());
 
+// A search typed on reads by the statement the query already holds, given
+// the keys of the new text: a row written between two keystrokes is shown as
+// it stands, as a page that searches afresh shows it.
+namespace {
+
+struct StockKeptCase {
+  const char* name;
+  const char* write;
+};
+
+void PrintTo(const StockKeptCase& c, std::ostream* os) { *os << c.name; }
+
+const StockKeptCase StockKeptWrites[] = {
+    {"ARowInsertedThatHoldsTheText",
+     "insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values(2,'000','新名称',7,'rarenew')"},
+    {"ARowUpdatedToHoldTheText", "update InstrumentInOut set KeyWord='rareto' where InstrumentInOutID=2"},
+    {"ARowUpdatedNoLongerHoldingTheText", "update InstrumentInOut set KeyWord='zz' where InstrumentInOutID=6"},
+    {"ARowMovedByItsNumber", "update InstrumentInOut set NO='999' where InstrumentInOutID=9"},
+    {"ARowDeleted", "delete from InstrumentInOut where InstrumentInOutID=12"},
+};
+
+} // namespace
+
+class AdminStockKeptTest : public AdminStockTest, public ::testing::WithParamInterface<StockKeptCase> {};
+
+TEST_P(AdminStockKeptTest, TheNextKeystrokeShowsARowWrittenSinceAsAFreshSearchDoes)
+{
+  QStringList rows;
+  for (int i = 0; i < 240; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
+  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
+       rows.join(QLatin1Char(',')));
+  Open();
+  const auto search = [](TfrmDBAdmin& on, const char* text) {
+    on.txtSearch->setText(QString::fromUtf8(text));
+    on.btnSearchClick();
+    on.DataSet().FetchAll();
+    return ColumnValues(on, QStringLiteral("InstrumentInOutID"));
+  };
+  search(*page, "rar");
+  const QString statement = page->Query().SelectSQL();
+  ASSERT_TRUE(statement.contains(PageStatements::StockSearchListed("SearchKeys").Select));
+  const QStringList before = search(*LikeOnlyPage(), "rare");
+  Exec(GetParam().write);
+  const QStringList shown = search(*page, "rare");
+  EXPECT_EQ(page->Query().SelectSQL(), statement) << "the same statement, kept";
+  EXPECT_EQ(shown, search(*LikeOnlyPage(), "rare"));
+  EXPECT_NE(shown, before) << "the write changes what the text finds";
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.LastText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdminStockKeptTest, ::testing::ValuesIn(StockKeptWrites), CaseName());
+
 // Stock the catalogue's instruments of the three subjects, as a first run
 // copies them, and random rows whose texts mix cases, Chinese, letters that
 // fold beyond ASCII and the characters LIKE and the full-text syntax treat
