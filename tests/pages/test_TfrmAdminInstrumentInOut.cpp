@@ -395,6 +395,22 @@ struct StockRewriteCase {
 
 void PrintTo(const StockRewriteCase& c, std::ostream* os) { *os << c.name; }
 
+// 240 stock rows whose numbers repeat out of key order over both grades, a
+// third of them with the keyword "rare" and the rest "common", so that rows
+// tie on everything the page orders by but their keys.
+QString TiedStockRows()
+{
+  QStringList rows;
+  for (int i = 0; i < 240; ++i)
+    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
+                .arg(2 + i % 2)
+                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
+  return QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
+         rows.join(QLatin1Char(','));
+}
+
 const StockRewriteCase StockRewrites[] = {
     {"ANumberMovesTheRowToTheEnd", "NO", "999"},
     {"AGradeMovesTheRowToTheOtherGrade", "GradeID", "3"},
@@ -408,16 +424,7 @@ class AdminStockRewriteTest : public AdminStockTest, public ::testing::WithParam
 
 TEST_P(AdminStockRewriteTest, TheRefreshShowsTheRowsLikeAloneShowsInTheirOrderNow)
 {
-  // Numbers that repeat out of key order over both grades, keywords that tie.
-  QStringList rows;
-  for (int i = 0; i < 240; ++i)
-    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
-                .arg(2 + i % 2)
-                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
-                .arg(i)
-                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
-  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
-       rows.join(QLatin1Char(',')));
+  Exec(TiedStockRows());
   Open();
   const auto likeOnly = LikeOnlyPage();
   const auto found = [](TfrmDBAdmin& on) {
@@ -471,15 +478,7 @@ class AdminStockKeptTest : public AdminStockTest, public ::testing::WithParamInt
 
 TEST_P(AdminStockKeptTest, TheNextKeystrokeShowsARowWrittenSinceAsAFreshSearchDoes)
 {
-  QStringList rows;
-  for (int i = 0; i < 240; ++i)
-    rows << QStringLiteral("(%1,'%2','名称%3',7,'%4')")
-                .arg(2 + i % 2)
-                .arg((i * 37) % 60, 3, 10, QLatin1Char('0'))
-                .arg(i)
-                .arg(i % 3 == 0 ? QStringLiteral("rare") : QStringLiteral("common"));
-  Exec(QStringLiteral("insert into InstrumentInOut(GradeID,NO,Name,CategoryID,KeyWord) values ") +
-       rows.join(QLatin1Char(',')));
+  Exec(TiedStockRows());
   Open();
   const auto search = [](TfrmDBAdmin& on, const char* text) {
     on.txtSearch->setText(QString::fromUtf8(text));
