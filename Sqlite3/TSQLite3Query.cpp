@@ -214,12 +214,20 @@ void TSQLite3Query::SetDatabase(TSQLite3DB* database)
     if (u)
       u->SetDatabase(database);
   columns_.clear();
+  listedSelect_.clear(); // listed on another file, or on none
 }
 
 QString TSQLite3Query::SelectSQL() const { return select_->SQL(); }
 
 void TSQLite3Query::SetSelectSQL(const QString& sql)
 {
+  // A search typed on sets the same text for each keystroke: its parameters
+  // are those listed already, and listing them again would prepare it once
+  // more only for that. An open query refuses it below, as any text.
+  if (!active_ && paramCheck_ && !listedSelect_.isEmpty() && sql == listedSelect_ && sql == select_->SQL()) {
+    columns_.clear();
+    return;
+  }
   select_->SetSQL(sql);
   columns_.clear();
   UpdateParams();
@@ -250,6 +258,7 @@ void TSQLite3Query::SetUpdateSQL(TUpdateKind kind, const QString& sql)
 void TSQLite3Query::UpdateParams()
 {
   SetActive(false);
+  listedSelect_.clear();
   if (!paramCheck_)
     return;
   const TParams kept = params_;
@@ -259,6 +268,7 @@ void TSQLite3Query::UpdateParams()
     for (auto& u : updates_)
       if (u && u->Database())
         AddParamsOf(u->SQL());
+    listedSelect_ = select_->SQL();
   }
   params_.AssignValues(kept);
 }

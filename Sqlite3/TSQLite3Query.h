@@ -132,6 +132,10 @@ private:
   std::unique_ptr<TSQLite3Statement> select_;
   std::array<std::unique_ptr<TSQLite3Statement>, 3> updates_;
   TParams params_;
+  // The select text the parameters were last listed from, with the update
+  // texts as they were then; empty when they were not (no database, the check
+  // off, a text that failed to prepare).
+  QString listedSelect_;
   bool paramCheck_ = true;
   bool active_ = false;
   bool eof_ = false;

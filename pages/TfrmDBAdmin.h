@@ -263,9 +263,6 @@ private:
   bool syncing_ = false;
   // The parameters the search index's narrowing bound in the statement the query holds.
   QStringList narrowedParams_;
-  // The search statement the query holds with its parameters listed, once a
-  // search set it; empty until then and after a search that failed to.
-  QString keptSelect_;
 };
 
 // "确定删除？" and the other texts of the common page.

@@ -151,19 +151,12 @@ bool TfrmDBAdmin::PrepareStatement(const QString& text)
   narrowedParams_.clear();
   try {
     // Most keystrokes search by the same statement as the one before (the
-    // same walk, or the same narrowing with other keys): set again, it would
-    // be prepared once more only to list its parameters. The open prepares
-    // it afresh and binds the values set here, so it reads the rows as they
-    // stand now.
-    if (keptSelect_ != sql || FQuery->SelectSQL() != sql) {
-      keptSelect_.clear();
-      FQuery->SetSelectSQL(sql);
-      keptSelect_ = sql;
-    }
+    // same walk, or the same narrowing with other keys); the query then keeps
+    // the parameters it listed, and the open binds the values set here.
+    FQuery->SetSelectSQL(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
       FQuery->Params().ParamByName(it.key()).SetValue(it.value());
   } catch (const std::exception& e) {
-    keptSelect_.clear();
     MsgDialog(QString::fromUtf8(e.what()), TMsgDlgType::mtWarning);
     return false;
   }

@@ -201,6 +201,47 @@ TEST_F(QueryTest, ParametersDerivedFromTheTexts)
   EXPECT_EQ(query.Params()[1].Name, "Name");
 }
 
+// A search typed on sets the same select text for each keystroke.
+TEST_F(QueryTest, TheSameTextSetAgainKeepsItsParametersAndReadsTheRowsAsTheyAreNow)
+{
+  const QString sql = "select Name from Item where Qty>=:Least order by ItemID";
+  query.SetSelectSQL(sql);
+  query.Params().ParamByName("Least").SetValue(4);
+  query.Open();
+  EXPECT_THROW(query.SetSelectSQL(sql), ESQLite3) << "an open query takes no text, not even its own";
+  query.Close();
+  db->ExecSQL("insert into Item(Name,Code,Qty) values('c','A3',5)");
+  query.SetSelectSQL(sql);
+  ASSERT_EQ(query.Params().Count(), 1);
+  EXPECT_EQ(query.Params().ParamByName("Least").Value.toInt(), 4);
+  query.Open();
+  QStringList names;
+  while (query.Next())
+    names << query.FieldValue(0).toString();
+  EXPECT_EQ(names, QStringList({"b", "c"})) << "the rows as they are now";
+}
+
+TEST_F(QueryTest, TheSameTextSetAgainIsNotPreparedToListItsParameters)
+{
+  const QString sql = "select * from Plain where a=:A";
+  query.SetSelectSQL(sql);
+  db->ExecSQL("alter table Plain rename to Renamed");
+  // Only a prepare would find the table gone; the open does, as it would for
+  // any text.
+  EXPECT_NO_THROW(query.SetSelectSQL(sql));
+  EXPECT_THROW(query.Open(), ESQLite3);
+}
+
+TEST_F(QueryTest, ATextThatFailedToPrepareIsListedAgain)
+{
+  const QString sql = "select * from Later where x=:X";
+  EXPECT_THROW(query.SetSelectSQL(sql), ESQLite3);
+  db->ExecSQL("create table Later(x INTEGER)");
+  query.SetSelectSQL(sql);
+  ASSERT_EQ(query.Params().Count(), 1);
+  EXPECT_EQ(query.Params()[0].Name, "X");
+}
+
 TEST_F(QueryTest, ParametersBindByNameNullAndBoolean)
 {
   query.SetSelectSQL("select :A is null, :B, :C");
